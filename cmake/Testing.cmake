@@ -1,0 +1,48 @@
+include(GoogleTest)
+
+# Every GPU test runs on Mesa's lavapipe, with a runtime folder and shader cache of its own.
+set(KR_LAVAPIPE_ICD /usr/share/vulkan/icd.d/lvp_icd.x86_64.json)
+set(KR_TEST_RUNTIME_DIR ${CMAKE_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${KR_TEST_RUNTIME_DIR}/xdg ${KR_TEST_RUNTIME_DIR}/mesa-cache)
+file(CHMOD ${KR_TEST_RUNTIME_DIR}/xdg DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(KR_VULKAN_TEST_ENV
+    "VK_DRIVER_FILES=${KR_LAVAPIPE_ICD}"
+    "VK_ICD_FILENAMES=${KR_LAVAPIPE_ICD}"
+    "XDG_RUNTIME_DIR=${KR_TEST_RUNTIME_DIR}/xdg"
+    "MESA_SHADER_CACHE_DIR=${KR_TEST_RUNTIME_DIR}/mesa-cache")
+
+# The demo game packed at build time (see testdata/).
+set(KR_GAME_DIR ${CMAKE_BINARY_DIR}/game)
+
+# kr_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [ENV ...] [VULKAN])
+# One GoogleTest program; every test case becomes its own ctest entry (Suite.Case).
+function(kr_add_test name)
+    cmake_parse_arguments(T "VULKAN" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    add_executable(${name} ${T_SOURCES})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_compile_definitions(${name} PRIVATE
+        KR_TEST_GAME_DIR="${KR_GAME_DIR}"
+        KR_TEST_BIN_DIR="${KR_BIN_DIR}"
+        KR_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    if(TARGET kr_game)
+        add_dependencies(${name} kr_game)
+    endif()
+    set(env ${T_ENV})
+    set(labels ${T_LABELS})
+    if(T_VULKAN)
+        list(APPEND env ${KR_VULKAN_TEST_ENV})
+        list(APPEND labels vulkan)
+    endif()
+    set(props TIMEOUT 300)
+    if(labels)
+        list(APPEND props LABELS "${labels}")
+    endif()
+    if(env)
+        list(APPEND props ENVIRONMENT "${env}")
+    endif()
+    gtest_discover_tests(${name}
+        DISCOVERY_MODE PRE_TEST
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES ${props})
+endfunction()

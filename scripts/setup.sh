@@ -1,0 +1,20 @@
+#!/bin/sh
+# Installs the Debian packages the project builds and runs with (idempotent),
+# then configures and builds into build/. Sourced by run.sh and test.sh.
+set -eu
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+PKGS=$(grep -v '^#' "$ROOT/scripts/packages.txt" | tr '\n' ' ')
+MISSING=""
+for p in $PKGS; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || MISSING="$MISSING $p"
+done
+if [ -n "$MISSING" ]; then
+    SUDO=""
+    [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+    echo "setup: installing$MISSING"
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $MISSING
+fi
+BUILD_TYPE=${KR_BUILD_TYPE:-RelWithDebInfo}
+cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
+cmake --build "$ROOT/build"

@@ -1,0 +1,11 @@
+#!/bin/sh
+# Sets up the machine, builds, and runs every test.
+set -eu
+ROOT=$(cd "$(dirname "$0")" && pwd)
+"$ROOT/scripts/setup.sh"
+cd "$ROOT/build"
+JOBS=$(nproc)
+if [ -z "${DISPLAY:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j "$JOBS"
+fi
+exec ctest --output-on-failure -j "$JOBS"

@@ -1,0 +1,2 @@
+-- The demo mod's start-up script.
+print("kr_demo: init")
