@@ -1,0 +1,25 @@
+#!/bin/sh
+# The main job: sets up the machine, builds, and runs kerva_castprobe on the
+# demo game in an automated run that leaves its final picture as castprobe.png.
+set -eu
+ROOT=$(cd "$(dirname "$0")" && pwd)
+"$ROOT/scripts/setup.sh"
+cd "$ROOT"
+FRAMES=${KR_RUN_FRAMES:-120}
+rm -f castprobe.png
+set -- build/bin/kerva_castprobe build/game/data/data.wak --frames "$FRAMES" --shot "$ROOT/castprobe.png"
+status=0
+if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x800x24" "$@" || status=$?
+else
+    "$@" || status=$?
+fi
+if [ "$status" -ne 0 ]; then
+    echo "run.sh: kerva_castprobe ended with exit code $status" >&2
+    exit "$status"
+fi
+if [ -f castprobe.png ]; then
+    echo "run.sh: final picture written to castprobe.png"
+else
+    echo "run.sh: the engine ran as far as it goes today and wrote no picture"
+fi

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/game_location.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(LibraryFolders, ReadsPathValues) {
+    std::istringstream vdf(
+        "\"libraryfolders\"\n"
+        "{\n"
+        "\t\"0\"\n"
+        "\t{\n"
+        "\t\t\"path\"\t\t\"C:\\\\Program Files (x86)\\\\Steam\"\n"
+        "\t\t\"label\"\t\t\"\"\n"
+        "\t}\n"
+        "\t\"1\" { \"path\" \"D:\\Games\\Steam\" \"path\" \"ignored\" }\n"
+        "\t\"path\" \"unterminated\n"
+        "\t\"path\"\n"
+        "\t\"2\" { \"path\" \"a\\\\\\b\" }\n"
+        "}\n");
+    const std::vector<std::string> expected = {"C:\\Program Files (x86)\\Steam", "D:\\Games\\Steam", "a\\\\b"};
+    EXPECT_EQ(kr::read_library_folders(vdf), expected);
+}
+
+class GameLocation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("kr_locate_" + std::to_string(getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "Kerva" / "tools" / "bin");
+        exe = root / "Kerva" / "tools" / "bin";
+    }
+    void TearDown() override { fs::remove_all(root); }
+    void touch(const fs::path& p) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << "x";
+    }
+    fs::path root, exe;
+};
+
+TEST_F(GameLocation, SearchOrder) {
+    const std::vector<std::string> args = {"prog"};
+    EXPECT_EQ(kr::locate_data_wak_in(args, exe, root / "fixed.wak", {}), "");
+    touch(root / "Kerva" / "data.wak");  // parent of parent / data.wak
+    EXPECT_EQ(kr::locate_data_wak_in(args, exe, {}, {}), (root / "Kerva" / "data.wak").string());
+    touch(root / "Kerva" / "data" / "data.wak");  // parent of parent / data / data.wak comes first
+    EXPECT_EQ(kr::locate_data_wak_in(args, exe, {}, {}), (root / "Kerva" / "data" / "data.wak").string());
+    touch(exe / "data.wak");
+    EXPECT_EQ(kr::locate_data_wak_in(args, exe, {}, {}), (exe / "data.wak").string());
+    EXPECT_EQ(kr::locate_data_wak_in({"prog", "/nowhere/x.wak"}, exe, {}, {}), "/nowhere/x.wak");
+    EXPECT_EQ(kr::locate_data_wak_in({"prog", "/nowhere/x.WAK"}, exe, {}, {}), (exe / "data.wak").string());
+}
+
+TEST_F(GameLocation, SteamLibraries) {
+    const fs::path steam = root / "steam";
+    const fs::path library = root / "library";
+    fs::create_directories(steam / "steamapps");
+    std::ofstream(steam / "steamapps" / "libraryfolders.vdf") << "\"path\" \"" << library.string() << "\"\n";
+    const std::vector<std::string> roots = kr::steam_library_roots_from({steam.string(), (root / "none").string()});
+    const std::vector<std::string> expected = {steam.string(), (root / "none").string(), library.string()};
+    EXPECT_EQ(roots, expected);
+    const fs::path wak = library / "steamapps" / "common" / "Kerva" / "data" / "data.wak";
+    touch(wak);
+    EXPECT_EQ(kr::locate_data_wak_in({"prog"}, exe, {}, roots), wak.string());
+}
+
+TEST(GameFolder, DataFolderStepsUp) {
+    EXPECT_EQ(kr::game_folder("/games/Kerva/data/data.wak"), fs::path("/games/Kerva"));
+    EXPECT_EQ(kr::game_folder("/games/Kerva/data.wak"), fs::path("/games/Kerva"));
+    EXPECT_EQ(kr::game_folder("/games/Kerva/Data/data.wak"), fs::path("/games/Kerva/Data"));
+    EXPECT_EQ(kr::game_folder("rel/data/data.wak"), fs::current_path() / "rel");
+}
+
+}  // namespace
