@@ -10,7 +10,7 @@ rm -f castprobe.png
 set -- build/bin/kerva_castprobe build/game/data/data.wak --frames "$FRAMES" --shot "$ROOT/castprobe.png"
 status=0
 if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1280x800x24" "$@" || status=$?
+    xvfb-run -a -s "-screen 0 2600x1500x24" "$@" || status=$?
 else
     "$@" || status=$?
 fi

@@ -6,6 +6,6 @@ ROOT=$(cd "$(dirname "$0")" && pwd)
 cd "$ROOT/build"
 JOBS=$(nproc)
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x800x24" ctest --output-on-failure -j "$JOBS"
+    exec xvfb-run -a -s "-screen 0 2600x1500x24" ctest --output-on-failure -j "$JOBS"
 fi
 exec ctest --output-on-failure -j "$JOBS"

@@ -1,0 +1,55 @@
+#include "core/main_window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "core/run_options.h"
+#include "core/window_input.h"
+#include "platform/virtual_keys.h"
+
+namespace kr {
+
+ClientSize main_window_client_size(const char* kr_win) {
+    ClientSize size;
+    int w = 0, h = 0;
+    if (kr_win && std::sscanf(kr_win, "%dx%d", &w, &h) == 2 && w >= 320 && h >= 200) {
+        size.width = std::min(w, kMaxClientWidth);
+        size.height = std::min(h, kMaxClientHeight);
+    }
+    return size;
+}
+
+std::unique_ptr<Window> create_main_window(const std::string& title) {
+    const ClientSize size = main_window_client_size(std::getenv("KR_WIN"));
+    WindowSpec spec;
+    spec.title = title;
+    spec.client_width = size.width;
+    spec.client_height = size.height;
+    spec.min_client_width = kMinClientWidth;
+    spec.min_client_height = kMinClientHeight;
+    spec.max_client_width = kMaxClientWidth;
+    spec.max_client_height = kMaxClientHeight;
+    spec.activate = !automated_run();
+    auto window = std::make_unique<Window>(spec);
+    WindowInput& in = window_input();
+    window->client_size(in.client_width, in.client_height);
+    return window;
+}
+
+void pump_main_window(Window& window) {
+    std::vector<WindowEvent> events;
+    window.pump(events);
+    WindowProcContext& ctx = window_proc_context();
+    ctx.automated = automated_run();
+    for (const WindowEvent& e : events) {
+        ctx.f3_held = window.key_held_now(vk::F3);
+        const WindowProcResult r = main_window_proc(window_input(), ctx, e);
+        if (r.capture_mouse) window.capture_mouse(true);
+        if (r.release_mouse) window.capture_mouse(false);
+        if (r.hide_cursor) window.show_cursor(false);
+    }
+}
+
+}  // namespace kr
