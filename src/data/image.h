@@ -1,0 +1,26 @@
+#pragma once
+// Decoded pictures. decode_png gives bytes R, G, B, A per pixel (the GPU and
+// world-generator layout); load_image_argb gives 0xAARRGGBB words (the CPU canvas).
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace kr {
+
+class Wak;
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // row-major, top row first
+};
+
+// PNG only (the signature is checked); every colour type comes out as 4 channels,
+// 16-bit samples keep their high byte. On failure returns false and leaves out untouched.
+bool decode_png(const uint8_t* data, size_t size, Image& out);
+
+// Reads the file through the archive; an empty image when it is missing or not a PNG.
+Image load_image_argb(const Wak& wak, std::string_view path);
+
+}  // namespace kr
