@@ -1,0 +1,104 @@
+#pragma once
+// The engine's one Vulkan context: instance, device, queue, frame objects,
+// timestamp pools, command buffers, the kernels and the buffers the GPU
+// functions themselves use.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include <vulkan/vulkan.h>
+
+#include "gpu/binding_table.h"
+#include "gpu/gpu_buffer.h"
+#include "gpu/kernel.h"
+#include "gpu/kernel_id.h"
+#include "gpu/uploads.h"
+
+namespace kr {
+
+struct GpuContext {
+    VkInstance inst = VK_NULL_HANDLE;
+    VkSurfaceKHR surf = VK_NULL_HANDLE;
+    VkPhysicalDevice phys = VK_NULL_HANDLE;
+    VkDevice dev = VK_NULL_HANDLE;
+    VkQueue queue = VK_NULL_HANDLE;
+    uint32_t queueFamily = 0;
+    VkPhysicalDeviceMemoryProperties memProps{};
+    uint32_t maxStorageBuffers = 0;  // storage buffers one kernel may declare
+
+    VkSwapchainKHR swapchain = VK_NULL_HANDLE;
+    VkExtent2D extent{};
+    std::vector<VkImage> images;
+    std::vector<VkSemaphore> renderDone;
+    VkSemaphore imageAvail = VK_NULL_HANDLE;
+    std::array<VkSemaphore, 2> imageAvails{};
+    VkFence fence = VK_NULL_HANDLE;
+    VkFence fenceR = VK_NULL_HANDLE;
+    VkCommandBuffer cmdR = VK_NULL_HANDLE;
+    std::array<VkQueryPool, 4> queryPools{};  // two pass-stamp pools, then two frame-stamp pools
+    bool simPending = false;
+    VkQueryPool frameStamps = VK_NULL_HANDLE;
+    VkQueryPool passStamps = VK_NULL_HANDLE;
+    double timestampPeriod = 1.0;
+    VkCommandPool pool = VK_NULL_HANDLE;
+    VkCommandBuffer cmd = VK_NULL_HANDLE;
+    VkPipelineLayout pl = VK_NULL_HANDLE;  // no sets, the 128-byte push range: used for pushes
+    VkDescriptorPool dpool = VK_NULL_HANDLE;
+
+    std::array<Kernel, kKernelCount> kernels;
+    Kernel gpuLua;  // stays empty while GPU Lua is off
+
+    GpuBuffer staging;       // one-shot uploads
+    GpuBuffer stagingFrame;  // the frame's batched uploads
+    GpuBuffer ents, entInst, entTex, fxState;
+
+    GpuContext() = default;
+    GpuContext(const GpuContext&) = delete;
+    GpuContext& operator=(const GpuContext&) = delete;
+
+    Kernel& kernel(KernelId id) { return kernels[static_cast<std::size_t>(id)]; }
+    const Kernel& kernel(KernelId id) const { return kernels[static_cast<std::size_t>(id)]; }
+
+    // Start-up without a window: instance, the first device with a graphics
+    // and compute queue family, and every frame object, then the kernels.
+    void init_compute(const std::filesystem::path& shader_folder, const std::vector<uint32_t>& gpu_lua_words);
+    // The same start-up minus the kernels.
+    void init_compute_device();
+    // The 32 kernels from <folder>/<name>.spv in load order, and the GPU-Lua
+    // program from its words when there are any.
+    void load_kernels(const std::filesystem::path& shader_folder, const std::vector<uint32_t>& gpu_lua_words);
+
+    Kernel load_pipeline(const std::filesystem::path& path, const std::string& name);
+    Kernel make_pipeline(const std::vector<uint32_t>& words, const std::string& name);
+
+    void make_buffer(GpuBuffer& out, uint64_t size, VkBufferUsageFlags usage, VkMemoryPropertyFlags flags);
+    // Host-cached memory, falling back to host-visible when that fails.
+    void make_buffer_cached(GpuBuffer& out, uint64_t size, VkBufferUsageFlags usage);
+    void destroy_buffer(GpuBuffer& b);
+    // staging of the given size and stagingFrame of kStagingFrameBytes.
+    void make_staging_buffers(uint64_t staging_bytes);
+
+    void upload(GpuBuffer& dst, uint64_t offset, const void* src, uint64_t len);
+    void upload_whole(GpuBuffer& dst, const void* src, uint64_t len);
+    void upload_batch(std::span<const UploadSpan> spans);
+    void zero_now(GpuBuffer& b, uint64_t offset, uint64_t size);
+    void copy_now(GpuBuffer& src, uint64_t src_offset, GpuBuffer& dst, uint64_t dst_offset, uint64_t size);
+    void wait_sim_fence();
+
+    // Points every kernel's two sets at the buffers of the tables.
+    void write_descriptor_sets(const BindingTable& sim, const BindingTable& render);
+    void write_kernel_sets(Kernel& k, const BindingTable& sim, const BindingTable& render);
+
+private:
+    void create_instance(const std::vector<const char*>& extensions);
+    void choose_device_without_surface();
+    void create_device(const std::vector<const char*>& extensions);
+    void create_frame_objects();
+    // Records into cmd, submits it alone and waits for the queue to go idle.
+    void one_shot(const std::function<void(VkCommandBuffer)>& record);
+};
+
+} // namespace kr

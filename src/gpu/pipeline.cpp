@@ -1,0 +1,130 @@
+// Compute pipelines: each kernel gets a set layout of exactly the storage
+// buffers its SPIR-V declares, and two sets of it (simulation and render).
+#include <stdexcept>
+#include <string>
+
+#include "gpu/gpu_context.h"
+#include "gpu/spirv.h"
+#include "gpu/vk_check.h"
+
+namespace kr {
+
+Kernel GpuContext::load_pipeline(const std::filesystem::path& path, const std::string& name)
+{
+    return make_pipeline(read_spirv(path), name);
+}
+
+Kernel GpuContext::make_pipeline(const std::vector<uint32_t>& words, const std::string& name)
+{
+    GpuContext& g = *this;
+    // A module that is not SPIR-V never reaches the driver, which need not
+    // reject it and may crash on it.
+    if (words.empty() || words[0] != kSpirvMagic)
+        throw_vk_failure("vkCreateShaderModule(g.dev, &mi, nullptr, &mod)", VK_ERROR_INITIALIZATION_FAILED);
+
+    Kernel k;
+    k.name = name;
+    k.bindings = spirv_storage_bindings(words, name);
+    if (k.bindings.size() > maxStorageBuffers)
+        throw std::runtime_error("kernel " + name + " declares " + std::to_string(k.bindings.size()) +
+                                 " storage buffers, the device allows " + std::to_string(maxStorageBuffers) +
+                                 " per kernel");
+
+    VkShaderModuleCreateInfo mi{};
+
+    mi.sType = VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO;
+    mi.codeSize = words.size() * 4;
+    mi.pCode = words.data();
+    VkShaderModule mod = VK_NULL_HANDLE;
+    KR_VK(vkCreateShaderModule(g.dev, &mi, nullptr, &mod));
+
+    try {
+        std::vector<VkDescriptorSetLayoutBinding> lb;
+        for (uint32_t b : k.bindings)
+            lb.push_back({b, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr});
+        VkDescriptorSetLayoutCreateInfo dli{};
+        dli.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
+        dli.bindingCount = static_cast<uint32_t>(lb.size());
+        dli.pBindings = lb.data();
+        KR_VK(vkCreateDescriptorSetLayout(g.dev, &dli, nullptr, &k.dsl));
+
+        const VkPushConstantRange range{VK_SHADER_STAGE_COMPUTE_BIT, 0, 128};
+        VkPipelineLayoutCreateInfo pli{};
+        pli.sType = VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO;
+        pli.setLayoutCount = 1;
+        pli.pSetLayouts = &k.dsl;
+        pli.pushConstantRangeCount = 1;
+        pli.pPushConstantRanges = &range;
+        KR_VK(vkCreatePipelineLayout(g.dev, &pli, nullptr, &k.layout));
+
+        VkComputePipelineCreateInfo ci{};
+
+        ci.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
+        ci.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+        ci.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+        ci.stage.module = mod;
+        ci.stage.pName = "main";
+        ci.layout = k.layout;
+        VkPipeline p = VK_NULL_HANDLE;
+        KR_VK(vkCreateComputePipelines(g.dev, VK_NULL_HANDLE, 1, &ci, nullptr, &p));
+        k.pipe = p;
+
+        const VkDescriptorSetLayout layouts[2] = {k.dsl, k.dsl};
+        VkDescriptorSetAllocateInfo dai{};
+        dai.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+        dai.descriptorPool = g.dpool;
+        dai.descriptorSetCount = 2;
+        dai.pSetLayouts = layouts;
+        VkDescriptorSet sets[2] = {};
+        KR_VK(vkAllocateDescriptorSets(g.dev, &dai, sets));
+        k.dset = sets[0];
+        k.dsetR = sets[1];
+    } catch (...) {
+        vkDestroyShaderModule(g.dev, mod, nullptr);
+        if (k.pipe)
+            vkDestroyPipeline(g.dev, k.pipe, nullptr);
+        if (k.layout)
+            vkDestroyPipelineLayout(g.dev, k.layout, nullptr);
+        if (k.dsl)
+            vkDestroyDescriptorSetLayout(g.dev, k.dsl, nullptr);
+        throw;
+    }
+    vkDestroyShaderModule(g.dev, mod, nullptr);
+    return k;
+}
+
+void GpuContext::write_kernel_sets(Kernel& k, const BindingTable& sim, const BindingTable& render)
+{
+    if (!k)
+        return;
+    std::vector<VkDescriptorBufferInfo> infos;
+    infos.reserve(k.bindings.size() * 2);
+    std::vector<VkWriteDescriptorSet> writes;
+    for (const auto& [set, table] : {std::pair{k.dset, &sim}, std::pair{k.dsetR, &render}}) {
+        for (uint32_t b : k.bindings) {
+            const GpuBuffer* buf = (*table)[b];
+            if (!buf || buf->buf == VK_NULL_HANDLE)
+                throw std::runtime_error("kernel " + k.name + " uses binding " + std::to_string(b) +
+                                         ", which has no buffer");
+            infos.push_back({buf->buf, 0, VK_WHOLE_SIZE});
+            VkWriteDescriptorSet w{};
+            w.sType = VK_STRUCTURE_TYPE_WRITE_DESCRIPTOR_SET;
+            w.dstSet = set;
+            w.dstBinding = b;
+            w.descriptorCount = 1;
+            w.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+            w.pBufferInfo = &infos.back();
+            writes.push_back(w);
+        }
+    }
+    vkUpdateDescriptorSets(dev, static_cast<uint32_t>(writes.size()), writes.data(), 0, nullptr);
+}
+
+void GpuContext::write_descriptor_sets(const BindingTable& sim, const BindingTable& render)
+{
+    for (Kernel& k : kernels)
+        write_kernel_sets(k, sim, render);
+    write_kernel_sets(gpuLua, sim, render);
+}
+
+} // namespace kr

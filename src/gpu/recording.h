@@ -1,0 +1,67 @@
+#pragma once
+// What every pass records: the push block, barriers after compute writes,
+// and the group counts of the two kernel shapes.
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include <vulkan/vulkan.h>
+
+#include "gpu/kernel.h"
+#include "gpu/push_constants.h"
+
+namespace kr {
+
+struct GpuContext;
+
+inline constexpr int32_t kGridW = 1024;
+inline constexpr int32_t kGridH = 576;
+
+struct GroupCount {
+    uint32_t x = 1, y = 1;
+};
+
+// Window kernels run 8 x 8 cells per group, per-record kernels 64 records.
+inline constexpr GroupCount kWindowGroups{kGridW / 8, kGridH / 8};
+constexpr GroupCount record_groups(uint32_t records) { return {(records + 63) / 64, 1}; }
+
+// pass_ values of the kernels that run in several dispatches, in order.
+inline constexpr std::array<int32_t, 6> kReactPhases{4, 5, 0, 1, 2, 3};
+inline constexpr std::array<int32_t, 3> kSpritePhases{2, 0, 1};
+
+enum class BarrierKind {
+    pass,            // compute writes -> compute reads and writes
+    before_transfer, // compute reads and writes -> a fill or copy into a kernel buffer
+    after_transfer,  // a fill, update or copy -> compute reads and writes
+    before_readback, // compute writes -> a read-back copy
+    between_copies,  // transfer writes -> transfer writes
+};
+
+void record_barrier(VkCommandBuffer cb, BarrierKind kind);
+
+// One global barrier from compute-shader writes to the given stage and access.
+void compute_barrier(VkCommandBuffer cb, VkPipelineStageFlags dst_stage, VkAccessFlags dst_access);
+
+// The whole 128-byte block at offset 0 for the compute stage, on cmd.
+void push_pc(GpuContext& g, const PC& pc);
+
+// Records passes into g.cmd: binds the kernel with its own set of the
+// recorder's role, pushes PC only when it differs from the block pushed last,
+// dispatches and records the pass barrier. A kernel that was never built
+// (the GPU-Lua program while GPU Lua is off) records nothing.
+class PassRecorder {
+public:
+    PassRecorder(GpuContext& g, SetRole role) : g_(g), role_(role) {}
+
+    void pass(const Kernel& k, const PC& pc, GroupCount groups);
+    // One dispatch per pass_ value, in order; pass_ is restored afterwards.
+    void phases(const Kernel& k, PC& pc, std::span<const int32_t> passes, GroupCount groups);
+
+private:
+    GpuContext& g_;
+    SetRole role_;
+    PC last_{};
+    bool pushed_ = false;
+};
+
+} // namespace kr

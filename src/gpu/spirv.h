@@ -1,0 +1,21 @@
+#pragma once
+// SPIR-V files and what a kernel's words declare.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kr {
+
+inline constexpr uint32_t kSpirvMagic = 0x07230203;
+
+// The file's bytes as 32-bit words; a trailing partial word is dropped.
+// Throws "cannot open shader <path>" when the file cannot be opened.
+std::vector<uint32_t> read_spirv(const std::filesystem::path& path);
+
+// The storage-buffer bindings of descriptor set 0 that a module declares,
+// ascending and each once. Throws, naming the kernel, on words that are not a
+// well-formed module or on a resource the kernel interface does not have.
+std::vector<uint32_t> spirv_storage_bindings(const std::vector<uint32_t>& words, const std::string& kernel);
+
+} // namespace kr

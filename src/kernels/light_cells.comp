@@ -1,0 +1,21 @@
+#version 450
+// Kernel "light_cells": the bindings it reads and writes, and its group shape.
+#include "common.glsl"
+#include "pc.glsl"
+#include "bind/cells.glsl"
+#include "bind/mats.glsl"
+#include "bind/lights.glsl"
+#include "bind/matRender.glsl"
+#include "bind/work47.glsl"
+#include "bind/work48.glsl"
+#include "bind/work49.glsl"
+#include "bind/ctrl.glsl"
+
+KR_WINDOW_GROUP
+
+void main()
+{
+    uint i;
+    if (!window_cell(i))
+        return;
+}

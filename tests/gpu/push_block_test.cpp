@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "gpu/recording.h"
+#include "gpu_fixture.h"
+
+namespace kr {
+namespace {
+
+using test::gpu;
+
+struct PushBlock : testing::Test {
+    test::HostBuffer out{64 * 4};
+    Kernel echo = gpu().load_pipeline(test::test_kernel("pc_echo"), "pc_echo");
+
+    void SetUp() override
+    {
+        gpu().write_kernel_sets(echo, test::table_of(out.b), test::table_of(out.b));
+        std::fill_n(out.as<int32_t>(), 64, 0);
+    }
+};
+
+TEST_F(PushBlock, EveryFieldAtItsOffset)
+{
+    PC pc;
+    auto* fields = reinterpret_cast<int32_t*>(&pc);
+    for (int i = 0; i < 32; ++i)
+        fields[i] = 1000 + i * 7 - (i % 3 == 0 ? 5000 : 0);
+    test::submit_now([&] {
+        PassRecorder rec(gpu(), SetRole::simulation);
+        rec.pass(echo, pc, {1, 1});
+    });
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ(out.as<int32_t>()[i], fields[i]) << "byte offset " << i * 4;
+}
+
+TEST_F(PushBlock, PhasedKernelsSeeTheirPassSequence)
+{
+    struct Case {
+        const char* kernel;
+        std::span<const int32_t> phases;
+    };
+    for (const Case c : {Case{"react", kReactPhases}, Case{"sprites", kSpritePhases}}) {
+        std::fill_n(out.as<int32_t>(), 64, 0);
+        PC pc;
+        pc.pass_ = 9;
+        test::submit_now([&] {
+            PassRecorder rec(gpu(), SetRole::render);
+            rec.phases(echo, pc, c.phases, {1, 1});
+        });
+        EXPECT_EQ(pc.pass_, 9) << "restored after the phases";
+        const int32_t* w = out.as<int32_t>();
+        ASSERT_EQ(w[32], static_cast<int32_t>(c.phases.size())) << c.kernel;
+        EXPECT_EQ(std::vector<int32_t>(w + 33, w + 33 + c.phases.size()),
+                  std::vector<int32_t>(c.phases.begin(), c.phases.end()))
+            << c.kernel;
+    }
+    EXPECT_EQ(std::vector<int32_t>(kReactPhases.begin(), kReactPhases.end()),
+              (std::vector<int32_t>{4, 5, 0, 1, 2, 3}));
+}
+
+TEST_F(PushBlock, UnbuiltKernelRecordsNothing)
+{
+    test::submit_now([&] {
+        PassRecorder rec(gpu(), SetRole::simulation);
+        rec.pass(Kernel{}, PC{}, {1, 1});
+    });
+    EXPECT_EQ(out.as<int32_t>()[32], 0);
+}
+
+} // namespace
+} // namespace kr
