@@ -319,3 +319,55 @@ TEST(GifMeta, SigningKeySetting) {
     write_file(file, std::vector<uint8_t>(crlf.begin(), crlf.end()));
     EXPECT_EQ(kr::read_signing_key(nullptr, file, problem), kTestKey);
 }
+
+// The process-wide key is looked up once, so each case runs in a child process.
+namespace {
+
+std::string stdout_of_key_lookup(const char* env_value) {
+    const auto out = std::filesystem::current_path() / "test-scratch" / "gif" / "key_lookup.txt";
+    std::fflush(stdout);
+    if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
+    if (env_value)
+        ::setenv("KR_GIFKEY", env_value, 1);
+    else
+        ::unsetenv("KR_GIFKEY");
+    const bool signed_first = kr::gif_signing_key().has_value();
+    const bool signed_second = kr::gif_signing_key().has_value();
+    std::fflush(stdout);
+    const auto bytes = read_file(out);
+    return std::string(signed_first ? "signed " : "unsigned ") + (signed_second ? "signed " : "unsigned ") +
+           std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+TEST(GifMeta, ProcessKeyFromSwitchSignsByDefault) {
+    std::filesystem::create_directories(std::filesystem::current_path() / "test-scratch" / "gif");
+    EXPECT_EXIT(
+        {
+            const std::string out = stdout_of_key_lookup(kTestKey.c_str());
+            if (out != "signed signed ") std::_Exit(1);
+            const auto dir = gif_test::scratch_dir("default_key");
+            const auto path = write_small_gif(dir, "k.gif", true);
+            if (!kr::embed_gif_metadata(path.string(), example_meta())) std::_Exit(2);
+            int status = 0;
+            gif_test::run("sh '" KR_TEST_SOURCE_DIR "/tests/capture/gif/verify_signature.sh' '" + path.string() +
+                              "' '" + kTestKey + "' >/dev/null 2>&1",
+                          &status);
+            std::_Exit(status == 0 ? 0 : 4);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(GifMeta, InvalidProcessKeyIsReportedOnceWithoutTheKey) {
+    std::filesystem::create_directories(std::filesystem::current_path() / "test-scratch" / "gif");
+    EXPECT_EXIT(
+        {
+            const std::string out = stdout_of_key_lookup("not-a-valid-key");
+            const std::string line =
+                "gif metadata: the signing key in KR_GIFKEY is not 48 characters of letters, digits, '-' and '_'; "
+                "GIFs are exported unsigned\n";
+            std::_Exit(out == "unsigned unsigned " + line ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
