@@ -1,0 +1,164 @@
+#include "audio/audio_client.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "audio/audio_event_list.h"
+#include "audio/audio_ring.h"
+
+namespace kr {
+
+namespace {
+
+constexpr std::string_view kEventPrefix = "event:/";
+
+// The engine's audio messages are whole lines on standard output.
+void say(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+AudioClient::~AudioClient() {
+    // A client that was never shut down still takes its block's name with it.
+    if (mapping.is_open()) mapping.unlink_name();
+}
+
+bool AudioClient::launch_host(const std::string& game_folder, const std::string& host_program) {
+    struct stat st {};
+    if (::stat(host_program.c_str(), &st) != 0) {
+        say("audio: " + host_program + " not found, no sound");
+        return false;
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "kr_audio_%lu", static_cast<unsigned long>(::getpid()));
+    if (!mapping.create(name, kAudioBlockSize)) return false;
+    if (!mapping.map(kAudioBlockSize)) {
+        mapping.unlink_name();
+        return false;
+    }
+    block = static_cast<AudioBlock*>(mapping.view());
+    audio_block_init(*block);
+
+    std::string pid = std::to_string(static_cast<unsigned long>(::getpid()));
+    if (!host_process.spawn(host_program, {game_folder, name, pid})) {
+        mapping.unlink_name();
+        say("audio: the host did not start, no sound");
+        return false;
+    }
+
+    bool ended = false;
+    for (int i = 0; i < 1000 && audio_status(*block) == AudioStatus::Starting; ++i) {
+        if (host_process.wait_for_exit(10)) {
+            ended = true;
+            break;
+        }
+    }
+    AudioStatus status = audio_status(*block);
+    if (status == AudioStatus::Ready) {
+        say("audio: the game's FMOD Studio is up (Made with FMOD Studio by Firelight Technologies Pty "
+            "Ltd.)");
+        return true;
+    }
+    // A host that is only slow keeps its chance: it removes the name itself once it has the block.
+    if (ended || status == AudioStatus::Failed) mapping.unlink_name();
+    std::string error = audio_error_text(*block);
+    say("audio: no sound (" + (error.empty() ? std::string("the host gave up") : error) + ")");
+    return false;
+}
+
+void AudioClient::shutdown() {
+    if (block != nullptr) {
+        push_command(static_cast<std::uint32_t>(AudioCommandType::Quit), 0, 0, 0, 0, {});
+        mapping.unmap();
+        block = nullptr;
+    }
+    if (mapping.is_open()) {
+        mapping.unlink_name();
+        mapping.close();
+    }
+    host_process.close();
+}
+
+bool AudioClient::host_up() const {
+    return block != nullptr && audio_status(*block) == AudioStatus::Ready;
+}
+
+bool AudioClient::is_ready() const { return host_up(); }
+
+std::vector<std::string> AudioClient::event_paths() const {
+    if (!host_up()) return {};
+    return parse_audio_event_list(*block);
+}
+
+bool AudioClient::push_command(std::uint32_t type, std::int32_t id, float x, float y, float value,
+                               std::string_view text, float z) {
+    if (!host_up()) return false;
+    bool is_event = type == static_cast<std::uint32_t>(AudioCommandType::Play) ||
+                    type == static_cast<std::uint32_t>(AudioCommandType::Start);
+    if (!is_event || text.starts_with(kEventPrefix))
+        return audio_ring_push(*block, type, id, x, y, z, value, text);
+    char path[kAudioCommandTextSize];
+    std::size_t n = std::min(text.size(), sizeof path - kEventPrefix.size());
+    std::memcpy(path, kEventPrefix.data(), kEventPrefix.size());
+    std::memcpy(path + kEventPrefix.size(), text.data(), n);
+    return audio_ring_push(*block, type, id, x, y, z, value,
+                           std::string_view(path, kEventPrefix.size() + n));
+}
+
+void AudioClient::play_event(std::string_view path, float x, float y, float volume) {
+    if (path.empty()) return;
+    push_command(static_cast<std::uint32_t>(AudioCommandType::Play), 0, x, y, volume, path);
+}
+
+std::int32_t AudioClient::start_event(std::string_view path, float x, float y, float volume) {
+    if (path.empty() || !host_up()) return 0;
+    std::int32_t id = next_id;
+    next_id = id + 1 > kLastId ? 1 : id + 1;
+    if (!push_command(static_cast<std::uint32_t>(AudioCommandType::Start), id, x, y, volume, path))
+        return 0;
+    audio_set_playing(*block, instance_slot(id), true);
+    return id;
+}
+
+void AudioClient::stop_event(std::int32_t id, bool immediate) {
+    if (id <= 0) return;
+    AudioCommandType type = immediate ? AudioCommandType::StopNow : AudioCommandType::StopFade;
+    push_command(static_cast<std::uint32_t>(type), id, 0, 0, 0, {});
+}
+
+void AudioClient::release_event(std::int32_t id) {
+    if (id <= 0) return;
+    push_command(static_cast<std::uint32_t>(AudioCommandType::Release), id, 0, 0, 0, {});
+}
+
+void AudioClient::set_event_position(std::int32_t id, float x, float y) {
+    if (id <= 0) return;
+    push_command(static_cast<std::uint32_t>(AudioCommandType::SetPosition), id, x, y, 0, {});
+}
+
+void AudioClient::set_event_parameter(std::int32_t id, std::string_view name, float value) {
+    if (id <= 0) return;
+    push_command(static_cast<std::uint32_t>(AudioCommandType::SetParameter), id, 0, 0, value, name);
+}
+
+void AudioClient::set_event_volume(std::int32_t id, float volume) {
+    if (id <= 0) return;
+    push_command(static_cast<std::uint32_t>(AudioCommandType::SetVolume), id, 0, 0, volume, {});
+}
+
+void AudioClient::set_listener(float x, float y, float z) {
+    push_command(static_cast<std::uint32_t>(AudioCommandType::SetListener), 0, x, y, 0, {}, z);
+}
+
+bool AudioClient::is_event_playing(std::int32_t id) const {
+    return id > 0 && host_up() && audio_playing(*block, instance_slot(id));
+}
+
+}  // namespace kr

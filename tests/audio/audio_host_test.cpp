@@ -1,0 +1,97 @@
+// sound_relay run on its own against blocks made by the test.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "audio/audio_client.h"
+#include "audio/audio_ring.h"
+#include "audio_test_support.h"
+#include "platform/shared_memory.h"
+
+namespace kr {
+namespace {
+
+std::string own_pid() { return std::to_string(::getpid()); }
+
+TEST(AudioHost, TooFewArgumentsExit2) {
+    EXPECT_EQ(test::run_relay({}), 2);
+    EXPECT_EQ(test::run_relay({"a", "b"}), 2);
+}
+
+TEST(AudioHost, BlockThatCannotBeOpenedExit3) {
+    EXPECT_EQ(test::run_relay({test::demo_game_folder(), "kr_audio_absent_" + own_pid(), own_pid()}), 3);
+    EXPECT_EQ(test::run_relay({test::demo_game_folder(), "../kr_audio_x", own_pid()}), 3);
+    EXPECT_EQ(test::run_relay({test::demo_game_folder(), "", own_pid()}), 3);
+}
+
+TEST(AudioHost, BadBlocksAreRefusedAndLeftAlone) {
+    struct Case {
+        const char* what;
+        std::size_t size;
+        const char* magic;
+        int exit_code;
+    };
+    test::TempDir empty_game;
+    test::make_game_folder(empty_game.path(), false, {});
+    test::TempDir no_banks;
+    test::make_game_folder(no_banks.path(), true, {});
+    for (const Case& c : {Case{"wrong magic", kAudioBlockSize, "KRAX", 4}, Case{"short block", 4096, "KRAU", 4},
+                          Case{"no libraries", kAudioBlockSize, "KRAU", 5},
+                          Case{"no banks", kAudioBlockSize, "KRAU", 5}}) {
+        SCOPED_TRACE(c.what);
+        std::string name = "kr_audio_test_" + own_pid();
+        SharedMemory block;
+        ASSERT_TRUE(block.create(name, c.size));
+        ASSERT_TRUE(block.map(c.size));
+        std::memset(block.view(), 0, c.size);
+        std::memcpy(block.view(), c.magic, 4);
+        std::string game = std::string(c.what) == "no banks" ? no_banks.path() : empty_game.path();
+        EXPECT_EQ(test::run_relay({game, name, own_pid()}), c.exit_code);
+        if (c.exit_code == 4) {
+            // Untouched: still there under its name, status still Starting.
+            EXPECT_TRUE(test::shm_object_exists(name));
+            EXPECT_EQ(static_cast<const std::int32_t*>(block.view())[1], 0);
+            block.unlink_name();
+        } else {
+            const auto& b = *static_cast<const AudioBlock*>(block.view());
+            EXPECT_FALSE(test::shm_object_exists(name));
+            EXPECT_EQ(audio_status(b), AudioStatus::Failed);
+            EXPECT_EQ(audio_error_text(b), std::string(c.what) == "no banks"
+                                               ? "no banks in data/audio/Desktop"
+                                               : "fmod.dll / fmodstudio.dll not found in the Kerva folder");
+        }
+    }
+}
+
+TEST(AudioHost, EndsWhenTheEngineIsKilled) {
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    pid_t engine = ::fork();
+    ASSERT_GE(engine, 0);
+    if (engine == 0) {
+        ::close(pipe_fds[0]);
+        AudioClient client;
+        client.launch_host(test::demo_game_folder(), test::relay_program());
+        pid_t host = client.is_ready() ? client.host_process_id() : 0;
+        if (::write(pipe_fds[1], &host, sizeof host) != sizeof host) ::_exit(1);
+        while (true) ::pause();
+    }
+    ::close(pipe_fds[1]);
+    pid_t host = 0;
+    ASSERT_EQ(::read(pipe_fds[0], &host, sizeof host), static_cast<ssize_t>(sizeof host));
+    ::close(pipe_fds[0]);
+    ASSERT_GT(host, 0);
+
+    ASSERT_EQ(::kill(engine, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(engine, nullptr, 0), engine);
+    EXPECT_TRUE(test::wait_gone(host, 1000));
+    EXPECT_FALSE(test::shm_object_exists("kr_audio_" + std::to_string(engine)));
+}
+
+}  // namespace
+}  // namespace kr
