@@ -1,0 +1,19 @@
+#pragma once
+// Numbers read from text-held fields (component fields, XML attributes).
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace kr {
+
+struct MaterialDef;
+
+using FieldMap = std::map<std::string, std::string>;
+
+// The field's atof value; the default when the field is missing or its text empty.
+double field_number_or(const FieldMap& fields, std::string_view name, double def);
+
+// The material's "explosion.<name>" property as a number, or the default.
+float explosion_field_or(const MaterialDef& m, std::string_view name, float def);
+
+}  // namespace kr
