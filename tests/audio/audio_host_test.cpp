@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 
 #include "audio/audio_client.h"
@@ -40,9 +42,21 @@ TEST(AudioHost, BadBlocksAreRefusedAndLeftAlone) {
     test::make_game_folder(empty_game.path(), false, {});
     test::TempDir no_banks;
     test::make_game_folder(no_banks.path(), true, {});
+    test::TempDir partial;
+    test::make_game_folder(partial.path(), false, {{"a.bank", "kerva-standin-bank 1\n"}});
+    std::filesystem::create_symlink(test::demo_game_folder() + "/libfmod.so", partial.file("libfmod.so"));
+    std::filesystem::create_symlink(KR_TEST_PARTIAL_STUDIO, partial.file("libfmodstudio.so"));
+    const std::map<std::string, std::string> games = {{"no libraries", empty_game.path()},
+                                                      {"no banks", no_banks.path()},
+                                                      {"missing entry", partial.path()}};
+    const std::map<std::string, std::string> texts = {
+        {"no libraries", "fmod.dll / fmodstudio.dll not found in the Kerva folder"},
+        {"no banks", "no banks in data/audio/Desktop"},
+        {"missing entry", "missing FMOD_Studio_System_GetEvent"}};
     for (const Case& c : {Case{"wrong magic", kAudioBlockSize, "KRAX", 4}, Case{"short block", 4096, "KRAU", 4},
                           Case{"no libraries", kAudioBlockSize, "KRAU", 5},
-                          Case{"no banks", kAudioBlockSize, "KRAU", 5}}) {
+                          Case{"no banks", kAudioBlockSize, "KRAU", 5},
+                          Case{"missing entry", kAudioBlockSize, "KRAU", 5}}) {
         SCOPED_TRACE(c.what);
         std::string name = "kr_audio_test_" + own_pid();
         SharedMemory block;
@@ -50,7 +64,7 @@ TEST(AudioHost, BadBlocksAreRefusedAndLeftAlone) {
         ASSERT_TRUE(block.map(c.size));
         std::memset(block.view(), 0, c.size);
         std::memcpy(block.view(), c.magic, 4);
-        std::string game = std::string(c.what) == "no banks" ? no_banks.path() : empty_game.path();
+        std::string game = games.count(c.what) != 0 ? games.at(c.what) : empty_game.path();
         EXPECT_EQ(test::run_relay({game, name, own_pid()}), c.exit_code);
         if (c.exit_code == 4) {
             // Untouched: still there under its name, status still Starting.
@@ -61,9 +75,7 @@ TEST(AudioHost, BadBlocksAreRefusedAndLeftAlone) {
             const auto& b = *static_cast<const AudioBlock*>(block.view());
             EXPECT_FALSE(test::shm_object_exists(name));
             EXPECT_EQ(audio_status(b), AudioStatus::Failed);
-            EXPECT_EQ(audio_error_text(b), std::string(c.what) == "no banks"
-                                               ? "no banks in data/audio/Desktop"
-                                               : "fmod.dll / fmodstudio.dll not found in the Kerva folder");
+            EXPECT_EQ(audio_error_text(b), texts.at(c.what));
         }
     }
 }
@@ -83,12 +95,12 @@ TEST(AudioHost, EndsWhenTheEngineIsKilled) {
     }
     ::close(pipe_fds[1]);
     pid_t host = 0;
-    ASSERT_EQ(::read(pipe_fds[0], &host, sizeof host), static_cast<ssize_t>(sizeof host));
+    ssize_t got = ::read(pipe_fds[0], &host, sizeof host);
     ::close(pipe_fds[0]);
-    ASSERT_GT(host, 0);
-
     ASSERT_EQ(::kill(engine, SIGKILL), 0);
     ASSERT_EQ(::waitpid(engine, nullptr, 0), engine);
+    ASSERT_EQ(got, static_cast<ssize_t>(sizeof host));
+    ASSERT_GT(host, 0);
     EXPECT_TRUE(test::wait_gone(host, 1000));
     EXPECT_FALSE(test::shm_object_exists("kr_audio_" + std::to_string(engine)));
 }
