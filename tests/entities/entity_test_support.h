@@ -1,0 +1,98 @@
+#pragma once
+// Fixtures of the entity tests: a small archive built from texts, and a script
+// host that records every run instead of running Lua.
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "data/wak.h"
+#include "entities/entity_runtime.h"
+#include "entities/script_host.h"
+#include "wakpack/wak_writer.h"
+
+namespace kr::test {
+
+// An archive of the given files, written to a temporary folder of its own.
+inline std::unique_ptr<Wak> make_archive(const std::map<std::string, std::string>& files) {
+    static std::atomic<int> counter{0};
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("kr_entities_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+    std::filesystem::create_directories(dir);
+    std::vector<WakFile> list;
+    for (const auto& [path, text] : files) list.push_back({path, std::vector<uint8_t>(text.begin(), text.end())});
+    write_bytes_file(dir / "data.wak", build_wak(list));
+    auto wak = std::make_unique<Wak>(dir / "data.wak");
+    wak->set_loose_root(dir);
+    return wak;
+}
+
+// One recorded script run.
+struct ScriptCall {
+    std::string env;
+    std::string file;
+    std::string function;
+    std::vector<LVal> args;
+    int updated_entity = 0;
+    int updated_component = 0;
+};
+
+// Records runs; a file's behaviour can be given as a function that returns
+// false (with an error text) to fail the run.
+class RecordingScriptHost : public ScriptHost {
+public:
+    using Behaviour = std::function<bool(std::string& error)>;
+
+    std::string& env_name() override { return env; }
+    bool run_file(const std::string& path, std::string& error) override {
+        ++file_runs;
+        current_file = path;
+        if (world_runtime)
+            calls.push_back({env, path, "", {}, world_runtime->updated_entity, world_runtime->updated_component});
+        auto it = files.find(path);
+        return it == files.end() ? true : it->second(error);
+    }
+    bool call_function(const std::string& name, const std::vector<LVal>& args, std::string& error) override {
+        if (!calls.empty()) {
+            calls.back().function = name;
+            calls.back().args = args;
+        }
+        auto it = functions.find(current_file + ":" + name);
+        return it == functions.end() ? true : it->second(error);
+    }
+    void drop_env(const std::string& name) override { dropped.push_back(name); }
+    void attach_world(IEntityWorld* w) override {
+        world = w;
+        world_runtime = dynamic_cast<EntityRuntime*>(w);
+    }
+
+    std::string env;
+    std::string current_file;
+    int file_runs = 0;
+    std::vector<ScriptCall> calls;
+    std::vector<std::string> dropped;
+    std::map<std::string, Behaviour> files;      // by script path
+    std::map<std::string, Behaviour> functions;  // by "path:function"
+    IEntityWorld* world = nullptr;
+    EntityRuntime* world_runtime = nullptr;
+};
+
+inline LVal text_value(const std::string& s) {
+    LVal v;
+    v.type = 3;
+    v.str_value = s;
+    return v;
+}
+
+inline LVal number_value(double x) {
+    LVal v;
+    v.type = 2;
+    v.num_value = x;
+    return v;
+}
+
+}  // namespace kr::test
