@@ -3,10 +3,8 @@
 // folder with every bank, publishes the event list and serves the command ring
 // until the engine quits or ends.
 
-#include <array>
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
