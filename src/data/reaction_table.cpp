@@ -146,14 +146,21 @@ ReactionTable build_reaction_table(const MaterialTable& table) {
         const uint32_t mirror_flags = radius2 | radius1 << 8 | restrict2 << 16 | restrict1 << 17 | req_lifetime << 20;
         ++t.reaction_count;
 
+        std::vector<uint32_t> out2_of(in2.size()), word2_of(in3.size());
+        for (size_t j = 0; j < in2.size(); ++j)
+            out2_of[j] = material_field(resolve_output_cell(table, r.output_cells[1], in2[j]));
+        for (size_t k = 0; k < in3.size(); ++k) {
+            const int c = in3[k];
+            const uint32_t out3 =
+                c < 0 ? kReactionNoMaterial : material_field(resolve_output_cell(table, r.output_cells[2], c));
+            word2_of[k] = material_field(c) | out3 << 16;
+        }
         for (int a : in1) {
-            for (int b : in2) {
-                uint32_t out1 = material_field(resolve_output_cell(table, r.output_cells[0], a));
-                uint32_t out2 = material_field(resolve_output_cell(table, r.output_cells[1], b));
-                for (int c : in3) {
-                    uint32_t out3 = c < 0 ? kReactionNoMaterial
-                                          : material_field(resolve_output_cell(table, r.output_cells[2], c));
-                    uint32_t word2 = material_field(c) | out3 << 16;
+            const uint32_t out1 = material_field(resolve_output_cell(table, r.output_cells[0], a));
+            for (size_t j = 0; j < in2.size(); ++j) {
+                const int b = in2[j];
+                const uint32_t out2 = out2_of[j];
+                for (uint32_t word2 : word2_of) {
                     pending.push_back({region + uint64_t(a) * n + uint64_t(b),
                                        {out1 | out2 << 16, probability | dir.entry << 16, word2, flags, entity}});
                     if (a != b)
@@ -165,26 +172,30 @@ ReactionTable build_reaction_table(const MaterialTable& table) {
         }
     }
 
+    // Lay the entries out by ascending key, keeping the order of appending within
+    // a key (a counting sort). The pair cells first count the key's entries.
     t.lookup.assign(size_t(2 * P + n), 0);
     for (size_t i = 0; i < n; ++i) t.lookup[size_t(2 * P) + i] = uint32_t(table.canonical_of(int(i)));
-
-    std::stable_sort(pending.begin(), pending.end(),
-                     [](const PendingEntry& x, const PendingEntry& y) { return x.key < y.key; });
-    for (size_t i = 0; i < pending.size();) {
-        const uint64_t key = pending[i].key;
-        size_t end = i;
-        while (end < pending.size() && pending[end].key == key) ++end;
-        const uint32_t count = uint32_t(std::min<size_t>(end - i, kReactionMaxPairEntries));
-        t.lookup[size_t(key)] = reaction_pair_cell(uint64_t(t.entry_count), count);
-        const uint64_t region = key >= P ? P : 0;
-        const uint64_t first = (key - region) / n;
-        uint32_t& max_cell = t.lookup[size_t(region + uint64_t(n) * n + first)];
-        for (size_t e = i; e < i + count; ++e) {
-            max_cell = std::max(max_cell, pending[e].words[1] & 0xFFFF);
-            t.entries.insert(t.entries.end(), pending[e].words, pending[e].words + kReactionEntryWords);
-        }
-        t.entry_count += int(count);
-        i = end;
+    for (const PendingEntry& e : pending)
+        if (t.lookup[e.key] < kReactionMaxPairEntries) ++t.lookup[e.key];
+    std::vector<uint32_t> next(size_t(2 * P), 0);  // the next entry to write per key
+    uint64_t placed = 0;
+    for (uint64_t key = 0; key < 2 * P; ++key) {
+        const uint32_t count = t.lookup[key];
+        if (count == 0) continue;
+        t.lookup[key] = reaction_pair_cell(placed, count);
+        next[key] = uint32_t(placed);
+        placed += count;
+    }
+    t.entry_count = int(placed);
+    t.entries.resize(size_t(placed) * kReactionEntryWords);
+    for (const PendingEntry& e : pending) {
+        const uint32_t cell = t.lookup[e.key];
+        if (next[e.key] >= (cell >> 8) + (cell & 0xFF)) continue;  // past the first 255 of the pair
+        std::copy(e.words, e.words + kReactionEntryWords, t.entries.begin() + long(next[e.key]++) * kReactionEntryWords);
+        const uint64_t region = e.key >= P ? P : 0;
+        uint32_t& max_cell = t.lookup[size_t(region + uint64_t(n) * n + (e.key - region) / n)];
+        max_cell = std::max(max_cell, e.words[1] & 0xFFFF);
     }
     if (t.entries.empty()) t.entries.assign(kReactionEntryWords, 0);
     return t;
