@@ -159,18 +159,37 @@ std::vector<std::vector<int>> merge_convex(const std::vector<DPoint>& ring,
         return false;
     };
 
-    bool merged = true;
-    while (merged) {
-        merged = false;
-        for (size_t p = 0; p < polys.size() && !merged; ++p) {
-            for (size_t q = p + 1; q < polys.size() && !merged; ++q) {
-                if (polys[p].size() + polys[q].size() - 2 > max_corners) continue;
-                if (try_merge(polys[p], polys[q])) {
-                    polys.erase(polys.begin() + std::ptrdiff_t(q));
+    auto try_pair = [&](size_t p, size_t q) {
+        if (polys[p].size() + polys[q].size() - 2 > max_corners || !try_merge(polys[p], polys[q])) return false;
+        polys.erase(polys.begin() + std::ptrdiff_t(q));
+        return true;
+    };
+    // The first pair in list order that merges is taken each time. A pair
+    // that failed stays failed while both polygons are unchanged, so after a
+    // merge into P only the pairs ending at P are tried again before the scan
+    // goes on from P itself: the same merges as restarting from the front.
+    size_t changed = 0;
+    bool any_change = false;
+    for (;;) {
+        bool merged = false;
+        if (any_change) {
+            for (size_t x = 0; x < changed && !merged; ++x) {
+                if (try_pair(x, changed)) {
+                    changed = x;
                     merged = true;
                 }
             }
         }
+        for (size_t p = any_change ? changed : 0; p < polys.size() && !merged; ++p) {
+            for (size_t q = p + 1; q < polys.size() && !merged; ++q) {
+                if (try_pair(p, q)) {
+                    changed = p;
+                    merged = true;
+                }
+            }
+        }
+        if (!merged) break;
+        any_change = true;
     }
     return polys;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "data/fnv_hash.h"
 
@@ -23,12 +22,42 @@ uint64_t edge_key(int32_t x, int32_t y, int32_t dir) {
     return ((ux << 30) | uy) << 4 | uint64_t(dir);
 }
 
-struct EdgeKeyHash {
-    size_t operator()(uint64_t key) const {
+// Open-addressing map from edge key to edge index, hashed with FNV-1a over
+// the key's eight bytes.
+class EdgeIndex {
+public:
+    explicit EdgeIndex(size_t edges) {
+        size_t cap = 16;
+        while (cap < 2 * edges) cap <<= 1;
+        slots_.assign(cap, Slot{0, -1});
+        mask_ = cap - 1;
+    }
+    void insert(uint64_t key, int32_t index) {
+        size_t i = hash(key) & mask_;
+        while (slots_[i].index >= 0) {
+            if (slots_[i].key == key) return;  // first edge of a key wins
+            i = (i + 1) & mask_;
+        }
+        slots_[i] = {key, index};
+    }
+    int32_t find(uint64_t key) const {
+        for (size_t i = hash(key) & mask_; slots_[i].index >= 0; i = (i + 1) & mask_)
+            if (slots_[i].key == key) return slots_[i].index;
+        return -1;
+    }
+
+private:
+    struct Slot {
+        uint64_t key;
+        int32_t index;  // -1 = empty
+    };
+    static size_t hash(uint64_t key) {
         unsigned char bytes[sizeof key];
         std::memcpy(bytes, &key, sizeof key);
         return size_t(fnv1a64(bytes, sizeof bytes));
     }
+    std::vector<Slot> slots_;
+    size_t mask_ = 0;
 };
 
 // Edge keys pack the corner into 30 bits per axis.
@@ -41,7 +70,8 @@ void check_corner_range(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
 // test per cell of the area grown by one cell on every side.
 class CornerCases {
 public:
-    CornerCases(const SolidTest& solid, int x0, int y0, int cw, int ch)
+    template <class Solid>
+    CornerCases(const Solid& solid, int x0, int y0, int cw, int ch)
         : x0_(x0), y0_(y0), cw_(cw), ch_(ch), cells_w_(cw + 1), cases_(size_t(cw + 1) * size_t(ch + 1)) {
         // corner (x, y) reads cells x-1 .. x and y-1 .. y
         const int gw = cw + 2, gh = ch + 2;
@@ -93,18 +123,17 @@ EdgeChains trace_lattice(const CornerCases& cases, bool tile_rule) {
         }
     }
 
-    std::unordered_map<uint64_t, int32_t, EdgeKeyHash> index;
-    index.reserve(edges.size());
-    for (size_t i = 0; i < edges.size(); ++i) index.emplace(edge_key(edges[i].x, edges[i].y, edges[i].dir), int32_t(i));
+    EdgeIndex index(edges.size());
+    for (size_t i = 0; i < edges.size(); ++i) index.insert(edge_key(edges[i].x, edges[i].y, edges[i].dir), int32_t(i));
 
     for (EdgeRecord& e : edges) {
         const int ex = e.x + kDirDx[e.dir], ey = e.y + kDirDy[e.dir];
         const int nd = next_edge_dir(cases.at(ex, ey), e.dir);
         if (nd < 0) continue;
-        auto it = index.find(edge_key(ex, ey, nd));
-        if (it == index.end()) continue;
-        e.next = it->second;
-        edges[size_t(it->second)].has_predecessor = 1;
+        const int32_t n = index.find(edge_key(ex, ey, nd));
+        if (n < 0) continue;
+        e.next = n;
+        edges[size_t(n)].has_predecessor = 1;
     }
 
     EdgeChains out;
@@ -164,6 +193,16 @@ int next_edge_dir(int c, int incoming) {
 EdgeChains trace_edges(const SolidTest& solid, int w, int h) {
     if (w <= 0 || h <= 0) return {};
     check_corner_range(0, 0, w, h);
+    return trace_lattice(CornerCases(solid, 0, 0, w, h), false);
+}
+
+EdgeChains trace_edges(const unsigned char* mask, int w, int h) {
+    if (mask == nullptr || w <= 0 || h <= 0) return {};
+    check_corner_range(0, 0, w, h);
+    const size_t stride = size_t(w);
+    auto solid = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < w && y < h && mask[size_t(y) * stride + size_t(x)] != 0;
+    };
     return trace_lattice(CornerCases(solid, 0, 0, w, h), false);
 }
 

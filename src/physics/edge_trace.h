@@ -42,6 +42,8 @@ int next_edge_dir(int corner_case, int incoming);
 // Traces a w x h area: corners 0..w by 0..h, every edge kept. Only closed
 // loops come out when cells outside the area are empty.
 EdgeChains trace_edges(const SolidTest& solid, int w, int h);
+// The same over a w x h row-major mask (non-zero = solid).
+EdgeChains trace_edges(const unsigned char* mask, int w, int h);
 
 // Traces the 64 x 64 world tile at cell origin (x0, y0): corners x0..x0+64 by
 // y0..y0+64, keeping only the edges whose midpoint lies inside the tile, so

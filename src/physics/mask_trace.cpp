@@ -18,11 +18,7 @@ std::vector<std::vector<IPoint>> trace_mask(const unsigned char* mask, int w, in
                                             std::vector<bool>* hole_flags) {
     std::vector<std::vector<IPoint>> out;
     if (mask == nullptr || w <= 0 || h <= 0) return out;
-    const size_t stride = size_t(w);
-    const SolidTest solid = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < w && y < h && mask[size_t(y) * stride + size_t(x)] != 0;
-    };
-    EdgeChains chains = trace_edges(solid, w, h);
+    const EdgeChains chains = trace_edges(mask, w, h);
     out.reserve(chains.closed_loops.size());
     for (const std::vector<IPoint>& loop : chains.closed_loops) {
         std::vector<IPoint> contour = simplify_closed(loop, tolerance);
