@@ -11,8 +11,8 @@ namespace kr::phys {
 namespace {
 
 constexpr int kTileSize = 64;
-constexpr int64_t kKeyBias = 1000000;                // corners must lie above -kKeyBias
-constexpr int64_t kKeyLimit = (int64_t(1) << 30) - kKeyBias;  // ... and below this
+constexpr int64_t kKeyBias = 1000000;  // corners must lie above -kKeyBias
+constexpr int64_t kKeyLimit = (int64_t(1) << 30) - kKeyBias;  // and below this
 constexpr int kDirDx[4] = {0, 0, -1, 1};
 constexpr int kDirDy[4] = {-1, 1, 0, 0};
 
