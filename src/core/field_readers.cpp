@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "data/material_table.h"
+#include "entities/entity_records.h"
 
 namespace kr {
 
@@ -10,6 +11,11 @@ double field_number_or(const FieldMap& fields, std::string_view name, double def
     auto it = fields.find(std::string(name));
     if (it == fields.end() || it->second.empty()) return def;
     return std::atof(it->second.c_str());
+}
+
+float component_float_or(const ComponentRecord* const& component, std::string_view name, float def) {
+    if (!component) return def;
+    return float(field_number_or(component->fields, name, double(def)));
 }
 
 float explosion_field_or(const MaterialDef& m, std::string_view name, float def) {

@@ -7,11 +7,15 @@
 namespace kr {
 
 struct MaterialDef;
+struct ComponentRecord;
 
 using FieldMap = std::map<std::string, std::string>;
 
 // The field's atof value; the default when the field is missing or its text empty.
 double field_number_or(const FieldMap& fields, std::string_view name, double def);
+
+// The same on a component's fields, narrowed to a float; a null component gives the default.
+float component_float_or(const ComponentRecord* const& component, std::string_view name, float def);
 
 // The material's "explosion.<name>" property as a number, or the default.
 float explosion_field_or(const MaterialDef& m, std::string_view name, float def);

@@ -10,6 +10,7 @@
 #include "core/state_hash.h"
 #include "core/window_cell.h"
 #include "data/fixtures/scratch_archive.h"
+#include "entities/entity_records.h"
 #include "matgfx/png_encoder.h"
 
 namespace kr {
@@ -39,6 +40,15 @@ TEST(SharedEngine, FieldNumbers) {
     EXPECT_EQ(field_number_or(fields, "word", 9.0), 0.0);
     EXPECT_EQ(field_number_or(fields, "num", 0.0), 2.5);
     EXPECT_EQ(field_number_or(fields, "neg", 0.0), -3.0);
+
+    ComponentRecord comp;
+    comp.fields = {{"radius", "12.5"}, {"box", ""}};
+    const ComponentRecord* ptr = &comp;
+    EXPECT_EQ(component_float_or(ptr, "radius", 1.0f), 12.5f);
+    EXPECT_EQ(component_float_or(ptr, "box", 3.0f), 3.0f);
+    EXPECT_EQ(component_float_or(ptr, "none", 4.0f), 4.0f);
+    const ComponentRecord* none = nullptr;
+    EXPECT_EQ(component_float_or(none, "radius", 5.0f), 5.0f);
     EXPECT_EQ(window_to_cell(-10.0, 2.0, 30.0), 10.0);
 }
 
