@@ -27,7 +27,7 @@ void GpuContext::init_compute(const std::filesystem::path& shader_folder, const 
 void GpuContext::init_compute_device()
 {
     create_instance({});
-    choose_device_without_surface();
+    choose_physical_device();
     create_device({});
     create_frame_objects();
 }
@@ -49,7 +49,7 @@ void GpuContext::create_instance(const std::vector<const char*>& extensions)
     KR_VK(vkCreateInstance(&ici, nullptr, &g.inst));
 }
 
-void GpuContext::choose_device_without_surface()
+void GpuContext::choose_physical_device()
 {
     GpuContext& g = *this;
     uint32_t n = 0;
@@ -68,8 +68,12 @@ void GpuContext::choose_device_without_surface()
         vkGetPhysicalDeviceQueueFamilyProperties(d, &nf, fams.data());
         DeviceCandidate c;
         c.type = props.deviceType;
-        for (const VkQueueFamilyProperties& f : fams)
-            c.families.push_back({f.queueFlags, true});
+        for (uint32_t i = 0; i < nf; ++i) {
+            VkBool32 present = VK_TRUE;
+            if (surf != VK_NULL_HANDLE && vkGetPhysicalDeviceSurfaceSupportKHR(d, i, surf, &present) != VK_SUCCESS)
+                present = VK_FALSE;
+            c.families.push_back({fams[i].queueFlags, present == VK_TRUE});
+        }
         candidates.push_back(std::move(c));
     }
     const std::optional<DeviceChoice> choice = choose_device(candidates);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include <vulkan/vulkan.h>
@@ -18,6 +19,13 @@
 #include "gpu/uploads.h"
 
 namespace kr {
+
+// What the window layer gives the context to draw into its window: the
+// instance extensions the surface needs and the call that makes it.
+struct SurfaceSource {
+    std::vector<std::string> instance_extensions;
+    std::function<VkSurfaceKHR(VkInstance)> create;
+};
 
 struct GpuContext {
     VkInstance inst = VK_NULL_HANDLE;
@@ -62,6 +70,25 @@ struct GpuContext {
     Kernel& kernel(KernelId id) { return kernels[static_cast<std::size_t>(id)]; }
     const Kernel& kernel(KernelId id) const { return kernels[static_cast<std::size_t>(id)]; }
 
+    // Start-up for a window: instance, surface, the first device that can
+    // present to it, the swapchain, every frame object, then the kernels.
+    void init(const SurfaceSource& surface, const std::filesystem::path& shader_folder,
+              const std::vector<uint32_t>& gpu_lua_words);
+    // Makes or remakes the swapchain for the surface's current size.
+    void recreate_swapchain();
+
+    // The frame handshake. begin_frame waits for the last simulation, takes
+    // the frame's stamp pools and semaphore and acquires an image (false when
+    // the surface stays out of date, which ends the run like a closed window);
+    // submit_simulation ends cmd, waits for the last render and submits the
+    // simulation, then begins cmd for the render; submit_render and present
+    // finish the frame.
+    bool begin_frame(uint64_t frame);
+    void submit_simulation();
+    void submit_render();
+    void present(int tick);
+    uint32_t image_index = 0;
+
     // Start-up without a window: instance, the first device with a graphics
     // and compute queue family, and every frame object, then the kernels.
     void init_compute(const std::filesystem::path& shader_folder, const std::vector<uint32_t>& gpu_lua_words);
@@ -94,7 +121,8 @@ struct GpuContext {
 
 private:
     void create_instance(const std::vector<const char*>& extensions);
-    void choose_device_without_surface();
+    // The device choice; with a surface, only families that can present to it.
+    void choose_physical_device();
     void create_device(const std::vector<const char*>& extensions);
     void create_frame_objects();
     // Records into cmd, submits it alone and waits for the queue to go idle.
