@@ -5,9 +5,17 @@
 #include "data/fnv_hash.h"
 #include "data/wak.h"
 #include "entities/component_schema.h"
+#include "entities/lua_script_host.h"
 #include "entities/runtime_routines.h"
 
 namespace kr {
+
+std::unique_ptr<EntityRuntime> make_entity_runtime(const Wak& wak, LuaHost& lua) {
+    auto host = std::make_unique<LuaScriptHost>(lua);
+    auto runtime = std::make_unique<EntityRuntime>(&wak, host.get());
+    runtime->own_host = std::move(host);
+    return runtime;
+}
 
 EntityRuntime::EntityRuntime(const Wak* wak, ScriptHost* lua) : wak(wak), lua(lua), defs(wak) {
     if (lua) lua->attach_world(this);

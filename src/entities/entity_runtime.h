@@ -5,6 +5,7 @@
 // Main thread only.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 namespace kr {
 
 class Wak;
+class LuaHost;
 
 class EntityRuntime : public IEntityWorld {
 public:
@@ -165,6 +167,7 @@ public:
     bool suppress_added_scripts = false;
     std::vector<int> start_items;
     bool script_query_active = false;
+    std::unique_ptr<ScriptHost> own_host;  // the LuaHost adapter made by make_entity_runtime
     const Wak* wak;
     ScriptHost* lua;
     EntityDefCache defs;
@@ -191,5 +194,8 @@ private:
     // Runs an execute_on_added script: "init" with the entity id, or the top level.
     void run_added_script(int entity, int component);
 };
+
+// The engine's one entity world, running its scripts in the given Lua host.
+std::unique_ptr<EntityRuntime> make_entity_runtime(const Wak& wak, LuaHost& lua);
 
 }  // namespace kr
