@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -63,6 +64,15 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<s
 
 const fs::path kProgram = fs::path(KR_TEST_BIN_DIR) / "kerva_castprobe";
 
+// The variables a run needs to reach the display and the Vulkan driver.
+std::vector<std::string> display_environment(const fs::path& home) {
+    std::vector<std::string> env = {"HOME=" + home.string()};
+    for (const char* name : {"DISPLAY", "XAUTHORITY", "VK_DRIVER_FILES", "VK_ICD_FILENAMES", "XDG_RUNTIME_DIR",
+                             "MESA_SHADER_CACHE_DIR"})
+        if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+    return env;
+}
+
 class ProgramEntry : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -99,16 +109,24 @@ TEST_F(ProgramEntry, NothingFoundAnywhere) {
 }
 
 TEST_F(ProgramEntry, FindsTheArchiveBesideItself) {
-    // Installed as the game has it: <game>/data/data.wak with the program in <game>/tools.
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    // Installed as the game has it: <game>/data/data.wak with the program and
+    // its kernels in <game>/tools.
     fs::create_directories(scratch / "game" / "data");
     fs::create_directories(scratch / "game" / "tools");
     fs::copy_file(fs::path(KR_TEST_GAME_DIR) / "data" / "data.wak", scratch / "game" / "data" / "data.wak");
-    fs::copy_file(kProgram, scratch / "game" / "tools" / "kerva_castprobe");
+    for (const auto& e : fs::directory_iterator(KR_TEST_BIN_DIR))
+        if (e.path().extension() == ".spv" || e.path().filename() == "kerva_castprobe")
+            fs::copy_file(e.path(), scratch / "game" / "tools" / e.path().filename());
     ProgramRun r = run_program({(scratch / "game" / "tools" / "kerva_castprobe").string(), "--frames", "0"},
-                        {"HOME=" + scratch.string()}, scratch);
+                               display_environment(scratch), scratch);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::string first = "data.wak: " + (scratch / "game" / "data" / "data.wak").string() + "\n";
     EXPECT_EQ(r.out.substr(0, first.size()), first);
+    EXPECT_NE(r.out.find("loaded 30 materials\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("GPU: llvmpipe"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("reactions: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("material textures: "), std::string::npos) << r.out;
 }
 
 }  // namespace
