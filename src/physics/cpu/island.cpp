@@ -33,22 +33,30 @@ void load_kinematics(SolverBody& b, const BodyKinematics& k)
     b.w = k.w;
 }
 
-// Island-local index of every island body, -1 for the others.
-std::vector<int> local_indices(const WorldToi& world, const ToiIsland& island)
+// Island-local index of a body, -1 when it is not in the island. The island
+// builders record each body's position as its island index; a body whose
+// record does not point back at it is not a member.
+int local_index(const WorldToi& world, const ToiIsland& island, int body)
 {
-    std::vector<int> local(world.bodies.size(), -1);
-    for (std::size_t i = 0; i < island.bodies.size(); ++i)
-        local[std::size_t(island.bodies[i])] = int(i);
-    return local;
+    if (body < 0 || std::size_t(body) >= world.bodies.size())
+        return -1;
+    const int i = world.bodies[std::size_t(body)].island_index;
+    if (i >= 0 && std::size_t(i) < island.bodies.size() && island.bodies[std::size_t(i)] == body)
+        return i;
+    for (std::size_t k = 0; k < island.bodies.size(); ++k) {
+        if (island.bodies[k] == body)
+            return int(k);
+    }
+    return -1;
 }
 
-SolverContact solver_contact_of(const WorldToi& world, const WorldContact& ct, const std::vector<int>& local)
+SolverContact solver_contact_of(const WorldToi& world, const ToiIsland& island, const WorldContact& ct)
 {
     const WorldFixture& fa = world.fixtures[std::size_t(ct.fixture_a)];
     const WorldFixture& fb = world.fixtures[std::size_t(ct.fixture_b)];
     SolverContact sc;
-    sc.body_a = local[std::size_t(fa.body)];
-    sc.body_b = local[std::size_t(fb.body)];
+    sc.body_a = local_index(world, island, fa.body);
+    sc.body_b = local_index(world, island, fb.body);
     if (sc.body_a < 0 || sc.body_b < 0)
         throw std::invalid_argument("contact outside island");
     sc.manifold = ct.manifold;
@@ -106,7 +114,6 @@ bool solve_discrete_island(WorldToi& world, const ToiIsland& island, std::span<c
     if (forces.size() != island.bodies.size())
         throw std::invalid_argument("discrete island force count");
     const double h = island.dt;
-    const std::vector<int> local = local_indices(world, island);
 
     std::vector<SolverBody> bodies;
     bodies.reserve(island.bodies.size());
@@ -128,7 +135,7 @@ bool solve_discrete_island(WorldToi& world, const ToiIsland& island, std::span<c
         if (!ct.alive || !ct.enabled || !ct.touching || world.fixtures[std::size_t(ct.fixture_a)].sensor ||
             world.fixtures[std::size_t(ct.fixture_b)].sensor)
             throw std::invalid_argument("ineligible discrete island contact");
-        SolverContact sc = solver_contact_of(world, ct, local);
+        SolverContact sc = solver_contact_of(world, island, ct);
         sc.impulses[0] = ct.impulses[0];
         sc.impulses[1] = ct.impulses[1];
         contacts.push_back(sc);
@@ -143,7 +150,7 @@ bool solve_discrete_island(WorldToi& world, const ToiIsland& island, std::span<c
     for (const int j : island.joints) {
         JointDef d = world.joints.at(std::size_t(j)).def;
         auto map = [&](std::int32_t& body) {
-            const int l = body >= 0 && std::size_t(body) < local.size() ? local[std::size_t(body)] : -1;
+            const int l = local_index(world, island, body);
             if (l < 0)
                 throw std::invalid_argument("joint outside island");
             body = l;
@@ -239,7 +246,6 @@ WorldToiHooks contact_world_hooks(bool block_solving, const ContactListeners& li
 void solve_contact_toi_island(WorldToi& world, const ToiIsland& island, bool block_solving,
                               const ContactListeners& listeners)
 {
-    const std::vector<int> local = local_indices(world, island);
     std::vector<SolverBody> bodies(island.bodies.size());
     for (std::size_t i = 0; i < island.bodies.size(); ++i) {
         const WorldBody& wb = world.bodies[std::size_t(island.bodies[i])];
@@ -250,7 +256,7 @@ void solve_contact_toi_island(WorldToi& world, const ToiIsland& island, bool blo
     std::vector<SolverContact> contacts;
     contacts.reserve(island.contacts.size());
     for (const int c : island.contacts)
-        contacts.push_back(solver_contact_of(world, world.contacts.at(std::size_t(c)), local));
+        contacts.push_back(solver_contact_of(world, island, world.contacts.at(std::size_t(c))));
     ContactConstraints cc = build_contact_constraints(bodies, contacts, block_solving ? 1 : 0);
 
     auto copy_in = [&bodies](std::span<BodyKinematics> rows) {
