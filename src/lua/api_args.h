@@ -1,0 +1,17 @@
+#pragma once
+// Argument readers and result pushers shared by every API family.
+#include <string>
+#include <vector>
+
+struct lua_State;
+
+namespace kr {
+
+int lua_int_arg_or(lua_State* L, int index, int def);
+double lua_number_arg_or(lua_State* L, int index, double def);
+std::string lua_string_arg_or(lua_State* L, int index, const std::string& def);
+void push_int_list(lua_State* L, const std::vector<int>& list);
+void push_value_typed(lua_State* L, const std::string& text, const std::string& type);
+std::vector<std::string> split_string(const std::string& text, char separator);
+
+}  // namespace kr

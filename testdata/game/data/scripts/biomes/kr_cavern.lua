@@ -1,0 +1,22 @@
+-- Spawn script of the demo cavern biome.
+dofile_once("data/scripts/lib/kr_util.lua")
+
+RegisterSpawnFunction(0xffffeedd, "init")
+RegisterSpawnFunction(0xffff0000, "spawn_small_enemies")
+RegisterSpawnFunction(0xff00ff00, "spawn_items")
+
+function init(x, y, w, h)
+    LoadPixelScene("data/biome_impl/kr_cavern/hall.png", "data/biome_impl/kr_cavern/hall_visual.png", x, y,
+        "data/biome_impl/kr_cavern/hall_background.png", true)
+end
+
+function spawn_small_enemies(x, y)
+    local kinds = { "data/entities/animals/kr_slime.xml", "data/entities/animals/kr_bat.xml" }
+    EntityLoad(kr_pick(kinds, x, y), x, y)
+end
+
+function spawn_items(x, y)
+    if ProceduralRandomf(x, y) < 0.5 then
+        EntityLoad("data/entities/items/kr_flask.xml", x, y)
+    end
+end

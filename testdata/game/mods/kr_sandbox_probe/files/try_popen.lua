@@ -1,0 +1,2 @@
+local p = io.popen("touch " .. kr_probe_marker("popen"))
+KR_PROBE_AFTER = true

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "lua/api_registry.h"
+#include "lua_test_game.h"
+
+namespace kr::test {
+namespace {
+
+TEST(LuaHostStubs, TableCounts) {
+    std::set<std::string> all;
+    for (const ApiRow& row : api_rows()) all.insert(row.name);
+    EXPECT_EQ(all.size(), 419u);
+    EXPECT_EQ(api_stub_names().size(), 405u);
+    auto family_size = [](ApiFamily f) {
+        size_t n = 0;
+        for (const ApiRow& row : api_rows()) n += row.family == f;
+        return n;
+    };
+    EXPECT_EQ(family_size(ApiFamily::Entity), 98u);
+    EXPECT_EQ(family_size(ApiFamily::Mod), 84u);
+    EXPECT_EQ(family_size(ApiFamily::Game), 173u);
+    EXPECT_EQ(family_size(ApiFamily::Biome), 6u);
+    EXPECT_EQ(family_size(ApiFamily::Gun), 20u);
+}
+
+TEST(LuaHostStubs, PerKindTotalsOfTheFinishedSystem) {
+    EXPECT_EQ(stub_names_when_complete(LuaHostKind::ChunkSpawn).size(), 195u);
+    EXPECT_EQ(stub_names_when_complete(LuaHostKind::AreaBuild).size(), 195u);
+    EXPECT_EQ(stub_names_when_complete(LuaHostKind::BiomeMapScript).size(), 195u);
+    EXPECT_EQ(stub_names_when_complete(LuaHostKind::BiomeModifier).size(), 189u);
+    EXPECT_EQ(stub_names_when_complete(LuaHostKind::Gun).size(), 178u);
+    const std::vector<std::string> gun_names = {
+        "BeginProjectile", "EndProjectile", "BeginTriggerTimer", "BeginTriggerHitWorld", "BeginTriggerDeath",
+        "EndTrigger", "RegisterGunAction", "RegisterGunShotEffects", "StartReload", "OnActionPlayed",
+        "OnNotEnoughManaForAction", "ActionUsesRemainingChanged", "ActionUsed", "LogAction", "SetProjectileConfigs",
+        "RegisterProjectile", "BaabInstruction"};
+    for (LuaHostKind kind : {LuaHostKind::EntityRuntime, LuaHostKind::Mod})
+        EXPECT_EQ(stub_names_when_complete(kind), gun_names);
+}
+
+// Stub totals of the hosts as built today; each family that lands lowers
+// them toward the finished totals above.
+TEST(LuaHostStubs, CurrentTotals) {
+    struct Case {
+        LuaHostKind kind;
+        size_t stubs;
+    };
+    for (const Case& c : {Case{LuaHostKind::ChunkSpawn, 370}, Case{LuaHostKind::BiomeModifier, 370},
+                          Case{LuaHostKind::Gun, 370}, Case{LuaHostKind::EntityRuntime, 370},
+                          Case{LuaHostKind::Mod, 370}}) {
+        TestHost t;
+        bind_host_kind_families(t.host, c.kind);
+        EXPECT_EQ(t.host.unimplemented_api_names().size(), c.stubs) << int(c.kind);
+    }
+}
+
+TEST(LuaHostStubs, StubCallsCountPerHost) {
+    TestHost a, b;
+    run_ok(a.host, "KR_R = GameSetCameraPos(1, 2) GameSetCameraPos(3, 4) KR_AFTER = true");
+    run_ok(b.host, "GameSetCameraPos(1, 2)");
+    EXPECT_EQ(a.host.stub_calls["GameSetCameraPos"], 2);
+    EXPECT_EQ(b.host.stub_calls["GameSetCameraPos"], 1);
+    EXPECT_TRUE(global_is_nil(a.host, "KR_R"));
+    EXPECT_FALSE(global_is_nil(a.host, "KR_AFTER"));
+
+    const size_t before = a.host.unimplemented_api_names().size();
+    run_ok(a.host, "function GameSetCameraPos() end");
+    EXPECT_EQ(a.host.unimplemented_api_names().size(), before - 1);
+    run_ok(a.host, "GamePrint = nil");
+    EXPECT_NE(run_error(a.host, "GamePrint('x')").find("attempt to call global 'GamePrint'"), std::string::npos);
+    // Names outside the stub table stay nil until their family binds them.
+    EXPECT_TRUE(global_is_nil(a.host, "print_error"));
+    EXPECT_FALSE(global_is_nil(a.host, "GetWorldSeed"));
+}
+
+TEST(LuaHostStubs, RegisterFunctionReplacesAndCounts) {
+    TestHost t;
+    const uint64_t gen = t.host.generation;
+    t.host.register_function("GameSetCameraPos", [](LuaHost*, lua_State* L) -> int {
+        lua_pushnumber(L, 11);
+        return 1;
+    });
+    EXPECT_EQ(t.host.generation, gen + 1);
+    run_ok(t.host, "KR_V = GameSetCameraPos()");
+    EXPECT_EQ(global_number(t.host, "KR_V"), 11);
+    EXPECT_EQ(t.host.stub_calls.count("GameSetCameraPos"), 0u);
+}
+
+}  // namespace
+}  // namespace kr::test
