@@ -1,5 +1,7 @@
 #include "lua/api_registry.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 #include <lua.hpp>
@@ -531,6 +533,14 @@ std::vector<std::string> LuaHost::unimplemented_api_names() {
         lua_pop(L, 1);
     }
     return out;
+}
+
+void print_api_reports(LuaHost& host, int frame) {
+    if (frame == 1 && std::getenv("KR_STUBLIST"))
+        for (const std::string& name : host.unimplemented_api_names()) std::printf("stub: %s%c", name.c_str(), '\n');
+    const char* missing = std::getenv("KR_MISSING");
+    if (missing && std::atoi(missing) == frame)
+        for (const auto& [name, count] : host.stub_calls) std::printf("unimplemented: %s x%d\n", name.c_str(), count);
 }
 
 bool host_kind_binds(LuaHostKind kind, ApiFamily family) {

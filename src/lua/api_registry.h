@@ -41,6 +41,11 @@ void bind_host_kind_families(LuaHost& host, LuaHostKind kind);
 // The stub names a host of this kind keeps once every family's body exists.
 std::vector<std::string> stub_names_when_complete(LuaHostKind kind);
 
+// The engine core's reports on a host, once per frame: with KR_STUBLIST set,
+// the names still on the stub at frame 1; at the frame KR_MISSING names, the
+// counted stub calls.
+void print_api_reports(LuaHost& host, int frame);
+
 int api_trampoline(lua_State* L);
 int api_stub(lua_State* L);
 

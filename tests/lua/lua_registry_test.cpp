@@ -88,5 +88,23 @@ TEST(LuaHostStubs, RegisterFunctionReplacesAndCounts) {
     EXPECT_EQ(t.host.stub_calls.count("GameSetCameraPos"), 0u);
 }
 
+TEST(LuaHostStubs, FrameReports) {
+    TestHost t;
+    run_ok(t.host, "GameSetCameraPos() GameSetCameraPos()");
+    setenv("KR_STUBLIST", "1", 1);
+    setenv("KR_MISSING", "3", 1);
+    testing::internal::CaptureStdout();
+    print_api_reports(t.host, 1);
+    const std::string first = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    print_api_reports(t.host, 2);
+    print_api_reports(t.host, 3);
+    const std::string third = testing::internal::GetCapturedStdout();
+    unsetenv("KR_STUBLIST");
+    unsetenv("KR_MISSING");
+    EXPECT_NE(first.find("stub: GameSetCameraPos\n"), std::string::npos);
+    EXPECT_EQ(third, "unimplemented: GameSetCameraPos x2\n");
+}
+
 }  // namespace
 }  // namespace kr::test
