@@ -70,13 +70,21 @@ std::unique_ptr<Wak> build() {
 }  // namespace
 
 const std::string& scratch_dir() {
-    static const std::string dir = [] {
-        const std::filesystem::path p =
-            std::filesystem::temp_directory_path() / ("kr_lua_test_" + std::to_string(getpid()));
-        std::filesystem::create_directories(p);
-        return p.string();
-    }();
-    return dir;
+    // Removed again when the test program ends.
+    static const struct Scratch {
+        std::string path;
+        Scratch() {
+            const std::filesystem::path p =
+                std::filesystem::temp_directory_path() / ("kr_lua_test_" + std::to_string(getpid()));
+            std::filesystem::create_directories(p);
+            path = p.string();
+        }
+        ~Scratch() {
+            std::error_code ec;
+            std::filesystem::remove_all(path, ec);
+        }
+    } scratch;
+    return scratch.path;
 }
 
 const Wak& test_wak() {
