@@ -63,6 +63,22 @@ struct GpuContext {
     GpuBuffer stagingFrame;  // the frame's batched uploads
     GpuBuffer ents, entInst, entTex, fxState;
 
+    // The rest of the buffer table (gpu/gpu_buffers.h makes them). Bound
+    // buffers, by binding number in gpu/buffer_table.cpp:
+    GpuBuffer cells, mats, outPix, cellsExt, intent, work5;
+    GpuBuffer areaPool0, areaPool1, areaPool2, areaPool3, areaPool4, areaPool5;
+    GpuBuffer matTables, matWang, cellsPrev, cellsExtPrev, matTexels, matTexIndex;
+    GpuBuffer ovr, spriteLayer0, ctrl, entAux, entConst, overlay, edits, reactIndex, reactRecords;
+    GpuBuffer rigidShapesGpu, rigidBodies, rigidBodiesAux, fxTables, fxTex, fxHost, fxXev, fxCtl, work39;
+    GpuBuffer bodyCells, work41, cellLayerA, tileMap, sky, lights, matRender, work47, work48, work49, work50;
+    GpuBuffer partReq, cellLayerAPrev, probe, spriteLayer1, worldCuts, spriteLayer2;
+    GpuBuffer work57, work58, work59, work60, farCells, farMap, work63, LuaTasks;
+    GpuBuffer cellLayerB, cellLayerBPrev, hitLiquid;
+    // Buffers without a binding.
+    GpuBuffer readback, overlayStage, strip, farRead, cellsRead, bodyRead, fprojRead, luaRead, entRead;
+    GpuBuffer rigidHost, rigidShapes, ctrlR;
+    std::array<GpuBuffer, 3> clipBuf;
+
     GpuContext() = default;
     GpuContext(const GpuContext&) = delete;
     GpuContext& operator=(const GpuContext&) = delete;
@@ -114,6 +130,8 @@ struct GpuContext {
     void zero_now(GpuBuffer& b, uint64_t offset, uint64_t size);
     void copy_now(GpuBuffer& src, uint64_t src_offset, GpuBuffer& dst, uint64_t dst_offset, uint64_t size);
     void wait_sim_fence();
+    // Records into cmd, submits it alone and waits for the queue to go idle.
+    void one_shot(const std::function<void(VkCommandBuffer)>& record);
 
     // Points every kernel's two sets at the buffers of the tables.
     void write_descriptor_sets(const BindingTable& sim, const BindingTable& render);
@@ -125,8 +143,6 @@ private:
     void choose_physical_device();
     void create_device(const std::vector<const char*>& extensions);
     void create_frame_objects();
-    // Records into cmd, submits it alone and waits for the queue to go idle.
-    void one_shot(const std::function<void(VkCommandBuffer)>& record);
 };
 
 } // namespace kr
