@@ -24,11 +24,16 @@
 #include "bind/cellLayerAPrev.glsl"
 #include "bind/cellLayerB.glsl"
 #include "bind/cellLayerBPrev.glsl"
+#include "terrain_probe.glsl"
 
 KR_WINDOW_GROUP
 
 void main()
 {
+    if (pc.shift_mode == kShiftModeProbe) {
+        answer_probe();
+        return;
+    }
     uint i;
     if (!window_cell(i))
         return;

@@ -1,0 +1,259 @@
+#include "gpu/gpu_buffers.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "gpu/cell_probe.h"
+#include "gpu/edits_record.h"
+#include "gpu/far_map.h"
+#include "gpu/gpu_context.h"
+#include "gpu/hit_liquid.h"
+#include "gpu/vk_check.h"
+#include "gpu/world_cuts.h"
+
+namespace kr {
+
+namespace {
+
+constexpr uint64_t kCell4 = 4 * kCellsPerWindow;  // 2,359,296
+constexpr VkBufferUsageFlags kS = kUseStorage;
+constexpr VkBufferUsageFlags kSD = kUseStorage | kUseDst;
+constexpr VkBufferUsageFlags kSS = kUseStorage | kUseSrc;
+constexpr VkBufferUsageFlags kSSD = kUseStorage | kUseSrc | kUseDst;
+
+// Vulkan has no empty buffers: a table that is empty still gets one uvec4.
+uint64_t at_least_16(uint64_t bytes) { return std::max<uint64_t>(bytes, 16); }
+
+template <typename T>
+void upload_start(GpuContext& g, GpuBuffer& b, std::span<const T> src, const char* name)
+{
+    if (src.empty())
+        return;
+    if (src.size_bytes() > b.size)
+        throw std::runtime_error(std::string("start-up contents of ") + name + " (" +
+                                 std::to_string(src.size_bytes()) + " bytes) do not fit its buffer of " +
+                                 std::to_string(b.size) + " bytes");
+    g.upload(b, 0, src.data(), src.size_bytes());
+}
+
+void make_zeroed(GpuContext& g, GpuBuffer& b, uint64_t size, VkBufferUsageFlags usage)
+{
+    g.make_buffer(b, size, usage, kMemDevice);
+    g.zero_now(b, 0, VK_WHOLE_SIZE);
+}
+
+// 8 bytes per window cell, or the largest start-up table uploaded through staging.
+uint64_t staging_bytes(const BufferStartContents& s)
+{
+    uint64_t most = 2 * kCell4;
+    for (std::size_t bytes : {s.cells.size_bytes(), s.mats.size_bytes(), s.react_index.size_bytes(),
+                              s.react_records.size_bytes(), s.mat_texels.size_bytes(), s.mat_tex_index.size_bytes(),
+                              s.mat_tables.size_bytes(), s.mat_wang.size_bytes(), s.mat_render.size_bytes(),
+                              s.tile_map.size_bytes(), s.sky.size_bytes(), s.ent_atlas.size_bytes(),
+                              s.ent_instances.size_bytes(), s.ent_aux.size_bytes(), s.ent_const.size_bytes(),
+                              s.ents.size_bytes()})
+        most = std::max<uint64_t>(most, bytes);
+    for (const auto& pool : s.area_pools)
+        most = std::max<uint64_t>(most, pool.size_bytes());
+    return most;
+}
+
+} // namespace
+
+uint64_t buffer_table_bytes(const GpuContext& g)
+{
+    uint64_t total = 0;
+    for (GpuBuffer* b : table_buffers(const_cast<GpuContext&>(g)))
+        if (b->buf != VK_NULL_HANDLE)
+            total += b->size;
+    return total;
+}
+
+MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, const BufferStartContents& start)
+{
+    MappedBuffers m;
+    auto& [clipPtr, overlayStagePtr, editsPtr, probePtr, partReqPtr, farMapPtr, farReadPtr, fxTablesPtr, fxTexPtr,
+           fxHostPtr, fxXevPtr, bodyReadPtr, cellsReadPtr, fprojReadPtr, luaReadPtr, entReadPtr, rigidHostPtr,
+           rigidShapesPtr, hitLiquidPtr, ctrlPtr, ovrPtr, stripPtr] = m;
+    const uint64_t M = sz.materials;
+
+    // 1. Cells, reactions, materials, the picture and the staging buffers.
+    g.make_buffer(g.cells, kCell4, kSSD, kMemDevice);
+    g.make_buffer(g.reactIndex, at_least_16(sz.react_index_words * 4), kSD, kMemDevice);
+    g.make_buffer(g.reactRecords, at_least_16(sz.react_record_words * 4), kSD, kMemDevice);
+    g.make_buffer(g.mats, at_least_16((M * 12 + 8) * 4), kSD, kMemDevice);
+    g.make_buffer(g.outPix, kPictureBytes, kSS, kMemDevice);
+    g.make_buffer(g.cellsExt, 2 * kCell4, kSSD, kMemDevice);
+    g.make_buffer(g.intent, kCell4, kSD, kMemDevice);
+    g.make_buffer(g.work5, 4 * kCell4, kS, kMemDevice);
+    if (g.staging.buf == VK_NULL_HANDLE)
+        g.make_staging_buffers(staging_bytes(start));
+    g.make_buffer(g.readback, kPictureBytes, kUseDst, kMemHost);
+    for (std::size_t k = 0; k < 3; ++k) {
+        g.make_buffer_cached(g.clipBuf[k], kPictureBytes, kUseDst);
+        KR_VK(vkMapMemory(g.dev, g.clipBuf[k].mem, 0, VK_WHOLE_SIZE, 0, (void**)&clipPtr[k]));
+    }
+
+    // 2. Scroll copies, area pools, material tables, entity atlas and the overlay.
+    g.make_buffer(g.cellsPrev, kCell4, kSSD, kMemDevice);
+    g.make_buffer(g.cellsExtPrev, 2 * kCell4, kSD, kMemDevice);
+    GpuBuffer* pools[6] = {&g.areaPool0, &g.areaPool1, &g.areaPool2, &g.areaPool3, &g.areaPool4, &g.areaPool5};
+    for (std::size_t k = 0; k < 6; ++k) {
+        g.make_buffer(*pools[k], at_least_16(sz.area_pool_words[k] * 4), kSD, kMemDevice);
+        if (!sz.residency)
+            upload_start(g, *pools[k], start.area_pools[k], "an area pool");
+    }
+    g.make_buffer(g.matTexels, at_least_16(sz.mat_texel_words * 4), kSD, kMemDevice);
+    g.make_buffer(g.matTexIndex, at_least_16(M * 16), kSD, kMemDevice);
+    g.make_buffer(g.matTables, (M * 12 + 68736) * 4, kSD, kMemDevice);
+    g.make_buffer(g.matWang, at_least_16(M * 8), kSD, kMemDevice);
+    g.make_buffer(g.entTex, sz.ent_atlas_words * 4 + 12582912, kSD, kMemDevice);
+    g.make_buffer(g.entInst, std::max<uint64_t>(131072, sz.ent_instance_words) * 4, kSD, kMemDevice);
+    g.make_buffer(g.overlay, 14760000, kSD, kMemDevice);
+    g.make_buffer(g.overlayStage, 14760000, kUseSrc, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.overlayStage.mem, 0, VK_WHOLE_SIZE, 0, (void**)&overlayStagePtr));
+
+    // 3. Edits and the projectile system.
+    g.make_buffer(g.edits, kEditsBytes, kSD, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.edits.mem, 0, VK_WHOLE_SIZE, 0, (void**)&editsPtr));
+    std::memset(editsPtr, 0, kEditsBytes);
+    g.make_buffer(g.fxTables, 229376, kS, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.fxTables.mem, 0, VK_WHOLE_SIZE, 0, (void**)&fxTablesPtr));
+    g.make_buffer(g.fxTex, 4194304, kS, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.fxTex.mem, 0, VK_WHOLE_SIZE, 0, (void**)&fxTexPtr));
+    g.make_buffer(g.fxHost, 426016, kS, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.fxHost.mem, 0, VK_WHOLE_SIZE, 0, (void**)&fxHostPtr));
+    g.make_buffer(g.fxState, 3956752, kSSD, kMemDevice);
+    g.make_buffer(g.work63, 8912896, kSD, kMemDevice);
+    make_zeroed(g, g.LuaTasks, 540688, kSSD);
+    g.make_buffer(g.fxXev, 8208, kSD, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.fxXev.mem, 0, VK_WHOLE_SIZE, 0, (void**)&fxXevPtr));
+    std::memset(fxXevPtr, 0, 8208);
+    g.make_buffer(g.fxCtl, 16400, kSD, kMemDevice);
+    g.make_buffer(g.work39, 65536, kSD, kMemDevice);
+    g.make_buffer(g.bodyCells, kCell4, kSD, kMemDevice);
+
+    // 4. Tiles, render words, kernel space, particles, probes, lights and far blocks.
+    const uint64_t tile_floor = sz.residency ? 524288 : 3376;
+    g.make_buffer(g.tileMap, std::max(tile_floor, sz.tile_map_words) * 4, kSD, kMemDevice);
+    upload_start(g, g.tileMap, start.tile_map, "tileMap");
+    g.make_buffer(g.matRender, (M + 1) * 4, kSD, kMemDevice);
+    upload_start(g, g.matRender, start.mat_render, "matRender");
+    make_zeroed(g, g.work47, 16 + kCell4, kSD);
+    make_zeroed(g, g.work48, 16 + kCell4, kSD);
+    make_zeroed(g, g.work49, 16515072, kSD);
+    g.make_buffer(g.partReq, 49168, kS, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.partReq.mem, 0, VK_WHOLE_SIZE, 0, (void**)&partReqPtr));
+    g.make_buffer(g.probe, kProbeBytes, kS, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.probe.mem, 0, VK_WHOLE_SIZE, 0, (void**)&probePtr));
+    make_zeroed(g, g.work50, 1192480, kSD);
+    g.make_buffer(g.lights, 4112, kSD, kMemDevice);
+    g.make_buffer(g.farCells, kFarCellsBytes, kSSD, kMemDevice);
+    g.make_buffer(g.farMap, kFarMapBytes, kS, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.farMap.mem, 0, VK_WHOLE_SIZE, 0, (void**)&farMapPtr));
+    std::memset(farMapPtr, 0, kFarMapBytes);
+    g.make_buffer_cached(g.farRead, kFarCellsBytes, kUseDst);
+    KR_VK(vkMapMemory(g.dev, g.farRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&farReadPtr));
+    g.make_buffer(g.work60, kPictureBytes, kSS, kMemDevice);
+    g.make_buffer(g.work58, 3686464, kSS, kMemDevice);
+    g.make_buffer(g.work59, 4 * kCell4, kS, kMemDevice);
+    g.make_buffer(g.work57, 2 * kCell4, kS, kMemDevice);
+    g.zero_now(g.lights, 0, VK_WHOLE_SIZE);
+
+    // 5. Sky and the per-cell layers.
+    g.make_buffer(g.sky, at_least_16(sz.sky_words * 4), kSD, kMemDevice);
+    upload_start(g, g.sky, start.sky, "sky");
+    make_zeroed(g, g.work41, 16793600, kSSD);
+    make_zeroed(g, g.cellLayerA, kCell4, kSSD);
+    g.make_buffer(g.cellLayerAPrev, kCell4, kSD, kMemDevice);
+    make_zeroed(g, g.cellLayerB, kCell4, kSSD);
+    g.make_buffer(g.cellLayerBPrev, kCell4, kSD, kMemDevice);
+
+    // 6. Read-backs, sprite layers, cuts, entities, rigid bodies, policies and control.
+    g.make_buffer_cached(g.cellsRead, 2 * kCell4, kUseDst);
+    KR_VK(vkMapMemory(g.dev, g.cellsRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&cellsReadPtr));
+    g.make_buffer_cached(g.bodyRead, kCell4, kUseDst);
+    KR_VK(vkMapMemory(g.dev, g.bodyRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&bodyReadPtr));
+    g.make_buffer(g.entRead, 1900544, kUseDst, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.entRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&entReadPtr));
+    g.make_buffer_cached(g.fprojRead, std::getenv("KR_PARTDUMP") ? 3932160 : 3145728, kUseDst);
+    KR_VK(vkMapMemory(g.dev, g.fprojRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&fprojReadPtr));
+    if (std::getenv("KR_GPU_LUA_LOG")) {
+        g.make_buffer(g.luaRead, 524288, kUseDst, kMemHost);
+        KR_VK(vkMapMemory(g.dev, g.luaRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&luaReadPtr));
+    }
+    g.make_buffer(g.spriteLayer0, kCell4, kSD, kMemDevice);
+    g.make_buffer(g.spriteLayer1, kCell4, kSD, kMemDevice);
+    g.make_buffer(g.spriteLayer2, 1769472, kSD, kMemDevice);
+    g.make_buffer(g.worldCuts, world_cuts_bytes(kCutsStartCapacity), kSD, kMemDevice);
+    const uint32_t cuts_header[4] = {0, start.world_cuts_header[0], start.world_cuts_header[1],
+                                     start.world_cuts_header[2]};
+    g.upload(g.worldCuts, 0, cuts_header, sizeof cuts_header);
+    upload_start(g, g.entTex, start.ent_atlas, "entTex");
+    upload_start(g, g.entInst, start.ent_instances, "entInst");
+    g.make_buffer(g.entAux, at_least_16(sz.ent_aux_words * 4), kSD, kMemDevice);
+    upload_start(g, g.entAux, start.ent_aux, "entAux");
+    g.make_buffer(g.entConst, 24576, kSD, kMemDevice);
+    upload_start(g, g.entConst, start.ent_const, "entConst");
+    g.make_buffer(g.ents, 1900544, kSSD, kMemDevice);
+    upload_start(g, g.ents, start.ents, "ents");
+    g.make_buffer(g.rigidShapes, 4194304, kUseSrc, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.rigidShapes.mem, 0, VK_WHOLE_SIZE, 0, (void**)&rigidShapesPtr));
+    g.make_buffer(g.rigidShapesGpu, 4194304, kSD, kMemDevice);
+    g.make_buffer(g.rigidHost, 229392, kUseSrc | kUseDst, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.rigidHost.mem, 0, VK_WHOLE_SIZE, 0, (void**)&rigidHostPtr));
+    g.make_buffer(g.rigidBodies, 229392, kSSD, kMemDevice);
+    g.make_buffer(g.rigidBodiesAux, 229392, kS, kMemDevice);
+    g.make_buffer(g.hitLiquid, kHitLiquidBytes, kS, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.hitLiquid.mem, 0, VK_WHOLE_SIZE, 0, (void**)&hitLiquidPtr));
+    const std::vector<uint8_t> policies = hit_liquid_start_bytes();
+    std::memcpy(hitLiquidPtr, policies.data(), policies.size());
+    g.make_buffer(g.ctrl, kCtrlBytes, kSS, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.ctrl.mem, 0, VK_WHOLE_SIZE, 0, (void**)&ctrlPtr));
+    const auto ctrl_words = ctrl_start_words(start.ctrl);
+    std::memcpy(ctrlPtr, ctrl_words.data(), kCtrlBytes);
+    g.make_buffer(g.ctrlR, kCtrlBytes, kSD, kMemDevice);
+
+    // 7. HUD overlay words and the scroll strip, then the start-up tables.
+    g.make_buffer(g.ovr, kCell4, kS, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.ovr.mem, 0, VK_WHOLE_SIZE, 0, (void**)&ovrPtr));
+    std::memset(ovrPtr, 0xFF, kCell4);
+    g.make_buffer(g.strip, 102400, kUseDst, kMemHost);
+    KR_VK(vkMapMemory(g.dev, g.strip.mem, 0, VK_WHOLE_SIZE, 0, (void**)&stripPtr));
+    upload_start(g, g.mats, start.mats, "mats");
+    upload_start(g, g.reactIndex, start.react_index, "reactIndex");
+    upload_start(g, g.reactRecords, start.react_records, "reactRecords");
+    upload_start(g, g.matTexels, start.mat_texels, "matTexels");
+    upload_start(g, g.matTexIndex, start.mat_tex_index, "matTexIndex");
+    upload_start(g, g.matTables, start.mat_tables, "matTables");
+    upload_start(g, g.matWang, start.mat_wang, "matWang");
+    if (start.cells.empty())
+        g.zero_now(g.cells, 0, VK_WHOLE_SIZE);
+    else
+        upload_start(g, g.cells, start.cells, "cells");
+
+    if (std::getenv("KR_UPLOADLOG")) {
+        std::size_t count = 0;
+        for (GpuBuffer* b : table_buffers(g))
+            count += b->buf != VK_NULL_HANDLE;
+        const uint64_t total = buffer_table_bytes(g);
+        std::printf("gpu buffer table: %zu buffers, %llu bytes (%.1f MiB)\n", count,
+                    static_cast<unsigned long long>(total), double(total) / 1048576.0);
+    }
+    return m;
+}
+
+void destroy_gpu_buffers(GpuContext& g, MappedBuffers& m)
+{
+    for (GpuBuffer* b : table_buffers(g))
+        if (b->buf != VK_NULL_HANDLE)
+            g.destroy_buffer(*b);  // freeing the memory unmaps it
+    m = MappedBuffers{};
+}
+
+} // namespace kr

@@ -1,0 +1,22 @@
+#ifndef KR_CTRL_RECORD_GLSL
+#define KR_CTRL_RECORD_GLSL
+// Word numbers of the control block (binding 23); gpu/ctrl_record.h holds
+// the same numbers for the host.
+const uint kCtrlWords = 1324u;
+const uint kCtrlMoveX = 0u;
+const uint kCtrlUp = 1u;
+const uint kCtrlKick = 2u;
+const uint kCtrlEntitySlots = 3u;
+const uint kCtrlTick = 4u;
+const uint kCtrlPlayerPresent = 5u;
+const uint kCtrlAimX = 8u;
+const uint kCtrlAimY = 9u;
+const uint kCtrlDown = 10u;
+const uint kCtrlCreatureProjectile = 11u;
+const uint kCtrlPlayerX = 12u;
+const uint kCtrlPlayerY = 13u;
+const uint kCtrlCamOffsetX = 20u;
+const uint kCtrlCamOffsetY = 21u;
+const uint kCtrlRenderAlpha = 22u;
+const uint kCtrlGravityScale = 23u;
+#endif

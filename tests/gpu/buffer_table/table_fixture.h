@@ -1,0 +1,95 @@
+#pragma once
+// The whole buffer table for the demo game's materials, on one context per
+// test program with every kernel loaded.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/material_document.h"
+#include "data/material_gpu.h"
+#include "data/material_table.h"
+#include "data/wak.h"
+#include "gpu/buffer_table.h"
+#include "gpu/gpu_buffers.h"
+#include "gpu/gpu_context.h"
+#include "gpu/mat_render.h"
+
+namespace kr::test {
+
+inline const MaterialTable& demo_materials()
+{
+    static const MaterialTable table = [] {
+        const std::filesystem::path game = KR_TEST_GAME_DIR;
+        Wak wak(game / "data" / "data.wak");
+        MaterialTable t;
+        t.load(assemble_material_document(wak, {}));
+        t.add_loose_variants();
+        return t;
+    }();
+    return table;
+}
+
+struct DemoTable {
+    GpuContext g;
+    MappedBuffers mapped;
+    BufferTableSizes sizes;
+    std::vector<uint32_t> mats, mat_render;
+    std::vector<float> mat_wang;
+    CtrlStart ctrl{7, true, 3, 256.0f, 760.0f, 1.5f};
+
+    DemoTable()
+    {
+        g.init_compute(KR_TEST_BIN_DIR, {});
+        const MaterialTable& t = demo_materials();
+        sizes.materials = t.size();
+        mats = build_material_gpu_table(t);
+        mat_render = build_mat_render_words(t);
+        mat_wang = build_mat_wang(t);
+    }
+
+    void create()
+    {
+        BufferStartContents start;
+        start.mats = mats;
+        start.mat_render = mat_render;
+        start.mat_wang = mat_wang;
+        start.ctrl = ctrl;
+        mapped = create_gpu_buffers(g, sizes, start);
+        write_buffer_table_sets(g);
+    }
+
+    void destroy() { destroy_gpu_buffers(g, mapped); }
+};
+
+// Made once: the context with its kernels and the table without KR_GPU_LUA_LOG.
+inline DemoTable& demo_table()
+{
+    static DemoTable* t = [] {
+        unsetenv("KR_GPU_LUA_LOG");
+        auto* d = new DemoTable;
+        d->create();
+        return d;
+    }();
+    return *t;
+}
+
+inline std::filesystem::path test_kernel(const std::string& name)
+{
+    return std::filesystem::path(KR_TEST_KERNEL_DIR) / (name + ".spv");
+}
+
+// One dispatch of a kernel with its simulation set, waited for.
+inline void run_once(GpuContext& g, const Kernel& k)
+{
+    g.one_shot([&](VkCommandBuffer cb) {
+        vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_COMPUTE, k.pipe);
+        vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_COMPUTE, k.layout, 0, 1, &k.dset, 0, nullptr);
+        vkCmdDispatch(cb, 1, 1, 1);
+    });
+}
+
+} // namespace kr::test
