@@ -93,9 +93,16 @@ public:
     std::map<uint32_t, std::vector<BiomeRect>> rects;
 };
 
-// Floor division of a world coordinate into its map cell (no wrap).
-inline int biome_cell_x(double x) { return int(std::floor(x / 512.0)) + kBiomeMapOriginX; }
-inline int biome_cell_y(double y) { return int(std::floor(y / 512.0)) + kBiomeMapOriginY; }
+// Floor division of a world coordinate into its map cell (no wrap). Far-off
+// and NaN positions land far outside the map.
+inline int biome_cell_of(double v, int origin) {
+    double c = std::floor(v / 512.0);
+    if (!(c > -1e9)) c = -1e9;
+    if (c > 1e9) c = 1e9;
+    return int(c) + origin;
+}
+inline int biome_cell_x(double x) { return biome_cell_of(x, kBiomeMapOriginX); }
+inline int biome_cell_y(double y) { return biome_cell_of(y, kBiomeMapOriginY); }
 
 std::string biome_name_from_filename(const std::string& path);
 // The file's bytes as text; throws "missing in archive: <path>" when absent.

@@ -10,6 +10,8 @@
 namespace kr {
 
 class Wak;
+class LuaHost;
+class BiomeMap;
 
 struct BiomeSetting {
     std::string target;  // the material name, or the vegetation target
@@ -58,6 +60,15 @@ bool set_biome_value_field(BiomeValues& values, const std::string& field, const 
 const BiomeModifierEntry* find_biome_modifiers(const std::string& biome_path);
 std::vector<BiomeSetting> biome_material_modifiers(const std::string& biome_path);
 BiomeValues biome_values(const std::string& biome_path);
+
+// Runs the game's modifier script once per world seed into the table.
+void run_biome_modifiers(const Wak& archive, uint32_t seed);
+// Binds the six Biome Lua functions on a host.
+void register_biome_api(LuaHost& host);
+
+// The BiomeValues of the biome at a world position, from a grid cached for
+// the last map asked about; defaults outside the map. Main thread only.
+const BiomeValues& biome_values_at(const BiomeMap& map, double x, double y);
 
 // Whether the temple at a world position has collapsed or leaked.
 bool temple_state_at(double x, double y, const std::map<std::string, std::string>& globals);
