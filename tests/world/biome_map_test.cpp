@@ -1,8 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
 #include <stdexcept>
 
+#include "data/material_table.h"
+#include "data/wak.h"
+#include "lua/script_loading.h"
 #include "world/biome_map.h"
+#include "world/biome_modifiers.h"
+#include "world/caves.h"
+#include "world/material_rules.h"
 #include "world/world_fixture.h"
 
 namespace kr {
@@ -190,6 +198,60 @@ TEST(BiomeMap, ScriptPictureThroughTheLoader) {
     set_biome_map_image_loader(nullptr);
     EXPECT_EQ(map.image.width, 3);
     EXPECT_EQ(map.biome_at(2, 0)->name, "stone");
+}
+
+}  // namespace
+}  // namespace kr
+
+namespace kr {
+namespace {
+
+// The demo game's world: the start tile lies in the cavern, whose caves,
+// structure rooms and material rules load from the packed archive.
+TEST(BiomeMap, DemoWorld) {
+    Wak wak(std::string(KR_TEST_GAME_DIR) + "/data/data.wak");
+    BiomeMap map(wak, "data/biome/_biomes_all.xml");
+    EXPECT_EQ(map.image.width, 70);
+    EXPECT_EQ(map.image.height, 48);
+    EXPECT_EQ(map.biomes.size(), 7u);
+    ASSERT_NE(map.biome_at(35, 15), nullptr);
+    EXPECT_EQ(map.biome_at(35, 15)->name, "kr_cavern");
+    EXPECT_EQ(map.biome_at(35, 14)->name, "kr_meadow");
+    EXPECT_EQ(map.biome_at(35, 13)->name, "kr_sky");
+    EXPECT_EQ(map.biome_at(0, 20), nullptr) << "the world's edge has no biome";
+    EXPECT_EQ(biome_name_at(map, 100, 600), "$biome_kr_cavern");
+
+    BitmapCavesConfig caves;
+    bool enemies = false, items = false;
+    ASSERT_TRUE(read_bitmap_caves(wak, "data/biome/kr_cavern.xml", caves, enemies, items));
+    EXPECT_TRUE(enemies);
+    EXPECT_TRUE(items);
+    std::set<std::string> loaded;
+    CaveStructureLoader archive_loader = wak_structure_loader(wak);
+    CaveStructureLoader loader = [&](const std::string& p, int& w, int& h, std::vector<float>& v) {
+        const bool ok = archive_loader(p, w, h, v);
+        if (ok) loaded.insert(p);
+        return ok;
+    };
+    CaveGrid grid;
+    generate_caves(grid, caves, CaveSeed{cave_seed(1234), 1234, enemies, items}, loader, nullptr);
+    EXPECT_EQ(grid.width, 128);
+    EXPECT_FALSE(loaded.empty());
+
+    MaterialTable materials;
+    materials.load(read_archive_text(wak, "data/materials.xml"));
+    for (const auto& [colour, biome] : map.biomes) {
+        BiomeMaterialRules rules = load_biome_material_rules(wak, biome.biome_filename, materials, nullptr);
+        for (size_t r = 0; r < rules.rule_count(); ++r) EXPECT_GE(rules.material_of(r), 0) << biome.name;
+    }
+
+    mark_scripts_changed();
+    setenv("KR_MODLOG", "1", 1);
+    testing::internal::CaptureStdout();
+    run_biome_modifiers(wak, 777);
+    const std::string log = testing::internal::GetCapturedStdout();
+    unsetenv("KR_MODLOG");
+    EXPECT_NE(log.find("biome modifier data/biome/"), std::string::npos) << log;
 }
 
 }  // namespace
