@@ -38,11 +38,16 @@ function(kr_add_test name)
     if(labels)
         list(APPEND props LABELS "${labels}")
     endif()
-    if(env)
-        list(APPEND props ENVIRONMENT "${env}")
-    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         PROPERTIES ${props})
+    if(env)
+        # The discovery script flattens list-valued properties, so the
+        # environment is set by a script of our own that runs after it, on
+        # the test names it found.
+        set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+        file(WRITE ${env_script} "set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
+    endif()
 endfunction()

@@ -26,6 +26,5 @@ std::vector<uint8_t> encode_png(const PngSpec& spec, const std::vector<uint8_t>&
 // 8-bit RGBA from words 0xAARRGGBB, row-major.
 std::vector<uint8_t> encode_png_argb(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb);
 
-uint32_t crc32(const uint8_t* data, size_t n, uint32_t crc = 0);
 
 }  // namespace kr
