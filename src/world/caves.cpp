@@ -10,19 +10,19 @@
 #include "data/wak.h"
 #include "data/xml.h"
 #include "world/attr_text.h"
-#include "world/park_miller.h"
+#include "lua/seed_state.h"
 
 namespace kr {
 
 namespace {
 
-constexpr double k = kParkMillerUnit;
+constexpr double k = 4.656612875245797e-10;  // 1 / (2^31 - 1)
 
 // The carving's random source: one Park–Miller state held as a double.
 struct CaveRandom {
     double s = 1;
 
-    void draw() { s = double(park_miller_step(int32_t(s))); }
+    void draw() { park_miller_next(s); }
     float u() {
         draw();
         return float(s * k);
@@ -137,9 +137,10 @@ struct Carver {
     }
 };
 
-int park_miller_start(double v) {
+// The generator's start from a 32-bit seed: halved from 2^31 - 1 up, then truncated.
+double park_miller_start(double v) {
     if (v >= 2147483647.0) v /= 2.0;
-    return int32_t(v);
+    return double(int32_t(v));
 }
 
 std::string structure_name(const std::string& file, CaveRandom& rnd) {
@@ -211,9 +212,9 @@ float CaveGrid::sample(float x, float y) const {
 }
 
 uint32_t cave_seed(uint32_t world_seed) {
-    int32_t s = park_miller_start(double(world_seed));
-    for (int i = 0; i < 6; ++i) s = park_miller_step(s);
-    return uint32_t(std::floor(double(s) * k * 4294967295.0));
+    double s = park_miller_start(double(world_seed));
+    for (int i = 0; i < 6; ++i) park_miller_next(s);
+    return uint32_t(std::floor(s * k * 4294967295.0));
 }
 
 void generate_caves(CaveGrid& out, const BitmapCavesConfig& c, const CaveSeed& seed, const CaveStructureLoader& loader,
@@ -224,7 +225,8 @@ void generate_caves(CaveGrid& out, const BitmapCavesConfig& c, const CaveSeed& s
     out.values.assign(size_t(w) * size_t(h), 1.0f);
     const float W = float(w), H = float(h);
     CaveRandom rnd;
-    rnd.s = double(park_miller_step(park_miller_start(double(seed.cave_seed))));
+    rnd.s = park_miller_start(double(seed.cave_seed));
+    rnd.draw();
     Carver carver{out, rnd, seed, markers};
 
     // Tunnels from the surface and from the depths.

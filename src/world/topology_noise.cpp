@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "world/lattice_noise.h"
-#include "world/park_miller.h"
+#include "lua/seed_state.h"
 
 namespace kr {
 
@@ -67,10 +67,12 @@ float noise_by_type(int type, float x, float y) {
 }
 
 float seed_noise_offset(uint32_t seed) {
-    int32_t v = park_miller_step_unsigned(seed);
-    v = park_miller_step(v);
-    v = park_miller_step(v);
-    return float(double(v) * 4.656612875e-10) * 200000.0f - 100000.0f;
+    // The first step divides the seed as an unsigned number, the others as the generator does.
+    int32_t first = int32_t(16807u * seed - (seed / 127773u) * 2147483647u);
+    double v = double(first <= 0 ? int32_t(uint32_t(first) + 2147483647u) : first);
+    park_miller_next(v);
+    park_miller_next(v);
+    return float(v * 4.656612875e-10) * 200000.0f - 100000.0f;
 }
 
 }  // namespace kr
