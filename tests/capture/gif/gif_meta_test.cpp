@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -324,7 +325,9 @@ TEST(GifMeta, SigningKeySetting) {
 namespace {
 
 std::string stdout_of_key_lookup(const char* env_value) {
-    const auto out = std::filesystem::current_path() / "test-scratch" / "gif" / "key_lookup.txt";
+    // One file per process: the death tests of this suite may run at the same time.
+    const auto out = std::filesystem::current_path() / "test-scratch" / "gif" /
+                     ("key_lookup_" + std::to_string(::getpid()) + ".txt");
     std::fflush(stdout);
     if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
     if (env_value)
