@@ -23,16 +23,16 @@ ClientSize main_window_client_size(const char* kr_win) {
 
 std::unique_ptr<Window> create_main_window(const std::string& title) {
     const ClientSize size = main_window_client_size(std::getenv("KR_WIN"));
-    WindowSpec spec;
-    spec.title = title;
-    spec.client_width = size.width;
-    spec.client_height = size.height;
-    spec.min_client_width = kMinClientWidth;
-    spec.min_client_height = kMinClientHeight;
-    spec.max_client_width = kMaxClientWidth;
-    spec.max_client_height = kMaxClientHeight;
-    spec.activate = !automated_run();
-    auto window = std::make_unique<Window>(spec);
+    WindowOptions options;
+    options.title = title;
+    options.client_width = size.width;
+    options.client_height = size.height;
+    options.min_client_width = kMinClientWidth;
+    options.min_client_height = kMinClientHeight;
+    options.max_client_width = kMaxClientWidth;
+    options.max_client_height = kMaxClientHeight;
+    options.activate = !automated_run();
+    auto window = std::make_unique<Window>(options);
     WindowInput& in = window_input();
     window->client_size(in.client_width, in.client_height);
     return window;

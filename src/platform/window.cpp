@@ -64,16 +64,16 @@ int virtual_key_from_sdl(int code) {
     return 0;
 }
 
-Window::Window(const WindowSpec& spec) {
+Window::Window(const WindowOptions& options) {
     ensure_video();
-    SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, spec.activate ? "0" : "1");
+    SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, options.activate ? "0" : "1");
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-    if (spec.vulkan) flags |= SDL_WINDOW_VULKAN;
-    window_ = SDL_CreateWindow(spec.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                               spec.client_width, spec.client_height, flags);
+    if (options.vulkan) flags |= SDL_WINDOW_VULKAN;
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                               options.client_width, options.client_height, flags);
     if (!window_) throw std::runtime_error("CreateWindow failed");
-    if (spec.min_client_width > 0) SDL_SetWindowMinimumSize(window_, spec.min_client_width, spec.min_client_height);
-    if (spec.max_client_width > 0) SDL_SetWindowMaximumSize(window_, spec.max_client_width, spec.max_client_height);
+    if (options.min_client_width > 0) SDL_SetWindowMinimumSize(window_, options.min_client_width, options.min_client_height);
+    if (options.max_client_width > 0) SDL_SetWindowMaximumSize(window_, options.max_client_width, options.max_client_height);
     SDL_ShowWindow(window_);
 }
 

@@ -10,7 +10,7 @@ struct SDL_Window;
 
 namespace kr {
 
-struct WindowSpec {
+struct WindowOptions {
     std::string title;
     int client_width = 1280, client_height = 720;
     int min_client_width = 0, min_client_height = 0;
@@ -22,7 +22,7 @@ struct WindowSpec {
 class Window {
 public:
     // Throws "CreateWindow failed" when the window cannot be created.
-    explicit Window(const WindowSpec& spec);
+    explicit Window(const WindowOptions& options);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

@@ -66,9 +66,9 @@ int main(int argc, char** argv) {
 
     const int sizes[3][2] = {{12, 8}, {16, 10}, {20, 14}};
     for (int i = 0; i < 3; ++i) {
-        kr::PngSpec spec{uint32_t(sizes[i][0]), uint32_t(sizes[i][1]), kr::PngColor::Grey, 8};
+        kr::PngLayout layout{uint32_t(sizes[i][0]), uint32_t(sizes[i][1]), kr::PngColor::Grey, 8};
         write(data / ("biome_impl/kr_cavern/cave_room_" + std::to_string(i + 1) + ".png"),
-              kr::encode_png(spec, cave_room(sizes[i][0], sizes[i][1])));
+              kr::encode_png(layout, cave_room(sizes[i][0], sizes[i][1])));
     }
     return 0;
 }

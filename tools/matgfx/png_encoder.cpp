@@ -20,25 +20,25 @@ int png_channels(PngColor color) {
     return 0;
 }
 
-std::vector<uint8_t> encode_png(const PngSpec& spec, const std::vector<uint8_t>& samples,
+std::vector<uint8_t> encode_png(const PngLayout& layout, const std::vector<uint8_t>& samples,
                                 const std::vector<uint8_t>& palette) {
-    if (spec.bit_depth != 8 && spec.bit_depth != 16) throw std::invalid_argument("png: bit depth must be 8 or 16");
-    if (spec.color == PngColor::Palette && spec.bit_depth != 8) throw std::invalid_argument("png: palette needs 8 bits");
-    const size_t row = size_t(spec.width) * png_channels(spec.color) * spec.bit_depth / 8;
-    if (samples.size() != row * spec.height)
-        throw std::invalid_argument("png: expected " + std::to_string(row * spec.height) + " sample bytes");
+    if (layout.bit_depth != 8 && layout.bit_depth != 16) throw std::invalid_argument("png: bit depth must be 8 or 16");
+    if (layout.color == PngColor::Palette && layout.bit_depth != 8) throw std::invalid_argument("png: palette needs 8 bits");
+    const size_t row = size_t(layout.width) * png_channels(layout.color) * layout.bit_depth / 8;
+    if (samples.size() != row * layout.height)
+        throw std::invalid_argument("png: expected " + std::to_string(row * layout.height) + " sample bytes");
 
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     std::vector<uint8_t> ihdr;
-    append_be32(ihdr, spec.width);
-    append_be32(ihdr, spec.height);
-    ihdr.insert(ihdr.end(), {spec.bit_depth, uint8_t(spec.color), 0, 0, 0});
+    append_be32(ihdr, layout.width);
+    append_be32(ihdr, layout.height);
+    ihdr.insert(ihdr.end(), {layout.bit_depth, uint8_t(layout.color), 0, 0, 0});
     write_png_chunk(out, "IHDR", ihdr);
-    if (spec.color == PngColor::Palette) write_png_chunk(out, "PLTE", palette);
+    if (layout.color == PngColor::Palette) write_png_chunk(out, "PLTE", palette);
 
     std::vector<uint8_t> raw;
-    raw.reserve((row + 1) * spec.height);
-    for (uint32_t y = 0; y < spec.height; ++y) {
+    raw.reserve((row + 1) * layout.height);
+    for (uint32_t y = 0; y < layout.height; ++y) {
         raw.push_back(0);
         raw.insert(raw.end(), samples.begin() + long(y * row), samples.begin() + long((y + 1) * row));
     }

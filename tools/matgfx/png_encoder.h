@@ -9,7 +9,7 @@ namespace kr {
 
 enum class PngColor : uint8_t { Grey = 0, Rgb = 2, Palette = 3, GreyAlpha = 4, Rgba = 6 };
 
-struct PngSpec {
+struct PngLayout {
     uint32_t width = 0;
     uint32_t height = 0;
     PngColor color = PngColor::Rgba;
@@ -20,7 +20,7 @@ int png_channels(PngColor color);
 
 // samples: height rows of width * channels * bit_depth / 8 bytes, no filter byte.
 // palette: RGB triples for PngColor::Palette.
-std::vector<uint8_t> encode_png(const PngSpec& spec, const std::vector<uint8_t>& samples,
+std::vector<uint8_t> encode_png(const PngLayout& layout, const std::vector<uint8_t>& samples,
                                 const std::vector<uint8_t>& palette = {});
 
 // 8-bit RGBA from words 0xAARRGGBB, row-major.

@@ -21,7 +21,7 @@ std::vector<uint8_t> pixel_bytes(const Image& img, size_t i) {
 TEST(ImageDecode, EveryColourTypeBecomesRgbaBytes) {
     struct Case {
         const char* what;
-        PngSpec spec;
+        PngLayout layout;
         std::vector<uint8_t> samples;
         std::vector<uint8_t> palette;
         std::vector<uint8_t> rgba;
@@ -39,7 +39,7 @@ TEST(ImageDecode, EveryColourTypeBecomesRgbaBytes) {
          0xFFAABBCC},
     };
     for (const Case& c : cases) {
-        const std::vector<uint8_t> png = encode_png(c.spec, c.samples, c.palette);
+        const std::vector<uint8_t> png = encode_png(c.layout, c.samples, c.palette);
         Image img;
         ASSERT_TRUE(decode_png(png.data(), png.size(), img)) << c.what;
         EXPECT_EQ(img.width, 1) << c.what;
