@@ -51,3 +51,17 @@ function(kr_add_test name)
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
     endif()
 endfunction()
+
+# kr_add_test_kernels(<target> <name>...): compiles kernels/<name>.comp of the
+# current test folder into ${CMAKE_CURRENT_BINARY_DIR}/kernels/<name>.spv,
+# built by the custom target given.
+function(kr_add_test_kernels target)
+    set(dir ${CMAKE_CURRENT_BINARY_DIR}/kernels)
+    file(MAKE_DIRECTORY ${dir})
+    set(outputs "")
+    foreach(name IN LISTS ARGN)
+        kr_compile_kernel(${CMAKE_CURRENT_SOURCE_DIR}/kernels/${name}.comp ${dir}/${name}.spv)
+        list(APPEND outputs ${dir}/${name}.spv)
+    endforeach()
+    add_custom_target(${target} DEPENDS ${outputs})
+endfunction()
