@@ -1,15 +1,18 @@
 #version 450
-// Kernel "burn": the bindings it reads and writes, and its group shape.
+// Kernel "burn": the work of fire that stays inside one cell, after the six
+// react phases of a speed step have passed fire, heat and air between pairs.
+// A burning cell without oxygen goes out where its material needs oxygen;
+// otherwise it loses one fire hit point per step and, with none left, burns
+// away into its flame material (whose own lifetime ends it later). Every cell
+// moves its air bit of this step into last step's and cools a little.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
 #include "bind/mats.glsl"
 #include "bind/cellsExt.glsl"
 #include "bind/matTables.glsl"
-#include "bind/work5.glsl"
-#include "bind/cellLayerA.glsl"
-#include "bind/cellLayerB.glsl"
-#include "bind/partReq.glsl"
+#include "cell_state.glsl"
+#include "fire_rules.glsl"
 
 KR_WINDOW_GROUP
 
@@ -18,4 +21,34 @@ void main()
     uint i;
     if (!window_cell(i))
         return;
+    uint cell = cells[i];
+    uvec2 ext = cellsExt[i];
+    uint cell0 = cell;
+    uvec2 ext0 = ext;
+    uint m = cell_material(cell);
+
+    if (cell_burning(cell)) {
+        uint fw = fire_word(m);
+        if (!fire_word_burnable(fw) || (fire_word_needs_oxygen(fw) && !ext_has_air(ext))) {
+            cell = cell_with_burning(cell, false);
+        } else {
+            int hp = ext_fire_hp(ext) - 1;
+            if (hp <= 0) {
+                cell = cell_make(flame_material(m), cell_shade(cell));
+                ext = uvec2(0u);
+            } else {
+                ext = ext_with_fire_hp(ext, hp);
+            }
+        }
+    }
+
+    uint air = (ext.y & kExtAirNow) != 0u ? kExtAirLast : 0u;
+    ext.y = (ext.y & ~(kExtAirNow | kExtAirLast)) | air;
+    uint t = ext_temperature(ext);
+    ext = ext_with_temperature(ext, t - min(t, max(t >> 4, 1u)));
+
+    if (cell != cell0)
+        cells[i] = cell;
+    if (ext != ext0)
+        cellsExt[i] = ext;
 }

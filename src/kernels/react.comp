@@ -1,5 +1,18 @@
 #version 450
-// Kernel "react": the bindings it reads and writes, and its group shape.
+// Kernel "react": one of six phases of pair work per speed step. A phase tiles
+// the window into 2 x 2 blocks and one invocation owns a whole block, so no
+// cell takes part in two pairs of one phase and every read and write of the
+// pass stays inside the owner's block.
+//
+//   phases 0, 1  horizontal pairs, the block's x offset = phase and 1; its y
+//                offset alternates with the frame. The top pair goes first,
+//                with the bottom row as its third cells, then the bottom pair.
+//   phases 2, 3  vertical pairs, the same turned by 90 degrees.
+//   phases 4, 5  both diagonals of the block; the offsets of the two phases
+//                and two frames in turn cover the four block positions.
+//
+// A pair first looks for a compiled reaction of its two materials (fast ones
+// before normal ones); when none fires, fire and heat pass between the two.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -8,16 +21,248 @@
 #include "bind/reactIndex.glsl"
 #include "bind/reactRecords.glsl"
 #include "bind/matTables.glsl"
-#include "bind/work5.glsl"
-#include "bind/cellLayerA.glsl"
-#include "bind/cellLayerB.glsl"
-#include "bind/partReq.glsl"
+#include "bind/ctrl.glsl"
+#include "cell_state.glsl"
+#include "fire_rules.glsl"
 
 KR_WINDOW_GROUP
 
+// Reaction spawn requests the host turns into entities next frame: the count at
+// byte 4256 of the control block, then 64 records (x, y, entity file + 1, 0).
+const uint kSpawnCountWord = 1064u;
+const uint kSpawnFirstWord = 1068u;
+const uint kSpawnMax = 64u;
+
+// Direction codes of the table: where the second cell lies from the first.
+const uint kDirAny = 0u;
+const uint kDirTop = 1u;
+const uint kDirBottom = 2u;
+const uint kDirLeft = 3u;
+const uint kDirRight = 4u;
+
+// Rolls are drawn from the deciding cell's position with an event number, so
+// each kind of decision has a stream of its own.
+const int kRollReaction = 0x100;
+const int kRollSmoke = 0x400;
+const int kRollFlame = 0x401;
+const int kRollMelt = 0x402;
+const int kRollFreeze = 0x403;
+
+uvec2 blk;       // window position of the block's top-left cell
+uint cl[4];      // block cells: 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right
+uvec2 el[4];     // their ext words
+bool dirty[4];
+
+uvec2 pos_of(uint k) { return blk + uvec2(k & 1u, k >> 1); }
+uint mat_of(uint k) { return cell_material(cl[k]); }
+
+uint roll(uint k, int event)
+{
+    return cell_hash(pos_of(k), pc.frame, pc.pass_ * 0x1000 + event, pc.seed);
+}
+
+// Puts a new material into a block cell; its lifetime, fire and heat start over.
+void put_material(uint k, uint m)
+{
+    if (m == mat_of(k))
+        return;
+    cl[k] = cell_make(m, cell_shade(cl[k]));
+    el[k] = uvec2(0u);
+    dirty[k] = true;
+}
+
+void request_spawn(uint k, uint entity)
+{
+    uint slot = atomicAdd(ctrl[kSpawnCountWord], 1u);
+    if (slot >= kSpawnMax)
+        return;
+    uint w = kSpawnFirstWord + 4u * slot;
+    ctrl[w] = uint(pc.view_x + int(pos_of(k).x));
+    ctrl[w + 1u] = uint(pc.view_y + int(pos_of(k).y));
+    ctrl[w + 2u] = entity;
+    ctrl[w + 3u] = 0u;
+}
+
+// The third cell of an entry among the block's two spare cells, or 4 for none.
+uint third_cell(uint want, uint t0, uint t1)
+{
+    if (mat_of(t0) == want)
+        return t0;
+    if (mat_of(t1) == want)
+        return t1;
+    return 4u;
+}
+
+// Tries the entries of the pair (a, b) in one region of the lookup.
+bool try_region(uint region, uint a, uint b, uint dir, uint t0, uint t1)
+{
+    uint n = material_count();
+    uint ma = mat_of(a), mb = mat_of(b);
+    if (ma >= n || mb >= n || reactIndex[region + n * n + ma] == 0u)
+        return false;
+    uint pair = reactIndex[region + ma * n + mb];
+    uint start = pair >> 8, count = pair & 0xFFu;
+    for (uint e = 0u; e < count; ++e) {
+        uint base = (start + e) * 5u;
+        uint w1 = reactRecords[base + 1u];
+        uint chance = w1 & 0xFFFFu;
+        uint want_dir = w1 >> 16;
+        if (want_dir != kDirAny && want_dir != dir)
+            continue;
+        // The required lifetime holds back a reaction until the first cell's
+        // lifetime has run down to it.
+        uint need_life = reactRecords[base + 3u] >> 20;
+        uint life = ext_lifetime(el[a]);
+        if (need_life != 0u && (life == 0u || life > need_life))
+            continue;
+        uint w2 = reactRecords[base + 2u];
+        uint third = 4u;
+        if ((w2 & 0xFFFFu) != 0xFFFFu) {
+            third = third_cell(w2 & 0xFFFFu, t0, t1);
+            if (third == 4u)
+                continue;
+        }
+        // Chance in hundredths of a percent per pair and speed step.
+        if (roll(a, kRollReaction + int(e) + int(region != 0u) * 0x80) % 10000u >= chance)
+            continue;
+        uint w0 = reactRecords[base];
+        if ((w0 & 0xFFFFu) != 0xFFFFu)
+            put_material(a, w0 & 0xFFFFu);
+        if ((w0 >> 16) != 0xFFFFu)
+            put_material(b, w0 >> 16);
+        if (third != 4u && (w2 >> 16) != 0xFFFFu)
+            put_material(third, w2 >> 16);
+        // Entities appear at the cell of the reaction's first input: the
+        // second cell of the pair when the entry is a mirror.
+        uint w4 = reactRecords[base + 4u];
+        if ((w4 & 0x7FFFFFFFu) != 0u)
+            request_spawn((w4 & 0x80000000u) != 0u ? b : a, w4 & 0x7FFFFFFFu);
+        return true;
+    }
+    return false;
+}
+
+bool is_hot(uint k) { return cell_burning(cl[k]) || fire_word_self_burning(fire_word(mat_of(k))); }
+
+void set_temperature(uint k, uint t)
+{
+    el[k] = ext_with_temperature(el[k], min(t, kMaxTemperature));
+    dirty[k] = true;
+}
+
+// Heat from s reaches t: it warms, may catch fire, may melt.
+void heat_into(uint s, uint t)
+{
+    uint mt = mat_of(t);
+    uint fw = fire_word(mt);
+    if (fire_word_water(fw)) {
+        if (cell_burning(cl[s])) {
+            cl[s] = cell_with_burning(cl[s], false);
+            dirty[s] = true;
+        }
+    }
+    if (is_hot(t))
+        return;
+    uint temp = ext_temperature(el[t]) + heat_of_fire(heat_word(mat_of(s)));
+    set_temperature(t, temp);
+    if (fire_word_burnable(fw) && temp >= heat_autoignition(heat_word(mt)) &&
+        (!fire_word_needs_oxygen(fw) || ext_has_air(el[t]))) {
+        cl[t] = cell_with_burning(cl[t], true);
+        el[t] = ext_with_fire_hp(el[t], max(fire_word_hp(fw), 1));
+        dirty[t] = true;
+        return;
+    }
+    uint warm = warm_word(mt);
+    if ((warm & 0xFFFFu) != 0u && roll(t, kRollMelt) % max(warm >> 16, 1u) == 0u)
+        put_material(t, (warm & 0xFFFFu) - 1u);
+}
+
+// A burning cell beside air gives off smoke (upwards) or flames into it.
+void emit_into(uint s, uint t)
+{
+    uint hw = heat_word(mat_of(s));
+    if (pos_of(t).y < pos_of(s).y && roll(s, kRollSmoke) % 255u < heat_smoke_chance(hw)) {
+        put_material(t, smoke_material(mat_of(s)));
+        return;
+    }
+    if (roll(s, kRollFlame) % 255u < heat_flame_chance(hw))
+        put_material(t, flame_material(mat_of(s)));
+}
+
+// A cold cell beside its own frozen form freezes into it.
+void freeze_by(uint x, uint y)
+{
+    uint cold = cold_word(mat_of(x));
+    uint target = cold & 0xFFFFu;
+    if (target != 0u && target - 1u == mat_of(y) && ext_temperature(el[x]) == 0u &&
+        roll(x, kRollFreeze) % max(cold >> 16, 1u) == 0u)
+        put_material(x, target - 1u);
+}
+
+// Fire, heat, air and freezing between the two cells, each way.
+void fire_and_heat(uint a, uint b)
+{
+    for (uint side = 0u; side < 2u; ++side) {
+        uint s = side == 0u ? a : b;
+        uint t = side == 0u ? b : a;
+        if (mat_of(t) == 0u) {
+            el[s].y |= kExtAirNow;
+            dirty[s] = true;
+            if (cell_burning(cl[s]))
+                emit_into(s, t);
+        } else if (mat_of(s) != 0u && is_hot(s)) {
+            heat_into(s, t);
+        }
+    }
+    if (mat_of(a) != 0u && mat_of(b) != 0u) {
+        freeze_by(a, b);
+        freeze_by(b, a);
+    }
+}
+
+void react_pair(uint a, uint b, uint dir, uint t0, uint t1)
+{
+    uint n = material_count();
+    uint fast = n * (n + 1u);
+    if (try_region(fast, a, b, dir, t0, t1) || try_region(0u, a, b, dir, t0, t1))
+        return;
+    fire_and_heat(a, b);
+}
+
 void main()
 {
-    uint i;
-    if (!window_cell(i))
+    uvec2 c = gl_GlobalInvocationID.xy;
+    uint phase = uint(pc.pass_);
+    uint f = uint(pc.frame) & 1u;
+    uvec2 off = phase < 2u ? uvec2(phase & 1u, f) : phase < 4u ? uvec2(f, phase & 1u) : uvec2(phase & 1u, f ^ (phase & 1u));
+    if (c.x < off.x || c.y < off.y || ((c.x - off.x) & 1u) != 0u || ((c.y - off.y) & 1u) != 0u)
         return;
+    if (c.x + 1u >= kGridW || c.y + 1u >= kGridH)
+        return;
+    blk = c;
+    for (uint k = 0u; k < 4u; ++k) {
+        uint i = pos_of(k).y * kGridW + pos_of(k).x;
+        cl[k] = cells[i];
+        el[k] = cellsExt[i];
+        dirty[k] = false;
+    }
+
+    if (phase < 2u) {
+        react_pair(0u, 1u, kDirRight, 2u, 3u);
+        react_pair(2u, 3u, kDirRight, 0u, 1u);
+    } else if (phase < 4u) {
+        react_pair(0u, 2u, kDirBottom, 1u, 3u);
+        react_pair(1u, 3u, kDirBottom, 0u, 2u);
+    } else {
+        react_pair(0u, 3u, kDirAny, 1u, 2u);
+        react_pair(1u, 2u, kDirAny, 0u, 3u);
+    }
+
+    for (uint k = 0u; k < 4u; ++k) {
+        if (!dirty[k])
+            continue;
+        uint i = pos_of(k).y * kGridW + pos_of(k).x;
+        cells[i] = cl[k];
+        cellsExt[i] = el[k];
+    }
 }
