@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gpu/gpu_context.h"
-#include "gpu/recording.h"
+#include "gpu/command_sink.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ struct CopyBench {
         bi.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
         bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
         vkBeginCommandBuffer(g.cmd, &bi);
-        PassRecorder rec(g, SetRole::simulation);
+        VulkanCommandSink sink(g, SetRole::simulation);
+        PassRecorder rec(sink);
         PC pc;
         pc.gw = kGridW;
         pc.gh = kGridH;

@@ -1,12 +1,11 @@
 #include "gpu/frame_uploads.h"
 
 #include <algorithm>
-#include <cstring>
 #include <stdexcept>
 #include <string>
 
+#include "gpu/command_sink.h"
 #include "gpu/gpu_context.h"
-#include "gpu/vk_check.h"
 
 namespace kr {
 
@@ -49,7 +48,7 @@ void flush_oversized_frame_uploads(GpuWriteContext& w)
         flush_gpu_writes(w);
 }
 
-void record_frame_uploads(GpuWriteContext& w)
+void record_frame_uploads(GpuWriteContext& w, CommandSink& sink)
 {
     GpuContext& g = *w.g;
     std::vector<PendingUpload>& pending = *w.pending;
@@ -59,40 +58,21 @@ void record_frame_uploads(GpuWriteContext& w)
                                  " bytes do not fit stagingFrame: flush_oversized_frame_uploads must run first");
     if (plan.copies.empty())
         return;
-    uint8_t* mp = nullptr;
-    KR_VK(vkMapMemory(g.dev, g.stagingFrame.mem, 0, VK_WHOLE_SIZE, 0, (void**)&mp));
-    uint64_t fill = 0;
-    for (const PendingUpload& p : pending) {
-        std::memcpy(mp + fill, p.bytes.data(), p.bytes.size());
-        fill += p.bytes.size();
-    }
-    vkUnmapMemory(g.dev, g.stagingFrame.mem);
-
+    sink.stage_frame_uploads(pending);
     for (const FrameCopy& c : plan.copies) {
-        if (c.barrier_before) {
-            VkMemoryBarrier mb{};
-            mb.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
-            mb.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-            mb.dstAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-            vkCmdPipelineBarrier(g.cmd, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT, 0, 1, &mb, 0,
-                                 nullptr, 0, nullptr);
-        }
-        vkCmdCopyBuffer(g.cmd, g.stagingFrame.buf, c.dst->buf, static_cast<uint32_t>(c.regions.size()),
-                        c.regions.data());
+        if (c.barrier_before)
+            sink.barrier(BarrierKind::between_copies);
+        sink.copy(g.stagingFrame, *c.dst, c.regions);
     }
     pending.clear();
-    if (!plan.final_barrier)
-        return;
+    if (plan.final_barrier)
+        sink.barrier(BarrierKind::after_uploads);
+}
 
-    VkMemoryBarrier mb{};
-
-    mb.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
-    mb.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-    mb.dstAccessMask = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_TRANSFER_READ_BIT |
-                       VK_ACCESS_TRANSFER_WRITE_BIT;
-    vkCmdPipelineBarrier(g.cmd, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                         VK_PIPELINE_STAGE_TRANSFER_BIT | VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT, 0, 1, &mb, 0, nullptr,
-                         0, nullptr);
+void record_frame_uploads(GpuWriteContext& w)
+{
+    VulkanCommandSink sink(*w.g, SetRole::simulation);
+    record_frame_uploads(w, sink);
 }
 
 } // namespace kr

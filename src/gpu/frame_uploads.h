@@ -10,6 +10,8 @@
 
 namespace kr {
 
+class CommandSink;
+
 // One copy command out of stagingFrame, with the transfer-to-transfer barrier
 // that must come first when its destination was already copied into.
 struct FrameCopy {
@@ -31,7 +33,9 @@ FrameUploadPlan plan_frame_uploads(const std::vector<PendingUpload>& pending);
 // through flush_gpu_writes.
 void flush_oversized_frame_uploads(GpuWriteContext& w);
 
-// After cmd is begun: records the pending list into cmd and empties it.
+// After the command buffer is begun: records the pending list into the sink
+// and empties it; the second form records into cmd.
+void record_frame_uploads(GpuWriteContext& w, CommandSink& sink);
 void record_frame_uploads(GpuWriteContext& w);
 
 } // namespace kr

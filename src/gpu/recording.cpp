@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "gpu/command_sink.h"
 #include "gpu/gpu_context.h"
 
 namespace kr {
@@ -31,6 +32,7 @@ void compute_barrier(VkCommandBuffer cb, VkPipelineStageFlags dst_stage, VkAcces
 
 void record_barrier(VkCommandBuffer cb, BarrierKind kind)
 {
+    constexpr VkAccessFlags kTransferRW = VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
     switch (kind) {
     case BarrierKind::pass:
         compute_barrier(cb, kCompute, kShaderRW);
@@ -47,6 +49,25 @@ void record_barrier(VkCommandBuffer cb, BarrierKind kind)
     case BarrierKind::between_copies:
         global_barrier(cb, kTransfer, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer, VK_ACCESS_TRANSFER_WRITE_BIT);
         break;
+    case BarrierKind::copy_then_read:
+        global_barrier(cb, kTransfer, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer, VK_ACCESS_TRANSFER_READ_BIT);
+        break;
+    case BarrierKind::compute_rw:
+        global_barrier(cb, kCompute, kShaderRW, kCompute, kShaderRW);
+        break;
+    case BarrierKind::readback_done:
+        global_barrier(cb, kTransfer, kTransferRW, kCompute, kShaderRW);
+        break;
+    case BarrierKind::before_copies:
+        global_barrier(cb, kCompute, kShaderRW, kTransfer, kTransferRW);
+        break;
+    case BarrierKind::after_uploads:
+        global_barrier(cb, kTransfer, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer | kCompute, kShaderRW | kTransferRW);
+        break;
+    case BarrierKind::render_start:
+        global_barrier(cb, kCompute | kTransfer, VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT,
+                       kCompute | kTransfer, kShaderRW | kTransferRW);
+        break;
     }
 }
 
@@ -55,30 +76,40 @@ void push_pc(GpuContext& g, const PC& pc)
     vkCmdPushConstants(g.cmd, g.pl, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(PC), &pc);
 }
 
+void PassRecorder::push(const PC& pc)
+{
+    if (pushed_ && std::memcmp(&last_, &pc, sizeof(PC)) == 0)
+        return;
+    sink_.push(pc);
+    last_ = pc;
+    pushed_ = true;
+}
+
+void PassRecorder::dispatch(const PC& pc, GroupCount groups)
+{
+    push(pc);
+    sink_.dispatch(groups.x, groups.y, groups.z);
+    sink_.barrier(BarrierKind::pass);
+}
+
 void PassRecorder::pass(const Kernel& k, const PC& pc, GroupCount groups)
 {
     if (!k)
         return;
-    vkCmdBindPipeline(g_.cmd, VK_PIPELINE_BIND_POINT_COMPUTE, k.pipe);
-    const VkDescriptorSet set = k.set(role_);
-    vkCmdBindDescriptorSets(g_.cmd, VK_PIPELINE_BIND_POINT_COMPUTE, k.layout, 0, 1, &set, 0, nullptr);
-    if (!pushed_ || std::memcmp(&last_, &pc, sizeof(PC)) != 0) {
-        push_pc(g_, pc);
-        last_ = pc;
-        pushed_ = true;
-    }
-    vkCmdDispatch(g_.cmd, groups.x, groups.y, 1);
-    record_barrier(g_.cmd, BarrierKind::pass);
+    sink_.bind(k);
+    dispatch(pc, groups);
 }
 
-void PassRecorder::phases(const Kernel& k, PC& pc, std::span<const int32_t> passes, GroupCount groups)
+void PassRecorder::pass(KernelId id, const PC& pc, GroupCount groups)
 {
-    const int32_t saved = pc.pass_;
-    for (int32_t p : passes) {
-        pc.pass_ = p;
-        pass(k, pc, groups);
-    }
-    pc.pass_ = saved;
+    sink_.bind(id);
+    dispatch(pc, groups);
+}
+
+void PassRecorder::gpu_lua_pass(const PC& pc, GroupCount groups)
+{
+    sink_.bind_gpu_lua();
+    dispatch(pc, groups);
 }
 
 } // namespace kr

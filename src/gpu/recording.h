@@ -8,17 +8,19 @@
 #include <vulkan/vulkan.h>
 
 #include "gpu/kernel.h"
+#include "gpu/kernel_id.h"
 #include "gpu/push_constants.h"
 
 namespace kr {
 
 struct GpuContext;
+class CommandSink;
 
 inline constexpr int32_t kGridW = 1024;
 inline constexpr int32_t kGridH = 576;
 
 struct GroupCount {
-    uint32_t x = 1, y = 1;
+    uint32_t x = 1, y = 1, z = 1;
 };
 
 // Window kernels run 8 x 8 cells per group, per-record kernels 64 records.
@@ -35,6 +37,12 @@ enum class BarrierKind {
     after_transfer,  // a fill, update or copy -> compute reads and writes
     before_readback, // compute writes -> a read-back copy
     between_copies,  // transfer writes -> transfer writes
+    copy_then_read,  // transfer writes -> transfer reads (a copy of a copy)
+    compute_rw,      // compute reads and writes -> compute reads and writes
+    readback_done,   // transfer reads and writes -> compute reads and writes
+    before_copies,   // compute reads and writes -> transfer reads and writes
+    after_uploads,   // transfer writes -> compute and transfer reads and writes
+    render_start,    // shader and transfer writes -> shader and transfer reads and writes
 };
 
 void record_barrier(VkCommandBuffer cb, BarrierKind kind);
@@ -45,21 +53,36 @@ void compute_barrier(VkCommandBuffer cb, VkPipelineStageFlags dst_stage, VkAcces
 // The whole 128-byte block at offset 0 for the compute stage, on cmd.
 void push_pc(GpuContext& g, const PC& pc);
 
-// Records passes into g.cmd: binds the kernel with its own set of the
-// recorder's role, pushes PC only when it differs from the block pushed last,
-// dispatches and records the pass barrier. A kernel that was never built
-// (the GPU-Lua program while GPU Lua is off) records nothing.
+// Records passes into a sink: binds the kernel, pushes PC only when it
+// differs from the block pushed last, dispatches and records the pass
+// barrier. A kernel that was never built (the GPU-Lua program while GPU Lua
+// is off) records nothing.
 class PassRecorder {
 public:
-    PassRecorder(GpuContext& g, SetRole role) : g_(g), role_(role) {}
+    explicit PassRecorder(CommandSink& sink) : sink_(sink) {}
 
     void pass(const Kernel& k, const PC& pc, GroupCount groups);
+    void pass(KernelId id, const PC& pc, GroupCount groups);
+    void gpu_lua_pass(const PC& pc, GroupCount groups);
     // One dispatch per pass_ value, in order; pass_ is restored afterwards.
-    void phases(const Kernel& k, PC& pc, std::span<const int32_t> passes, GroupCount groups);
+    template <typename K>
+    void phases(const K& k, PC& pc, std::span<const int32_t> passes, GroupCount groups)
+    {
+        const int32_t saved = pc.pass_;
+        for (int32_t p : passes) {
+            pc.pass_ = p;
+            pass(k, pc, groups);
+        }
+        pc.pass_ = saved;
+    }
+    // Pushes now when the block differs from the one pushed last.
+    void push(const PC& pc);
+    CommandSink& sink() { return sink_; }
 
 private:
-    GpuContext& g_;
-    SetRole role_;
+    void dispatch(const PC& pc, GroupCount groups);
+
+    CommandSink& sink_;
     PC last_{};
     bool pushed_ = false;
 };

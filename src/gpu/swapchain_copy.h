@@ -5,9 +5,12 @@
 
 namespace kr {
 
+class CommandSink;
+
 // Records the copy of the rendered picture (extent.width x extent.height
 // words, B8G8R8A8 byte order, row pitch the width) into a swapchain image,
-// leaving the image ready to present.
-void record_picture_copy(VkCommandBuffer cmd, const GpuBuffer& picture, VkImage image, VkExtent2D extent);
+// leaving the image ready to present. The kernels' writes of the picture
+// must already be made visible to transfer reads.
+void record_picture_copy(CommandSink& sink, const GpuBuffer& picture, VkImage image, VkExtent2D extent);
 
 } // namespace kr

@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "gpu/recording.h"
+#include "gpu/command_sink.h"
 #include "gpu_fixture.h"
 
 namespace kr {
@@ -28,7 +28,8 @@ TEST_F(PushBlock, EveryFieldAtItsOffset)
     for (int i = 0; i < 32; ++i)
         fields[i] = 1000 + i * 7 - (i % 3 == 0 ? 5000 : 0);
     test::submit_now([&] {
-        PassRecorder rec(gpu(), SetRole::simulation);
+        VulkanCommandSink sink(gpu(), SetRole::simulation);
+        PassRecorder rec(sink);
         rec.pass(echo, pc, {1, 1});
     });
     for (int i = 0; i < 32; ++i)
@@ -46,7 +47,8 @@ TEST_F(PushBlock, PhasedKernelsSeeTheirPassSequence)
         PC pc;
         pc.pass_ = 9;
         test::submit_now([&] {
-            PassRecorder rec(gpu(), SetRole::render);
+            VulkanCommandSink sink(gpu(), SetRole::render);
+        PassRecorder rec(sink);
             rec.phases(echo, pc, c.phases, {1, 1});
         });
         EXPECT_EQ(pc.pass_, 9) << "restored after the phases";
@@ -63,7 +65,8 @@ TEST_F(PushBlock, PhasedKernelsSeeTheirPassSequence)
 TEST_F(PushBlock, UnbuiltKernelRecordsNothing)
 {
     test::submit_now([&] {
-        PassRecorder rec(gpu(), SetRole::simulation);
+        VulkanCommandSink sink(gpu(), SetRole::simulation);
+        PassRecorder rec(sink);
         rec.pass(Kernel{}, PC{}, {1, 1});
     });
     EXPECT_EQ(out.as<int32_t>()[32], 0);

@@ -8,6 +8,7 @@
 
 #include "core/main_window.h"
 #include "core/window_surface.h"
+#include "gpu/command_sink.h"
 #include "gpu/gpu_context.h"
 #include "gpu/swapchain_copy.h"
 #include "gpu/vk_check.h"
@@ -63,7 +64,9 @@ TEST(Present, FramesReachTheWindow) {
         vkCmdBindDescriptorSets(g.cmd, VK_PIPELINE_BIND_POINT_COMPUTE, fill.layout, 0, 1, &set, 0, nullptr);
         vkCmdPushConstants(g.cmd, fill.layout, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof push, push);
         vkCmdDispatch(g.cmd, (push[0] + 63) / 64, 1, 1);
-        kr::record_picture_copy(g.cmd, picture, g.images[g.image_index], g.extent);
+        kr::VulkanCommandSink sink(g, kr::SetRole::render);
+        sink.barrier(kr::BarrierKind::before_readback);
+        kr::record_picture_copy(sink, picture, g.images[g.image_index], g.extent);
         g.submit_render();
         g.present(frame);
     }

@@ -1,0 +1,80 @@
+#pragma once
+// The simulation command buffer of one frame: uploads, far blocks, scroll,
+// edits, cell movement, entities, rigid bodies, reactions, sprites,
+// projectiles and effects, and the copies the host reads one frame later.
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include <vulkan/vulkan.h>
+
+#include "gpu/command_sink.h"
+#include "gpu/gpu_write.h"
+#include "gpu/push_constants.h"
+
+namespace kr {
+
+struct GpuContext;
+
+inline constexpr uint64_t kRigidRecordBytes = 224;
+inline constexpr uint64_t kRigidHeaderBytes = 16;
+inline constexpr uint32_t kSpeedMax = 64;
+
+// Stored cells of one far block placed into its slot this frame.
+struct FarCellsUpload {
+    uint32_t slot = 0;
+    std::span<const uint8_t> cells;  // kFarBlockBytes
+};
+
+// What the engine core hands the recording each frame.
+struct SimulationInputs {
+    bool tick_due = false;
+    int32_t tick = 0;               // ticks done before this one: the base of PC::frame
+    int32_t speed = 1;              // cell-simulation speed step, 1 to 64
+    uint32_t entity_slots = 0;      // Ent records in use, at most 4096
+    uint32_t rigid_count = 0;       // records of the rigid-body table
+    bool gpu_rigid = false;         // KR_GPU_RIGID, read once at start-up
+    bool gpu_lua = false;           // the GPU-Lua program exists and is still on
+    bool far_jobs = false;          // far blocks are being generated or read back
+    uint32_t edit_count = 0;        // word 0 of the mapped edits buffer
+    // Far blocks: only while the far map exists.
+    bool far_map = false;
+    uint32_t far_new_blocks = 0;    // blocks new this frame (farMap word 2,820)
+    bool far_resident = false;      // the far map holds resident blocks
+    std::span<const FarCellsUpload> far_stored;
+    std::span<const uint32_t> far_readback_slots;
+    // The frame's queued uploads; null when there is no upload list.
+    GpuWriteContext* uploads = nullptr;
+    // Called once the GPU-Lua dispatch is recorded: the host empties its
+    // lists of cancelled callbacks and queued neighbour fields.
+    std::function<void()> gpu_lua_sent;
+};
+
+// The leaving cells of the last scroll, stored into the world next frame.
+struct StripPending {
+    bool pending = false;
+    int32_t view_x = 0, view_y = 0;
+    int32_t shift_x = 0, shift_y = 0;
+};
+
+// The recording's own state, kept by the engine core across frames.
+struct SimulationFrame {
+    bool regenerate = true;            // set at start-up and on a full regeneration request
+    StripPending strip;
+    bool cells_read = false;           // cellsRead holds cells; never cleared again
+    int32_t readback_x = 0, readback_y = 0;  // view origin of the cell read-back
+    int32_t body_view_x = 0, body_view_y = 0;  // view origin of the last bodyRead copy
+    std::vector<VkBufferCopy> overlay_regions;  // overlayStage -> overlay, emptied when recorded
+};
+
+// The strip regions of a scroll by (shift_x, shift_y): cellsPrev -> strip.
+std::vector<VkBufferCopy> strip_regions(int32_t shift_x, int32_t shift_y);
+
+// Records the whole simulation of the frame into the sink, beginning it.
+// pc holds the frame's base values; fields changed around single passes are
+// restored, and shift_mode is set to its base value for the frame.
+void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const SimulationInputs& in,
+                       SimulationFrame& frame);
+
+} // namespace kr
