@@ -15,7 +15,9 @@
 //                  cell takes its material's lifetime on its first step)
 //   x bits 16..31  fire hit points left, signed
 //   y bits  0..15  temperature
-//   y bits 16..31  free
+//   y bits 16..17  air seen this step and last step (fire_rules.glsl: react
+//                  sets bit 16 beside air, burn moves it to bit 17)
+//   y bits 18..31  free
 //
 // Movement swaps a cell's word, ext words and both cell layers together, so
 // everything above travels with the cell. A kernel that puts a new material
