@@ -1,6 +1,7 @@
 #pragma once
 // When the "submit + present" stage writes a performance report (F10,
 // KR_PERF_AT, the profiler's slow-frame flag) and the line that describes the run.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
