@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -109,9 +109,7 @@ TEST(PerfReport, ThirtyFramesGiveThirtyBlocksInEachList) {
 
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 class PerfReportFiles : public ::testing::Test {
