@@ -59,16 +59,29 @@ std::vector<uint8_t> collect_lights(std::span<const LightSource> lights, uint32_
                                     const std::function<bool(uint32_t)>& slot_freed, int32_t view_x,
                                     int32_t view_y);
 
-// KR_SHOTSEQ "start:step:count".
+// KR_SHOTSEQ "start:step:count"; empty when unset or not three integers.
 struct ShotSequence {
     int start = 0, step = 1, count = 0;
 };
 std::optional<ShotSequence> shot_sequence_from_env();
 
+// Whether this frame's picture is copied into readback.
+struct PictureChoice {
+    bool sequence_shot = false;  // a picture of the KR_SHOTSEQ sequence
+    bool last_frame = false;     // the last frame of the run
+    bool any() const { return sequence_shot || last_frame; }
+};
+
+// shot is RunOptions::shot, frames the automated frame count,
+// last_sequence_tick the tick of the most recent sequence picture.
+PictureChoice choose_picture(const std::optional<ShotSequence>& seq, std::string_view shot,
+                             std::optional<int> frames, bool run_time_over, int32_t tick,
+                             int32_t last_sequence_tick);
+
 struct RenderInputs {
     bool tick_due = false;           // the fixed step has a tick due this frame
     int32_t tick = 0;
-    bool paused = false;
+    bool paused = false;             // a tick ran: due and not paused
     bool player = false;             // a player exists
     uint32_t entity_slots = 0;
     float player_hp = 1;             // first float of slot 0's hp vector
@@ -113,8 +126,8 @@ struct PendingClip {
 
 // The render's own state across frames.
 struct RenderFrame {
-    int32_t last_shot_tick = -1;  // tick of the last sequence screenshot
-    bool shot_taken = false;      // this frame copied outPix into readback
+    int32_t last_sequence_tick = -1;  // tick of the last sequence picture
+    PictureChoice picture;            // this frame's choice; outPix went to readback when any()
     PendingClip clip;
 };
 

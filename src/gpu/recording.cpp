@@ -92,24 +92,18 @@ void PassRecorder::dispatch(const PC& pc, GroupCount groups)
     sink_.barrier(BarrierKind::pass);
 }
 
-void PassRecorder::pass(const Kernel& k, const PC& pc, GroupCount groups)
+bool PassRecorder::bind(const Kernel& k)
 {
     if (!k)
-        return;
+        return false;
     sink_.bind(k);
-    dispatch(pc, groups);
+    return true;
 }
 
-void PassRecorder::pass(KernelId id, const PC& pc, GroupCount groups)
+bool PassRecorder::bind(KernelId id)
 {
     sink_.bind(id);
-    dispatch(pc, groups);
-}
-
-void PassRecorder::gpu_lua_pass(const PC& pc, GroupCount groups)
-{
-    sink_.bind_gpu_lua();
-    dispatch(pc, groups);
+    return true;
 }
 
 } // namespace kr

@@ -61,27 +61,36 @@ class PassRecorder {
 public:
     explicit PassRecorder(CommandSink& sink) : sink_(sink) {}
 
-    void pass(const Kernel& k, const PC& pc, GroupCount groups);
-    void pass(KernelId id, const PC& pc, GroupCount groups);
-    void gpu_lua_pass(const PC& pc, GroupCount groups);
-    // One dispatch per pass_ value, in order; pass_ is restored afterwards.
+    template <typename K>
+    void pass(const K& k, const PC& pc, GroupCount groups)
+    {
+        if (bind(k))
+            dispatch(pc, groups);
+    }
+    // One dispatch per pass_ value, in order, under one bind; pass_ is
+    // restored afterwards.
     template <typename K>
     void phases(const K& k, PC& pc, std::span<const int32_t> passes, GroupCount groups)
     {
+        if (!bind(k))
+            return;
         const int32_t saved = pc.pass_;
         for (int32_t p : passes) {
             pc.pass_ = p;
-            pass(k, pc, groups);
+            dispatch(pc, groups);
         }
         pc.pass_ = saved;
     }
+    // False for a kernel that was never built, which records nothing.
+    bool bind(const Kernel& k);
+    bool bind(KernelId id);
+    // Push (when the block changed), dispatch, pass barrier.
+    void dispatch(const PC& pc, GroupCount groups);
     // Pushes now when the block differs from the one pushed last.
     void push(const PC& pc);
     CommandSink& sink() { return sink_; }
 
 private:
-    void dispatch(const PC& pc, GroupCount groups);
-
     CommandSink& sink_;
     PC last_{};
     bool pushed_ = false;

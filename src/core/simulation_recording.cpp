@@ -1,0 +1,326 @@
+#include "core/simulation_recording.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+
+#include "gpu/buffer_table.h"
+#include "gpu/far_map.h"
+#include "gpu/frame_uploads.h"
+#include "gpu/gpu_context.h"
+#include "gpu/recording.h"
+
+namespace kr {
+
+namespace {
+
+constexpr uint64_t kCellBytes = kCellsPerWindow * 4;  // one word per window cell
+constexpr uint64_t kStripBytes = 102400;
+constexpr uint64_t kLuaTaskBytes = 524288;
+constexpr uint64_t kFprojSlotBytes = 3145728;
+constexpr uint64_t kFprojWithEventsBytes = 3932160;
+constexpr uint64_t kFprojOffset = 16;
+constexpr uint64_t kCtrlBytes = 5296;
+constexpr uint32_t kEditGroupsMax = 256;
+
+uint64_t rigid_bytes(uint32_t n)
+{
+    return uint64_t(n) * kRigidRecordBytes + kRigidHeaderBytes;
+}
+
+struct Fill {
+    const GpuBuffer* dst;
+    uint64_t size;
+    uint32_t value = 0;
+};
+
+// Fills between compute passes: wait for the kernels, fill, let the kernels see it.
+void fill_between_passes(CommandSink& sink, std::initializer_list<Fill> fills)
+{
+    sink.barrier(BarrierKind::before_transfer);
+    for (const Fill& f : fills)
+        sink.fill(*f.dst, 0, f.size, f.value);
+    sink.barrier(BarrierKind::after_transfer);
+}
+
+void record_far_blocks(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in)
+{
+    if (!in.far_map || (in.far_new_blocks == 0 && in.far_stored.empty()))
+        return;
+    for (const FarCellsUpload& up : in.far_stored)
+        sink.update(g.farCells, uint64_t(up.slot) * kFarBlockBytes, up.cells);
+    sink.barrier(BarrierKind::after_transfer);
+    if (in.far_new_blocks == 0)
+        return;
+    const int32_t base = pc.shift_mode;
+    pc.shift_mode = 3;
+    rec.bind(KernelId::terrain);
+    rec.push(pc);
+    sink.dispatch(8, 8, in.far_new_blocks);
+    pc.shift_mode = base;
+    rec.push(pc);
+    sink.barrier(BarrierKind::pass);
+}
+
+void record_scroll(CommandSink& sink, GpuContext& g, const PC& pc, SimulationFrame& frame)
+{
+    sink.barrier(BarrierKind::before_readback);
+    sink.copy(g.cells, 0, g.cellsPrev, 0, kCellBytes);
+    sink.copy(g.cellsExt, 0, g.cellsExtPrev, 0, 2 * kCellBytes);
+    sink.copy(g.cellLayerB, 0, g.cellLayerBPrev, 0, kCellBytes);
+    sink.copy(g.cellLayerA, 0, g.cellLayerAPrev, 0, kCellBytes);
+    sink.barrier(BarrierKind::copy_then_read);
+    const std::vector<VkBufferCopy> regions = strip_regions(pc.shift_x, pc.shift_y);
+    sink.copy(g.cellsPrev, g.strip, regions);
+    frame.strip = {true, pc.view_x, pc.view_y, pc.shift_x, pc.shift_y};
+    sink.barrier(BarrierKind::after_transfer);
+}
+
+void record_edits(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in)
+{
+    rec.bind(KernelId::explode_rays);
+    rec.push(pc);
+    sink.dispatch(std::min(in.edit_count, kEditGroupsMax));
+    sink.barrier(BarrierKind::compute_rw);
+    rec.bind(KernelId::edits);
+    rec.push(pc);
+    sink.dispatch(kWindowGroups.x, kWindowGroups.y);
+    if (in.far_jobs && in.far_resident) {
+        const int32_t base = pc.pass_;
+        pc.pass_ = 1;
+        rec.push(pc);
+        sink.dispatch(16, 16, 256);
+        pc.pass_ = base;
+        rec.push(pc);
+    }
+    fill_between_passes(sink, {{&g.edits, 4}});
+}
+
+void record_movement(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in)
+{
+    const int32_t base_pass = pc.pass_;
+    const int32_t iterations = in.speed * 8;
+    for (int32_t i = 0; i < iterations; ++i) {
+        pc.pass_ = i % 8;
+        pc.frame = i / 8 + in.tick * in.speed;
+        if (i > 0 && i % 8 == 0 && pc.brush_mat >= 0)
+            rec.pass(KernelId::paint, pc, kWindowGroups);
+        fill_between_passes(sink, {{&g.intent, VK_WHOLE_SIZE}});
+        rec.pass(KernelId::intent, pc, kWindowGroups);
+        rec.pass(KernelId::apply, pc, kWindowGroups);
+    }
+    pc.pass_ = base_pass;
+    pc.frame = in.tick;
+}
+
+void record_rigid_bodies(CommandSink& sink, PassRecorder& rec, GpuContext& g, const PC& pc,
+                         const SimulationInputs& in)
+{
+    const uint32_t n = in.rigid_count;
+    if (in.gpu_rigid) {
+        rec.pass(KernelId::rigid_events, pc, record_groups(n));
+        for (int k = 0; k < 2; ++k) {
+            rec.pass(KernelId::rigid_solve, pc, {n});
+            rec.pass(KernelId::rigid_commit, pc, record_groups(n));
+        }
+    }
+    rec.pass(KernelId::rigid_frame, pc, record_groups(n));
+    rec.bind(KernelId::rigid_burn);
+    rec.push(pc);
+    sink.dispatch(n);
+    sink.barrier(BarrierKind::before_readback);
+    sink.copy(g.rigidBodies, 0, g.rigidHost, 0, rigid_bytes(n));
+    sink.barrier(BarrierKind::readback_done);
+}
+
+void record_reactions(PassRecorder& rec, PC& pc, const SimulationInputs& in)
+{
+    for (int32_t s = 0; s < in.speed; ++s) {
+        pc.frame = in.tick * in.speed + s;
+        rec.phases(KernelId::react, pc, kReactPhases, kWindowGroups);
+        pc.pass_ = 0;
+        rec.pass(KernelId::burn, pc, kWindowGroups);
+    }
+    pc.frame = in.tick;
+}
+
+void record_effects(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in)
+{
+    rec.pass(KernelId::fx_hand, pc, {1});
+    sink.pass_stamp(9);
+    if (in.tick_due) {
+        fill_between_passes(sink, {{&g.fxCtl, 4}});
+        rec.pass(KernelId::proj_spawn, pc, {1});
+    }
+    sink.pass_stamp(10);
+    rec.bind(KernelId::proj_step);
+    if (in.tick_due) {
+        pc.pass_ = 2;
+        rec.dispatch(pc, {1});
+        pc.pass_ = 0;
+        rec.push(pc);
+    }
+    rec.dispatch(pc, {512});
+    sink.pass_stamp(11);
+    rec.pass(KernelId::fx_anims, pc, {512});
+    sink.pass_stamp(12);
+    rec.pass(KernelId::particle_req, pc, {16});
+    sink.pass_stamp(13);
+    rec.pass(KernelId::fx_particles, pc, {256});
+}
+
+void record_readbacks(CommandSink& sink, GpuContext& g, const PC& pc, const SimulationInputs& in,
+                      SimulationFrame& frame)
+{
+    sink.barrier(BarrierKind::before_readback);
+    sink.copy(g.ents, 0, g.entRead, 0, uint64_t(in.entity_slots) * kEntRecordBytes);
+    if (g.luaRead.size != 0)
+        sink.copy(g.LuaTasks, 0, g.luaRead, 0, kLuaTaskBytes);
+    const bool part_dump = std::getenv("KR_PARTDUMP") != nullptr;
+    sink.copy(g.fxState, kFprojOffset, g.fprojRead, 0, part_dump ? kFprojWithEventsBytes : kFprojSlotBytes);
+    sink.copy(g.cellLayerB, 0, g.cellsRead, kCellBytes, kCellBytes);
+    sink.copy(g.cells, 0, g.cellsRead, 0, kCellBytes);
+    frame.cells_read = true;
+    frame.readback_x = pc.view_x;
+    frame.readback_y = pc.view_y;
+    if (in.tick % 5 == 0) {
+        sink.copy(g.bodyCells, 0, g.bodyRead, 0, kCellBytes);
+        frame.body_view_x = pc.view_x;
+        frame.body_view_y = pc.view_y;
+    }
+    if (!in.far_readback_slots.empty()) {
+        std::vector<VkBufferCopy> regions;
+        regions.reserve(in.far_readback_slots.size());
+        for (uint32_t slot : in.far_readback_slots)
+            regions.push_back({slot * kFarBlockBytes, slot * kFarBlockBytes, kFarBlockBytes});
+        sink.copy(g.farCells, g.farRead, regions);
+    }
+}
+
+} // namespace
+
+std::vector<VkBufferCopy> strip_regions(int32_t shift_x, int32_t shift_y)
+{
+    const uint64_t sx = uint64_t(std::abs(int64_t(shift_x)));
+    const uint64_t sy = uint64_t(std::abs(int64_t(shift_y)));
+    const uint64_t row_bytes = uint64_t(kGridW) * 4;
+    // The strip holds the leaving columns of every row, then the leaving rows.
+    if (sx > uint64_t(kGridW) || sy > uint64_t(kGridH) || sx * kGridH * 4 + sy * row_bytes > kStripBytes)
+        throw std::invalid_argument("scroll of (" + std::to_string(shift_x) + ", " + std::to_string(shift_y) +
+                                    ") cells does not fit the strip");
+    std::vector<VkBufferCopy> regions;
+    if (sx != 0) {
+        const uint64_t x0 = shift_x < 1 ? kGridW - sx : 0;
+        regions.reserve(kGridH + 1);
+        for (uint64_t r = 0; r < uint64_t(kGridH); ++r)
+            regions.push_back({(r * kGridW + x0) * 4, sx * r * 4, sx * 4});
+    }
+    if (sy != 0) {
+        const uint64_t y0 = shift_y < 1 ? kGridH - sy : 0;
+        regions.push_back({y0 * row_bytes, sx * kGridH * 4, sy * row_bytes});
+    }
+    return regions;
+}
+
+void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const SimulationInputs& in,
+                       SimulationFrame& frame)
+{
+    if (in.uploads)
+        flush_oversized_frame_uploads(*in.uploads);
+    sink.begin();
+    if (in.uploads && !in.uploads->pending->empty())
+        record_frame_uploads(*in.uploads, sink);
+    sink.reset_queries(StampPool::frame, 0, 2);
+    sink.reset_queries(StampPool::pass, 0, 24);
+    sink.pass_stamp(0);
+    sink.timestamp(VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, StampPool::frame, 0);
+
+    // Every kernel binds its own set of the simulation role with its pipeline.
+    PassRecorder rec(sink);
+    const bool scroll = pc.shift_x != 0 || pc.shift_y != 0;
+    pc.shift_mode = scroll && !frame.regenerate ? 1 : 0;
+    record_far_blocks(sink, rec, g, pc, in);
+    if (scroll && !frame.regenerate)
+        record_scroll(sink, g, pc, frame);
+    if (frame.regenerate || scroll) {
+        rec.pass(KernelId::terrain, pc, kWindowGroups);
+        frame.regenerate = false;
+    }
+    if (pc.brush_mat >= 0)
+        rec.pass(KernelId::paint, pc, kWindowGroups);
+    if (in.tick_due && in.rigid_count > 0) {
+        sink.copy(g.rigidHost, 0, g.rigidBodies, 0, rigid_bytes(in.rigid_count));
+        sink.barrier(BarrierKind::after_transfer);
+    }
+    if (in.tick == 0) {
+        for (const GpuBuffer* b : {&g.fxState, &g.work63, &g.LuaTasks, &g.fxCtl, &g.bodyCells, &g.work39})
+            sink.fill(*b, 0, VK_WHOLE_SIZE, 0);
+        sink.barrier(BarrierKind::after_transfer);
+    }
+    if (in.edit_count > 0 && in.tick_due)
+        record_edits(sink, rec, g, pc, in);
+    if (in.tick_due)
+        record_movement(sink, rec, g, pc, in);
+    sink.pass_stamp(1);
+
+    const bool ents = in.tick_due && in.entity_slots > 0;
+    if (ents)
+        rec.pass(KernelId::ents_prev, pc, record_groups(in.entity_slots));
+    if (in.tick_due && in.gpu_lua) {
+        sink.bind_gpu_lua();
+        rec.dispatch(pc, {512});
+        if (in.gpu_lua_sent)
+            in.gpu_lua_sent();
+    }
+    if (ents)
+        rec.pass(KernelId::entities, pc, record_groups(in.entity_slots));
+    sink.pass_stamp(2);
+    if (in.tick_due && (in.entity_slots > 0 || in.rigid_count > 0) && !std::getenv("KR_NODISPLACE"))
+        rec.pass(KernelId::displace, pc, {in.rigid_count + in.entity_slots});
+    if (ents)
+        rec.pass(KernelId::vines, pc, record_groups(in.entity_slots));
+    sink.pass_stamp(3);
+    if (in.tick_due && in.rigid_count > 0)
+        record_rigid_bodies(sink, rec, g, pc, in);
+    if (in.tick_due) {
+        fill_between_passes(sink, {{&g.bodyCells, VK_WHOLE_SIZE}});
+        if (in.rigid_count > 0)
+            rec.pass(KernelId::rigid_raster, pc, {in.rigid_count});
+    }
+    if (in.tick_due && in.gpu_rigid) {
+        fill_between_passes(sink, {{&g.fxXev, 4}});
+    }
+    sink.pass_stamp(4);
+    if (in.tick_due)
+        record_reactions(rec, pc, in);
+    sink.pass_stamp(5);
+
+    fill_between_passes(sink, {{&g.spriteLayer0, VK_WHOLE_SIZE},
+                               {&g.spriteLayer1, VK_WHOLE_SIZE, 0xFFFFFFFFu},
+                               {&g.spriteLayer2, VK_WHOLE_SIZE}});
+    if (pc.ent_count > 0)
+        rec.phases(KernelId::sprites, pc, kSpritePhases, {uint32_t(pc.ent_count)});
+
+    // Without a tick the projectile and fx kernels only draw.
+    const int32_t base_pass = pc.pass_;
+    pc.pass_ = in.tick_due ? 0 : 1;
+    if (in.entity_slots > 0)
+        rec.pass(KernelId::projectiles, pc, {8});
+    sink.pass_stamp(6);
+    record_effects(sink, rec, g, pc, in);
+    pc.pass_ = base_pass;
+
+    if (in.entity_slots > 0)
+        record_readbacks(sink, g, pc, in, frame);
+    sink.barrier(BarrierKind::before_copies);
+    sink.copy(g.ctrl, 0, g.ctrlR, 0, kCtrlBytes);
+    if (!frame.overlay_regions.empty()) {
+        sink.copy(g.overlayStage, g.overlay, frame.overlay_regions);
+        frame.overlay_regions.clear();
+    }
+    sink.pass_stamp(17);
+}
+
+} // namespace kr
