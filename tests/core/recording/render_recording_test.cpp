@@ -1,0 +1,308 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+
+#include "core/render_recording.h"
+#include "recording_fake.h"
+
+namespace kr {
+namespace {
+
+using test::Cmd;
+using test::Command;
+using test::RecordingSink;
+
+const VkImage kImage = reinterpret_cast<VkImage>(uintptr_t(0x5eed));
+
+struct RenderRecording : testing::Test {
+    GpuContext g;
+    PC pc;
+    RenderInputs in;
+    RenderFrame frame;
+
+    RenderRecording()
+    {
+        unsetenv("KR_SHOTSEQ");
+        pc.gw = kGridW;
+        pc.gh = kGridH;
+        pc.ow = 1280;
+        pc.oh = 720;
+        in.tick_due = true;
+        in.tick = 50;
+        in.player = true;
+        in.entity_slots = 4;
+        in.swapchain_image = kImage;
+        in.clip_recorder = true;
+    }
+    ~RenderRecording() override { unsetenv("KR_SHOTSEQ"); }
+
+    RecordingSink record()
+    {
+        RecordingSink sink(g);
+        record_render(sink, g, pc, in, frame);
+        return sink;
+    }
+    static bool copies_to(const RecordingSink& s, std::string_view dst)
+    {
+        return s.find([&](const Command& c) { return c.kind == Cmd::copy && c.dst == dst; }) >= 0;
+    }
+};
+
+TEST_F(RenderRecording, ShotSequenceTicks)
+{
+    struct Case {
+        const char* seq;
+        const char* shot;
+        std::vector<int32_t> ticks;
+    };
+    for (const Case& c : {Case{"100:10:3", "pic.png", {100, 110, 120}}, Case{"100:10:3", "", {}},
+                          Case{"100:0:2", "pic.png", {100, 101}}, Case{"100:10", "pic.png", {}}}) {
+        setenv("KR_SHOTSEQ", c.seq, 1);
+        in.shot = c.shot;
+        in.clip_recorder = false;
+        frame = {};
+        std::vector<int32_t> got;
+        for (int32_t t = 90; t <= 140; ++t) {
+            in.tick = t;
+            if (copies_to(record(), "readback")) {
+                got.push_back(t);
+                EXPECT_TRUE(frame.picture.sequence_shot);
+            }
+        }
+        EXPECT_EQ(got, c.ticks) << c.seq << " shot '" << c.shot << "'";
+    }
+    // The same tick twice (a frame without a tick) takes one picture.
+    setenv("KR_SHOTSEQ", "100:10:3", 1);
+    in.shot = "pic.png";
+    in.tick = 100;
+    frame = {};
+    EXPECT_TRUE(copies_to(record(), "readback"));
+    EXPECT_FALSE(copies_to(record(), "readback"));
+}
+
+TEST_F(RenderRecording, LastFramePicture)
+{
+    EXPECT_TRUE(choose_picture(std::nullopt, "", 50, false, 50, -1).last_frame);
+    EXPECT_FALSE(choose_picture(std::nullopt, "", 51, false, 50, -1).last_frame);
+    EXPECT_FALSE(choose_picture(std::nullopt, "", std::nullopt, true, 50, -1).last_frame);
+    EXPECT_TRUE(choose_picture(std::nullopt, "end.png", std::nullopt, true, 50, -1).last_frame);
+
+    in.frames = 50;
+    const RecordingSink sink = record();
+    const long shot = sink.find([](const Command& c) { return c.kind == Cmd::copy && c.dst == "readback"; });
+    ASSERT_GE(shot, 0);
+    EXPECT_EQ(sink.cmds[shot].size, 1280u * 720 * 4);
+    EXPECT_FALSE(frame.clip.pending) << "a picture frame captures no clip";
+}
+
+TEST_F(RenderRecording, ClipSizeByWidthIntoTheFirstFreeBuffer)
+{
+    struct Case {
+        int32_t ow, oh;
+        bool half;
+        const char* src;
+        uint32_t w, h;
+    };
+    in.clip_in_use = {true, false, false};
+    in.view_x = 100;
+    in.view_y = 40;
+    in.zoom = 2;
+    in.player_pos = std::array<float, 2>{150, 60};
+    in.sub_cell = {0.5f, 0.25f};
+    for (const Case& c : {Case{1600, 900, false, "work60", 1600, 900}, Case{1601, 900, true, "work58", 800, 450},
+                          Case{2560, 1, false, "work60", 2560, 1}}) {
+        pc.ow = c.ow;
+        pc.oh = c.oh;
+        frame = {};
+        const RecordingSink sink = record();
+        const std::vector<Command> half = sink.dispatches("clip_half");
+        ASSERT_EQ(half.size(), c.half ? 1u : 0u) << c.ow;
+        if (c.half) {
+            EXPECT_EQ(half[0].groups.x, (c.w + 7) / 8);
+            EXPECT_EQ(half[0].groups.y, (c.h + 7) / 8);
+        }
+        const long cp = sink.find([](const Command& x) { return x.kind == Cmd::copy && x.dst == "clipBuf1"; });
+        ASSERT_GE(cp, 0) << c.ow;
+        EXPECT_EQ(sink.cmds[cp].src, c.src);
+        EXPECT_EQ(sink.cmds[cp].size, uint64_t(c.w) * c.h * 4);
+        ASSERT_TRUE(frame.clip.pending);
+        EXPECT_EQ(frame.clip.index, 1u);
+        EXPECT_EQ(frame.clip.width, c.w);
+        EXPECT_EQ(frame.clip.height, c.h);
+        const float div = c.half ? 2 : 1;
+        EXPECT_FLOAT_EQ(frame.clip.player_x, (50 * 2 - 0.5f) / div);
+        EXPECT_FLOAT_EQ(frame.clip.player_y, (20 * 2 - 0.25f) / div);
+        EXPECT_FLOAT_EQ(frame.clip.zoom, 2 / div);
+    }
+}
+
+TEST_F(RenderRecording, AllClipBuffersBusyCapturesNothing)
+{
+    pc.ow = 2000;
+    in.clip_in_use = {true, true, true};
+    const RecordingSink sink = record();
+    EXPECT_TRUE(sink.dispatches("clip_half").empty());
+    for (const char* b : {"clipBuf0", "clipBuf1", "clipBuf2"})
+        EXPECT_FALSE(copies_to(sink, b)) << b;
+    EXPECT_FALSE(frame.clip.pending);
+}
+
+TEST_F(RenderRecording, FrameWithoutTickSkipsFogAndClipButPresents)
+{
+    for (bool tick : {true, false}) {
+        in.tick_due = tick;
+        frame = {};
+        const RecordingSink sink = record();
+        EXPECT_EQ(sink.dispatches("fog").size(), tick ? 1u : 0u);
+        EXPECT_EQ(copies_to(sink, "clipBuf0"), tick);
+        const std::vector<Command> render = sink.dispatches("render");
+        ASSERT_EQ(render.size(), 2u);
+        EXPECT_EQ(render[0].pc.pass_, 1);
+        EXPECT_EQ(render[0].groups.x, (640u + 4 + 7) / 8);
+        EXPECT_EQ(render[0].groups.y, (360u + 4 + 7) / 8);
+        EXPECT_EQ(render[1].pc.pass_, 0);
+        EXPECT_EQ(render[1].groups.x, 160u);
+        EXPECT_EQ(render[1].groups.y, 90u);
+        ASSERT_EQ(sink.of(Cmd::copy_to_image).size(), 1u);
+        EXPECT_EQ(sink.of(Cmd::copy_to_image)[0].image_region.bufferRowLength, 1280u);
+        const std::vector<Command> images = sink.of(Cmd::image_barrier);
+        ASSERT_EQ(images.size(), 2u);
+        EXPECT_EQ(images[1].transition.to, VK_IMAGE_LAYOUT_PRESENT_SRC_KHR);
+    }
+    in.swapchain_image = VK_NULL_HANDLE;
+    EXPECT_TRUE(record().of(Cmd::copy_to_image).empty());
+}
+
+TEST_F(RenderRecording, KernelOrderAndStamps)
+{
+    const RecordingSink sink = record();
+    EXPECT_EQ(sink.kernel_order(),
+              (std::vector<std::string>{"sky_cols", "fog", "glow", "light_cells", "render"}));
+    std::vector<int32_t> glow;
+    for (const Command& d : sink.dispatches("glow"))
+        glow.push_back(d.pc.pass_);
+    EXPECT_EQ(glow, (std::vector<int32_t>{0, 1, 2}));
+    std::vector<uint32_t> stamps;
+    for (const Command& c : sink.of(Cmd::timestamp))
+        stamps.push_back(c.first + (c.pool == StampPool::frame ? 100 : 0));
+    EXPECT_EQ(stamps, (std::vector<uint32_t>{7, 14, 16, 15, 8, 101}));
+    EXPECT_EQ(pc.pass_, 0);
+}
+
+TEST_F(RenderRecording, SkyConstants)
+{
+    in.time_of_day = 3.25;
+    in.tick = 120;
+    in.flags = 5;
+    in.fog_amount = 0.5f;
+    in.weather[0] = 7;
+    in.player_hp = 0.0625f;  // a quarter of the pulse threshold
+    const RecordingSink sink = record();
+    std::map<uint64_t, std::vector<uint8_t>> sky;
+    for (const Command& u : sink.of(Cmd::update))
+        if (u.dst == "sky")
+            sky[u.offset] = u.bytes;
+    float head[4];
+    ASSERT_EQ(sky[0].size(), 16u);
+    std::memcpy(head, sky[0].data(), 16);
+    EXPECT_FLOAT_EQ(head[0], 0.25f);
+    EXPECT_FLOAT_EQ(head[1], 2.0f);
+    EXPECT_FLOAT_EQ(head[2], 1.0f);
+    uint32_t flags;
+    std::memcpy(&flags, sky[0].data() + 12, 4);
+    EXPECT_EQ(flags, 5u);
+    float v;
+    std::memcpy(&v, sky[244].data(), 4);
+    EXPECT_FLOAT_EQ(v, 0.5f);
+    EXPECT_EQ(sky[192].size(), 48u);
+    std::memcpy(&v, sky[248].data(), 4);
+    EXPECT_NEAR(v, (std::sin(8.0) + 1) * std::pow(0.75, 0.25) * 0.5, 1e-5);
+    uint32_t mode;
+    std::memcpy(&mode, sky[252].data(), 4);
+    EXPECT_EQ(mode, 1u);
+
+    in.paused = true;
+    for (const Command& u : record().of(Cmd::update))
+        if (u.dst == "sky" && u.offset == 248) {
+            std::memcpy(&v, u.bytes.data(), 4);
+            EXPECT_EQ(v, 0.0f) << "no pulse while paused";
+        }
+}
+
+TEST_F(RenderRecording, LightingToggledTwiceRestoresTheFlags)
+{
+    RenderSwitches s = initial_render_switches(true);
+    const uint32_t before = render_flags(s, false, std::nullopt);
+    char* text = nullptr;
+    std::size_t len = 0;
+    std::FILE* out = open_memstream(&text, &len);
+    toggle_render_switch(s, RenderToggle::lighting, out);
+    EXPECT_EQ(render_flags(s, false, std::nullopt), before & ~1u);
+    toggle_render_switch(s, RenderToggle::lighting, out);
+    toggle_render_switch(s, RenderToggle::sky_debug, out);
+    std::fclose(out);
+    EXPECT_STREQ(text, "lighting off\nlighting on\n");
+    std::free(text);
+    s.sky_debug = false;
+    EXPECT_EQ(render_flags(s, false, std::nullopt), before);
+}
+
+TEST_F(RenderRecording, FogOfWarBit)
+{
+    struct Case {
+        bool display_off, free_camera;
+        std::optional<bool> removes;
+        bool not_drawn;
+    };
+    for (const Case& c : {Case{false, false, false, false}, Case{false, false, true, true},
+                          Case{false, false, std::nullopt, false}, Case{false, true, false, true},
+                          Case{true, false, false, true}}) {
+        RenderSwitches s;
+        s.fog_display_off = c.display_off;
+        EXPECT_EQ((render_flags(s, c.free_camera, c.removes) & 4) != 0, c.not_drawn)
+            << c.display_off << c.free_camera << c.removes.has_value();
+    }
+    RenderSwitches all;
+    all.fog_display_off = false;
+    all.glow_off = true;
+    all.sky_debug = true;
+    EXPECT_EQ(render_flags(all, false, std::nullopt), 1u | 2u | 8u);
+}
+
+TEST_F(RenderRecording, NearestLightsOnly)
+{
+    // 200 lights on a ring of growing distance from the window centre, shuffled.
+    std::vector<LightSource> lights;
+    for (uint32_t i = 0; i < 200; ++i)
+        lights.push_back({i % 4, 512.0f + 100 + float(i), 288.0f + 10, 20, 1, 0.5f, 0.25f});
+    std::shuffle(lights.begin(), lights.end(), std::mt19937(3));
+    lights.push_back({4, 512, 288, 5, 1, 1, 1});       // slot not in use
+    lights.push_back({2, 512 + 800, 288, 5, 1, 1, 1});  // beyond 512 + radius
+    const std::vector<uint8_t> bytes =
+        collect_lights(lights, 4, [](uint32_t slot) { return slot == 3; }, 0, 0);
+    uint32_t count;
+    std::memcpy(&count, bytes.data(), 4);
+    ASSERT_EQ(count, 128u);
+    ASSERT_EQ(bytes.size(), 16u + 128 * 32);
+    float maxd = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        float rec[8];
+        std::memcpy(rec, bytes.data() + 16 + i * 32, 32);
+        EXPECT_FLOAT_EQ(rec[3], 1.0f);
+        EXPECT_FLOAT_EQ(rec[6], 0.25f);
+        maxd = std::max(maxd, rec[0] - 612);
+    }
+    // Of 150 lights in live slots (slot 3 is freed) the nearest 128 remain.
+    EXPECT_FLOAT_EQ(maxd, 169.0f);
+
+    const std::vector<uint8_t> few = collect_lights(std::span(lights).first(5), 4, {}, 0, 0);
+    std::memcpy(&count, few.data(), 4);
+    EXPECT_EQ(count, 5u);
+}
+
+} // namespace
+} // namespace kr

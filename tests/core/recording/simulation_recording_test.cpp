@@ -1,0 +1,362 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
+#include "core/simulation_recording.h"
+#include "recording_fake.h"
+
+namespace kr {
+namespace {
+
+using test::Cmd;
+using test::Command;
+using test::RecordingSink;
+
+// A context without a device: the recording only names its buffers.
+struct SimulationRecording : testing::Test {
+    GpuContext g;
+    PC pc;
+    SimulationInputs in;
+    SimulationFrame frame;
+    bool batching = true;
+    std::vector<PendingUpload> pending;
+    GpuWriteContext uploads{&batching, &g, &pending};
+
+    SimulationRecording()
+    {
+        g.stagingFrame.size = kStagingFrameBytes;
+        pc.gw = kGridW;
+        pc.gh = kGridH;
+        pc.ow = 1280;
+        pc.oh = 720;
+        pc.brush_mat = -1;
+        pc.view_x = 300;
+        pc.view_y = -200;
+        frame.regenerate = false;
+        in.tick_due = true;
+        in.tick = 7;
+        in.entity_slots = 10;
+        in.uploads = &uploads;
+    }
+
+    RecordingSink record()
+    {
+        RecordingSink sink(g);
+        record_simulation(sink, g, pc, in, frame);
+        return sink;
+    }
+};
+
+bool has(const std::vector<std::string>& v, std::string_view s)
+{
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+TEST_F(SimulationRecording, FrameWithoutTickOnlyDrawsMovesTheWindowAndReadsBack)
+{
+    in.tick_due = false;
+    in.rigid_count = 3;
+    in.edit_count = 5;
+    in.gpu_lua = true;
+    pc.ent_count = 4;
+    pc.brush_mat = 2;
+    pc.shift_x = 1;
+    pending.push_back({&g.cells, 64, {1, 2, 3, 4}});
+    const RecordingSink sink = record();
+    const std::vector<std::string> kernels = sink.kernel_order();
+
+    for (const char* k : {"intent", "apply", "react", "burn", "explode_rays", "edits", "ents_prev", "gpu_lua",
+                          "entities", "displace", "vines", "rigid_events", "rigid_solve", "rigid_commit",
+                          "rigid_frame", "rigid_burn", "rigid_raster", "proj_spawn"})
+        EXPECT_FALSE(has(kernels, k)) << k;
+    for (const char* k : {"terrain", "paint", "sprites", "projectiles", "fx_hand", "proj_step", "fx_anims",
+                          "particle_req", "fx_particles"})
+        EXPECT_TRUE(has(kernels, k)) << k;
+    for (const char* k : {"projectiles", "fx_hand", "proj_step", "fx_anims", "particle_req", "fx_particles"})
+        for (const Command& d : sink.dispatches(k))
+            EXPECT_EQ(d.pc.pass_, 1) << k;
+    EXPECT_EQ(sink.dispatches("proj_step").size(), 1u) << "no spawn step without a tick";
+
+    std::set<std::pair<std::string, std::string>> copies;
+    for (const Command& c : sink.of(Cmd::copy))
+        copies.insert({c.src, c.dst});
+    for (const auto& pair : {std::pair<std::string, std::string>{"stagingFrame", "cells"}, {"cells", "cellsPrev"},
+                             {"cellsPrev", "strip"}, {"ents", "entRead"}, {"cells", "cellsRead"},
+                             {"ctrl", "ctrlR"}})
+        EXPECT_TRUE(copies.count(pair)) << pair.first << " -> " << pair.second;
+    EXPECT_FALSE(copies.count({"rigidHost", "rigidBodies"}));
+    EXPECT_TRUE(pending.empty());
+    EXPECT_EQ(pc.pass_, 0);
+}
+
+// Every pass stamp the profiler reads is written with or without a tick.
+TEST_F(SimulationRecording, PassStampsInPlanOrder)
+{
+    for (bool tick : {true, false}) {
+        in.tick_due = tick;
+        std::vector<uint32_t> stamps;
+        for (const Command& c : record().of(Cmd::timestamp))
+            if (c.pool == StampPool::pass)
+                stamps.push_back(c.first);
+        EXPECT_EQ(stamps, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 17})) << tick;
+    }
+}
+
+TEST_F(SimulationRecording, SpeedThreeRunsTwentyFourMovesAndThreeReactionRounds)
+{
+    in.speed = 3;
+    const RecordingSink sink = record();
+    const std::vector<Command> intent = sink.dispatches("intent");
+    ASSERT_EQ(intent.size(), 24u);
+    ASSERT_EQ(sink.dispatches("apply").size(), 24u);
+    for (int i = 0; i < 24; ++i) {
+        EXPECT_EQ(intent[i].pc.pass_, i % 8);
+        EXPECT_EQ(intent[i].pc.frame, 3 * 7 + i / 8);
+        EXPECT_EQ(sink.dispatches("apply")[i].pc.frame, intent[i].pc.frame);
+    }
+    const std::vector<Command> react = sink.dispatches("react");
+    const std::vector<Command> burn = sink.dispatches("burn");
+    ASSERT_EQ(react.size(), 18u);
+    ASSERT_EQ(burn.size(), 3u);
+    for (int s = 0; s < 3; ++s) {
+        for (int p = 0; p < 6; ++p) {
+            EXPECT_EQ(react[s * 6 + p].pc.pass_, kReactPhases[p]);
+            EXPECT_EQ(react[s * 6 + p].pc.frame, 21 + s);
+        }
+        EXPECT_EQ(burn[s].pc.pass_, 0);
+        EXPECT_EQ(burn[s].pc.frame, 21 + s);
+    }
+    EXPECT_EQ(pc.frame, 7);
+}
+
+// Paint runs before movement and again at the head of each further speed
+// step: the intent dispatch it precedes has these indexes.
+TEST_F(SimulationRecording, PaintRepeatsAtTheStartOfEachFurtherSpeedStep)
+{
+    struct Case {
+        int speed;
+        int brush;
+        std::vector<int> before_intent;
+    };
+    for (const Case& c : {Case{3, 4, {0, 8, 16}}, Case{1, 0, {0}}, Case{3, -1, {}}}) {
+        in.speed = c.speed;
+        pc.brush_mat = c.brush;
+        std::vector<int> got;
+        int intents = 0;
+        bool painted = false;
+        for (const Command& cmd : record().cmds) {
+            if (cmd.kind != Cmd::dispatch)
+                continue;
+            if (cmd.kernel == "paint")
+                painted = true;
+            if (cmd.kernel == "intent") {
+                if (painted)
+                    got.push_back(intents);
+                painted = false;
+                ++intents;
+            }
+        }
+        EXPECT_EQ(got, c.before_intent) << "speed " << c.speed << " brush " << c.brush;
+    }
+}
+
+TEST_F(SimulationRecording, EditsDispatchOneGroupPerRecordUpTo256)
+{
+    struct Case {
+        uint32_t count;
+        bool tick;
+        std::vector<uint32_t> groups;
+    };
+    for (const Case& c : {Case{300, true, {256}}, Case{256, true, {256}}, Case{12, true, {12}},
+                          Case{0, true, {}}, Case{12, false, {}}}) {
+        in.edit_count = c.count;
+        in.tick_due = c.tick;
+        const RecordingSink sink = record();
+        std::vector<uint32_t> groups;
+        for (const Command& d : sink.dispatches("explode_rays"))
+            groups.push_back(d.groups.x);
+        EXPECT_EQ(groups, c.groups) << c.count;
+        const bool cleared = sink.find([](const Command& f) { return f.kind == Cmd::fill && f.dst == "edits"; }) >= 0;
+        EXPECT_EQ(cleared, !c.groups.empty());
+        EXPECT_EQ(sink.dispatches("edits").size(), c.groups.size());
+    }
+}
+
+TEST_F(SimulationRecording, FarBlockEditsOnlyWithJobsAndResidentBlocks)
+{
+    in.edit_count = 1;
+    for (bool jobs : {false, true}) {
+        in.far_jobs = jobs;
+        in.far_resident = true;
+        const std::vector<Command> d = record().dispatches("edits");
+        ASSERT_EQ(d.size(), jobs ? 2u : 1u);
+        EXPECT_EQ(d[0].pc.pass_, 0);
+        if (jobs) {
+            EXPECT_EQ(d[1].pc.pass_, 1);
+            EXPECT_EQ(d[1].groups.z, 256u);
+        }
+    }
+}
+
+TEST_F(SimulationRecording, ScrollCopiesTheLeavingColumnsThenRows)
+{
+    const std::vector<VkBufferCopy> r = strip_regions(-3, 2);
+    ASSERT_EQ(r.size(), 577u);
+    for (uint64_t row = 0; row < 576; ++row) {
+        EXPECT_EQ(r[row].srcOffset, (row * 1024 + 1021) * 4);
+        EXPECT_EQ(r[row].dstOffset, row * 12);
+        EXPECT_EQ(r[row].size, 12u);
+    }
+    EXPECT_EQ(r[576].srcOffset, 0u);
+    EXPECT_EQ(r[576].dstOffset, 6912u);
+    EXPECT_EQ(r[576].size, 8192u);
+
+    struct Case {
+        int32_t sx, sy;
+        std::size_t regions;
+        uint64_t first_src, last_src;
+    };
+    for (const Case& c : {Case{5, 0, 576, 0, 575 * 4096}, Case{0, -4, 1, 572 * 4096, 572 * 4096},
+                          Case{0, 4, 1, 0, 0}})
+    {
+        const std::vector<VkBufferCopy> s = strip_regions(c.sx, c.sy);
+        ASSERT_EQ(s.size(), c.regions) << c.sx << "," << c.sy;
+        EXPECT_EQ(s.front().srcOffset, c.first_src);
+        EXPECT_EQ(s.back().srcOffset, c.last_src);
+    }
+    EXPECT_THROW(strip_regions(45, 0), std::invalid_argument);
+    EXPECT_THROW(strip_regions(0, 26), std::invalid_argument);
+
+    pc.shift_x = -3;
+    pc.shift_y = 2;
+    const RecordingSink sink = record();
+    const long strip = sink.find([](const Command& c) { return c.kind == Cmd::copy && c.dst == "strip"; });
+    ASSERT_GE(strip, 0);
+    EXPECT_EQ(sink.cmds[strip].regions.size(), 577u);
+    EXPECT_EQ(sink.cmds[strip].src, "cellsPrev");
+    EXPECT_TRUE(frame.strip.pending);
+    EXPECT_EQ(frame.strip.shift_x, -3);
+    EXPECT_EQ(frame.strip.view_x, 300);
+    const std::vector<Command> terrain = sink.dispatches("terrain");
+    ASSERT_EQ(terrain.size(), 1u);
+    EXPECT_EQ(terrain[0].pc.shift_mode, 1);
+}
+
+TEST_F(SimulationRecording, RegenerationGeneratesWithoutAStripOnce)
+{
+    frame.regenerate = true;
+    pc.shift_x = 4;
+    RecordingSink first = record();
+    EXPECT_FALSE(frame.regenerate);
+    EXPECT_FALSE(frame.strip.pending);
+    ASSERT_EQ(first.dispatches("terrain").size(), 1u);
+    EXPECT_EQ(first.dispatches("terrain")[0].pc.shift_mode, 0);
+    pc.shift_x = 0;
+    EXPECT_TRUE(record().dispatches("terrain").empty());
+}
+
+TEST_F(SimulationRecording, TickZeroClearsTheEffectStateBeforeTheEffects)
+{
+    for (int32_t tick : {0, 1}) {
+        in.tick = tick;
+        const RecordingSink sink = record();
+        std::set<std::string> cleared;
+        const long fx = sink.find([](const Command& c) { return c.kind == Cmd::bind && c.kernel == "fx_hand"; });
+        for (long i = 0; i < fx; ++i)
+            if (sink.cmds[i].kind == Cmd::fill && sink.cmds[i].size == VK_WHOLE_SIZE)
+                cleared.insert(sink.cmds[i].dst);
+        for (const char* b : {"fxState", "work63", "LuaTasks", "fxCtl", "work39"})
+            EXPECT_EQ(cleared.count(b), tick == 0 ? 1u : 0u) << b << " at tick " << tick;
+    }
+}
+
+// A full tick with every subsystem present, kernels in recording order.
+TEST_F(SimulationRecording, FullTickKernelOrder)
+{
+    in.rigid_count = 2;
+    in.gpu_rigid = true;
+    in.gpu_lua = true;
+    in.edit_count = 1;
+    in.far_map = true;
+    in.far_new_blocks = 2;
+    pc.ent_count = 3;
+    int sent = 0;
+    in.gpu_lua_sent = [&] { ++sent; };
+    const RecordingSink sink = record();
+    std::vector<std::string> order = sink.kernel_order();
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         "terrain", "explode_rays", "edits", "intent", "apply", "intent", "apply", "intent", "apply",
+                         "intent", "apply", "intent", "apply", "intent", "apply", "intent", "apply", "intent",
+                         "apply", "ents_prev", "gpu_lua", "entities", "displace", "vines", "rigid_events",
+                         "rigid_solve", "rigid_commit", "rigid_solve", "rigid_commit", "rigid_frame", "rigid_burn",
+                         "rigid_raster", "react", "burn", "sprites", "projectiles", "fx_hand", "proj_spawn",
+                         "proj_step", "fx_anims", "particle_req", "fx_particles"}));
+    EXPECT_EQ(sent, 1);
+    const std::vector<Command> far = sink.dispatches("terrain");
+    ASSERT_EQ(far.size(), 1u);
+    EXPECT_EQ(far[0].pc.shift_mode, 3);
+    EXPECT_EQ(far[0].groups.z, 2u);
+    EXPECT_EQ(pc.shift_mode, 0);
+    EXPECT_EQ(sink.dispatches("displace")[0].groups.x, 12u);
+    EXPECT_EQ(sink.dispatches("proj_step")[0].pc.pass_, 2);
+    EXPECT_EQ(sink.dispatches("proj_step")[1].pc.pass_, 0);
+    for (const Command& c : sink.of(Cmd::copy))
+        if (c.dst == "rigidBodies" || c.dst == "rigidHost")
+            EXPECT_EQ(c.size, 2u * 224 + 16);
+}
+
+TEST_F(SimulationRecording, ReadBacksFollowTheSwitchesAndTicks)
+{
+    struct Case {
+        int32_t tick;
+        bool lua_read, part_dump;
+        uint64_t fproj;
+        bool body;
+    };
+    for (const Case& c : {Case{10, false, false, 3145728, true}, Case{11, true, true, 3932160, false}}) {
+        in.tick = c.tick;
+        g.luaRead.size = c.lua_read ? 524288 : 0;
+        if (c.part_dump)
+            setenv("KR_PARTDUMP", "1", 1);
+        else
+            unsetenv("KR_PARTDUMP");
+        const uint32_t slots[] = {3, 500};
+        in.far_readback_slots = slots;
+        const RecordingSink sink = record();
+        unsetenv("KR_PARTDUMP");
+        std::map<std::string, Command> to;
+        for (const Command& cp : sink.of(Cmd::copy))
+            to[cp.dst] = cp;
+        EXPECT_EQ(to["entRead"].size, 10u * 464);
+        EXPECT_EQ(to.count("luaRead"), c.lua_read ? 1u : 0u);
+        EXPECT_EQ(to["fprojRead"].size, c.fproj);
+        EXPECT_EQ(to["fprojRead"].regions[0].srcOffset, 16u);
+        EXPECT_EQ(to.count("bodyRead"), c.body ? 1u : 0u);
+        ASSERT_EQ(to["farRead"].regions.size(), 2u);
+        EXPECT_EQ(to["farRead"].regions[1].srcOffset, 500u * 16384);
+        EXPECT_EQ(to["farRead"].regions[1].dstOffset, 500u * 16384);
+        EXPECT_TRUE(frame.cells_read);
+        EXPECT_EQ(frame.readback_x, 300);
+    }
+    in.entity_slots = 0;
+    const RecordingSink none = record();
+    EXPECT_EQ(none.find([](const Command& c) { return c.kind == Cmd::copy && c.dst == "entRead"; }), -1);
+    EXPECT_GE(none.find([](const Command& c) { return c.kind == Cmd::copy && c.dst == "ctrlR"; }), 0);
+}
+
+TEST_F(SimulationRecording, OverlayRegionsGoInOneCopyAndTheQueueEmpties)
+{
+    frame.overlay_regions = {{0, 0, 64}, {4096, 4096, 128}};
+    const std::vector<Command> copies = record().of(Cmd::copy);
+    const auto it = std::find_if(copies.begin(), copies.end(), [](const Command& c) { return c.dst == "overlay"; });
+    ASSERT_NE(it, copies.end());
+    EXPECT_EQ(it->regions.size(), 2u);
+    EXPECT_EQ(it->src, "overlayStage");
+    EXPECT_TRUE(frame.overlay_regions.empty());
+}
+
+} // namespace
+} // namespace kr
