@@ -14,6 +14,10 @@ struct Image {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;  // row-major, top row first
+
+    // out becomes w x h; each pixel repeats the nearest source pixel of the
+    // last row or column past the edges; all zero when this has no pixels.
+    void clamped_copy(int w, int h, Image& out) const;
 };
 
 // PNG only (the signature is checked); every colour type comes out as 4 channels,
