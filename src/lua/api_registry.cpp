@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include "lua/api_biome_map.h"
 #include "lua/api_bodies.h"
 #include "lua/lua_host.h"
 #include "lua/script_loading.h"
@@ -222,10 +223,10 @@ constexpr ApiRow kApiRows[] = {
     {"ModImageWhoSetContent", ApiFamily::Mod, true, nullptr},
     {"ModImageDoesExist", ApiFamily::Mod, true, nullptr},
     {"ModDevGenerateSpriteUVsForDirectory", ApiFamily::Mod, true, nullptr},
-    {"BiomeMapSetSize", ApiFamily::Mod, true, nullptr},
-    {"BiomeMapSetPixel", ApiFamily::Mod, true, nullptr},
-    {"BiomeMapGetPixel", ApiFamily::Mod, true, nullptr},
-    {"BiomeMapConvertPixelFromUintToInt", ApiFamily::Mod, true, nullptr},
+    {"BiomeMapSetSize", ApiFamily::Mod, true, api_BiomeMapSetSize},
+    {"BiomeMapSetPixel", ApiFamily::Mod, true, api_BiomeMapSetPixel},
+    {"BiomeMapGetPixel", ApiFamily::Mod, true, api_BiomeMapGetPixel},
+    {"BiomeMapConvertPixelFromUintToInt", ApiFamily::Mod, true, api_BiomeMapConvertPixelFromUintToInt},
     {"BiomeMapLoadImage", ApiFamily::Mod, true, nullptr},
     {"BiomeMapLoadImageCropped", ApiFamily::Mod, true, nullptr},
     {"print_error", ApiFamily::Mod, false, nullptr},

@@ -1,0 +1,23 @@
+#include "world/biome_map_script.h"
+
+#include <cstdio>
+
+#include "lua/api_biome_map.h"
+
+namespace kr {
+
+bool run_biome_map_script(const Wak& archive, int32_t world_seed, const std::string& path, Image& out) {
+    LuaHost::BiomeMapImage picture;
+    std::string error;
+    if (!biome_map_from_script(archive, world_seed, path, picture, error)) {
+        std::fprintf(stderr, "biome map %s: %s%c", path.c_str(), error.c_str(), '\n');
+        return false;
+    }
+    out.width = picture.width;
+    out.height = picture.height;
+    out.pixels.resize(picture.pixels.size());
+    for (size_t i = 0; i < picture.pixels.size(); ++i) out.pixels[i] = exchange_red_blue(picture.pixels[i]);
+    return true;
+}
+
+}  // namespace kr
