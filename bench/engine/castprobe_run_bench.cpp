@@ -1,0 +1,156 @@
+// Runs kerva_castprobe on the demo game twice with KR_PROFILE set: a
+// --run-seconds run for the frame rate and a --frames run for the per-pass
+// GPU times and the CPU stages, and prints the results as table rows.
+//
+//   xvfb-run -a -s "-screen 0 2600x1500x24" kr_castprobe_run_bench [--frames N] [--seconds S]
+//   kr_castprobe_run_bench --from <saved output>...   (rows from earlier runs' output)
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the engine's end-of-run summary said.
+struct RunProfileLines {
+    std::optional<double> fps, ticks_per_second, seconds;
+    std::vector<std::pair<std::string, double>> gpu_sections;  // label, ms
+    std::optional<std::array<double, 2>> whole_frame;          // GPU ms, between frames ms
+    std::optional<std::array<double, 4>> cpu;                  // input+camera, game logic, HUD, commands
+};
+
+// The labels of the summary's GPU lines.
+constexpr const char* kGpuLabels[] = {"cell movement passes", "entities", "displace", "rigid bodies",
+                                      "reactions+burn", "sprites", "projectiles+fx", "render+copy"};
+
+bool is_gpu_label(const std::string& label) {
+    for (const char* known : kGpuLabels)
+        if (label == known) return true;
+    return false;
+}
+
+std::string trim(const std::string& s) {
+    const size_t a = s.find_first_not_of(' '), b = s.find_last_not_of(' ');
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+RunProfileLines parse_run_output(const std::string& text) {
+    RunProfileLines out;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        double a, b, c, d;
+        int frames, ticks;
+        if (std::sscanf(line.c_str(), "%lf s: %d frames drawn, %d simulation ticks (%lf fps, %lf ticks/s)", &a,
+                        &frames, &ticks, &b, &c) == 5) {
+            out.seconds = a;
+            out.fps = b;
+            out.ticks_per_second = c;
+        } else if (std::sscanf(line.c_str(), "  whole frame on the GPU %lf ms, between frames %lf ms", &a, &b) == 2) {
+            out.whole_frame = std::array<double, 2>{a, b};
+        } else if (std::sscanf(line.c_str(), "  CPU: input+camera %lf, game logic %lf, HUD %lf, commands %lf ms", &a,
+                               &b, &c, &d) == 4) {
+            out.cpu = std::array<double, 4>{a, b, c, d};
+        } else if (line.size() > 27 && line.compare(0, 2, "  ") == 0 && line.compare(line.size() - 3, 3, " ms") == 0 &&
+                   is_gpu_label(trim(line.substr(2, 24))) && std::sscanf(line.c_str() + 27, "%lf ms", &a) == 1) {
+            // "  %-24s %.3f ms": the label fills columns 2 to 25.
+            out.gpu_sections.emplace_back(trim(line.substr(2, 24)), a);
+        }
+    }
+    return out;
+}
+
+std::string run_engine(const std::string& arguments) {
+    const std::string command = std::string("KR_PROFILE=1 '") + KR_BENCH_ENGINE + "' '" + KR_BENCH_WAK + "' " +
+                                arguments + " 2>&1";
+    std::fprintf(stderr, "running: %s\n", command.c_str());
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) {
+        std::perror("popen");
+        std::exit(1);
+    }
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    const int status = pclose(pipe);
+    if (status != 0) std::fprintf(stderr, "kerva_castprobe %s ended with status %d\n", arguments.c_str(), status);
+    return text;
+}
+
+// Rows for the README's Performance table; false when the output held no summary.
+bool print_rows(const RunProfileLines& p, const std::string& run) {
+    bool any = false;
+    if (p.fps) {
+        std::printf("| castprobe, %s: frame rate | %.1f fps, %.1f ticks/s |\n", run.c_str(), *p.fps,
+                    *p.ticks_per_second);
+        any = true;
+    }
+    for (const auto& [label, ms] : p.gpu_sections) {
+        std::printf("| castprobe, %s: GPU %s | %.3f ms |\n", run.c_str(), label.c_str(), ms);
+        any = true;
+    }
+    if (p.whole_frame) {
+        std::printf("| castprobe, %s: whole frame on the GPU / between frames | %.3f ms / %.3f ms |\n", run.c_str(),
+                    (*p.whole_frame)[0], (*p.whole_frame)[1]);
+        any = true;
+    }
+    if (p.cpu) {
+        std::printf("| castprobe, %s: CPU input+camera / game logic / HUD / commands | %.2f / %.2f / %.2f / %.2f ms |\n",
+                    run.c_str(), (*p.cpu)[0], (*p.cpu)[1], (*p.cpu)[2], (*p.cpu)[3]);
+        any = true;
+    }
+    return any;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int frames = 300;
+    double seconds = 10;
+    std::vector<std::string> saved;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--frames" && i + 1 < argc) {
+            frames = std::atoi(argv[++i]);
+        } else if (arg == "--seconds" && i + 1 < argc) {
+            seconds = std::atof(argv[++i]);
+        } else if (arg == "--from") {
+            while (i + 1 < argc) saved.emplace_back(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: %s [--frames N] [--seconds S] | --from <output file>...\n", argv[0]);
+            return 2;
+        }
+    }
+
+    std::vector<std::pair<std::string, std::string>> outputs;  // (run, text)
+    if (!saved.empty()) {
+        for (const std::string& path : saved) {
+            std::ifstream in(path, std::ios::binary);
+            if (!in) {
+                std::fprintf(stderr, "cannot read %s\n", path.c_str());
+                return 1;
+            }
+            outputs.emplace_back(path, std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+    } else {
+        char seconds_text[32];
+        std::snprintf(seconds_text, sizeof seconds_text, "%g", seconds);
+        outputs.emplace_back(std::string(seconds_text) + " s run", run_engine("--run-seconds " + std::string(seconds_text)));
+        outputs.emplace_back(std::to_string(frames) + " frames", run_engine("--frames " + std::to_string(frames)));
+    }
+
+    std::printf("| benchmark | result |\n|---|---|\n");
+    bool complete = true;
+    for (const auto& [run, text] : outputs) {
+        if (!print_rows(parse_run_output(text), run)) {
+            std::fprintf(stderr, "%s: no profile summary in the output:\n%s\n", run.c_str(), text.c_str());
+            complete = false;
+        }
+    }
+    return complete ? 0 : 1;
+}
