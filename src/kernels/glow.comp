@@ -1,19 +1,87 @@
 #version 450
-// Kernel "glow": the bindings it reads and writes, and its group shape.
+// Kernel "glow": the light that glowing cells and flames throw on their
+// surroundings, at half size (512 x 288) in work49. pass_ 0 gathers the
+// emission of each 2 x 2 cells (the material's colour times its gfx_glow,
+// flames from the fire glow palette), pass_ 1 blurs it across and pass_ 2
+// down; the render adds the result. With glow off (render flags bit 3) the
+// passes do nothing and the render adds none.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
 #include "bind/mats.glsl"
 #include "bind/matRender.glsl"
+#include "bind/matTables.glsl"
+#include "bind/sky.glsl"
 #include "bind/work49.glsl"
-#include "bind/work50.glsl"
 #include "bind/ctrl.glsl"
+#include "cell_state.glsl"
+#include "render_view.glsl"
+#include "fire_rules.glsl"
+#include "cell_colour.glsl"
 
 KR_WINDOW_GROUP
 
+const int kGlowRadius = 10;
+const float kFlameGlow = 0.9;
+
+vec3 emission(uint i, uint n)
+{
+    uint cell = cells[i];
+    uint m = cell_material(cell);
+    if (m == 0u || m >= n)
+        return vec3(0.0);
+    uint kind = mats[3u * m].y & kKindMask;
+    uvec2 p = uvec2(i % kGridW, i / kGridW);
+    vec3 e = vec3(0.0);
+    if (shows_fire(cell, kind))
+        e = palette_colour(fire_glow_palette_at(n), fire_colour_index(m, n), 8u, p, pc.frame) * kFlameGlow;
+    float g = float(min(matRender[m] & 0xFFFFu, 1000u)) / 1000.0;
+    if (g > 0.0)
+        e += argb_unpack(mats[3u * m].x).rgb * g;
+    return e;
+}
+
+vec3 plane_read(uint plane, ivec2 t)
+{
+    t = clamp(t, ivec2(0), ivec2(kGlowSize) - 1);
+    uint w = plane + 2u * (uint(t.y) * kGlowSize.x + uint(t.x));
+    return vec3(unpackHalf2x16(work49[w]), unpackHalf2x16(work49[w + 1u]).x);
+}
+
+void plane_write(uint plane, uvec2 t, vec3 v)
+{
+    uint w = plane + 2u * (t.y * kGlowSize.x + t.x);
+    work49[w] = packHalf2x16(v.rg);
+    work49[w + 1u] = packHalf2x16(vec2(v.b, 0.0));
+}
+
+vec3 blur(uint plane, ivec2 t, ivec2 step_)
+{
+    vec3 sum = vec3(0.0);
+    float weight = 0.0;
+    for (int k = -kGlowRadius; k <= kGlowRadius; ++k) {
+        float w = 1.0 - abs(float(k)) / float(kGlowRadius + 1);
+        sum += plane_read(plane, t + step_ * k) * w;
+        weight += w;
+    }
+    return sum / weight;
+}
+
 void main()
 {
-    uint i;
-    if (!window_cell(i))
+    uvec2 t = gl_GlobalInvocationID.xy;
+    if (any(greaterThanEqual(t, kGlowSize)) || (render_flags() & kFlagNoGlow) != 0u)
         return;
+    if (pc.pass_ == 0) {
+        uint n = material_count();
+        uint i = 2u * t.y * kGridW + 2u * t.x;
+        vec3 e = emission(i, n) + emission(i + 1u, n) + emission(i + kGridW, n) + emission(i + kGridW + 1u, n);
+        plane_write(0u, t, e * 0.25);
+    } else if (pc.pass_ == 1) {
+        plane_write(kGlowPlaneWords, t, blur(0u, ivec2(t), ivec2(1, 0)));
+    } else {
+        // The two blurs spread the light thin; the gain brings the glow next
+        // to a flame back to about the flame's own brightness.
+        plane_write(0u, t, blur(kGlowPlaneWords, ivec2(t), ivec2(0, 1)) * 4.0);
+    }
 }

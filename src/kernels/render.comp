@@ -1,34 +1,176 @@
 #version 450
-// Kernel "render": the bindings it reads and writes, and its group shape.
+// Kernel "render". pass_ 1 draws the visible cells at one pixel per cell into
+// work57: the material's colour or its texture (fixed to world positions, so
+// it stays put while the view scrolls), varied by the cell's shade byte,
+// flames from the fire and lava palettes, the sky gradient behind air and
+// see-through materials, then light, glow, fog of war and the per-cell
+// overlay words of ovr. pass_ 0 scales that picture to the ow x oh window
+// pixels (render_view.glsl gives the mapping), keeps it in work60 for the
+// clip capture and writes it with the HUD overlay on top into outPix.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
 #include "bind/mats.glsl"
 #include "bind/outPix.glsl"
-#include "bind/cellsExt.glsl"
 #include "bind/matTexels.glsl"
 #include "bind/matTexIndex.glsl"
 #include "bind/ovr.glsl"
-#include "bind/spriteLayer0.glsl"
-#include "bind/spriteLayer1.glsl"
-#include "bind/spriteLayer2.glsl"
 #include "bind/ctrl.glsl"
 #include "bind/overlay.glsl"
 #include "bind/sky.glsl"
-#include "bind/lights.glsl"
-#include "bind/matRender.glsl"
+#include "bind/work48.glsl"
+#include "bind/work49.glsl"
+#include "bind/work50.glsl"
 #include "bind/work57.glsl"
-#include "bind/work59.glsl"
-#include "bind/cellLayerA.glsl"
-#include "bind/cellLayerB.glsl"
-#include "bind/bodyCells.glsl"
+#include "bind/work60.glsl"
 #include "bind/matTables.glsl"
+#include "cell_state.glsl"
+#include "render_view.glsl"
+#include "fire_rules.glsl"
+#include "cell_colour.glsl"
 
 KR_WINDOW_GROUP
 
+const uint kLiquidFlag = 0x80u;
+const uint kNoOverride = 0xFFFFFFFFu;
+// The HUD overlay: 3600 tile flags, then 32 x 32-pixel tiles of 1024 words.
+const uint kOverlayTiles = 3600u;
+
+vec3 texture_colour(uint m, ivec2 world, vec3 fallback)
+{
+    uvec4 t = matTexIndex[m];
+    if (t.y == 0u || t.z == 0u)
+        return fallback;
+    uint tx = uint(wrap(world.x, int(t.y))), ty = uint(wrap(world.y, int(t.z)));
+    uint at = t.x + ty * t.y + tx;
+    if (at >= uint(matTexels.length()))
+        return fallback;
+    uint texel = matTexels[at];
+    return (texel >> 24) == 0u ? fallback : argb_unpack(texel).rgb;
+}
+
+vec3 glow_at(ivec2 c)
+{
+    vec2 h = (vec2(c) + 0.5) * 0.5 - 0.5;
+    ivec2 t = ivec2(floor(h));
+    vec2 f = h - vec2(t);
+    vec3 v[4];
+    for (int k = 0; k < 4; ++k) {
+        ivec2 q = clamp(t + ivec2(k & 1, k >> 1), ivec2(0), ivec2(kGlowSize) - 1);
+        uint w = 2u * (uint(q.y) * kGlowSize.x + uint(q.x));
+        v[k] = vec3(unpackHalf2x16(work49[w]), unpackHalf2x16(work49[w + 1u]).x);
+    }
+    return mix(mix(v[0], v[1], f.x), mix(v[2], v[3], f.x), f.y);
+}
+
+float fog_seen(ivec2 block)
+{
+    uint slot = 2u * fog_slot(block);
+    return work50[slot] == fog_tag(block) ? uintBitsToFloat(work50[slot + 1u]) : 0.0;
+}
+
+// Visibility under the fog of war, blended between block centres.
+float fog_at(ivec2 world)
+{
+    vec2 b = (vec2(world) + 0.5) / float(kFogBlock) - 0.5;
+    ivec2 t = ivec2(floor(b));
+    vec2 f = b - vec2(t);
+    float a = mix(fog_seen(t), fog_seen(t + ivec2(1, 0)), f.x);
+    float d = mix(fog_seen(t + ivec2(0, 1)), fog_seen(t + ivec2(1, 1)), f.x);
+    return clamp(mix(a, d, f.y), 0.0, 1.0);
+}
+
+uint cell_picture(ivec2 c, uint n)
+{
+    uint i = uint(c.y) * kGridW + uint(c.x);
+    uint cell = cells[i];
+    uint m = cell_material(cell);
+    ivec2 world = c + ivec2(pc.view_x, pc.view_y);
+    uint flags = render_flags();
+    vec3 sky_col = sky_gradient(float(c.y));
+    vec3 colour = sky_col;
+    bool emissive = false;
+    if (m != 0u && m < n) {
+        uvec4 rec = mats[3u * m];
+        uint kind = rec.y & kKindMask;
+        if (kind != kKindEmpty) {
+            vec4 base = argb_unpack(rec.x);
+            vec3 c3 = texture_colour(m, world, base.rgb);
+            // Shade 0 is the material's own colour; higher shades darken it a little.
+            c3 *= 1.0 - float(cell_shade(cell)) / 1020.0;
+            uint row = fire_colour_index(m, n);
+            if ((rec.y & kLiquidFlag) != 0u && fire_word_self_burning(fire_word(m))) {
+                c3 = mix(c3, palette_colour(lava_palette_at(n), row, 6u, uvec2(world), pc.frame), 0.75);
+                emissive = true;
+            }
+            if (shows_fire(cell, kind)) {
+                vec3 flame = palette_colour(fire_palette_at(n), row, 8u, uvec2(world), pc.frame);
+                c3 = kind == kKindFire ? flame : mix(c3, flame, 0.7);
+                emissive = true;
+                base.a = 1.0;
+            }
+            colour = mix(sky_col, c3, base.a);
+        }
+    }
+    if ((flags & kFlagLighting) != 0u) {
+        vec3 light = unpackUnorm4x8(work48[4u + i]).rgb * 2.0;
+        colour *= emissive ? max(light, vec3(1.0)) : light;
+    }
+    if ((flags & kFlagNoGlow) == 0u)
+        colour += glow_at(c);
+    if ((flags & kFlagNoFog) == 0u)
+        colour *= fog_at(world);
+    if ((flags & kFlagSkyDebug) != 0u)
+        colour = mix(colour, vec3(sky_exposure(world), 0.0, 1.0 - sky_exposure(world)), 0.35);
+    uint o = ovr[i];
+    if (o != kNoOverride && (o >> 24) != 0u) {
+        vec4 ov = argb_unpack(o);
+        colour = mix(colour, ov.rgb, ov.a);
+    }
+    return argb_pack(colour, 1.0);
+}
+
+uint hud_over(uvec2 p, uint picture)
+{
+    uint tiles_per_row = (uint(pc.ow) + 31u) / 32u;
+    uint tile = (p.y / 32u) * tiles_per_row + p.x / 32u;
+    if (tile >= kOverlayTiles || overlay[tile] == 0u)
+        return picture;
+    uint at = kOverlayTiles + tile * 1024u + (p.y % 32u) * 32u + p.x % 32u;
+    if (at >= uint(overlay.length()))
+        return picture;
+    uint hud = overlay[at];
+    uint a = hud >> 24;
+    if (a == 0u)
+        return picture;
+    return argb_pack(mix(argb_unpack(picture).rgb, argb_unpack(hud).rgb, float(a) / 255.0), 1.0);
+}
+
 void main()
 {
-    uint i;
-    if (!window_cell(i))
+    if (pc.pass_ == 1) {
+        // The recording sizes this dispatch from its own zoom; striding over
+        // the cells this kernel sees keeps every visible cell drawn whatever
+        // the rounding of the two.
+        uint n = material_count();
+        ivec2 first = visible_origin(), size = visible_size();
+        uvec2 stride = gl_NumWorkGroups.xy * 8u;
+        for (uint y = gl_GlobalInvocationID.y; y < uint(size.y); y += stride.y)
+            for (uint x = gl_GlobalInvocationID.x; x < uint(size.x); x += stride.x) {
+                ivec2 c = first + ivec2(x, y);
+                if (all(equal(c, clamp_cell(c))))
+                    work57[uint(c.y) * kGridW + uint(c.x)].x = cell_picture(c, n);
+            }
         return;
+    }
+    uvec2 p = gl_GlobalInvocationID.xy;
+    if (p.x >= uint(pc.ow) || p.y >= uint(pc.oh))
+        return;
+    uint at = p.y * uint(pc.ow) + p.x;
+    if (at >= uint(outPix.length()))
+        return;
+    ivec2 c = clamp_cell(pixel_cell(p));
+    uint picture = work57[uint(c.y) * kGridW + uint(c.x)].x;
+    work60[at] = picture;
+    outPix[at] = hud_over(p, picture);
 }

@@ -1,19 +1,50 @@
 #version 450
-// Kernel "sky_cols": the bindings it reads and writes, and its group shape.
+// Kernel "sky_cols": one invocation per window column walks down from the top
+// of the window and leaves in work47 how much sky light reaches each cell.
+// Light enters with the exposure of the column's top block (the host's grid,
+// which knows what lies above the window) and is thinned by every cell it
+// passes: solids and powders stop most of it, liquids some, gases and fire a
+// little, so cave mouths fade into darkness instead of cutting off.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
 #include "bind/mats.glsl"
 #include "bind/sky.glsl"
 #include "bind/work47.glsl"
-#include "bind/work48.glsl"
 #include "bind/ctrl.glsl"
+#include "bind/matTables.glsl"
+#include "cell_state.glsl"
+#include "render_view.glsl"
+#include "fire_rules.glsl"
 
-KR_WINDOW_GROUP
+KR_RECORD_GROUP
+
+float passes_light(uint cell, uint n)
+{
+    uint m = cell_material(cell);
+    if (m == 0u || m >= n)
+        return 1.0;
+    uint flags = mats[3u * m].y;
+    uint kind = flags & kKindMask;
+    if (kind == kKindEmpty)
+        return 1.0;
+    if (kind == kKindStatic || kind == kKindPowder)
+        return (flags & 0x80u) != 0u ? 0.93 : 0.86;
+    if (kind == kKindLiquid)
+        return 0.965;
+    return 0.995;
+}
 
 void main()
 {
-    uint i;
-    if (!window_cell(i))
+    uint x = gl_GlobalInvocationID.x;
+    if (x >= kGridW)
         return;
+    uint n = material_count();
+    float light = sky_exposure(ivec2(pc.view_x + int(x), pc.view_y));
+    for (uint y = 0u; y < kGridH; ++y) {
+        uint i = y * kGridW + x;
+        work47[4u + i] = floatBitsToUint(light);
+        light *= passes_light(cells[i], n);
+    }
 }

@@ -1,0 +1,122 @@
+#ifndef KR_RENDER_VIEW_GLSL
+#define KR_RENDER_VIEW_GLSL
+// What the render kernels share: how window pixels map to window cells, the
+// colour words, the sky constants and where each render pass leaves its
+// results in the work buffers. Needs common.glsl, pc.glsl, ctrl.glsl and
+// sky.glsl.
+//
+// Picture mapping. The zoom is PC.scale / 16 pixels per cell; the 1024 x 576
+// cell window, scaled by it, is centred on the output: the crop is
+// (1024 x zoom - ow) / 2 pixels horizontally and (576 x zoom - oh) / 2
+// vertically, and the pixel centre (px + 0.5, py + 0.5) shows the window cell
+// (px + 0.5 + crop) / zoom, moved by the camera's sub-cell offset (ctrl words
+// 20 and 21, cells, at most 3 either way) so that scrolling between ticks is
+// smooth. Cells beyond the window's edge repeat the edge cell.
+//
+// Work buffers between the passes:
+//   work47  word 4 + cell: sky light of the cell (float 0..1), sky_cols
+//   work48  word 4 + cell: light falling on the cell (packUnorm4x8 of rgb / 2), light_cells
+//   work49  glow at half size (512 x 288), two planes of two words per texel
+//           (packHalf2x16 of r, g and of b, 0): plane A at word 0, plane B after it;
+//           glow pass 0 writes A, pass 1 blurs A into B across, pass 2 B into A down
+//   work50  fog of war: 96 x 64 world blocks of 16 x 16 cells, indexed by the block's
+//           world position modulo the map, two words each (the block's tag, its
+//           visibility as a float 0..1), fog
+//   work57  .x per cell: the cell's final colour 0xAARRGGBB, render pass 1
+//   work60  the picture without the HUD, ow x oh words, render pass 0 (the clip source)
+//   work58  work60 at half size, clip_half
+
+const float kMaxRenderOffset = 3.0;
+
+float view_zoom() { return float(max(pc.scale, 1)) / 16.0; }
+
+vec2 view_crop() { return (vec2(float(kGridW), float(kGridH)) * view_zoom() - vec2(float(pc.ow), float(pc.oh))) * 0.5; }
+
+float offset_word(uint w)
+{
+    float v = uintBitsToFloat(ctrl[w]);
+    return isnan(v) || isinf(v) ? 0.0 : clamp(v, -kMaxRenderOffset, kMaxRenderOffset);
+}
+
+vec2 render_offset() { return vec2(offset_word(20u), offset_word(21u)); }
+
+// The window cell (unclamped) that the centre of output pixel p shows.
+ivec2 pixel_cell(uvec2 p)
+{
+    return ivec2(floor((vec2(p) + 0.5 + view_crop()) / view_zoom() + render_offset()));
+}
+
+ivec2 clamp_cell(ivec2 c) { return clamp(c, ivec2(0), ivec2(int(kGridW) - 1, int(kGridH) - 1)); }
+
+// The cells the picture can show: first cell and size, with two cells to spare on each side.
+ivec2 visible_origin() { return ivec2(floor(view_crop() / view_zoom() + render_offset())) - 2; }
+ivec2 visible_size() { return ivec2(ceil(vec2(float(pc.ow), float(pc.oh)) / view_zoom())) + 4; }
+
+bool cell_visible(ivec2 c, int margin)
+{
+    ivec2 lo = visible_origin() - margin, hi = visible_origin() + visible_size() + margin;
+    return all(greaterThanEqual(c, lo)) && all(lessThan(c, hi));
+}
+
+// Colour words are 0xAARRGGBB; the picture's B8G8R8A8 bytes are the same word little-endian.
+vec4 argb_unpack(uint c)
+{
+    return vec4(float((c >> 16) & 0xFFu), float((c >> 8) & 0xFFu), float(c & 0xFFu), float(c >> 24)) / 255.0;
+}
+
+uint argb_pack(vec3 rgb, float a)
+{
+    uvec4 v = uvec4(clamp(vec4(rgb, a), 0.0, 1.0) * 255.0 + 0.5);
+    return (v.a << 24) | (v.r << 16) | (v.g << 8) | v.b;
+}
+
+// Render flags word (sky word 3).
+const uint kFlagLighting = 1u;
+const uint kFlagSkyDebug = 2u;
+const uint kFlagNoFog = 4u;
+const uint kFlagNoGlow = 8u;
+
+uint render_flags() { return sky[3]; }
+
+// Fraction of the day, 0 at noon, 0.5 at midnight.
+float day_fraction() { return uintBitsToFloat(sky[0]); }
+float daylight() { return 0.5 + 0.5 * cos(6.2831853 * day_fraction()); }
+
+// Sky colour behind the window row y: a gradient from the zenith to the
+// horizon that darkens toward night and warms near dawn and dusk.
+vec3 sky_gradient(float y)
+{
+    float d = daylight();
+    float t = clamp(y / float(kGridH), 0.0, 1.0);
+    vec3 top = mix(vec3(0.02, 0.03, 0.09), vec3(0.26, 0.50, 0.88), d);
+    vec3 low = mix(vec3(0.07, 0.09, 0.19), vec3(0.70, 0.83, 0.96), d);
+    float dusk = pow(1.0 - abs(2.0 * d - 1.0), 3.0);
+    low = mix(low, vec3(0.95, 0.55, 0.30), dusk * 0.6);
+    return mix(top, low, t * t);
+}
+
+// Sky-exposure grid: 18 x 11 blocks of 64 cells from world block (bx0, by0),
+// written each frame at the word index in sky word 60. 1 (open sky) without it.
+float sky_exposure(ivec2 world)
+{
+    uint g = sky[60];
+    if (g == 0u || g + 200u > uint(sky.length()))
+        return 1.0;
+    ivec2 b = (world >> 6) - ivec2(int(sky[g]), int(sky[g + 1u]));
+    b = clamp(b, ivec2(0), ivec2(17, 10));
+    float v = uintBitsToFloat(sky[g + 2u + uint(b.y) * 18u + uint(b.x)]);
+    return isnan(v) ? 1.0 : clamp(v, 0.0, 1.0);
+}
+
+// Glow planes in work49.
+const uvec2 kGlowSize = uvec2(kGridW / 2u, kGridH / 2u);
+const uint kGlowPlaneWords = 2u * (kGridW / 2u) * (kGridH / 2u);
+
+// Fog map in work50.
+const ivec2 kFogMap = ivec2(96, 64);
+const int kFogBlock = 16;
+
+int wrap(int v, int n) { return v - n * int(floor(float(v) / float(n))); }
+uint fog_slot(ivec2 block) { return uint(wrap(block.y, kFogMap.y) * kFogMap.x + wrap(block.x, kFogMap.x)); }
+uint fog_tag(ivec2 block) { return 0x80000000u | (uint(block.y & 0x7FFF) << 16) | uint(block.x & 0xFFFF); }
+#endif
