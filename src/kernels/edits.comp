@@ -1,20 +1,234 @@
 #version 450
-// Kernel "edits": the bindings it reads and writes, and its group shape.
+// Kernel "edits": applies the frame's cell-edit queue to the window, one
+// invocation per cell. Records are applied in queue order, so a later record
+// sees what an earlier one did to the same cell; each invocation owns its cell,
+// so the result never depends on thread timing. It first settles the blast
+// marks explode_rays left in the pass before.
+//
+// Record lanes (x, y, radius, a, mode, material, rate, b); positions are world
+// cells, converted with the view origin. Modes:
+//   0  carve: cells of the disc whose durability is at most a become air
+//   1  fill: empty and gas cells of the disc get the material, each with chance rate
+//   2  explosion: carved by explode_rays, skipped here
+//   3  liquid drop: empty and gas cells of the disc get the material, flowing
+//      the way the drop's x velocity a points
+//   4  take: cells of the disc holding the material become air
+//   5  eat: cells of the disc become air with chance rate, except the material,
+//      materials with tag bit b - 1, and (flag 2 in a) indestructible ones;
+//      flag 1 in a eats only liquid cells
+//   6  convert rings: cells with ring radius - a ... from the material (or any
+//      non-empty cell for -1) become material rate; b = 1 rings are circles,
+//      else squares
+//   7  line: empty and gas cells on the segment (x, y) - (radius, a) get the material
+//   8  sea band: empty and gas cells of the box from (x, y), width radius, rows
+//      a .. rate - 1, get the material; the next record holds the band's wave
+//      length, amplitude, noise scale and noise threshold and is no edit itself
+//   9  eat an ellipse of radii (radius, a): cells of the material become air
+//      with chance rate
+//  10  everything to gold: every cell that is not empty, gas or fire becomes the
+//      material, static solids become material rate
+//  11  ignite: burnable cells of the disc catch fire; the others are heated to
+//      at least the value in the material lane
+//  12  frozen stain: cells of the disc that have a freezing target turn into it
+//  13  unstick dig: non-static cells of the box (x, y) - (radius, a) become air,
+//      each with chance speed / 60 / box height per tick (speed in the material lane)
+//  14  clear box: every cell of the box (x, y) - (radius, a) becomes air
+// Unknown modes are ignored. A disc always holds the cell of its centre, so a
+// radius of 0 edits that one cell.
 #include "common.glsl"
 #include "pc.glsl"
+#include "edits_record.glsl"
 #include "bind/cells.glsl"
 #include "bind/mats.glsl"
 #include "bind/cellsExt.glsl"
 #include "bind/edits.glsl"
 #include "bind/matTables.glsl"
-#include "bind/farCells.glsl"
-#include "bind/farMap.glsl"
-#include "bind/partReq.glsl"
-#include "bind/cellLayerA.glsl"
-#include "bind/cellLayerB.glsl"
+#include "cell_edit.glsl"
 
-KR_RECORD_GROUP
+KR_WINDOW_GROUP
+
+shared float rec[kEditsMaxRecords * kEditsRecordWords];
+
+float lane(uint r, uint l) { return rec[r * kEditsRecordWords + l]; }
+
+void settle_blast(uint i)
+{
+    uvec2 e = cellsExt[i];
+    if ((e.y & (kExtBlasted | kExtScorched)) == 0u)
+        return;
+    if ((e.y & kExtBlasted) != 0u) {
+        cells[i] = 0u;
+        cellsExt[i] = uvec2(0u);
+        return;
+    }
+    cellsExt[i] = uvec2(e.x, e.y & ~kExtScorched);
+    if (!ignite_cell(i)) {
+        uint c = cells[i];
+        cells[i] = cell_make(cell_material(c), cell_shade(c) >> 1) | (c & ~(kCellMaterialMask | kCellShadeMask));
+    }
+}
+
+bool in_disc(uint r, ivec2 w)
+{
+    vec2 d = vec2(w) + 0.5 - vec2(lane(r, kEditX), lane(r, kEditY));
+    float rad = lane(r, kEditRadius);
+    return dot(d, d) <= rad * rad || all(equal(w, ivec2(floor(vec2(lane(r, kEditX), lane(r, kEditY))))));
+}
+
+bool in_box(uint r, ivec2 w)
+{
+    vec2 a = vec2(lane(r, kEditX), lane(r, kEditY));
+    vec2 b = vec2(lane(r, kEditRadius), lane(r, kEditModeA));
+    ivec2 lo = ivec2(floor(min(a, b)));
+    ivec2 hi = ivec2(floor(max(a, b)));
+    return all(greaterThanEqual(w, lo)) && all(lessThanEqual(w, hi));
+}
+
+float value_noise(vec2 p)
+{
+    return float(cell_hash(uvec2(ivec2(floor(p)) + 32768), 0, 0, pc.seed) >> 8) * (1.0 / 16777216.0);
+}
+
+void apply_record(uint r, uint i, uvec2 c, ivec2 w, bool after_sea)
+{
+    int mode = int(lane(r, kEditMode));
+    int mat = int(lane(r, kEditMaterial));
+    float rate = lane(r, kEditRate);
+    float a = lane(r, kEditModeA);
+    uint m = cell_material(cells[i]);
+    vec2 p = vec2(lane(r, kEditX), lane(r, kEditY));
+    if (after_sea)
+        return;
+    switch (mode) {
+    case 0:
+        if (m != 0u && in_disc(r, w) && mat_durability(m) <= a)
+            put_cell(i, 0u, w);
+        break;
+    case 1:
+    case 3:
+        if (material_valid(mat) && is_empty_or_gas(m) && in_disc(r, w) && (mode == 3 || edit_chance(c, r) < rate)) {
+            put_cell(i, uint(mat), w);
+            if (mode == 3)
+                cells[i] = cell_with_flow_right(cells[i], a > 0.0);
+        }
+        break;
+    case 4:
+        if (m != 0u && int(m) == mat && in_disc(r, w))
+            put_cell(i, 0u, w);
+        break;
+    case 5: {
+        uint flags = uint(a);
+        int tag = int(lane(r, kEditModeB)) - 1;
+        if (m == 0u || int(m) == mat || !in_disc(r, w))
+            break;
+        if ((flags & 2u) != 0u && (mat_flags(m) & kMatFlagIndestructible) != 0u)
+            break;
+        if (tag >= 0 && tag < 32 && (mat_tag_mask(m) & (1u << uint(tag))) != 0u)
+            break;
+        if ((flags & 1u) != 0u && edit_kind(m) != kKindLiquid)
+            break;
+        if (edit_chance(c, r) < rate)
+            put_cell(i, 0u, w);
+        break;
+    }
+    case 6: {
+        ivec2 d = w - ivec2(floor(p));
+        float ring = lane(r, kEditModeB) >= 0.5 ? floor(length(vec2(d)) + 0.5) : float(max(abs(d.x), abs(d.y)));
+        int to = int(rate);
+        if (ring >= lane(r, kEditRadius) && ring < a && material_valid(to) && m != uint(to) &&
+            (mat < 0 ? m != 0u : int(m) == mat))
+            put_cell(i, uint(to), w);
+        break;
+    }
+    case 7: {
+        vec2 b = vec2(lane(r, kEditRadius), a);
+        vec2 q = vec2(w) + 0.5 - p;
+        vec2 s = b - p;
+        float t = dot(s, s) > 0.0 ? clamp(dot(q, s) / dot(s, s), 0.0, 1.0) : 0.0;
+        vec2 off = q - s * t;
+        if (material_valid(mat) && is_empty_or_gas(m) && dot(off, off) <= 0.36)
+            put_cell(i, uint(mat), w);
+        break;
+    }
+    case 8: {
+        if (r + 1u >= min(edits[0], kEditsMaxRecords) || !material_valid(mat) || !is_empty_or_gas(m))
+            break;
+        ivec2 o = ivec2(floor(p));
+        int width = int(lane(r, kEditRadius));
+        if (w.x < o.x || w.x >= o.x + width || w.y < o.y)
+            break;
+        float wave = lane(r + 1u, 0u), amp = lane(r + 1u, 1u);
+        float scale = lane(r + 1u, 2u), threshold = lane(r + 1u, 3u);
+        float row = float(w.y - o.y) + floor(amp * sin(6.2831853 * float(w.x - o.x) / max(wave, 1.0)) + 0.5);
+        if (row >= a && row < rate && value_noise(vec2(w) * scale) >= threshold)
+            put_cell(i, uint(mat), w);
+        break;
+    }
+    case 9: {
+        vec2 d = vec2(w) + 0.5 - p;
+        vec2 rad = max(vec2(lane(r, kEditRadius), a), vec2(0.5));
+        if (int(m) == mat && m != 0u && dot(d / rad, d / rad) <= 1.0 && edit_chance(c, r) < rate)
+            put_cell(i, 0u, w);
+        break;
+    }
+    case 10: {
+        int gold_static = int(rate);
+        if (m == 0u || !material_valid(mat) || !material_valid(gold_static) || int(m) == mat || int(m) == gold_static)
+            break;
+        uint k = edit_kind(m);
+        if (k == kKindEmpty || k == kKindGas || k == kKindFire)
+            break;
+        put_cell(i, uint(k == kKindStatic ? gold_static : mat), w);
+        break;
+    }
+    case 11:
+        if (m != 0u && in_disc(r, w) && !ignite_cell(i) && mat > 0)
+            cellsExt[i] = ext_with_temperature(cellsExt[i], max(ext_temperature(cellsExt[i]), min(uint(mat), kMaxTemperature)));
+        break;
+    case 12: {
+        uint cold = cold_word(m);
+        if (m != 0u && (cold & 0xFFFFu) != 0u && in_disc(r, w))
+            put_cell(i, (cold & 0xFFFFu) - 1u, w);
+        break;
+    }
+    case 13: {
+        if (m == 0u || edit_kind(m) == kKindStatic || !in_box(r, w))
+            break;
+        float h = abs(a - lane(r, kEditY)) + 1.0;
+        if (edit_chance(c, r) < clamp(float(mat) / 60.0 / h, 0.0, 1.0))
+            put_cell(i, 0u, w);
+        break;
+    }
+    case 14:
+        if (m != 0u && in_box(r, w))
+            put_cell(i, 0u, w);
+        break;
+    default:
+        break;
+    }
+}
 
 void main()
 {
+    // Far blocks are not edited here yet; their cells keep what they were
+    // generated or stored with.
+    if (pc.pass_ != 0)
+        return;
+    uint count = min(edits[0], kEditsMaxRecords);
+    uint local = gl_LocalInvocationIndex;
+    for (uint k = local; k < count * kEditsRecordWords; k += 64u)
+        rec[k] = uintBitsToFloat(edits[kEditsHeaderWords + k]);
+    barrier();
+
+    uint i;
+    if (!window_cell(i))
+        return;
+    uvec2 c = gl_GlobalInvocationID.xy;
+    ivec2 w = window_to_world(c);
+    settle_blast(i);
+    bool after_sea = false;
+    for (uint r = 0u; r < count; ++r) {
+        apply_record(r, i, c, w, after_sea);
+        after_sea = !after_sea && int(lane(r, kEditMode)) == 8;
+    }
 }

@@ -1,19 +1,115 @@
 #version 450
-// Kernel "explode_rays": the bindings it reads and writes, and its group shape.
+// Kernel "explode_rays": one group per explosion record (mode 2) of the
+// cell-edit queue. The group casts rays from the centre out to the radius;
+// each ray carries the explosion's energy and pays each cell's hit points to
+// pass it. A cell whose durability exceeds the explosion's largest durability
+// destroyed (lane a), or that the ray can no longer pay for, stops the ray and
+// is scorched, as is the first cell past the radius. Cells of explosive
+// materials that a ray reaches are set off: they blast a disc of their own,
+// four cells per unit of their cell explosion power, through the same
+// durability limit.
+//
+// Record lanes: x, y (world cells), radius, largest durability destroyed,
+// mode 2, material (unused), ray energy (0 for the standard 20,000), unused.
+//
+// The kernel only reads cells and marks them (blast marks of cell_edit.glsl);
+// the edits pass right after it carries the marks out.
 #include "common.glsl"
 #include "pc.glsl"
+#include "edits_record.glsl"
 #include "bind/cells.glsl"
 #include "bind/mats.glsl"
 #include "bind/cellsExt.glsl"
 #include "bind/edits.glsl"
 #include "bind/matTables.glsl"
-#include "bind/fxState.glsl"
-#include "bind/fxXev.glsl"
-#include "bind/work39.glsl"
-#include "bind/bodyCells.glsl"
+#include "cell_edit.glsl"
 
 KR_RECORD_GROUP
 
+const float kStandardRayEnergy = 20000.0;
+const float kSetOffRadiusPerPower = 4.0;
+const float kSetOffRadiusMax = 32.0;
+const uint kRaysMax = 4096u;
+
+float lane(uint r, uint l) { return uintBitsToFloat(edits[kEditsHeaderWords + r * kEditsRecordWords + l]); }
+
+bool window_index(ivec2 world, out uint i)
+{
+    ivec2 c = world - ivec2(pc.view_x, pc.view_y);
+    i = uint(c.y) * kGridW + uint(c.x);
+    return c.x >= 0 && c.y >= 0 && c.x < int(kGridW) && c.y < int(kGridH);
+}
+
+void mark(uint i, uint bit) { atomicOr(cellsExt[i].y, bit); }
+
+bool passes_freely(uint m)
+{
+    uint k = edit_kind(m);
+    return m == 0u || k == kKindEmpty || k == kKindGas || k == kKindFire;
+}
+
+// The disc of a set-off explosive cell; no rays, only the durability limit.
+void set_off(ivec2 centre, float radius, float max_durability)
+{
+    int r = int(ceil(radius));
+    for (int dy = -r; dy <= r; ++dy)
+        for (int dx = -r; dx <= r; ++dx) {
+            uint i;
+            if (float(dx * dx + dy * dy) > radius * radius || !window_index(centre + ivec2(dx, dy), i))
+                continue;
+            uint m = cell_material(cells[i]);
+            if (!passes_freely(m) && mat_durability(m) <= max_durability)
+                mark(i, kExtBlasted);
+        }
+}
+
+void cast_ray(vec2 origin, vec2 dir, float radius, float max_durability, float energy)
+{
+    ivec2 last = ivec2(-2147483647);
+    float limit = radius + 1.0;
+    for (float t = 0.0; t <= limit; t += 0.5) {
+        ivec2 w = ivec2(floor(origin + dir * t));
+        if (all(equal(w, last)))
+            continue;
+        last = w;
+        uint i;
+        if (!window_index(w, i))
+            return;
+        uint m = cell_material(cells[i]);
+        if (passes_freely(m))
+            continue;
+        if (t > radius) {
+            mark(i, kExtScorched);
+            return;
+        }
+        float cost = mat_hp(m);
+        if (mat_durability(m) > max_durability || cost > energy) {
+            mark(i, kExtScorched);
+            return;
+        }
+        energy -= cost;
+        mark(i, kExtBlasted);
+        vec4 row = mat_explosion_row(m);
+        if (row.x > 0.0)
+            set_off(w, clamp(row.y * kSetOffRadiusPerPower, 1.0, kSetOffRadiusMax), max_durability);
+    }
+}
+
 void main()
 {
+    uint r = gl_WorkGroupID.x;
+    if (r >= min(edits[0], kEditsMaxRecords) || int(lane(r, kEditMode)) != 2)
+        return;
+    float radius = lane(r, kEditRadius);
+    if (!(radius > 0.0))
+        return;
+    vec2 origin = vec2(lane(r, kEditX), lane(r, kEditY));
+    float max_durability = lane(r, kEditModeA);
+    float energy = lane(r, kEditRate) > 0.0 ? lane(r, kEditRate) : kStandardRayEnergy;
+    // Enough rays that neighbouring rays are at most half a cell apart at the rim.
+    uint rays = clamp(uint(ceil(6.2831853 * radius * 2.0)), 64u, kRaysMax);
+    for (uint k = gl_LocalInvocationIndex; k < rays; k += 64u) {
+        float a = 6.2831853 * float(k) / float(rays);
+        cast_ray(origin, vec2(cos(a), sin(a)), radius, max_durability, energy);
+    }
 }

@@ -1,19 +1,24 @@
 #version 450
-// Kernel "paint": the bindings it reads and writes, and its group shape.
+// Kernel "paint": the brush. Every window cell within brush_r of (brush_x,
+// brush_y) becomes brush_mat (0 erases). A material the table does not have
+// paints nothing.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
 #include "bind/mats.glsl"
 #include "bind/cellsExt.glsl"
-#include "bind/ctrl.glsl"
-#include "bind/cellLayerA.glsl"
-#include "bind/cellLayerB.glsl"
+#include "bind/matTables.glsl"
+#include "cell_edit.glsl"
 
 KR_WINDOW_GROUP
 
 void main()
 {
     uint i;
-    if (!window_cell(i))
+    if (!window_cell(i) || !material_valid(pc.brush_mat))
         return;
+    ivec2 d = ivec2(gl_GlobalInvocationID.xy) - ivec2(pc.brush_x, pc.brush_y);
+    if (d.x * d.x + d.y * d.y > pc.brush_r * pc.brush_r)
+        return;
+    put_cell(i, uint(pc.brush_mat), window_to_world(gl_GlobalInvocationID.xy));
 }

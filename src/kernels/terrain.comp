@@ -25,6 +25,7 @@
 #include "bind/cellLayerB.glsl"
 #include "bind/cellLayerBPrev.glsl"
 #include "terrain_probe.glsl"
+#include "terrain_scroll.glsl"
 
 KR_WINDOW_GROUP
 
@@ -37,4 +38,6 @@ void main()
     uint i;
     if (!window_cell(i))
         return;
+    if (pc.shift_mode == kShiftModeScroll)
+        scroll_cell(i);
 }
