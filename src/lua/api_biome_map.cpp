@@ -3,6 +3,9 @@
 #include <lua.hpp>
 
 #include <algorithm>
+#include <array>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "lua/api_args.h"
@@ -23,7 +26,46 @@ int64_t pixel_index(const LuaHost::BiomeMapImage& image, int x, int y) {
     return int64_t(x) + int64_t(y) * image.width;
 }
 
+struct LoaderSlot {
+    std::mutex lock;
+    ImagePixelLoader loader;
+};
+
+LoaderSlot& loader_slot() {
+    static LoaderSlot slot;
+    return slot;
+}
+
+// Copies the rectangle (sx, sy, w, h) of the file to (dx, dy); every pixel
+// outside the file or the map is skipped on its own.
+void copy_image(LuaHost::BiomeMapImage& map, const std::string& file, int dx, int dy,
+                std::optional<std::array<int, 4>> crop) {
+    const ImagePixelLoader loader = image_pixel_loader();
+    int fw = 0, fh = 0;
+    std::vector<uint32_t> pixels;
+    if (!loader || !loader(file, fw, fh, pixels)) return;
+    const auto [sx, sy, w, h] = crop.value_or(std::array<int, 4>{0, 0, fw, fh});
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const int64_t x = int64_t(sx) + c, y = int64_t(sy) + r;
+            if (x < 0 || y < 0 || x >= fw || y >= fh) continue;
+            const int64_t tx = int64_t(dx) + c, ty = int64_t(dy) + r;
+            if (tx < 0 || ty < 0 || tx >= map.width || ty >= map.height) continue;
+            map.pixels[size_t(tx + ty * map.width)] = pixels[size_t(x + y * fw)];
+        }
+}
+
 }  // namespace
+
+ImagePixelLoader image_pixel_loader() {
+    std::lock_guard<std::mutex> guard(loader_slot().lock);
+    return loader_slot().loader;
+}
+
+void set_image_pixel_loader(ImagePixelLoader loader) {
+    std::lock_guard<std::mutex> guard(loader_slot().lock);
+    loader_slot().loader = std::move(loader);
+}
 
 int api_BiomeMapSetSize(LuaHost* host, lua_State* L) {
     LuaHost::BiomeMapImage& image = host->biome_map_image;
@@ -57,6 +99,19 @@ int api_BiomeMapGetPixel(LuaHost* host, lua_State* L) {
 int api_BiomeMapConvertPixelFromUintToInt(LuaHost*, lua_State* L) {
     lua_pushnumber(L, biome_map_signed_colour(colour_arg(L, 1)));
     return 1;
+}
+
+int api_BiomeMapLoadImage(LuaHost* host, lua_State* L) {
+    copy_image(host->biome_map_image, lua_string_arg_or(L, 3, ""), lua_int_arg_or(L, 1, 0), lua_int_arg_or(L, 2, 0),
+               std::nullopt);
+    return 0;
+}
+
+int api_BiomeMapLoadImageCropped(LuaHost* host, lua_State* L) {
+    copy_image(host->biome_map_image, lua_string_arg_or(L, 3, ""), lua_int_arg_or(L, 1, 0), lua_int_arg_or(L, 2, 0),
+               std::array<int, 4>{lua_int_arg_or(L, 4, 0), lua_int_arg_or(L, 5, 0), lua_int_arg_or(L, 6, 0),
+                                  lua_int_arg_or(L, 7, 0)});
+    return 0;
 }
 
 bool biome_map_from_script(const Wak& archive, int32_t world_seed, const std::string& path,

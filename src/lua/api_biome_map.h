@@ -2,7 +2,9 @@
 // The picture a biome-map script paints with the BiomeMap functions, and the
 // run of such a script in a host of its own.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "lua/lua_host.h"
 
@@ -20,10 +22,19 @@ constexpr uint32_t exchange_red_blue(uint32_t c) { return (c & 0xFF00FF00u) | ((
 // blue exchanged, read as a signed 32-bit integer.
 inline int32_t biome_map_signed_colour(uint32_t stored) { return static_cast<int32_t>(exchange_red_blue(stored)); }
 
+// The process-wide decoder of image files into 0xAARRGGBB words that the
+// BiomeMapLoadImage functions read through; empty until the engine installs it.
+using ImagePixelLoader =
+    std::function<bool(const std::string& path, int& width, int& height, std::vector<uint32_t>& pixels)>;
+ImagePixelLoader image_pixel_loader();
+void set_image_pixel_loader(ImagePixelLoader loader);
+
 int api_BiomeMapSetSize(LuaHost* host, lua_State* L);
 int api_BiomeMapSetPixel(LuaHost* host, lua_State* L);
 int api_BiomeMapGetPixel(LuaHost* host, lua_State* L);
 int api_BiomeMapConvertPixelFromUintToInt(LuaHost* host, lua_State* L);
+int api_BiomeMapLoadImage(LuaHost* host, lua_State* L);
+int api_BiomeMapLoadImageCropped(LuaHost* host, lua_State* L);
 
 // Runs the script in a temporary host and hands over the picture it built.
 // False with the run's error text when the script fails, and with an empty

@@ -47,9 +47,9 @@ TEST(LuaHostStubs, CurrentTotals) {
         LuaHostKind kind;
         size_t stubs;
     };
-    for (const Case& c : {Case{LuaHostKind::ChunkSpawn, 366}, Case{LuaHostKind::BiomeModifier, 366},
-                          Case{LuaHostKind::Gun, 366}, Case{LuaHostKind::EntityRuntime, 366},
-                          Case{LuaHostKind::Mod, 366}}) {
+    for (const Case& c : {Case{LuaHostKind::ChunkSpawn, 364}, Case{LuaHostKind::BiomeModifier, 364},
+                          Case{LuaHostKind::Gun, 364}, Case{LuaHostKind::EntityRuntime, 364},
+                          Case{LuaHostKind::Mod, 364}}) {
         TestHost t;
         bind_host_kind_families(t.host, c.kind);
         EXPECT_EQ(t.host.unimplemented_api_names().size(), c.stubs) << int(c.kind);

@@ -100,6 +100,34 @@ BiomeMapSetPixel(2, 1, -1)
     EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0xFFD57917u, 0, 0, 0, 0, 0xFFFFFFFFu}));
 }
 
+TEST(BiomeMapScript, ImagesAreCopiedClippedAtEveryEdge) {
+    set_image_pixel_loader([](const std::string& path, int& w, int& h, std::vector<uint32_t>& pixels) {
+        if (path != "strip.png") return false;
+        w = 4;
+        h = 1;
+        pixels = {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u};
+        return true;
+    });
+    struct Reset {
+        ~Reset() { set_image_pixel_loader(nullptr); }
+    } reset;
+    const std::string script = R"(
+BiomeMapSetSize(3, 3)
+BiomeMapLoadImageCropped(-2, 0, "strip.png", 0, 0, 4, 1)
+BiomeMapLoadImage(1, 1, "strip.png")
+BiomeMapLoadImageCropped(0, 1, "strip.png", 3, -1, 2, 2)
+BiomeMapLoadImage(0, 0, "missing.png")
+)";
+    const std::string path = "data/biome_impl/images.lua";
+    ScratchArchive a({{path, test::bytes_of(script)}});
+    LuaHost::BiomeMapImage image;
+    std::string error;
+    ASSERT_TRUE(biome_map_from_script(a.wak(), kSeed, path, image, error)) << error;
+    EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0xFF000003u, 0xFF000004u, 0,  //
+                                                   0, 0xFF000001u, 0xFF000002u,  //
+                                                   0xFF000004u, 0, 0}));
+}
+
 TEST(BiomeMapScript, FailuresAreReportedAndTheMapIsRefused) {
     struct Case {
         const char* what;
