@@ -88,7 +88,10 @@ std::vector<FrameRecord> FrameProfiler::recent_frames() const {
 }
 
 void ProfiledStage::enter(FrameProfiler& profiler, FrameProfiler::Clock::time_point now) {
-    if (id_ == kNotLookedUp) id_ = profiler.section_id(label_);
+    if (profiler_ != &profiler) {
+        id_ = profiler.section_id(label_);
+        profiler_ = &profiler;
+    }
     profiler.enter_section(id_, now);
 }
 

@@ -92,7 +92,8 @@ private:
 
 // One stage of the frame loop: its label and the id looked up on the first
 // entry, so each label costs one search per run. A label entered from two
-// places may have two of these; both get the same id.
+// places may have two of these; both get the same id. The id is looked up
+// again when the stage enters another profiler (a test's second engine).
 class ProfiledStage {
 public:
     explicit constexpr ProfiledStage(const char* label) : label_(label) {}
@@ -101,9 +102,9 @@ public:
     const char* label() const { return label_; }
 
 private:
-    static constexpr int kNotLookedUp = -2;
     const char* label_;
-    int id_ = kNotLookedUp;
+    const FrameProfiler* profiler_ = nullptr;  // whose id `id_` is
+    int id_ = -1;
 };
 
 }  // namespace kr

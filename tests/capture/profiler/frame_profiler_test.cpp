@@ -81,6 +81,16 @@ TEST(FrameProfiler, StagesLookTheirLabelUpOnceAndShareIds) {
     ASSERT_EQ(p.section_names().size(), 2u);
     EXPECT_FLOAT_EQ(p.ring()[0].cpu_ms[0], 2.0f);
     EXPECT_FLOAT_EQ(p.ring()[0].cpu_ms[1], 2.0f);
+
+    // A second profiler numbers the labels in its own order.
+    FrameProfiler q(t0);
+    q.begin_frame(0, t0);
+    components.enter(q, t0);
+    sync_before.enter(q, t0 + milliseconds(1));
+    q.begin_frame(1, t0 + milliseconds(4));
+    EXPECT_EQ(q.section_names(), (std::vector<std::string>{"projectile host components", "projectile twin sync"}));
+    EXPECT_FLOAT_EQ(q.ring()[0].cpu_ms[0], 1.0f);
+    EXPECT_FLOAT_EQ(q.ring()[0].cpu_ms[1], 3.0f);
 }
 
 TEST(FrameProfiler, LabelsBeyondTheSixtyFourthShareTheLastSlot) {
