@@ -9,7 +9,8 @@
 // cells, converted with the view origin. Modes:
 //   0  carve: cells of the disc whose durability is at most a become air
 //   1  fill: empty and gas cells of the disc get the material, each with chance rate
-//   2  explosion: carved by explode_rays, skipped here
+//   2  explosion: carved by explode_rays in the window; in far blocks, where
+//      no rays go, as mode 0
 //   3  liquid drop: empty and gas cells of the disc get the material, flowing
 //      the way the drop's x velocity a points
 //   4  take: cells of the disc holding the material become air
@@ -34,7 +35,9 @@
 //      each with chance speed / 60 / box height per tick (speed in the material lane)
 //  14  clear box: every cell of the box (x, y) - (radius, a) becomes air
 // Unknown modes are ignored. A disc always holds the cell of its centre, so a
-// radius of 0 edits that one cell.
+// radius of 0 edits that one cell. With pass_ 1 the same records are applied
+// to the far blocks; their cells have no ext words, so what a mode does to
+// those (fire state, temperature) is lost there.
 #include "common.glsl"
 #include "pc.glsl"
 #include "edits_record.glsl"
@@ -43,6 +46,9 @@
 #include "bind/cellsExt.glsl"
 #include "bind/edits.glsl"
 #include "bind/matTables.glsl"
+#include "bind/farCells.glsl"
+#include "bind/farMap.glsl"
+#include "far_map.glsl"
 #include "cell_edit.glsl"
 
 KR_WINDOW_GROUP
@@ -61,11 +67,12 @@ void settle_blast(uint i)
         cellsExt[i] = uvec2(0u);
         return;
     }
-    cellsExt[i] = uvec2(e.x, e.y & ~kExtScorched);
-    if (!ignite_cell(i)) {
-        uint c = cells[i];
-        cells[i] = cell_make(cell_material(c), cell_shade(c) >> 1) | (c & ~(kCellMaterialMask | kCellShadeMask));
-    }
+    uint c = cells[i];
+    e.y &= ~kExtScorched;
+    if (!ignite_cell(c, e))
+        c = cell_make(cell_material(c), cell_shade(c) >> 1) | (c & ~(kCellMaterialMask | kCellShadeMask));
+    cells[i] = c;
+    cellsExt[i] = e;
 }
 
 bool in_disc(uint r, ivec2 w)
@@ -89,32 +96,32 @@ float value_noise(vec2 p)
     return float(cell_hash(uvec2(ivec2(floor(p)) + 32768), 0, 0, pc.seed) >> 8) * (1.0 / 16777216.0);
 }
 
-void apply_record(uint r, uint i, uvec2 c, ivec2 w, bool after_sea)
+void apply_record(uint r, inout uint cell, inout uvec2 ext, ivec2 w)
 {
     int mode = int(lane(r, kEditMode));
     int mat = int(lane(r, kEditMaterial));
     float rate = lane(r, kEditRate);
     float a = lane(r, kEditModeA);
-    uint m = cell_material(cells[i]);
+    uint m = cell_material(cell);
     vec2 p = vec2(lane(r, kEditX), lane(r, kEditY));
-    if (after_sea)
-        return;
     switch (mode) {
     case 0:
-        if (m != 0u && in_disc(r, w) && mat_durability(m) <= a)
-            put_cell(i, 0u, w);
+    case 2:
+        // Explosions reach far blocks without rays, as a carve of their disc.
+        if ((mode == 0 || pc.pass_ == 1) && m != 0u && in_disc(r, w) && mat_durability(m) <= a)
+            put_cell(cell, ext, 0u, w);
         break;
     case 1:
     case 3:
-        if (material_valid(mat) && is_empty_or_gas(m) && in_disc(r, w) && (mode == 3 || edit_chance(c, r) < rate)) {
-            put_cell(i, uint(mat), w);
+        if (material_valid(mat) && is_empty_or_gas(m) && in_disc(r, w) && (mode == 3 || edit_chance(w, r) < rate)) {
+            put_cell(cell, ext, uint(mat), w);
             if (mode == 3)
-                cells[i] = cell_with_flow_right(cells[i], a > 0.0);
+                cell = cell_with_flow_right(cell, a > 0.0);
         }
         break;
     case 4:
         if (m != 0u && int(m) == mat && in_disc(r, w))
-            put_cell(i, 0u, w);
+            put_cell(cell, ext, 0u, w);
         break;
     case 5: {
         uint flags = uint(a);
@@ -127,8 +134,8 @@ void apply_record(uint r, uint i, uvec2 c, ivec2 w, bool after_sea)
             break;
         if ((flags & 1u) != 0u && edit_kind(m) != kKindLiquid)
             break;
-        if (edit_chance(c, r) < rate)
-            put_cell(i, 0u, w);
+        if (edit_chance(w, r) < rate)
+            put_cell(cell, ext, 0u, w);
         break;
     }
     case 6: {
@@ -137,7 +144,7 @@ void apply_record(uint r, uint i, uvec2 c, ivec2 w, bool after_sea)
         int to = int(rate);
         if (ring >= lane(r, kEditRadius) && ring < a && material_valid(to) && m != uint(to) &&
             (mat < 0 ? m != 0u : int(m) == mat))
-            put_cell(i, uint(to), w);
+            put_cell(cell, ext, uint(to), w);
         break;
     }
     case 7: {
@@ -147,7 +154,7 @@ void apply_record(uint r, uint i, uvec2 c, ivec2 w, bool after_sea)
         float t = dot(s, s) > 0.0 ? clamp(dot(q, s) / dot(s, s), 0.0, 1.0) : 0.0;
         vec2 off = q - s * t;
         if (material_valid(mat) && is_empty_or_gas(m) && dot(off, off) <= 0.36)
-            put_cell(i, uint(mat), w);
+            put_cell(cell, ext, uint(mat), w);
         break;
     }
     case 8: {
@@ -161,14 +168,14 @@ void apply_record(uint r, uint i, uvec2 c, ivec2 w, bool after_sea)
         float scale = lane(r + 1u, 2u), threshold = lane(r + 1u, 3u);
         float row = float(w.y - o.y) + floor(amp * sin(6.2831853 * float(w.x - o.x) / max(wave, 1.0)) + 0.5);
         if (row >= a && row < rate && value_noise(vec2(w) * scale) >= threshold)
-            put_cell(i, uint(mat), w);
+            put_cell(cell, ext, uint(mat), w);
         break;
     }
     case 9: {
         vec2 d = vec2(w) + 0.5 - p;
         vec2 rad = max(vec2(lane(r, kEditRadius), a), vec2(0.5));
-        if (int(m) == mat && m != 0u && dot(d / rad, d / rad) <= 1.0 && edit_chance(c, r) < rate)
-            put_cell(i, 0u, w);
+        if (int(m) == mat && m != 0u && dot(d / rad, d / rad) <= 1.0 && edit_chance(w, r) < rate)
+            put_cell(cell, ext, 0u, w);
         break;
     }
     case 10: {
@@ -178,57 +185,97 @@ void apply_record(uint r, uint i, uvec2 c, ivec2 w, bool after_sea)
         uint k = edit_kind(m);
         if (k == kKindEmpty || k == kKindGas || k == kKindFire)
             break;
-        put_cell(i, uint(k == kKindStatic ? gold_static : mat), w);
+        put_cell(cell, ext, uint(k == kKindStatic ? gold_static : mat), w);
         break;
     }
     case 11:
-        if (m != 0u && in_disc(r, w) && !ignite_cell(i) && mat > 0)
-            cellsExt[i] = ext_with_temperature(cellsExt[i], max(ext_temperature(cellsExt[i]), min(uint(mat), kMaxTemperature)));
+        if (m != 0u && in_disc(r, w) && !ignite_cell(cell, ext) && mat > 0)
+            ext = ext_with_temperature(ext, max(ext_temperature(ext), min(uint(mat), kMaxTemperature)));
         break;
     case 12: {
         uint cold = cold_word(m);
         if (m != 0u && (cold & 0xFFFFu) != 0u && in_disc(r, w))
-            put_cell(i, (cold & 0xFFFFu) - 1u, w);
+            put_cell(cell, ext, (cold & 0xFFFFu) - 1u, w);
         break;
     }
     case 13: {
         if (m == 0u || edit_kind(m) == kKindStatic || !in_box(r, w))
             break;
         float h = abs(a - lane(r, kEditY)) + 1.0;
-        if (edit_chance(c, r) < clamp(float(mat) / 60.0 / h, 0.0, 1.0))
-            put_cell(i, 0u, w);
+        if (edit_chance(w, r) < clamp(float(mat) / 60.0 / h, 0.0, 1.0))
+            put_cell(cell, ext, 0u, w);
         break;
     }
     case 14:
         if (m != 0u && in_box(r, w))
-            put_cell(i, 0u, w);
+            put_cell(cell, ext, 0u, w);
         break;
     default:
         break;
     }
 }
 
-void main()
+// Every record in queue order; the one after a sea band is its parameters.
+void apply_records(uint count, inout uint cell, inout uvec2 ext, ivec2 w)
 {
-    // Far blocks are not edited here yet; their cells keep what they were
-    // generated or stored with.
-    if (pc.pass_ != 0)
-        return;
-    uint count = min(edits[0], kEditsMaxRecords);
-    uint local = gl_LocalInvocationIndex;
-    for (uint k = local; k < count * kEditsRecordWords; k += 64u)
-        rec[k] = uintBitsToFloat(edits[kEditsHeaderWords + k]);
-    barrier();
+    bool after_sea = false;
+    for (uint r = 0u; r < count; ++r) {
+        if (!after_sea)
+            apply_record(r, cell, ext, w);
+        after_sea = !after_sea && int(lane(r, kEditMode)) == 8;
+    }
+}
 
+void edit_window(uint count)
+{
     uint i;
     if (!window_cell(i))
         return;
-    uvec2 c = gl_GlobalInvocationID.xy;
-    ivec2 w = window_to_world(c);
+    ivec2 w = window_to_world(gl_GlobalInvocationID.xy);
     settle_blast(i);
-    bool after_sea = false;
-    for (uint r = 0u; r < count; ++r) {
-        apply_record(r, i, c, w, after_sea);
-        after_sea = !after_sea && int(lane(r, kEditMode)) == 8;
+    uint cell = cells[i];
+    uvec2 ext = cellsExt[i];
+    apply_records(count, cell, ext, w);
+    cells[i] = cell;
+    cellsExt[i] = ext;
+}
+
+// The far blocks resident in the far map: a (16, 16, 256) dispatch, each
+// z layer taking 9 of the 48 x 48 map's blocks, 4 at a time. A block whose
+// cells changed asks for its read-back.
+void edit_far_blocks(uint count)
+{
+    uint gi = gl_GlobalInvocationID.y * 128u + gl_GlobalInvocationID.x;
+    uint local_cell = gi & (kFarBlockWords - 1u);
+    ivec2 in_block = ivec2(local_cell % kFarBlockCells, local_cell / kFarBlockCells);
+    ivec2 origin = ivec2(farMap[kFarMapOriginX], farMap[kFarMapOriginY]);
+    const uint per_layer = kFarMapSide * kFarMapSide / 256u;
+    for (uint k = gi >> 12; k < per_layer; k += 4u) {
+        uint b = gl_WorkGroupID.z * per_layer + k;
+        uint slot1 = farMap[kFarMapBlocks + b];
+        if (slot1 == 0u || slot1 > kFarSlots)
+            continue;
+        ivec2 block = ivec2(b % kFarMapSide, b / kFarMapSide);
+        ivec2 w = (origin + block) * int(kFarBlockCells) + in_block;
+        uint j = (slot1 - 1u) * kFarBlockWords + local_cell;
+        uint cell = farCells[j];
+        uvec2 ext = uvec2(0u);
+        apply_records(count, cell, ext, w);
+        if (cell != farCells[j]) {
+            farCells[j] = cell;
+            farMap[kFarMapInFlight + slot1 - 1u] = 1u;
+        }
     }
+}
+
+void main()
+{
+    uint count = min(edits[0], kEditsMaxRecords);
+    for (uint k = gl_LocalInvocationIndex; k < count * kEditsRecordWords; k += 64u)
+        rec[k] = uintBitsToFloat(edits[kEditsHeaderWords + k]);
+    barrier();
+    if (pc.pass_ == 1)
+        edit_far_blocks(count);
+    else
+        edit_window(count);
 }

@@ -20,5 +20,5 @@ void main()
     ivec2 d = ivec2(gl_GlobalInvocationID.xy) - ivec2(pc.brush_x, pc.brush_y);
     if (d.x * d.x + d.y * d.y > pc.brush_r * pc.brush_r)
         return;
-    put_cell(i, uint(pc.brush_mat), window_to_world(gl_GlobalInvocationID.xy));
+    put_cell(cells[i], cellsExt[i], uint(pc.brush_mat), window_to_world(gl_GlobalInvocationID.xy));
 }

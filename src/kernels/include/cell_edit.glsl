@@ -27,12 +27,12 @@ ivec2 window_to_world(uvec2 c) { return ivec2(c) + ivec2(pc.view_x, pc.view_y); 
 
 bool material_valid(int m) { return m >= 0 && uint(m) < material_count(); }
 
-// A new cell of material m at window cell i: fresh ext words, so it does not
-// inherit the old cell's lifetime, fire or temperature.
-void put_cell(uint i, uint m, ivec2 world)
+// A new cell of material m: fresh ext words, so it does not inherit the old
+// cell's lifetime, fire or temperature.
+void put_cell(inout uint cell, inout uvec2 ext, uint m, ivec2 world)
 {
-    cells[i] = m == 0u ? 0u : cell_make(m, edit_shade(world));
-    cellsExt[i] = uvec2(0u);
+    cell = m == 0u ? 0u : cell_make(m, edit_shade(world));
+    ext = uvec2(0u);
 }
 
 uint edit_kind(uint m) { return mats[m * 3u].y & kKindMask; }
@@ -62,21 +62,20 @@ vec4 mat_explosion_row(uint m)
 }
 
 // Sets a burnable cell on fire the way the react kernel lights one.
-bool ignite_cell(uint i)
+bool ignite_cell(inout uint cell, inout uvec2 ext)
 {
-    uint m = cell_material(cells[i]);
-    uint fw = fire_word(m);
+    uint fw = fire_word(cell_material(cell));
     if (!fire_word_burnable(fw))
         return false;
-    cells[i] = cell_with_burning(cells[i], true);
-    if (ext_fire_hp(cellsExt[i]) <= 0)
-        cellsExt[i] = ext_with_fire_hp(cellsExt[i], max(fire_word_hp(fw), 1));
+    cell = cell_with_burning(cell, true);
+    if (ext_fire_hp(ext) <= 0)
+        ext = ext_with_fire_hp(ext, max(fire_word_hp(fw), 1));
     return true;
 }
 
-// A deterministic draw in [0, 1) for cell c and edit record r.
-float edit_chance(uvec2 c, uint r)
+// A deterministic draw in [0, 1) for the world cell and edit record r.
+float edit_chance(ivec2 world, uint r)
 {
-    return float(cell_hash(c, pc.frame, int(r) + 16, pc.seed) >> 8) * (1.0 / 16777216.0);
+    return float(cell_hash(uvec2(world), pc.frame, int(r) + 16, pc.seed) >> 8) * (1.0 / 16777216.0);
 }
 #endif
