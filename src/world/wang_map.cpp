@@ -5,7 +5,9 @@
 #include <mutex>
 #include <utility>
 
+#include "data/wak.h"
 #include "lua/seed_state.h"
+#include "world/biome_map.h"
 #include "world/herringbone.h"
 #include "world/wang_attempt.h"
 
@@ -34,9 +36,24 @@ HerringboneTileset* tileset_for(uint32_t key, const uint8_t* tmpl_rgba, int tw, 
 
 int wang_span(int a, int b) { return (b * 512) / 10 - (a * 512) / 10; }
 
-void set_wang_flags_for_biome(WangMapRequest& request, const std::string& name) {
-    request.entry_overlay = name == "coalmine" || name == "solid_wall_tower_1";
-    request.marker_rects = request.entry_overlay || name == "excavationsite" || name == "solid_wall_tower_2";
+WangMapRequest wang_request_for(const BiomeInfo& biome, const BiomeRect& rect, uint32_t seed) {
+    WangMapRequest r;
+    r.seed = seed;
+    r.tileset_key = biome.color * 256 + 255;
+    r.width = wang_span(rect.x0, rect.x1 + 1);
+    r.height = wang_span(rect.y0, rect.y1 + 1);
+    const std::string& name = biome.name;
+    r.entry_overlay = name == "coalmine" || name == "solid_wall_tower_1";
+    r.marker_rects = r.entry_overlay || name == "excavationsite" || name == "solid_wall_tower_2";
+    r.colour_groups = biome.colour_groups;
+    r.cell_x = rect.x0;
+    r.cell_y = rect.y0;
+    return r;
+}
+
+bool load_wang_template(const Wak& archive, const std::string& path, Image& out) {
+    std::vector<uint8_t> bytes;
+    return archive.read(path, bytes) && decode_png(bytes.data(), bytes.size(), out);
 }
 
 WangOutcome generate_wang_map(const uint8_t* tmpl_rgba, int tmpl_w, int tmpl_h, uint8_t* out_rgba, int width,

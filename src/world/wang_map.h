@@ -45,8 +45,14 @@ std::shared_ptr<const Image> wang_map_cached(const WangMapRequest& request, cons
 // Copies the cached map into out; false (out untouched) when there is none.
 bool wang_map_copy(const WangMapRequest& request, const Image& tmpl, Image& out);
 
-// The flags of a biome's map by its name.
-void set_wang_flags_for_biome(WangMapRequest& request, const std::string& biome_name);
+struct BiomeInfo;
+struct BiomeRect;
+class Wak;
+// The request for a biome's map over its rectangle, as the area builder and
+// the chunk spawn scripts both make it.
+WangMapRequest wang_request_for(const BiomeInfo& biome, const BiomeRect& rect, uint32_t seed);
+// Reads and decodes a biome's wang template; false when either fails.
+bool load_wang_template(const Wak& archive, const std::string& path, Image& out);
 
 // The generator behind WangMapRequest::generate; the module's seed and height
 // limit must have been set (under the cache lock) by the caller.
