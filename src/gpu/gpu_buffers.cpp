@@ -136,7 +136,8 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     std::memset(fxXevPtr, 0, 8208);
     g.make_buffer(g.fxCtl, 16400, kSD, kMemDevice);
     g.make_buffer(g.work39, 65536, kSD, kMemDevice);
-    g.make_buffer(g.bodyCells, kCell4, kSD, kMemDevice);
+    // Also a copy source: every fifth tick it is read back into bodyRead.
+    g.make_buffer(g.bodyCells, kCell4, kSSD, kMemDevice);
 
     // 4. Tiles, render words, kernel space, particles, probes, lights and far blocks.
     const uint64_t tile_floor = sz.residency ? 524288 : 3376;
