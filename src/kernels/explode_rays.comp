@@ -73,8 +73,10 @@ void cast_ray(vec2 origin, vec2 dir, float radius, float max_durability, float e
             continue;
         last = w;
         uint i;
+        // Outside the window the ray goes on unhindered, so a blast just
+        // past the edge still reaches in.
         if (!window_index(w, i))
-            return;
+            continue;
         uint m = cell_material(cells[i]);
         if (passes_freely(m))
             continue;
