@@ -4,7 +4,9 @@
 // Light enters with the exposure of the column's top block (the host's grid,
 // which knows what lies above the window) and is thinned by every cell it
 // passes: solids and powders stop most of it, liquids some, gases and fire a
-// little, so cave mouths fade into darkness instead of cutting off.
+// little, so cave mouths fade into darkness instead of cutting off. Open air
+// scatters light back in, toward the exposure of the block it lies in, so the
+// shade under an overhang fills in while a cave deep down stays dark.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -19,15 +21,18 @@
 
 KR_RECORD_GROUP
 
+const float kAirScatter = 0.04;
+
+// The light left after one cell; -1 for open air.
 float passes_light(uint cell, uint n)
 {
     uint m = cell_material(cell);
     if (m == 0u || m >= n)
-        return 1.0;
+        return -1.0;
     uint flags = mats[3u * m].y;
     uint kind = flags & kKindMask;
     if (kind == kKindEmpty)
-        return 1.0;
+        return -1.0;
     if (kind == kKindStatic || kind == kKindPowder)
         return (flags & 0x80u) != 0u ? 0.93 : 0.86;
     if (kind == kKindLiquid)
@@ -45,6 +50,10 @@ void main()
     for (uint y = 0u; y < kGridH; ++y) {
         uint i = y * kGridW + x;
         work47[4u + i] = floatBitsToUint(light);
-        light *= passes_light(cells[i], n);
+        float through = passes_light(cells[i], n);
+        if (through < 0.0)
+            light += (sky_exposure(ivec2(pc.view_x + int(x), pc.view_y + int(y))) - light) * kAirScatter;
+        else
+            light *= through;
     }
 }

@@ -82,12 +82,12 @@ uint render_flags() { return sky[3]; }
 float day_fraction() { return uintBitsToFloat(sky[0]); }
 float daylight() { return 0.5 + 0.5 * cos(6.2831853 * day_fraction()); }
 
-// Sky colour behind the window row y: a gradient from the zenith to the
-// horizon that darkens toward night and warms near dawn and dusk.
+// Sky colour behind the window row y: a gradient from the top of the picture
+// to its bottom that darkens toward night and warms near dawn and dusk.
 vec3 sky_gradient(float y)
 {
     float d = daylight();
-    float t = clamp(y / float(kGridH), 0.0, 1.0);
+    float t = clamp((y - float(visible_origin().y)) / float(visible_size().y), 0.0, 1.0);
     vec3 top = mix(vec3(0.02, 0.03, 0.09), vec3(0.26, 0.50, 0.88), d);
     vec3 low = mix(vec3(0.07, 0.09, 0.19), vec3(0.70, 0.83, 0.96), d);
     float dusk = pow(1.0 - abs(2.0 * d - 1.0), 3.0);

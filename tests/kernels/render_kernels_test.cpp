@@ -1,0 +1,304 @@
+// The render kernels on lavapipe: a small window of known cells and a tiny
+// material table, recorded through the engine's own render recording, with
+// outPix (and the clip capture) read back and checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "capture/png_writer.h"
+#include "cell_world_fixture.h"
+#include "core/render_recording.h"
+#include "gpu/mat_render.h"
+#include "gpu/vk_check.h"
+
+namespace kr {
+namespace {
+
+constexpr int W = 1024, H = 576;
+
+// Render flags: bit 0 lighting, bit 2 no fog of war, bit 3 no glow.
+constexpr uint32_t kFlat = 4 | 8;     // plain colours: no light, fog or glow
+constexpr uint32_t kGlowOnly = 4;     // glow, no light or fog
+
+constexpr const char* kMaterials = R"(
+  <CellData name="air" cell_type="liquid" liquid_static="1" />
+  <CellData name="rock" cell_type="liquid" liquid_static="1" wang_color="ff6a5a4e" />
+  <CellData name="moss" cell_type="liquid" liquid_static="1" wang_color="ff2f8a3c" />
+  <CellData name="stone" cell_type="liquid" liquid_static="1">
+    <Graphics texture_file="data/materials_gfx/rock.png" />
+  </CellData>
+  <CellData name="fire" cell_type="fire" wang_color="ffff9020" lifetime="40" gfx_glow="600" tags="[fire]" />
+)";
+
+uint32_t rgb_of(uint32_t argb) { return argb & 0xFFFFFFu; }
+int channel(uint32_t argb, int shift) { return int((argb >> shift) & 0xFFu); }
+int brightness(uint32_t argb) { return channel(argb, 16) + channel(argb, 8) + channel(argb, 0); }
+
+// The cell world with what only the render reads: the demo game's material
+// textures and the matRender words.
+class RenderWorld : public test::CellWorld {
+public:
+    RenderWorld() : CellWorld(kMaterials), wak(std::filesystem::path(KR_TEST_GAME_DIR) / "data" / "data.wak")
+    {
+        textures = load_material_textures(wak, table);
+        const uint64_t texel_bytes = textures.texels.size() * 4;
+        g.destroy_buffer(g.matTexels);
+        g.make_buffer(g.matTexels, texel_bytes, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                      VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+        g.upload_whole(g.matTexels, textures.texels.data(), texel_bytes);
+        g.upload_whole(g.matTexIndex, textures.index.data(), textures.index.size() * 4);
+        mat_render = build_mat_render_words(table);
+        g.upload_whole(g.matRender, mat_render.data(), mat_render.size() * 4);
+        write_buffer_table_sets(g);
+        g.zero_now(g.overlay, 0, g.overlay.size);
+        // The render reads the simulation's copy of the control block.
+        g.copy_now(g.ctrl, 0, g.ctrlR, 0, g.ctrlR.size);
+        KR_VK(vkMapMemory(g.dev, g.readback.mem, 0, VK_WHOLE_SIZE, 0, &readback));
+    }
+    ~RenderWorld() { vkUnmapMemory(g.dev, g.readback.mem); }
+
+    uint32_t colour(const char* name) const { return mats[size_t(material(name)) * 12]; }
+
+    // One frame of the render at ow x oh with zoom = scale / 16.
+    void render(int ow, int oh, int scale, uint32_t flags)
+    {
+        upload();
+        pc.ow = ow;
+        pc.oh = oh;
+        pc.scale = scale;
+        in.zoom = float(scale) / 16.0f;
+        in.flags = flags;
+        in.lights = lights;
+        g.one_shot([&](VkCommandBuffer) {
+            VulkanCommandSink sink(g, SetRole::render);
+            record_render(sink, g, pc, in, frame);
+        });
+        picture = read(g.outPix, size_t(ow) * oh);
+    }
+
+    std::vector<uint32_t> read(GpuBuffer& b, size_t words)
+    {
+        g.copy_now(b, 0, g.readback, 0, words * 4);
+        std::vector<uint32_t> out(words);
+        std::memcpy(out.data(), readback, words * 4);
+        return out;
+    }
+    uint32_t pixel(int x, int y) const { return picture[size_t(y) * size_t(pc.ow) + size_t(x)]; }
+
+    // The HUD overlay as the host stages it: tile flags, then 32 x 32 tiles.
+    void hud_tile(int tile, uint32_t colour_word, int rows)
+    {
+        std::vector<uint32_t> tile_words(1024, 0);
+        std::fill(tile_words.begin(), tile_words.begin() + rows * 32, colour_word);
+        const uint32_t flag = 1;
+        g.upload(g.overlay, uint64_t(tile) * 4, &flag, 4);
+        g.upload(g.overlay, 14400 + uint64_t(tile) * 4096, tile_words.data(), 4096);
+    }
+
+    Wak wak;
+    MaterialTextures textures;
+    std::vector<uint32_t> mat_render;
+    void* readback = nullptr;
+    std::vector<LightSource> lights;
+    RenderInputs in;
+    RenderFrame frame;
+    std::vector<uint32_t> picture;
+};
+
+// The picture mapping the kernels use, written out independently: pixel
+// centres through the centring crop at zoom scale / 16.
+int expected_cell(int p, int out, int grid, int scale)
+{
+    const double zoom = scale / 16.0, crop = (grid * zoom - out) / 2;
+    return std::clamp(int(std::floor((p + 0.5 + crop) / zoom)), 0, grid - 1);
+}
+
+TEST(RenderKernels, PixelsShowTheCellsOfTheCentredWindowAtEveryScale)
+{
+    RenderWorld w;
+    // A pattern no two neighbouring cells share: rock and moss by a hash.
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            w.cell(x, y) = ((x * 7 + y * 13 + (x ^ y)) % 3 == 0) ? w.material("rock") : w.material("moss");
+    const uint32_t rock = rgb_of(w.colour("rock")), moss = rgb_of(w.colour("moss"));
+    ASSERT_EQ(rock, 0x6a5a4eu);
+    ASSERT_EQ(moss, 0x2f8a3cu);
+    struct Case {
+        int ow, oh, scale;
+    };
+    // Scale 1 (window = picture), integer zooms with crops, and the
+    // 1280 x 720 window at its own scale of 48 sixteenths.
+    for (const Case c : {Case{1024, 576, 16}, Case{512, 288, 32}, Case{640, 360, 48}, Case{1280, 720, 48},
+                         Case{700, 400, 20}}) {
+        SCOPED_TRACE(testing::Message() << c.ow << "x" << c.oh << " scale " << c.scale);
+        w.render(c.ow, c.oh, c.scale, kFlat);
+        int wrong = 0;
+        for (int py = 0; py < c.oh; ++py)
+            for (int px = 0; px < c.ow; ++px) {
+                const int cx = expected_cell(px, c.ow, W, c.scale), cy = expected_cell(py, c.oh, H, c.scale);
+                const uint32_t want = (w.cell(cx, cy) == uint32_t(w.material("rock"))) ? rock : moss;
+                if (rgb_of(w.pixel(px, py)) != want && wrong++ < 3)
+                    ADD_FAILURE() << "pixel " << px << "," << py << " cell " << cx << "," << cy;
+                if ((w.pixel(px, py) >> 24) != 0xFFu && wrong++ < 3)
+                    ADD_FAILURE() << "alpha of pixel " << px << "," << py;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+    // The window centre lands on the picture centre: cell (512, 288) at zoom 2
+    // covers pixels 256..257 x 144..145 of a 512 x 288 picture.
+    EXPECT_EQ(expected_cell(256, 512, W, 32), 512);
+    EXPECT_EQ(expected_cell(144, 288, H, 32), 288);
+}
+
+TEST(RenderKernels, AirShowsTheSkyAndTexturesStayFixedToTheWorld)
+{
+    RenderWorld w;
+    w.fill(0, 300, W, 276, "stone");
+    const uint32_t m = uint32_t(w.material("stone"));
+    const uint32_t off = w.textures.index[4 * m], tw = w.textures.index[4 * m + 1], th = w.textures.index[4 * m + 2];
+    ASSERT_GT(tw * th, 0u) << "the demo game's rock texture";
+    const auto texel = [&](int wx, int wy) {
+        const uint32_t t = w.textures.texels[off + uint32_t(wy % int(th)) * tw + uint32_t(wx % int(tw))];
+        return (t >> 24) ? rgb_of(t) : rgb_of(w.colour("stone"));
+    };
+    for (const std::array<int, 2> view : {std::array<int, 2>{0, 0}, std::array<int, 2>{37, 11}}) {
+        SCOPED_TRACE(testing::Message() << "view " << view[0] << "," << view[1]);
+        w.pc.view_x = view[0];
+        w.pc.view_y = view[1];
+        w.render(W, H, 16, kFlat);
+        int wrong = 0;
+        for (int y = 300; y < H; y += 3)
+            for (int x = 0; x < W; x += 5)
+                if (rgb_of(w.pixel(x, y)) != texel(x + view[0], y + view[1]) && wrong++ < 3)
+                    ADD_FAILURE() << "texel at " << x << "," << y;
+        EXPECT_EQ(wrong, 0);
+    }
+    // Air is sky: blue above all, and a gradient from the zenith to the horizon.
+    const uint32_t high = w.pixel(100, 5), low = w.pixel(100, 295);
+    EXPECT_GT(channel(high, 0), channel(high, 16));
+    EXPECT_GT(channel(low, 0), channel(low, 16));
+    EXPECT_NE(rgb_of(high), rgb_of(low));
+    EXPECT_EQ(w.pixel(100, 5), w.pixel(900, 5)) << "the gradient runs down, not across";
+}
+
+TEST(RenderKernels, FireGetsAPaletteColourAndItsNeighboursGlow)
+{
+    RenderWorld w;
+    w.fill(500, 280, 6, 6, "fire");
+    w.render(W, H, 16, kFlat);
+    const std::vector<uint32_t> flat = w.picture;
+    const size_t n = w.table.size();
+    std::set<uint32_t> row;  // fire colour index 0 of the fire palette
+    for (size_t k = 0; k < 8; ++k)
+        row.insert(rgb_of(w.mat_tables[9 * n + 1024 + k]));
+    ASSERT_NE(*row.rbegin(), 0u) << "the demo game's fire palette";
+    for (int y = 280; y < 286; ++y)
+        for (int x = 500; x < 506; ++x)
+            EXPECT_TRUE(row.count(rgb_of(w.pixel(x, y)))) << "fire cell " << x << "," << y;
+
+    w.render(W, H, 16, kGlowOnly);
+    const auto at = [&](const std::vector<uint32_t>& pic, int x, int y) { return pic[size_t(y) * W + size_t(x)]; };
+    // Air a few cells from the flames is lit by them; air far away is not.
+    EXPECT_GT(brightness(w.pixel(510, 282)), brightness(at(flat, 510, 282)) + 20);
+    EXPECT_GT(brightness(w.pixel(503, 274)), brightness(at(flat, 503, 274)) + 20);
+    EXPECT_EQ(w.pixel(100, 282), at(flat, 100, 282));
+}
+
+TEST(RenderKernels, LightsAndSkyLightTheCellsTheyReach)
+{
+    RenderWorld w;
+    w.fill(0, 0, W, H, "rock");
+    w.lights = {LightSource{0, 600.5f, 400.5f, 40.0f, 1.0f, 0.8f, 0.6f}};
+    w.in.entity_slots = 1;
+    w.render(W, H, 16, 1 | kFlat);
+    const int unlit = brightness(w.pixel(300, 400));
+
+    EXPECT_GT(brightness(w.pixel(600, 400)), unlit * 4 + 30) << "under the light";
+    EXPECT_GT(brightness(w.pixel(620, 400)), unlit + 10) << "inside its radius";
+    EXPECT_EQ(w.pixel(650, 400), w.pixel(300, 400)) << "beyond its radius";
+    EXPECT_GT(brightness(w.pixel(300, 0)), unlit * 4 + 30) << "sky light on the top row";
+    EXPECT_LT(unlit, brightness(w.colour("rock")) / 4) << "deep rock lies in the dark";
+}
+
+TEST(RenderKernels, HudOverlayCoversTheWorldWhereItsAlphaIsSet)
+{
+    RenderWorld w;
+    w.fill(0, 0, W, H, "rock");
+    w.hud_tile(0, 0xFF112233u, 8);  // the top 8 rows of the top-left tile
+    w.hud_tile(33, 0xFF445566u, 32);
+    const uint32_t unflagged = 0;  // tile 33 holds pixels but is not drawn this frame
+    w.g.upload(w.g.overlay, 33 * 4, &unflagged, 4);
+    w.render(W, H, 16, kFlat);
+    const uint32_t rock = rgb_of(w.colour("rock"));
+    EXPECT_EQ(rgb_of(w.pixel(0, 0)), 0x112233u);
+    EXPECT_EQ(rgb_of(w.pixel(31, 7)), 0x112233u);
+    EXPECT_EQ(rgb_of(w.pixel(31, 8)), rock) << "alpha 0 in the tile";
+    EXPECT_EQ(rgb_of(w.pixel(32, 0)), rock) << "the next tile";
+    EXPECT_EQ(rgb_of(w.pixel(40, 40)), rock) << "a tile whose flag is clear";
+    // The clip source keeps the world without the HUD.
+    EXPECT_EQ(rgb_of(w.read(w.g.work60, 1)[0]), rock);
+}
+
+TEST(RenderKernels, WideWindowsCaptureClipsAtHalfSize)
+{
+    RenderWorld w;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            w.cell(x, y) = ((x / 3 + y / 2) % 2) ? w.material("rock") : w.material("moss");
+    w.in.clip_recorder = true;
+    w.in.tick_due = true;
+    const int ow = 1664, oh = 936;
+    w.render(ow, oh, 62, kFlat);
+    ASSERT_TRUE(w.frame.clip.pending);
+    ASSERT_EQ(w.frame.clip.width, uint32_t(ow / 2));
+    const std::vector<uint32_t> full = w.read(w.g.work60, size_t(ow) * oh);
+    const auto* half = static_cast<const uint32_t*>(w.mapped.clipPtr[w.frame.clip.index]);
+    int wrong = 0;
+    for (int y = 0; y < oh / 2; y += 7)
+        for (int x = 0; x < ow / 2; x += 5)
+            for (int s : {0, 8, 16}) {
+                int sum = 0;
+                for (int k = 0; k < 4; ++k)
+                    sum += channel(full[size_t(2 * y + k / 2) * ow + size_t(2 * x + k % 2)], s);
+                if (std::abs(channel(half[size_t(y) * (ow / 2) + size_t(x)], s) - sum / 4) > 1 && wrong++ < 3)
+                    ADD_FAILURE() << "half pixel " << x << "," << y;
+            }
+    EXPECT_EQ(wrong, 0);
+}
+
+// Not a check: one picture of a small scene for a reviewer's eye, in the
+// build's test-output folder.
+TEST(RenderKernels, WritesAScenePictureForReview)
+{
+    RenderWorld w;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int ground = 330 + int(20 * std::sin(x * 0.02));
+            if (y > ground)
+                w.cell(x, y) = w.material(((x - 512) * (x - 512) / 4 + (y - 350) * (y - 350) < 1600) ? "rock" : "stone")
+                             | (uint32_t((x * 31 + y * 17) % 40) << 16);
+        }
+    w.fill(480, 336, 60, 20, "air");
+    w.fill(505, 350, 14, 6, "fire");
+    w.fill(440, 300, 5, 5, "moss");
+    w.lights = {LightSource{0, 488.0f, 344.0f, 24.0f, 0.4f, 0.6f, 1.0f}};
+    w.in.entity_slots = 1;
+    w.render(1280, 720, 48, 1 | 4);
+    std::vector<uint8_t> rgb;
+    rgb.reserve(w.picture.size() * 3);
+    for (uint32_t p : w.picture)
+        rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    const auto dir = std::filesystem::current_path() / "test-output" / "render_kernels";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(write_png_rgb((dir / "scene.png").string(), rgb.data(), 1280, 720));
+}
+
+} // namespace
+} // namespace kr
