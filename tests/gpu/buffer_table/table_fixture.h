@@ -92,4 +92,21 @@ inline void run_once(GpuContext& g, const Kernel& k)
     });
 }
 
+// Ends a test run under the validation layer whose standard output is being
+// captured: one deliberate fault last, so that an empty report means a
+// working layer, and that fault must be the only one reported.
+inline void expect_only_the_deliberate_fault(GpuContext& g)
+{
+    VkBufferCreateInfo bad{};
+    bad.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
+    bad.usage = kUseStorage;
+    VkBuffer zero = VK_NULL_HANDLE;
+    if (vkCreateBuffer(g.dev, &bad, nullptr, &zero) == VK_SUCCESS)
+        vkDestroyBuffer(g.dev, zero, nullptr);
+    const std::string text = testing::internal::GetCapturedStdout();
+    ASSERT_NE(text.find("VUID-VkBufferCreateInfo-size-00912"), std::string::npos) << text;
+    const std::size_t first = text.find("Validation Error");
+    EXPECT_EQ(text.find("Validation Error", first + 1), std::string::npos) << text;
+}
+
 } // namespace kr::test
