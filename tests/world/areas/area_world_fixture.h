@@ -2,7 +2,9 @@
 // A small world for the chunk-script and area tests: a 38 x 17 biome map whose
 // cells (35, 14) and (36, 14) are one wang biome with a spawn script, beside a
 // biome with a failing script, one that writes a global, and a plain one
-// without a wang template. Column 0 has no biome.
+// without a wang template. Column 0 and the two cells above the wang biome
+// have no biome. The scene list holds a white scene reaching down from there
+// into the wang biome, and two scene entities.
 #include <string>
 #include <vector>
 
@@ -44,7 +46,7 @@ end
 
 inline std::vector<WakFile> area_world_files(const std::vector<WakFile>& extra = {}) {
     auto colour = [](int x, int y) -> uint32_t {
-        if (x == 0) return kNoBiome;
+        if (x == 0 || (y == 13 && (x == 35 || x == 36))) return kNoBiome;
         if (y == 14 && (x == 35 || x == 36)) return kWangland;
         if (y == 14 && x == 37) return kBroken;
         if (y == 15 && x == 37) return kGlobals;
@@ -76,6 +78,12 @@ inline std::vector<WakFile> area_world_files(const std::vector<WakFile>& extra =
     files.push_back({"data/scripts/globals.lua",
                      bytes_of("function init(x, y) GlobalsSetValue('kr_seen', 'yes') "
                               "EntityLoad('data/entities/hidden.xml', x, y) end")});
+    files.push_back({"data/scenes/white.png", png_argb(1, 400, std::vector<uint32_t>(400, 0xffffffffu))});
+    files.push_back({"data/biome/_pixel_scenes.xml", bytes_of(R"(<PixelScenes><mBufferedPixelScenes>
+        <PixelScene material_filename="data/scenes/white.png" pos_x="90" pos_y="-300" />
+        <PixelScene just_load_an_entity="data/entities/sign.xml" pos_x="50" pos_y="60" />
+        <PixelScene just_load_an_entity="data/entities/far.xml" pos_x="-5000" pos_y="60" />
+        </mBufferedPixelScenes></PixelScenes>)")});
     files.insert(files.end(), extra.begin(), extra.end());
     return files;
 }
