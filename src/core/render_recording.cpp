@@ -252,7 +252,7 @@ void record_render(CommandSink& sink, GpuContext& g, PC& pc, const RenderInputs&
         record_clip_capture(sink, rec, g, pc, in, frame);
 
     sink.pass_stamp(8);
-    sink.timestamp(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, StampPool::frame, 1);
+    sink.frame_stamp(1);
 }
 
 } // namespace kr

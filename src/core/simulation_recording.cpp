@@ -232,10 +232,9 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
     sink.begin();
     if (in.uploads && !in.uploads->pending->empty())
         record_frame_uploads(*in.uploads, sink);
-    sink.reset_queries(StampPool::frame, 0, 2);
-    sink.reset_queries(StampPool::pass, 0, 24);
+    sink.reset_frame_stamps();
     sink.pass_stamp(0);
-    sink.timestamp(VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, StampPool::frame, 0);
+    sink.frame_stamp(0);
 
     // Every kernel binds its own set of the simulation role with its pipeline.
     PassRecorder rec(sink);

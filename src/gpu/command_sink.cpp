@@ -14,6 +14,18 @@ void CommandSink::copy(const GpuBuffer& src, uint64_t src_offset, const GpuBuffe
     copy(src, dst, std::span(&region, 1));
 }
 
+void CommandSink::frame_stamp(uint32_t index)
+{
+    timestamp(index == 0 ? VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT : VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT,
+              StampPool::frame, index);
+}
+
+void CommandSink::reset_frame_stamps()
+{
+    reset_queries(StampPool::frame, 0, 2);
+    reset_queries(StampPool::pass, 0, 24);
+}
+
 VulkanCommandSink::VulkanCommandSink(GpuContext& g, SetRole role) : g_(g), cb_(g.cmd), role_(role) {}
 
 void VulkanCommandSink::begin()

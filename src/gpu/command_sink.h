@@ -58,6 +58,10 @@ public:
     void copy(const GpuBuffer& src, uint64_t src_offset, const GpuBuffer& dst, uint64_t dst_offset, uint64_t size);
     // A pass stamp at the bottom of the pipe.
     void pass_stamp(uint32_t index) { timestamp(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, StampPool::pass, index); }
+    // Frame stamp 0 at the top of the pipe, 1 at the bottom.
+    void frame_stamp(uint32_t index);
+    // Both pools of the frame, at the start of the simulation recording.
+    void reset_frame_stamps();
 };
 
 // Records into the command buffer that is g.cmd when the sink is made.

@@ -73,7 +73,7 @@ void record_barrier(VkCommandBuffer cb, BarrierKind kind)
 
 void push_pc(GpuContext& g, const PC& pc)
 {
-    vkCmdPushConstants(g.cmd, g.pl, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(PC), &pc);
+    VulkanCommandSink(g, SetRole::simulation).push(pc);
 }
 
 void PassRecorder::push(const PC& pc)

@@ -1,5 +1,6 @@
 #include "gpu/timestamps.h"
 
+#include "gpu/command_sink.h"
 #include "gpu/gpu_context.h"
 
 namespace kr {
@@ -24,19 +25,17 @@ void select_timestamp_pools(GpuContext& g, uint64_t frame)
 
 void reset_frame_timestamps(GpuContext& g)
 {
-    vkCmdResetQueryPool(g.cmd, g.frameStamps, 0, 2);
-    vkCmdResetQueryPool(g.cmd, g.passStamps, 0, 24);
+    VulkanCommandSink(g, SetRole::simulation).reset_frame_stamps();
 }
 
 void write_gpu_timestamp(GpuContext& g, uint32_t index)
 {
-    vkCmdWriteTimestamp(g.cmd, VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, g.passStamps, index);
+    VulkanCommandSink(g, SetRole::simulation).pass_stamp(index);
 }
 
 void write_frame_stamp(GpuContext& g, uint32_t index)
 {
-    vkCmdWriteTimestamp(g.cmd, index == 0 ? VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT : VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT,
-                        g.frameStamps, index);
+    VulkanCommandSink(g, SetRole::simulation).frame_stamp(index);
 }
 
 bool read_timestamps(GpuContext& g, VkQueryPool pool, uint32_t first, uint32_t count, uint64_t* out)

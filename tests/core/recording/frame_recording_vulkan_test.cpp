@@ -103,8 +103,7 @@ TEST(FrameRecordingVulkan, SimulationAndRenderSubmitCleanly)
     VulkanCommandSink picture(g, SetRole::render);
     picture.begin();
     // In a frame the simulation resets the stamps the render writes.
-    picture.reset_queries(StampPool::frame, 0, 2);
-    picture.reset_queries(StampPool::pass, 0, 24);
+    picture.reset_frame_stamps();
     record_render(picture, g, pc, rin, rframe);
     submit_and_wait(g);
     EXPECT_TRUE(rframe.picture.last_frame);
