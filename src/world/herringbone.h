@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/image.h"
+
 namespace kr {
 
 struct HerringboneTileset;
@@ -14,12 +16,9 @@ HerringboneTileset* build_herringbone_tileset(std::vector<uint8_t> rgb, int w, i
 // "stbhw_generate_image failed: ..." when the library refuses (a map too large for its limits).
 void layout_herringbone_map(HerringboneTileset& tiles, double& state, uint8_t* rgb, int w, int h);
 
-}  // namespace kr
-
-namespace kr {
-struct Image;
 // A fresh edge-colour template of the library with `colours` colours per edge:
 // tile interiors white, the edge markup around them, alpha 255. Our tools and
 // tests paint the interiors.
 Image make_wang_template(int short_side, int colours);
+
 }  // namespace kr

@@ -1,0 +1,117 @@
+// Writes the demo game's wang template of the glow cave (the herringbone
+// library's template with glass pockets, open halls and spawn pixels painted
+// into its tiles), the cavern hall as a .plz picture with its colour and
+// background pictures, and the shrine scene of the scene list.
+// Usage: wangdemo <staged game data folder>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "matgfx/png_encoder.h"
+#include "plzwrite/fastlz_encoder.h"
+#include "wakpack/wak_writer.h"
+#include "world/herringbone.h"
+
+namespace {
+
+constexpr uint32_t kOpen = 0x000000, kRock = 0xffffff, kGlass = 0xcfe8f0, kCoffee = 0xc0ffee;
+constexpr uint32_t kEnemy = 0xff0000, kItem = 0x00ff00, kSoil = 0x6e4c30;
+
+void write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    kr::write_bytes_file(path, bytes);
+}
+
+uint32_t hash(int x, int y) {
+    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u;
+    h ^= h >> 13;
+    return h * 0x5bd1e995u;
+}
+
+// Tile interiors: halls where a coarse pattern is open, glass seams, coffee
+// pockets left to chance, and a scattering of spawn pixels in the halls.
+uint32_t glowcave_pixel(int x, int y) {
+    const int cx = x / 3, cy = y / 3;
+    const uint32_t h = hash(cx, cy);
+    if (h % 7 < 4) {
+        const uint32_t s = hash(x, y) % 97;
+        return s == 0 ? kEnemy : s == 1 ? kItem : kOpen;
+    }
+    if (h % 7 == 4) return kGlass;
+    if (h % 7 == 5) return kCoffee;
+    return kRock;
+}
+
+std::vector<uint8_t> glowcave_template() {
+    const kr::Image t = kr::make_wang_template(8, 2);
+    std::vector<uint32_t> argb(t.pixels.size());
+    for (int y = 0; y < t.height; ++y)
+        for (int x = 0; x < t.width; ++x) {
+            const uint32_t p = t.pixels[size_t(y) * t.width + x];
+            uint32_t c = (p & 0xff) << 16 | (p & 0xff00) | (p >> 16 & 0xff);
+            if (y >= 2 && c == 0xffffff) c = glowcave_pixel(x, y);
+            argb[size_t(y) * t.width + x] = 0xff000000u | c;
+        }
+    return kr::encode_png_argb(uint32_t(t.width), uint32_t(t.height), argb);
+}
+
+// The cavern hall: a soil floor and rock walls round an empty room; white
+// walls take the biome's own terrain, black pixels are left alone.
+struct Hall {
+    int w = 96, h = 48;
+    std::vector<uint8_t> material;
+    std::vector<uint32_t> visual, background;
+};
+
+Hall cavern_hall() {
+    Hall hall;
+    for (int y = 0; y < hall.h; ++y)
+        for (int x = 0; x < hall.w; ++x) {
+            const bool wall = x < 4 || x >= hall.w - 4 || y < 4;
+            const bool floor = y >= hall.h - 6;
+            uint32_t c = floor ? 0xff000000u | kSoil : wall ? 0xffffffffu : 0x00000000u;
+            if (x == hall.w / 2 && y == hall.h - 7) c = 0xff000000u | kItem;  // a flask on the floor
+            hall.material.insert(hall.material.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
+            hall.visual.push_back(floor ? 0xff5a3c24u + uint32_t(hash(x, y) % 16) : 0);
+            hall.background.push_back(floor || wall ? 0 : 0xff202830u + uint32_t(y % 8));
+        }
+    return hall;
+}
+
+// A small shrine of glass with a lamp pixel, spliced from the scene list.
+std::vector<uint8_t> shrine() {
+    const int w = 24, h = 16;
+    std::vector<uint32_t> px(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool shell = y == 0 || y == h - 1 || x == 0 || x == w - 1;
+            if (shell) px[size_t(y) * w + x] = 0xff000000u | kGlass;
+        }
+    px[size_t(h - 2) * w + w / 2] = 0xffffff00u;  // spawn_lamp
+    return kr::encode_png_argb(w, h, px);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: wangdemo <staged game data folder>\n");
+        return 2;
+    }
+    try {
+        const std::filesystem::path data = argv[1];
+        write(data / "wang_tiles/kr_glowcave.png", glowcave_template());
+        const Hall hall = cavern_hall();
+        write(data / "biome_impl/kr_cavern/hall.plz", kr::encode_plz(hall.w, hall.h, hall.material));
+        write(data / "biome_impl/kr_cavern/hall_visual.png", kr::encode_png_argb(hall.w, hall.h, hall.visual));
+        write(data / "biome_impl/kr_cavern/hall_background.png",
+              kr::encode_png_argb(hall.w, hall.h, hall.background));
+        write(data / "biome_impl/scenes/kr_shrine.png", shrine());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "wangdemo: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
