@@ -4,7 +4,9 @@
 // emission of each 2 x 2 cells (the material's colour times its gfx_glow,
 // flames from the fire glow palette), pass_ 1 blurs it across and pass_ 2
 // down; the render adds the result. With glow off (render flags bit 3) the
-// passes do nothing and the render adds none.
+// passes do nothing and the render adds none. Only groups near the picture
+// work: the blur reaches kGlowRadius x kGlowStep texels, so groups farther
+// off the visible cells than that cannot light a pixel.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -21,7 +23,9 @@
 
 KR_WINDOW_GROUP
 
-const int kGlowRadius = 10;
+// Taps kGlowStep texels apart: a wide blur for few reads.
+const int kGlowRadius = 5;
+const int kGlowStep = 2;
 const float kFlameGlow = 0.9;
 
 vec3 emission(uint i, uint n)
@@ -61,7 +65,7 @@ vec3 blur(uint plane, ivec2 t, ivec2 step_)
     float weight = 0.0;
     for (int k = -kGlowRadius; k <= kGlowRadius; ++k) {
         float w = 1.0 - abs(float(k)) / float(kGlowRadius + 1);
-        sum += plane_read(plane, t + step_ * k) * w;
+        sum += plane_read(plane, t + step_ * (k * kGlowStep)) * w;
         weight += w;
     }
     return sum / weight;
@@ -71,6 +75,11 @@ void main()
 {
     uvec2 t = gl_GlobalInvocationID.xy;
     if (any(greaterThanEqual(t, kGlowSize)) || (render_flags() & kFlagNoGlow) != 0u)
+        return;
+    // 2 cells per texel; the blur of the later passes reaches 2 x radius x step cells.
+    int reach = 2 * (2 * kGlowRadius * kGlowStep + 8);
+    ivec2 first = ivec2(gl_WorkGroupID.xy) * 16;
+    if (!cell_visible(first, reach) && !cell_visible(first + 15, reach))
         return;
     if (pc.pass_ == 0) {
         uint n = material_count();

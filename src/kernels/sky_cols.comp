@@ -6,7 +6,9 @@
 // passes: solids and powders stop most of it, liquids some, gases and fire a
 // little, so cave mouths fade into darkness instead of cutting off. Open air
 // scatters light back in, toward the exposure of the block it lies in, so the
-// shade under an overhang fills in while a cave deep down stays dark.
+// shade under an overhang fills in while a cave deep down stays dark. Only
+// the columns the picture shows are walked, and only down to its last row,
+// since no cell reads the light of a cell below it.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -43,16 +45,22 @@ float passes_light(uint cell, uint n)
 void main()
 {
     uint x = gl_GlobalInvocationID.x;
-    if (x >= kGridW)
+    ivec2 first = visible_origin() - 2, last = first + visible_size() + 4;
+    if (x >= kGridW || int(x) < first.x || int(x) >= last.x)
         return;
+    uint rows = uint(clamp(last.y, 0, int(kGridH)));
     uint n = material_count();
     float light = sky_exposure(ivec2(pc.view_x + int(x), pc.view_y));
-    for (uint y = 0u; y < kGridH; ++y) {
+    float block_exposure = light;
+    for (uint y = 0u; y < rows; ++y) {
+        int wy = pc.view_y + int(y);
+        if ((wy & 63) == 0)
+            block_exposure = sky_exposure(ivec2(pc.view_x + int(x), wy));
         uint i = y * kGridW + x;
         work47[4u + i] = floatBitsToUint(light);
         float through = passes_light(cells[i], n);
         if (through < 0.0)
-            light += (sky_exposure(ivec2(pc.view_x + int(x), pc.view_y + int(y))) - light) * kAirScatter;
+            light += (block_exposure - light) * kAirScatter;
         else
             light *= through;
     }

@@ -64,6 +64,15 @@ public:
     }
     ~RenderWorld() { vkUnmapMemory(g.dev, g.readback.mem); }
 
+    // The player's position in the control block, and the render's copy of it.
+    void place_player(float x, float y)
+    {
+        auto* words = static_cast<float*>(mapped.ctrlPtr);
+        words[12] = x;
+        words[13] = y;
+        g.copy_now(g.ctrl, 0, g.ctrlR, 0, g.ctrlR.size);
+    }
+
     uint32_t colour(const char* name) const { return mats[size_t(material(name)) * 12]; }
 
     // One frame of the render at ow x oh with zoom = scale / 16.
@@ -271,6 +280,36 @@ TEST(RenderKernels, WideWindowsCaptureClipsAtHalfSize)
                     ADD_FAILURE() << "half pixel " << x << "," << y;
             }
     EXPECT_EQ(wrong, 0);
+}
+
+TEST(RenderKernels, FogOfWarHidesWhatThePlayerHasNotSeen)
+{
+    RenderWorld w;
+    w.fill(0, 0, W, H, "rock");
+    const uint32_t rock = rgb_of(w.colour("rock"));
+    constexpr uint32_t kFogDrawn = 8;  // no light, no glow, fog of war drawn
+    w.in.player = true;
+    w.in.tick_due = true;
+    w.pc.view_x = -300;  // the fog map is kept in world blocks, negative ones too
+    w.place_player(-50.0f, 100.0f);
+    w.render(W, H, 16, kFogDrawn);
+    EXPECT_EQ(rgb_of(w.pixel(250, 100)), rock) << "around the player";
+    EXPECT_EQ(rgb_of(w.pixel(900, 500)), 0u) << "never seen";
+
+    // Seen ground stays uncovered after the player walks on; new ground opens.
+    w.place_player(600.0f, 450.0f);
+    w.render(W, H, 16, kFogDrawn);
+    EXPECT_EQ(rgb_of(w.pixel(250, 100)), rock);
+    EXPECT_EQ(rgb_of(w.pixel(900, 450)), rock);
+    EXPECT_EQ(rgb_of(w.pixel(600, 100)), 0u);
+
+    // Without a tick the map holds still; with the fog bit set nothing is covered.
+    w.in.tick_due = false;
+    w.place_player(-250.0f, 500.0f);
+    w.render(W, H, 16, kFogDrawn);
+    EXPECT_EQ(rgb_of(w.pixel(50, 500)), 0u);
+    w.render(W, H, 16, kFlat);
+    EXPECT_EQ(rgb_of(w.pixel(600, 100)), rock);
 }
 
 // Not a check: one picture of a small scene for a reviewer's eye, in the
