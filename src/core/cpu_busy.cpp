@@ -1,0 +1,39 @@
+#include "core/cpu_busy.h"
+
+#include <chrono>
+#include <cstdlib>
+
+namespace kr {
+
+namespace {
+
+constexpr int kFirstBusyPass = 600;
+constexpr int kReportPass = 1500;
+
+}  // namespace
+
+CpuBusyLoad cpu_busy_load_from(const char* text) {
+    CpuBusyLoad test;
+    if (text) {
+        const double ms = std::strtod(text, nullptr);
+        if (ms > 0) test.busy_ms = ms;
+    }
+    return test;
+}
+
+CpuBusyStep run_cpu_busy_step(CpuBusyLoad& test) {
+    CpuBusyStep step;
+    if (test.busy_ms <= 0) return step;
+    const int pass = ++test.passes;
+    if (pass >= kFirstBusyPass) {
+        using Clock = std::chrono::steady_clock;
+        const auto until = Clock::now() + std::chrono::duration<double, std::milli>(test.busy_ms);
+        while (Clock::now() < until) {
+        }
+    }
+    step.request_report = pass == kReportPass;
+    step.quit = pass == kReportPass + 1;
+    return step;
+}
+
+}  // namespace kr
