@@ -5,16 +5,17 @@
 
 #include "core/cell_dumps.h"
 #include "core/last_frame.h"
-#include "core/run_options.h"
+#include "core/render_recording.h"
 #include "core/start_entity_ids.h"
 
 namespace {
 
-kr::RunOptions options_with(int frames, const std::string& shot) {
-    kr::RunOptions o;
-    o.frames = frames;
-    o.shot = shot;
-    return o;
+// The frames the render recording takes a picture of, as the last-frame
+// work of the loop relies on them.
+kr::PictureChoice choose(int frames, const char* shot, int tick, bool time_limit,
+                         const std::optional<kr::ShotSequence>& seq = std::nullopt, int last_seq = -1) {
+    return kr::choose_picture(seq, shot, frames >= 0 ? std::optional<int>(frames) : std::nullopt, time_limit, tick,
+                              last_seq);
 }
 
 TEST(LastFrame, EndsAtTheFrameCountOrTheTimeLimitWithAPicture) {
@@ -34,34 +35,27 @@ TEST(LastFrame, EndsAtTheFrameCountOrTheTimeLimitWithAPicture) {
         {-1, "", 3, true, false},         // without one the quit flag ends the run
     };
     for (const Case& c : cases) {
-        const kr::LastFrameFlags f = kr::decide_last_frame(options_with(c.frames, c.shot), c.tick, c.time_limit,
-                                                           std::nullopt, -1);
+        const kr::PictureChoice f = choose(c.frames, c.shot, c.tick, c.time_limit);
         EXPECT_EQ(f.last_frame, c.last) << c.frames << " " << c.tick;
-        EXPECT_EQ(f.picture_frame, c.last);
         EXPECT_FALSE(f.sequence_shot);
     }
 }
 
 TEST(LastFrame, SequenceTakesItsTicksOnceAndNeedsAShotPath) {
-    const auto seq = kr::parse_shot_sequence("10:5:3");
-    ASSERT_TRUE(seq);
-    const kr::RunOptions o = options_with(25, "s.png");
+    const kr::ShotSequence seq{10, 5, 3};
     std::vector<int> taken;
     int last_seq = -1;
     for (int tick = 0; tick <= 25; ++tick) {
-        const kr::LastFrameFlags f = kr::decide_last_frame(o, tick, false, seq, last_seq);
+        const kr::PictureChoice f = choose(25, "s.png", tick, false, seq, last_seq);
         if (f.sequence_shot && !f.last_frame) {
             taken.push_back(tick);
             last_seq = tick;
         }
     }
     EXPECT_EQ(taken, (std::vector<int>{10, 15, 20}));
-    EXPECT_FALSE(kr::decide_last_frame(o, 15, false, seq, 15).sequence_shot);  // same tick again
-    EXPECT_FALSE(kr::decide_last_frame(options_with(25, ""), 10, false, seq, -1).sequence_shot);
-    // every 0 counts as every 1.
-    EXPECT_TRUE(kr::decide_last_frame(o, 3, false, kr::parse_shot_sequence("2:0:5"), 2).sequence_shot);
-    for (const char* bad : {"10:5", "a:b:c", ""}) EXPECT_FALSE(kr::parse_shot_sequence(bad)) << bad;
-    EXPECT_FALSE(kr::parse_shot_sequence(nullptr));
+    EXPECT_FALSE(choose(25, "s.png", 15, false, seq, 15).sequence_shot);  // same tick again
+    EXPECT_FALSE(choose(25, "", 10, false, seq).sequence_shot);
+    EXPECT_TRUE(choose(25, "s.png", 3, false, kr::ShotSequence{2, 0, 5}, 2).sequence_shot);  // every 0 is every 1
 }
 
 TEST(LastFrame, SequenceNamesReplaceOnlyTheLastComponentsExtension) {

@@ -1,0 +1,83 @@
+// Start-up steps 17 to 19 and 27: the noise and wang tables, the view origin,
+// the GPU buffer table with its start contents, the control record, the
+// frame profiler, and the uploads of the tables built after the buffers.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/engine_startup.h"
+#include "core/engine_state.h"
+#include "core/frame_counters.h"
+#include "core/material_lookup.h"
+#include "data/material_table.h"
+#include "gpu/buffer_table.h"
+#include "gpu/recording.h"
+#include "world/lattice_noise.h"
+
+namespace kr {
+
+namespace {
+
+constexpr size_t kNoiseTableEntries = 512;  // a 256-entry permutation stored twice
+
+}  // namespace
+
+void start_gpu_buffers(Engine& e) {
+    // 17. The terrain kernel's noise permutations and fill materials.
+    std::printf("pixel scenes applied: %d\n", 0);
+    const uint8_t* perlin = lattice_table_b();
+    const uint8_t* second = lattice_table_a();
+    for (size_t i = 0; i < kNoiseTableEntries; ++i) {
+        e.tables.mat_tables[i] = perlin[i];
+        e.tables.mat_tables[kNoiseTableEntries + i] = second[i];
+    }
+    e.pc.m_rock = material_index_required(*e.materials, "rock_static");
+    e.pc.m_soil = material_index_required(*e.materials, "soil");
+    e.pc.m_sand = material_index_required(*e.materials, "sand_static");
+    e.pc.m_wet = material_index_required(*e.materials, "rock_static_wet");
+    // The view centres on the spawn point; the start area's wang centre
+    // takes over once the world is generated and the player may be absent.
+    e.view_x = int(e.options.spawn_x) - kGridW / 2;
+    e.view_y = int(e.options.spawn_y) - kGridH / 2;
+
+    // 18. The buffer table.
+    const StartTables& t = e.tables;
+    BufferTableSizes sizes;
+    sizes.materials = e.materials->size();
+    sizes.mat_texel_words = std::max<size_t>(1, t.textures.texels.size());
+    sizes.react_index_words = std::max<size_t>(1, t.reactions.lookup.size());
+    sizes.react_record_words = std::max<size_t>(1, t.reactions.entries.size());
+    BufferStartContents start;
+    start.cells = t.cells;
+    start.mats = t.mat_records;
+    start.react_index = t.reactions.lookup;
+    start.react_records = t.reactions.entries;
+    start.mat_texels = t.textures.texels;
+    start.mat_tex_index = t.textures.index;
+    start.mat_tables = t.mat_tables;
+    start.mat_wang = t.mat_wang;
+    start.mat_render = t.mat_render;
+
+    // 19. The control record's start words go in with the buffers.
+    start.ctrl.entity_slots = e.entity_slots;
+    start.ctrl.player_present = e.player_present;
+    start.ctrl.spawn_x = float(e.options.spawn_x);
+    start.ctrl.spawn_y = float(e.options.spawn_y);
+    start.ctrl.gravity_scale = e.options.gravity_scale;
+    e.mapped = create_gpu_buffers(*e.g, sizes, start);
+    e.buffers_made = true;
+}
+
+void start_frame_profiler(Engine& e) {
+    e.profile.on = std::getenv("KR_PROFILE") != nullptr;
+    e.profiler = std::make_unique<FrameProfiler>();
+    set_up_frame_profiler(*e.profiler, std::getenv("KR_PERF_AUTO"));
+}
+
+void finish_gpu_uploads(Engine& e) {
+    // The effect rows were written into the host copy after the buffers were made.
+    e.g->upload_whole(e.g->matTables, e.tables.mat_tables.data(), e.tables.mat_tables.size() * 4);
+    write_buffer_table_sets(*e.g);
+}
+
+}  // namespace kr
