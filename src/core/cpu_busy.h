@@ -2,7 +2,6 @@
 // KR_CPU_BUSY: a load test of the frame loop. From the 600th pass on every
 // pass busy-waits the given milliseconds in its "frame start (clip, editor)"
 // stage; the 1500th requests a performance report and the 1501st ends the run.
-#include <optional>
 
 namespace kr {
 
