@@ -79,6 +79,7 @@ void start_engine(Engine& e) {
     e.clock.tick_length = e.options.tick_length;
     e.clock.speed = e.options.speed;
     e.clock.debug = e.options.debug;
+    e.render_switches = initial_render_switches(e.options.castprobe);
     e.loop_start = e.last_time = e.title_time = std::chrono::steady_clock::now();
 }
 

@@ -73,6 +73,7 @@ struct Engine {
     PC pc;
     SimulationFrame sim_frame;
     RenderFrame render_frame;
+    RenderSwitches render_switches;
     int out_w = 0, out_h = 0;  // the frame's output size (swapchain extent)
     double scale = 1, crop_x = 0, crop_y = 0;
     bool time_limit_passed = false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/cpu_busy.h"
 #include "core/engine_state.h"
 #include "core/frame_counters.h"
 #include "core/frame_reads.h"
@@ -42,24 +43,6 @@ struct Stages {
     ProfiledStage submit{"submit + present"};
 };
 
-// KR_CPU_BUSY: a load test that busy-waits in every pass from the 600th on,
-// asks for a report at the 1500th and ends the run at the 1501st.
-struct CpuBusy {
-    double ms = 0;
-    int passes = 0;
-    void serve(WindowInput& in) {
-        if (ms <= 0) return;
-        ++passes;
-        if (passes >= 600) {
-            const Clock::time_point start = Clock::now();
-            while (seconds_between(start, Clock::now()) * 1000.0 < ms) {
-            }
-        }
-        if (passes == 1500) in.perf_report_request = true;
-        if (passes == 1501) in.quit = true;
-    }
-};
-
 // Clip saves and the clip editor toggle have no recorder to serve yet; the
 // requests are consumed so that they do not pile up.
 void serve_clip_requests(WindowInput& in) {
@@ -67,6 +50,18 @@ void serve_clip_requests(WindowInput& in) {
     in.clip_editor_toggle_request = false;
     in.editor_keys.clear();
     in.editor_left_clicks = in.editor_right_clicks = in.editor_wheel = 0;
+}
+
+// The render keys F4 to F7.
+void serve_render_toggles(Engine& e, WindowInput& in) {
+    const std::pair<bool*, RenderToggle> keys[] = {{&in.lighting_toggle_request, RenderToggle::lighting},
+                                                   {&in.sky_debug_toggle_request, RenderToggle::sky_debug},
+                                                   {&in.fog_toggle_request, RenderToggle::fog_of_war},
+                                                   {&in.glow_toggle_request, RenderToggle::glow}};
+    for (const auto& [request, which] : keys) {
+        if (*request) toggle_render_switch(e.render_switches, which);
+        *request = false;
+    }
 }
 
 // Last frame's GPU timestamps into the profiler, from the third tick on; the
@@ -166,6 +161,7 @@ void record_and_submit(Engine& e, Stages& st) {
     ri.player = e.player_present;
     ri.entity_slots = e.entity_slots;
     ri.zoom = float(e.scale);
+    ri.flags = render_flags(e.render_switches, false, std::nullopt);
     ri.swapchain_image = g.images[g.image_index];
     ri.shot = e.options.shot;
     if (e.options.automated()) ri.frames = e.options.frames;
@@ -227,8 +223,7 @@ void frame_loop(Engine& e) {
     GpuContext& g = *e.g;
     WindowInput& in = window_input();
     Stages st;
-    CpuBusy busy;
-    busy.ms = std::getenv("KR_CPU_BUSY") ? std::atof(std::getenv("KR_CPU_BUSY")) : 0;
+    CpuBusyLoad busy = cpu_busy_load_from(std::getenv("KR_CPU_BUSY"));
     e.out_w = int(g.extent.width);
     e.out_h = int(g.extent.height);
     uint64_t parity = 0;
@@ -261,13 +256,16 @@ void frame_loop(Engine& e) {
         e.profiler->add_wait(float(seconds_between(wait_start, Clock::now()) * 1000.0));
 
         st.frame_start.enter(*e.profiler);
-        busy.serve(in);
+        const CpuBusyStep load = run_cpu_busy_step(busy);
+        in.perf_report_request = in.perf_report_request || load.request_report;
+        in.quit = in.quit || load.quit;
         serve_clip_requests(in);
         take_cpu_stamp(e.profile, 0);
 
         st.input_camera.enter(*e.profiler);
         read_last_gpu_stamps(e);
         update_window_scale(e);
+        serve_render_toggles(e, in);
 
         st.world_store.enter(*e.profiler);
         fixed_step(e, in);
