@@ -206,8 +206,10 @@ void fire_and_heat(uint a, uint b)
         uint s = side == 0u ? a : b;
         uint t = side == 0u ? b : a;
         if (mat_of(t) == 0u) {
-            el[s].y |= kExtAirNow;
-            dirty[s] = true;
+            if (mat_of(s) != 0u && (el[s].y & kExtAirNow) == 0u) {
+                el[s].y |= kExtAirNow;
+                dirty[s] = true;
+            }
             if (cell_burning(cl[s]))
                 emit_into(s, t);
         } else if (mat_of(s) != 0u && is_hot(s)) {
@@ -240,12 +242,18 @@ void main()
     if (c.x + 1u >= kGridW || c.y + 1u >= kGridH)
         return;
     blk = c;
+    uint any = 0u;
     for (uint k = 0u; k < 4u; ++k) {
         uint i = pos_of(k).y * kGridW + pos_of(k).x;
         cl[k] = cells[i];
-        el[k] = cellsExt[i];
+        any |= cl[k] & kCellMaterialMask;
         dirty[k] = false;
     }
+    // A block of air alone has nothing to do.
+    if (any == 0u)
+        return;
+    for (uint k = 0u; k < 4u; ++k)
+        el[k] = cellsExt[pos_of(k).y * kGridW + pos_of(k).x];
 
     if (phase < 2u) {
         react_pair(0u, 1u, kDirRight, 2u, 3u);
