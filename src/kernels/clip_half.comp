@@ -13,6 +13,7 @@ KR_WINDOW_GROUP
 
 void main()
 {
+    view_init();
     uvec2 half_size = uvec2(pc.ow, pc.oh) / 2u;
     uvec2 p = gl_GlobalInvocationID.xy;
     if (any(greaterThanEqual(p, half_size)) || p.y * half_size.x + p.x >= uint(work58.length()))

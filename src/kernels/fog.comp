@@ -41,6 +41,7 @@ float table_count(uint at, uint limit)
 
 void main()
 {
+    view_init();
     uint n = material_count();
     vec2 player = vec2(uintBitsToFloat(ctrl[12]), uintBitsToFloat(ctrl[13]));
     uint radii = 10u * n + 9735u, holes = 10u * n + 9350u;

@@ -73,6 +73,7 @@ vec3 blur(uint plane, ivec2 t, ivec2 step_)
 
 void main()
 {
+    view_init();
     uvec2 t = gl_GlobalInvocationID.xy;
     if (any(greaterThanEqual(t, kGlowSize)) || (render_flags() & kFlagNoGlow) != 0u)
         return;

@@ -40,6 +40,7 @@ vec4 light_record(uint k, out vec3 colour)
 
 void main()
 {
+    view_init();
     ivec2 group_first = ivec2(gl_WorkGroupID.xy) * 8;
     // Uniform per group, so the barriers below are reached by all or none.
     bool group_seen = cell_visible(group_first, 8) || cell_visible(group_first + 7, 8);

@@ -87,30 +87,29 @@ uint cell_picture(ivec2 c, uint n)
     uint m = cell_material(cell);
     ivec2 world = c + ivec2(pc.view_x, pc.view_y);
     uint flags = render_flags();
-    vec3 sky_col = sky_gradient(float(c.y));
-    vec3 colour = sky_col;
+    uvec4 rec = m < n ? mats[3u * m] : uvec4(0u, kKindEmpty, 0u, 0u);
+    uint kind = rec.y & kKindMask;
+    vec3 colour;
     bool emissive = false;
-    if (m != 0u && m < n) {
-        uvec4 rec = mats[3u * m];
-        uint kind = rec.y & kKindMask;
-        if (kind != kKindEmpty) {
-            vec4 base = argb_unpack(rec.x);
-            vec3 c3 = texture_colour(m, world, base.rgb);
-            // Shade 0 is the material's own colour; higher shades darken it a little.
-            c3 *= 1.0 - float(cell_shade(cell)) / 1020.0;
-            uint row = fire_colour_index(m, n);
-            if ((rec.y & kLiquidFlag) != 0u && fire_word_self_burning(fire_word(m))) {
-                c3 = mix(c3, palette_colour(lava_palette_at(n), row, 6u, uvec2(world), pc.frame), 0.75);
-                emissive = true;
-            }
-            if (shows_fire(cell, kind)) {
-                vec3 flame = palette_colour(fire_palette_at(n), row, 8u, uvec2(world), pc.frame);
-                c3 = kind == kKindFire ? flame : mix(c3, flame, 0.7);
-                emissive = true;
-                base.a = 1.0;
-            }
-            colour = mix(sky_col, c3, base.a);
+    if (m == 0u || kind == kKindEmpty) {
+        colour = sky_gradient(float(c.y));
+    } else {
+        vec4 base = argb_unpack(rec.x);
+        vec3 c3 = texture_colour(m, world, base.rgb);
+        // Shade 0 is the material's own colour; higher shades darken it a little.
+        c3 *= 1.0 - float(cell_shade(cell)) / 1020.0;
+        if ((rec.y & kLiquidFlag) != 0u && fire_word_self_burning(fire_word(m))) {
+            vec3 lava = palette_colour(lava_palette_at(n), fire_colour_index(m, n), 6u, uvec2(world), pc.frame);
+            c3 = mix(c3, lava, 0.75);
+            emissive = true;
         }
+        if (shows_fire(cell, kind)) {
+            vec3 flame = palette_colour(fire_palette_at(n), fire_colour_index(m, n), 8u, uvec2(world), pc.frame);
+            c3 = kind == kKindFire ? flame : mix(c3, flame, 0.7);
+            emissive = true;
+            base.a = 1.0;
+        }
+        colour = base.a < 1.0 ? mix(sky_gradient(float(c.y)), c3, base.a) : c3;
     }
     if ((flags & kFlagLighting) != 0u) {
         vec3 light = unpackUnorm4x8(work48[4u + i]).rgb * 2.0;
@@ -148,12 +147,13 @@ uint hud_over(uvec2 p, uint picture)
 
 void main()
 {
+    view_init();
     if (pc.pass_ == 1) {
         // The recording sizes this dispatch from its own zoom; striding over
         // the cells this kernel sees keeps every visible cell drawn whatever
         // the rounding of the two.
         uint n = material_count();
-        ivec2 first = visible_origin(), size = visible_size();
+        ivec2 first = view.first, size = view.size;
         uvec2 stride = gl_NumWorkGroups.xy * 8u;
         for (uint y = gl_GlobalInvocationID.y; y < uint(size.y); y += stride.y)
             for (uint x = gl_GlobalInvocationID.x; x < uint(size.x); x += stride.x) {

@@ -44,8 +44,9 @@ float passes_light(uint cell, uint n)
 
 void main()
 {
+    view_init();
     uint x = gl_GlobalInvocationID.x;
-    ivec2 first = visible_origin() - 2, last = first + visible_size() + 4;
+    ivec2 first = view.first - 2, last = first + view.size + 4;
     if (x >= kGridW || int(x) < first.x || int(x) >= last.x)
         return;
     uint rows = uint(clamp(last.y, 0, int(kGridH)));

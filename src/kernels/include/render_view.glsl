@@ -28,34 +28,40 @@
 
 const float kMaxRenderOffset = 3.0;
 
-float view_zoom() { return float(max(pc.scale, 1)) / 16.0; }
-
-vec2 view_crop() { return (vec2(float(kGridW), float(kGridH)) * view_zoom() - vec2(float(pc.ow), float(pc.oh))) * 0.5; }
-
 float offset_word(uint w)
 {
     float v = uintBitsToFloat(ctrl[w]);
     return isnan(v) || isinf(v) ? 0.0 : clamp(v, -kMaxRenderOffset, kMaxRenderOffset);
 }
 
-vec2 render_offset() { return vec2(offset_word(20u), offset_word(21u)); }
+// The mapping of this frame, the same for every invocation: view_init()
+// fills it once at the start of a kernel so per-cell code only reads it.
+struct View {
+    float zoom;
+    vec2 crop;
+    vec2 offset;  // the camera's sub-cell offset, cells
+    ivec2 first;  // first visible cell, two to spare
+    ivec2 size;   // visible cells, two to spare on each side
+};
+View view;
+
+void view_init()
+{
+    view.zoom = float(max(pc.scale, 1)) / 16.0;
+    view.crop = (vec2(float(kGridW), float(kGridH)) * view.zoom - vec2(float(pc.ow), float(pc.oh))) * 0.5;
+    view.offset = vec2(offset_word(20u), offset_word(21u));
+    view.first = ivec2(floor(view.crop / view.zoom + view.offset)) - 2;
+    view.size = ivec2(ceil(vec2(float(pc.ow), float(pc.oh)) / view.zoom)) + 4;
+}
 
 // The window cell (unclamped) that the centre of output pixel p shows.
-ivec2 pixel_cell(uvec2 p)
-{
-    return ivec2(floor((vec2(p) + 0.5 + view_crop()) / view_zoom() + render_offset()));
-}
+ivec2 pixel_cell(uvec2 p) { return ivec2(floor((vec2(p) + 0.5 + view.crop) / view.zoom + view.offset)); }
 
 ivec2 clamp_cell(ivec2 c) { return clamp(c, ivec2(0), ivec2(int(kGridW) - 1, int(kGridH) - 1)); }
 
-// The cells the picture can show: first cell and size, with two cells to spare on each side.
-ivec2 visible_origin() { return ivec2(floor(view_crop() / view_zoom() + render_offset())) - 2; }
-ivec2 visible_size() { return ivec2(ceil(vec2(float(pc.ow), float(pc.oh)) / view_zoom())) + 4; }
-
 bool cell_visible(ivec2 c, int margin)
 {
-    ivec2 lo = visible_origin() - margin, hi = visible_origin() + visible_size() + margin;
-    return all(greaterThanEqual(c, lo)) && all(lessThan(c, hi));
+    return all(greaterThanEqual(c, view.first - margin)) && all(lessThan(c, view.first + view.size + margin));
 }
 
 // Colour words are 0xAARRGGBB; the picture's B8G8R8A8 bytes are the same word little-endian.
@@ -87,7 +93,7 @@ float daylight() { return 0.5 + 0.5 * cos(6.2831853 * day_fraction()); }
 vec3 sky_gradient(float y)
 {
     float d = daylight();
-    float t = clamp((y - float(visible_origin().y)) / float(visible_size().y), 0.0, 1.0);
+    float t = clamp((y - float(view.first.y)) / float(view.size.y), 0.0, 1.0);
     vec3 top = mix(vec3(0.02, 0.03, 0.09), vec3(0.26, 0.50, 0.88), d);
     vec3 low = mix(vec3(0.07, 0.09, 0.19), vec3(0.70, 0.83, 0.96), d);
     float dusk = pow(1.0 - abs(2.0 * d - 1.0), 3.0);
