@@ -5,7 +5,7 @@ set -eu
 ROOT=$(cd "$(dirname "$0")" && pwd)
 "$ROOT/scripts/setup.sh"
 cd "$ROOT"
-FRAMES=${KR_RUN_FRAMES:-120}
+FRAMES=${KR_RUN_FRAMES:-60}
 rm -f castprobe.png
 set -- build/bin/kerva_castprobe build/game/data/data.wak --frames "$FRAMES" --shot "$ROOT/castprobe.png"
 status=0
