@@ -27,7 +27,9 @@ struct FarCellsUpload {
     std::span<const uint8_t> cells;  // kFarBlockBytes
 };
 
-// What the engine core hands the recording each frame.
+// What the engine core hands the recording each frame. The rest comes from
+// the frame's PC: the sprite instances (ent_count), the brush (brush_mat),
+// the scroll (shift_x, shift_y) and the view origin.
 struct SimulationInputs {
     bool tick_due = false;
     int32_t tick = 0;               // ticks done before this one: the base of PC::frame
@@ -35,7 +37,7 @@ struct SimulationInputs {
     uint32_t entity_slots = 0;      // Ent records in use, at most 4096
     uint32_t rigid_count = 0;       // records of the rigid-body table
     bool gpu_rigid = false;         // KR_GPU_RIGID, read once at start-up
-    bool gpu_lua = false;           // the GPU-Lua program exists and is still on
+    bool gpu_lua = false;           // the GPU-Lua pipeline is built and GPU Lua still on
     bool far_jobs = false;          // far blocks are being generated or read back
     uint32_t edit_count = 0;        // word 0 of the mapped edits buffer
     // Far blocks: only while the far map exists.
