@@ -3,10 +3,11 @@
 // work57: the material's colour or its texture (fixed to world positions, so
 // it stays put while the view scrolls), varied by the cell's shade byte,
 // flames from the fire and lava palettes, the sky gradient behind air and
-// see-through materials, then light, glow, fog of war and the per-cell
-// overlay words of ovr. pass_ 0 scales that picture to the ow x oh window
-// pixels (render_view.glsl gives the mapping), keeps it in work60 for the
-// clip capture and writes it with the HUD overlay on top into outPix.
+// see-through materials, then light, glow, fog of war, weather fog and the
+// per-cell overlay words of ovr. pass_ 0 scales that picture to the ow x oh
+// window pixels (render_view.glsl gives the mapping), keeps it in work60 for
+// the clip capture and writes it into outPix with the low-health pulse at the
+// edges and the HUD overlay on top.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -119,6 +120,7 @@ uint cell_picture(ivec2 c, uint n)
         colour += glow_at(c);
     if ((flags & kFlagNoFog) == 0u)
         colour *= fog_at(world);
+    colour = weather_fog(colour);
     if ((flags & kFlagSkyDebug) != 0u)
         colour = mix(colour, vec3(sky_exposure(world), 0.0, 1.0 - sky_exposure(world)), 0.35);
     uint o = ovr[i];
@@ -127,6 +129,17 @@ uint cell_picture(ivec2 c, uint n)
         colour = mix(colour, ov.rgb, ov.a);
     }
     return argb_pack(colour, 1.0);
+}
+
+// While the player's health is low the edges of the picture pulse red.
+uint low_health(uvec2 p, uint picture)
+{
+    float pulse = sky_unit(kSkyLowHealth);
+    if (pulse <= 0.0)
+        return picture;
+    vec2 d = (vec2(p) + 0.5) / vec2(float(pc.ow), float(pc.oh)) * 2.0 - 1.0;
+    float edge = smoothstep(0.45, 1.2, length(d));
+    return argb_pack(mix(argb_unpack(picture).rgb, vec3(0.75, 0.04, 0.02), pulse * edge * 0.7), 1.0);
 }
 
 uint hud_over(uvec2 p, uint picture)
@@ -172,5 +185,5 @@ void main()
     ivec2 c = clamp_cell(pixel_cell(p));
     uint picture = work57[uint(c.y) * kGridW + uint(c.x)].x;
     work60[at] = picture;
-    outPix[at] = hud_over(p, picture);
+    outPix[at] = hud_over(p, low_health(p, picture));
 }

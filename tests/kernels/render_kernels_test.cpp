@@ -197,6 +197,35 @@ TEST(RenderKernels, AirShowsTheSkyAndTexturesStayFixedToTheWorld)
     EXPECT_EQ(w.pixel(100, 5), w.pixel(900, 5)) << "the gradient runs down, not across";
 }
 
+TEST(RenderKernels, WeatherAndLowHealthChangeThePicture)
+{
+    RenderWorld w;
+    w.fill(0, 300, W, 276, "rock");
+    w.render(W, H, 16, kFlat);
+    const std::vector<uint32_t> clear = w.picture;
+    const auto at = [&](const std::vector<uint32_t>& pic, int x, int y) { return pic[size_t(y) * W + size_t(x)]; };
+
+    w.in.weather[6] = 1.0f;  // storm alpha: a grey sky
+    w.render(W, H, 16, kFlat);
+    EXPECT_LT(channel(w.pixel(500, 20), 0), channel(at(clear, 500, 20), 0) - 40);
+    EXPECT_EQ(w.pixel(500, 400), at(clear, 500, 400)) << "the ground keeps its colour";
+    w.in.weather[6] = 0.0f;
+
+    w.in.fog_amount = 1.0f;  // weather fog hazes the ground too
+    w.render(W, H, 16, kFlat);
+    EXPECT_GT(brightness(w.pixel(500, 400)), brightness(at(clear, 500, 400)) + 60);
+    w.in.fog_amount = 0.0f;
+
+    w.in.player = true;  // a player at no health: the edges pulse red, the centre does not
+    w.in.entity_slots = 1;
+    w.in.player_hp = 0.0f;
+    w.render(W, H, 16, kFlat);
+    EXPECT_GT(channel(w.pixel(2, 570), 16), channel(at(clear, 2, 570), 16) + 20);
+    EXPECT_EQ(w.pixel(512, 400), at(clear, 512, 400));
+    EXPECT_EQ(rgb_of(w.read(w.g.work60, size_t(W) * H)[size_t(570) * W + 2]), rgb_of(at(clear, 2, 570)))
+        << "clips are taken without the pulse";
+}
+
 TEST(RenderKernels, FireGetsAPaletteColourAndItsNeighboursGlow)
 {
     RenderWorld w;

@@ -84,21 +84,41 @@ const uint kFlagNoGlow = 8u;
 
 uint render_flags() { return sky[3]; }
 
+// Sky constants the render recording writes: a float word clamped to 0..1,
+// 0 when it is not a number.
+float sky_unit(uint w)
+{
+    float v = uintBitsToFloat(sky[w]);
+    return isnan(v) ? 0.0 : clamp(v, 0.0, 1.0);
+}
+const uint kSkyStormAlpha = 54u;   // weather float 6
+const uint kSkySunsetAlpha = 56u;  // weather float 8
+const uint kSkyFogAmount = 61u;
+const uint kSkyLowHealth = 62u;
+
 // Fraction of the day, 0 at noon, 0.5 at midnight.
 float day_fraction() { return uintBitsToFloat(sky[0]); }
 float daylight() { return 0.5 + 0.5 * cos(6.2831853 * day_fraction()); }
 
 // Sky colour behind the window row y: a gradient from the top of the picture
-// to its bottom that darkens toward night and warms near dawn and dusk.
+// to its bottom that darkens toward night, warms near dawn and dusk (as far
+// as the sunset alpha allows) and greys under storm clouds.
 vec3 sky_gradient(float y)
 {
     float d = daylight();
     float t = clamp((y - float(view.first.y)) / float(view.size.y), 0.0, 1.0);
     vec3 top = mix(vec3(0.02, 0.03, 0.09), vec3(0.26, 0.50, 0.88), d);
     vec3 low = mix(vec3(0.07, 0.09, 0.19), vec3(0.70, 0.83, 0.96), d);
-    float dusk = pow(1.0 - abs(2.0 * d - 1.0), 3.0);
+    float dusk = pow(1.0 - abs(2.0 * d - 1.0), 3.0) * sky_unit(kSkySunsetAlpha);
     low = mix(low, vec3(0.95, 0.55, 0.30), dusk * 0.6);
-    return mix(top, low, t * t);
+    vec3 storm = vec3(0.30, 0.32, 0.36) * mix(0.2, 1.0, d);
+    return mix(mix(top, low, t * t), storm, sky_unit(kSkyStormAlpha) * 0.75);
+}
+
+// Weather fog: everything fades toward a haze of the time of day.
+vec3 weather_fog(vec3 colour)
+{
+    return mix(colour, vec3(0.55, 0.58, 0.62) * mix(0.15, 1.0, daylight()), sky_unit(kSkyFogAmount) * 0.5);
 }
 
 // Sky-exposure grid: 18 x 11 blocks of 64 cells from world block (bx0, by0),
