@@ -1,7 +1,7 @@
 // Writes the demo game's wang template of the glow cave (the herringbone
 // library's template with glass pockets, open halls and spawn pixels painted
-// into its tiles), the cavern hall as a .plz picture with its colour and
-// background pictures, and the shrine scene of the scene list.
+// into its tiles), the cavern hall with its colour and background pictures,
+// and the shrine of the scene list as a .plz picture.
 // Usage: wangdemo <staged game data folder>
 #include <cstdio>
 #include <exception>
@@ -61,8 +61,7 @@ std::vector<uint8_t> glowcave_template() {
 // walls take the biome's own terrain, black pixels are left alone.
 struct Hall {
     int w = 96, h = 48;
-    std::vector<uint8_t> material;
-    std::vector<uint32_t> visual, background;
+    std::vector<uint32_t> material, visual, background;
 };
 
 Hall cavern_hall() {
@@ -73,14 +72,15 @@ Hall cavern_hall() {
             const bool floor = y >= hall.h - 6;
             uint32_t c = floor ? 0xff000000u | kSoil : wall ? 0xffffffffu : 0x00000000u;
             if (x == hall.w / 2 && y == hall.h - 7) c = 0xff000000u | kItem;  // a flask on the floor
-            hall.material.insert(hall.material.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
+            hall.material.push_back(c);
             hall.visual.push_back(floor ? 0xff5a3c24u + uint32_t(hash(x, y) % 16) : 0);
             hall.background.push_back(floor || wall ? 0 : 0xff202830u + uint32_t(y % 8));
         }
     return hall;
 }
 
-// A small shrine of glass with a lamp pixel, spliced from the scene list.
+// A small shrine of glass with a lamp pixel, spliced from the scene list;
+// R, G, B, A bytes compressed into a .plz picture.
 std::vector<uint8_t> shrine() {
     const int w = 24, h = 16;
     std::vector<uint32_t> px(size_t(w) * h, 0);
@@ -90,7 +90,9 @@ std::vector<uint8_t> shrine() {
             if (shell) px[size_t(y) * w + x] = 0xff000000u | kGlass;
         }
     px[size_t(h - 2) * w + w / 2] = 0xffffff00u;  // spawn_lamp
-    return kr::encode_png_argb(w, h, px);
+    std::vector<uint8_t> rgba;
+    for (uint32_t c : px) rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
+    return kr::encode_plz(w, h, rgba);
 }
 
 }  // namespace
@@ -104,11 +106,11 @@ int main(int argc, char** argv) {
         const std::filesystem::path data = argv[1];
         write(data / "wang_tiles/kr_glowcave.png", glowcave_template());
         const Hall hall = cavern_hall();
-        write(data / "biome_impl/kr_cavern/hall.plz", kr::encode_plz(hall.w, hall.h, hall.material));
+        write(data / "biome_impl/kr_cavern/hall.png", kr::encode_png_argb(hall.w, hall.h, hall.material));
         write(data / "biome_impl/kr_cavern/hall_visual.png", kr::encode_png_argb(hall.w, hall.h, hall.visual));
         write(data / "biome_impl/kr_cavern/hall_background.png",
               kr::encode_png_argb(hall.w, hall.h, hall.background));
-        write(data / "biome_impl/scenes/kr_shrine.png", shrine());
+        write(data / "biome_impl/scenes/kr_shrine.plz", shrine());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wangdemo: %s\n", e.what());
         return 1;

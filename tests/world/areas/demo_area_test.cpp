@@ -1,5 +1,5 @@
 // The demo game's areas: the glow cave from its wang template with spawns and
-// the spliced shrine, and the cavern with its compressed hall.
+// the spliced, compressed shrine, and the cavern with its hall.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,11 +42,13 @@ TEST_F(DemoAreas, GlowCaveFromItsWangTemplate) {
     EXPECT_GT(open, a.terrain.pixels.size() / 5);
     EXPECT_GT(solid, a.terrain.pixels.size() / 10);
     EXPECT_GT(count_file(a, "data/entities/items/healing_flask.xml"), 1);  // wang pixels and the scene entity
-    EXPECT_GE(a.scene_count, 1);                                            // the shrine
+    bool shrine = false;
+    for (const SceneRect& r : a.scene_rects) shrine = shrine || (r.x == 200 && r.y == 2300 && r.w == 24 && r.h == 16);
+    EXPECT_TRUE(shrine);  // the .plz scene of the scene list
     EXPECT_GE(count_file(a, "data/entities/props/crate.xml"), 1);           // the shrine's lamp marker
 }
 
-TEST_F(DemoAreas, CavernHallFromThePlzPicture) {
+TEST_F(DemoAreas, CavernHallFromItsSpawnScript) {
     const AreaBuild a = build_area(wak, materials, 1234, 35, 15);
     EXPECT_EQ(a.name, "kr_cavern");
     ASSERT_FALSE(a.scene_rects.empty());

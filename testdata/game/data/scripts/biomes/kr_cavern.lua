@@ -6,7 +6,7 @@ RegisterSpawnFunction(0xffff0000, "spawn_small_enemies")
 RegisterSpawnFunction(0xff00ff00, "spawn_items")
 
 function init(x, y, w, h)
-    LoadPixelScene("data/biome_impl/kr_cavern/hall.plz", "data/biome_impl/kr_cavern/hall_visual.png", x, y,
+    LoadPixelScene("data/biome_impl/kr_cavern/hall.png", "data/biome_impl/kr_cavern/hall_visual.png", x, y,
         "data/biome_impl/kr_cavern/hall_background.png", true)
 end
 
