@@ -23,7 +23,7 @@
 
 KR_RECORD_GROUP
 
-const float kAirScatter = 0.04;
+const float kAirScatter = 0.1;
 
 // The light left after one cell; -1 for open air.
 float passes_light(uint cell, uint n)

@@ -122,14 +122,20 @@ vec3 weather_fog(vec3 colour)
 }
 
 // Sky-exposure grid: 18 x 11 blocks of 64 cells from world block (bx0, by0),
-// written each frame at the word index in sky word 60. 1 (open sky) without it.
+// written each frame at the word index in sky word 60, from the view of the
+// last cell read-back (a block behind at most after a scroll). Without a
+// grid, or with one whose origin is not near the view's (never written, or
+// from another place), the sky is taken as open: 1.
 float sky_exposure(ivec2 world)
 {
     uint g = sky[60];
     if (g == 0u || g + 200u > uint(sky.length()))
         return 1.0;
-    ivec2 b = (world >> 6) - ivec2(int(sky[g]), int(sky[g + 1u]));
-    b = clamp(b, ivec2(0), ivec2(17, 10));
+    ivec2 origin = ivec2(int(sky[g]), int(sky[g + 1u]));
+    ivec2 lag = origin - (ivec2(pc.view_x, pc.view_y) >> 6);
+    if (any(greaterThan(abs(lag), ivec2(1))))
+        return 1.0;
+    ivec2 b = clamp((world >> 6) - origin, ivec2(0), ivec2(17, 10));
     float v = uintBitsToFloat(sky[g + 2u + uint(b.y) * 18u + uint(b.x)]);
     return isnan(v) ? 1.0 : clamp(v, 0.0, 1.0);
 }
