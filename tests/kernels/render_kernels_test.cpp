@@ -263,6 +263,23 @@ TEST(RenderKernels, LightsAndSkyLightTheCellsTheyReach)
     EXPECT_EQ(w.pixel(650, 400), w.pixel(300, 400)) << "beyond its radius";
     EXPECT_GT(brightness(w.pixel(300, 0)), unlit * 4 + 30) << "sky light on the top row";
     EXPECT_LT(unlit, brightness(w.colour("rock")) / 4) << "deep rock lies in the dark";
+
+    // The host's sky-exposure grid dims the sky light where it lies at the
+    // view; a grid of another place says nothing about this window.
+    const uint32_t open = w.pixel(300, 0);
+    const uint32_t grid_word = 1104;
+    w.g.upload(w.g.sky, 60 * 4, &grid_word, 4);
+    std::vector<uint32_t> grid(200);
+    const float quarter = 0.25f;
+    for (size_t k = 2; k < grid.size(); ++k)
+        std::memcpy(&grid[k], &quarter, 4);
+    w.in.sky_grid = grid;
+    w.in.sky_grid_word = grid_word;
+    w.render(W, H, 16, 1 | kFlat);
+    EXPECT_LT(brightness(w.pixel(300, 0)), brightness(open) / 2) << "a grid at the view";
+    grid[0] = 40;  // block 40 across: far from the view's block 0
+    w.render(W, H, 16, 1 | kFlat);
+    EXPECT_EQ(w.pixel(300, 0), open) << "a grid from elsewhere";
 }
 
 TEST(RenderKernels, HudOverlayCoversTheWorldWhereItsAlphaIsSet)
