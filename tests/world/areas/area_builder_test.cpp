@@ -119,6 +119,19 @@ TEST_F(AreaBuilder, FailuresAndProfileLines) {
     EXPECT_EQ(steps, (std::vector<std::string>{"scripts", "spliced", "composite", "outside"}));
 }
 
+TEST_F(AreaBuilder, FlatTerrainWithoutATemplate) {
+    for (const char* fill : {"", "solid"}) {
+        if (*fill) setenv("KR_EMPTY_FILL", fill, 1);
+        const AreaBuild a = build_area(wak.wak(), materials(), 80, 37, 16);
+        unsetenv("KR_EMPTY_FILL");
+        EXPECT_EQ(a.name, "plain");
+        ASSERT_FALSE(a.terrain.pixels.empty());
+        const uint32_t want = *fill ? 0xffffffffu : 0xff0a0a0au;  // white, or air's wang colour
+        for (uint32_t p : a.terrain.pixels) ASSERT_EQ(pixel_argb(p), want) << fill;
+        EXPECT_TRUE(a.spawn_colours.empty());  // no biome script
+    }
+}
+
 TEST(AreaBuilderFiles, MissingWangTemplate) {
     std::vector<WakFile> files = test::area_world_files();
     for (auto it = files.begin(); it != files.end(); ++it)

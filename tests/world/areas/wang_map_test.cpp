@@ -128,6 +128,20 @@ TEST(WangMap, EntryOverlayStampsAndOpens) {
     }
 }
 
+TEST(WangMap, ClampedCopyOfStaticTiles) {
+    Image src;
+    src.width = 2;
+    src.height = 2;
+    src.pixels = {1, 2, 3, 4};
+    Image out;
+    src.clamped_copy(3, 3, out);
+    EXPECT_EQ(out.pixels, (std::vector<uint32_t>{1, 2, 2, 3, 4, 4, 3, 4, 4}));
+    Image empty;
+    empty.clamped_copy(2, 1, out);
+    EXPECT_EQ(out.width, 2);
+    EXPECT_EQ(out.pixels, (std::vector<uint32_t>{0, 0}));
+}
+
 TEST(WangMap, RandomSourceStarts) {
     set_wang_module(0, 205);
     for (int salt : {0, 5, 17, -3}) EXPECT_EQ(wang_rng_start(salt), 2147483647.0) << salt;
