@@ -146,6 +146,8 @@ void record_and_submit(Engine& e, Stages& st) {
     sim.tick = e.clock.tick;
     sim.speed = e.clock.speed;
     sim.entity_slots = e.entity_slots;
+    static const bool gpu_rigid = std::getenv("KR_GPU_RIGID") != nullptr;
+    sim.gpu_rigid = gpu_rigid;
     {
         VulkanCommandSink sink(g, SetRole::simulation);
         record_simulation(sink, g, e.pc, sim, e.sim_frame);
