@@ -122,6 +122,30 @@ bool switch_region(RegionStreaming& s, const RegionSwitchHooks& hooks, RegionDat
     return true;
 }
 
+void teleport_to(RegionStreaming& s, const TeleportHooks& hooks, double x, double y)
+{
+    if (!hooks.plan_and_pack)
+        return;
+    const auto [tx, ty] = tile_of(x, y);
+    if (hooks.prefetch)
+        hooks.prefetch(tx, ty);
+    finish_region_switch(s, true);  // an earlier staged switch completes first
+    const int32_t before[2] = {s.current_tile[0], s.current_tile[1]};
+    RegionData data = hooks.plan_and_pack(tx, ty);
+    const bool applied = apply_region(s, data, tx, ty);
+    finish_region_switch(s, true);
+    if (!applied) {
+        // The player stays, so the current tile has to stay with it.
+        s.current_tile[0] = before[0];
+        s.current_tile[1] = before[1];
+        return;
+    }
+    s.region_changed = true;
+    if (hooks.move_player)
+        hooks.move_player(x, y);
+    std::printf("teleported to (%.0f, %.0f)\n", x, y);
+}
+
 std::pair<int, int> tile_of(double x, double y)
 {
     return {int(std::floor(x / 512)) + 35, int(std::floor(y / 512)) + 14};

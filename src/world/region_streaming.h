@@ -71,6 +71,20 @@ void finish_region_switch(RegionStreaming& s, bool force);
 // The body of the region-switch hook: makes the region current.
 bool switch_region(RegionStreaming& s, const RegionSwitchHooks& hooks, RegionData& data, int tile_x, int tile_y);
 
+// What a teleport needs of the area generator and the engine; an empty
+// plan_and_pack means there is no generated world.
+struct TeleportHooks {
+    std::function<void(int tile_x, int tile_y)> prefetch;
+    // plan_region (radius 1) and pack_region of the tile, on the calling thread.
+    std::function<RegionData(int tile_x, int tile_y)> plan_and_pack;
+    // Puts the player, its GPU record, the camera and the view at the point.
+    std::function<void(double x, double y)> move_player;
+};
+// A synchronous region switch to the tile of (x, y), then the player moves
+// there. A tile without areas leaves the player and the current tile as
+// they were.
+void teleport_to(RegionStreaming& s, const TeleportHooks& hooks, double x, double y);
+
 // The world tile of a position.
 std::pair<int, int> tile_of(double x, double y);
 

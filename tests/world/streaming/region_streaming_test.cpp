@@ -204,3 +204,51 @@ TEST(Streaming, LookAheadRequestsOnlyWhenItsTileChanges)
 
 } // namespace
 } // namespace kr
+
+namespace kr {
+namespace {
+
+TEST(Streaming, TeleportSwitchesAtOnceOrLeavesEverythingWhenTheTileIsEmpty)
+{
+    SwitchFixture f;
+    std::vector<std::string> calls;
+    TeleportHooks t;
+    t.prefetch = [&](int x, int y) { calls.push_back("prefetch " + std::to_string(x) + "," + std::to_string(y)); };
+    t.plan_and_pack = [&](int x, int y) {
+        calls.push_back("pack " + std::to_string(x) + "," + std::to_string(y));
+        RegionData d;
+        if (x == 37) {
+            f.residency.begin_pass();
+            f.residency.acquire_field("far@37,14,37,14", std::vector<uint32_t>(3000000));
+            d.words = {7, 7};
+            d.keys = {"far@37,14,37,14"};
+        }
+        return d;
+    };
+    t.move_player = [&](double x, double y) { calls.push_back("move " + std::to_string(int(x)) + "," + std::to_string(int(y))); };
+    f.s.current_tile[0] = 35;
+    f.s.current_tile[1] = 14;
+
+    testing::internal::CaptureStdout();
+    teleport_to(f.s, t, 1100.4, 20);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "areas around the tile (37,14): far@37,14,37,14\nteleported to (1100, 20)\n");
+    EXPECT_EQ(calls, (std::vector<std::string>{"prefetch 37,14", "pack 37,14", "move 1100,20"}));
+    EXPECT_EQ(f.s.current_table, (std::vector<uint32_t>{7, 7}));  // all 3,000,000 words sent in one go
+    EXPECT_TRUE(f.residency.uploads.empty());
+
+    calls.clear();
+    testing::internal::CaptureStdout();
+    teleport_to(f.s, t, -5000, 20);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "no area around the tile (25,14)\n");
+    EXPECT_EQ(calls, (std::vector<std::string>{"prefetch 25,14", "pack 25,14"}));
+    EXPECT_EQ(f.s.current_tile[0], 37);
+    EXPECT_EQ(f.s.current_table, (std::vector<uint32_t>{7, 7}));
+
+    TeleportHooks none;  // no generated world
+    teleport_to(f.s, none, 0, 0);
+    EXPECT_EQ(f.s.current_tile[0], 37);
+}
+
+} // namespace
+} // namespace kr
