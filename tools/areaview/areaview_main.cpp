@@ -1,6 +1,7 @@
 // Builds the area of one biome-map cell and draws it at one pixel per world
-// cell: the wang terrain's solid cells in their material's colour (grey when
-// the rules leave them unnamed), scene codes over them, spawns as red dots.
+// cell: the wang terrain's solid cells in their material's colour (unnamed
+// ones by the biome's material rules), scene codes over them (light grey where
+// they keep the generated terrain), spawns as red dots.
 // Usage: areaview <data.wak> <seed> <cx> <cy> <out.png>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include "matgfx/png_encoder.h"
 #include "wakpack/wak_writer.h"
 #include "world/area_build.h"
+#include "world/biome_map.h"
+#include "world/material_rules.h"
 #include "world/wang_terrain.h"
 
 namespace {
@@ -38,8 +41,12 @@ int main(int argc, char** argv) {
         kr::MaterialTable materials;
         materials.load(std::string_view(reinterpret_cast<const char*>(doc.data()), doc.size()));
         const kr::AreaBuild a = kr::build_area(wak, materials, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+        const kr::BiomeMap map(wak, "data/biome/_biomes_all.xml");
+        const kr::BiomeMaterialRules rules =
+            kr::load_biome_material_rules(wak, map.biome_at(a.rect[0], a.rect[1])->biome_filename, materials, nullptr);
         kr::WangTerrain t;
         kr::build_wang_terrain(t, a.terrain, &materials, a.spawn_colours, a.origin_x, a.origin_y);
+        t.rules = &rules;
         const int w = a.terrain.width * 10, h = a.terrain.height * 10;
         const int x0 = int(a.origin_x) - 5, y0 = int(a.origin_y) - 5;
         std::vector<uint32_t> px(size_t(w) * size_t(h), 0xff101018u);
