@@ -20,17 +20,14 @@ void put(RestoreOverlay& overlay, int column, int row, int32_t word)
 
 void restore_window(RestoreOverlay& overlay, const ChunkCells& chunks, int view_x, int view_y)
 {
-    for (int cy = chunk_index(view_y); cy <= chunk_index(view_y + kViewH - 1); ++cy) {
-        for (int cx = chunk_index(view_x); cx <= chunk_index(view_x + kViewW - 1); ++cx) {
-            auto it = chunks.find(chunk_key(cx, cy));
-            if (it == chunks.end())
-                continue;
-            const int x0 = cx * kChunkSide, y0 = cy * kChunkSide;
-            for (int y = std::max(y0, view_y); y < std::min(y0 + kChunkSide, view_y + kViewH); ++y)
-                for (int x = std::max(x0, view_x); x < std::min(x0 + kChunkSide, view_x + kViewW); ++x)
-                    put(overlay, x - view_x, y - view_y, it->second[chunk_cell_index(x, y)]);
-        }
-    }
+    for_each_window_chunk(view_x, view_y, [&](int cx, int cy, int x0, int x1, int y0, int y1) {
+        auto it = chunks.find(chunk_key(cx, cy));
+        if (it == chunks.end())
+            return;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                put(overlay, x - view_x, y - view_y, it->second[chunk_cell_index(x, y)]);
+    });
 }
 
 void restore_scrolled(RestoreOverlay& overlay, const ChunkCells& chunks, int view_x, int view_y, int sx, int sy)

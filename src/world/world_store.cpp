@@ -1,6 +1,5 @@
 #include "world/world_store.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 namespace kr {
@@ -51,17 +50,14 @@ void store_view_cells(WorldStore& store, const int32_t* cells, int vx, int vy)
 {
     const std::vector<uint32_t>* table = store.region_table;
     const bool filter = table && table->size() >= 8 && (*table)[2] != 0;
-    for (int cy = chunk_index(vy); cy <= chunk_index(vy + kViewH - 1); ++cy) {
-        for (int cx = chunk_index(vx); cx <= chunk_index(vx + kViewW - 1); ++cx) {
-            const int x0 = cx * kChunkSide, y0 = cy * kChunkSide;
-            if (filter && !world_mask_test(*table, tile_of_x(x0), tile_of_y(y0)))
-                continue;
-            std::vector<int32_t>& chunk = chunk_of(store.chunks, x0, y0);
-            for (int y = std::max(y0, vy); y < std::min(y0 + kChunkSide, vy + kViewH); ++y)
-                for (int x = std::max(x0, vx); x < std::min(x0 + kChunkSide, vx + kViewW); ++x)
-                    chunk[chunk_cell_index(x, y)] = cells[(y - vy) * kViewW + (x - vx)];
-        }
-    }
+    for_each_window_chunk(vx, vy, [&](int cx, int cy, int x0, int x1, int y0, int y1) {
+        if (filter && !world_mask_test(*table, tile_of_x(cx * kChunkSide), tile_of_y(cy * kChunkSide)))
+            return;
+        std::vector<int32_t>& chunk = chunk_of(store.chunks, x0, y0);
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                chunk[chunk_cell_index(x, y)] = cells[(y - vy) * kViewW + (x - vx)];
+    });
 }
 
 void store_strip_cells(WorldStore& store, const int32_t* strip, int ox, int oy, int sx, int sy)

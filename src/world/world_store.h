@@ -3,6 +3,7 @@
 // left the view window, so that they come back as they were instead of being
 // generated again. Under the generated world only cells of tiles that the
 // current region's areas cover are kept.
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -36,6 +37,20 @@ inline int chunk_cell_index(int x, int y) { return (y & 63) * kChunkSide + (x & 
 // The biome-map tile of a world cell.
 inline int tile_of_x(int x) { return (x >> 9) + 35; }
 inline int tile_of_y(int y) { return (y >> 9) + 14; }
+
+// Calls body(chunk_x, chunk_y, x0, x1, y0, y1) for every chunk that the
+// window at (view_x, view_y) touches, with the window's part of the chunk as
+// the world cells [x0, x1) x [y0, y1).
+template <typename Body>
+void for_each_window_chunk(int view_x, int view_y, Body&& body)
+{
+    for (int cy = chunk_index(view_y); cy <= chunk_index(view_y + kViewH - 1); ++cy)
+        for (int cx = chunk_index(view_x); cx <= chunk_index(view_x + kViewW - 1); ++cx) {
+            const int x0 = cx * kChunkSide, y0 = cy * kChunkSide;
+            body(cx, cy, std::max(x0, view_x), std::min(x0 + kChunkSide, view_x + kViewW), std::max(y0, view_y),
+                 std::min(y0 + kChunkSide, view_y + kViewH));
+        }
+}
 
 // Whether the table's cell-to-area words mark the tile as covered.
 bool world_mask_test(const std::vector<uint32_t>& table, int tile_x, int tile_y);
