@@ -43,6 +43,54 @@ void request_region(RegionStreaming& s, int tile_x, int tile_y, int dir_x, int d
     s.requested_dir[1] = dir_y;
 }
 
+namespace {
+
+bool ready(const std::future<PackRegion>& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+
+} // namespace
+
+void poll_region_plan(RegionStreaming& s)
+{
+    finish_region_switch(s, false);
+    if (!s.pending_switch.pending && s.plan_running && ready(s.plan_task)) {
+        s.plan_running = false;
+        PackRegion pack = s.plan_task.get();  // a failed plan throws here, on the main thread
+        if (s.plan_tile[0] == s.requested_tile[0] && s.plan_tile[1] == s.requested_tile[1]) {
+            const Clock::time_point start = Clock::now();
+            RegionData data = pack();
+            apply_region(s, data, s.plan_tile[0], s.plan_tile[1]);
+            if (s.async_test)
+                std::printf("applying the areas took %.1f ms (field %zu mat %zu scene %zu bgtile %zu table %zu)\n",
+                            ms_since(start), std::size_t(0), std::size_t(0), std::size_t(0), std::size_t(0),
+                            s.current_table.size());
+            if (s.reset_clock)
+                s.reset_clock();
+            s.requested_tile[0] = kNoRequest;
+        }
+    }
+    if (!s.plan_running && s.requested_tile[0] != kNoRequest && s.start_plan) {
+        s.plan_tile[0] = s.requested_tile[0];
+        s.plan_tile[1] = s.requested_tile[1];
+        s.plan_running = true;
+        s.plan_task = s.start_plan(s.plan_tile[0], s.plan_tile[1], s.requested_dir[0], s.requested_dir[1]);
+    }
+}
+
+void prefetch_areas_async(RegionStreaming& s, int tile_x, int tile_y)
+{
+    if (!s.prefetch_rings)
+        return;
+    if (s.prefetch_task.valid() && s.prefetch_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    s.prefetch_task = std::async(std::launch::async, [rings = s.prefetch_rings, tile_x, tile_y] {
+        try {
+            rings(tile_x, tile_y);
+        } catch (...) {
+            // A failed area is simply built again when a plan needs it.
+        }
+    });
+}
+
 bool apply_region(RegionStreaming& s, RegionData& data, int tile_x, int tile_y)
 {
     if (data.keys.empty()) {
@@ -127,8 +175,7 @@ void teleport_to(RegionStreaming& s, const TeleportHooks& hooks, double x, doubl
     if (!hooks.plan_and_pack)
         return;
     const auto [tx, ty] = tile_of(x, y);
-    if (hooks.prefetch)
-        hooks.prefetch(tx, ty);
+    prefetch_areas_async(s, tx, ty);
     finish_region_switch(s, true);  // an earlier staged switch completes first
     const int32_t before[2] = {s.current_tile[0], s.current_tile[1]};
     RegionData data = hooks.plan_and_pack(tx, ty);

@@ -5,6 +5,7 @@
 // data is on the GPU, and the look-ahead requests of each tick.
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <span>
 #include <string>
 #include <utility>
@@ -49,7 +50,22 @@ struct RegionSwitchHooks {
     std::function<void(const std::string& area_key, const std::vector<SpawnEntry>&)> queue_spawns;
 };
 
+// Packs a finished plan into a region on the main thread.
+using PackRegion = std::function<RegionData()>;
+
 struct RegionStreaming {
+    // Starts the plan of a tile on a worker thread (asynchronous launch);
+    // empty while there is no generated world.
+    std::function<std::future<PackRegion>(int tile_x, int tile_y, int dir_x, int dir_y)> start_plan;
+    // Builds the rings of areas around a tile; empty without a generator.
+    std::function<void(int tile_x, int tile_y)> prefetch_rings;
+    // Resets the fixed-step clock, so that packing time gives no catch-up ticks.
+    std::function<void()> reset_clock;
+    std::future<PackRegion> plan_task;
+    int32_t plan_tile[2] = {0, 0};
+    bool plan_running = false;
+    std::future<void> prefetch_task;
+    bool async_test = false;  // KR_ASYNCTEST
     PoolResidency* residency = nullptr;
     AreaUploadSink upload_areas;
     std::function<bool(RegionData&, int, int)> region_switch_hook;
@@ -65,6 +81,13 @@ struct RegionStreaming {
 };
 
 void request_region(RegionStreaming& s, int tile_x, int tile_y, int dir_x, int dir_y);
+// Once per simulation tick: finishes a staged switch, collects a finished
+// plan (applied only when its tile is still the one requested) and starts
+// the plan of an open request. Never waits for a task.
+void poll_region_plan(RegionStreaming& s);
+// Starts the ring builds around a tile unless the previous ones still run;
+// their failures are dropped.
+void prefetch_areas_async(RegionStreaming& s, int tile_x, int tile_y);
 // Stages the packed region when it differs from the current one.
 bool apply_region(RegionStreaming& s, RegionData& data, int tile_x, int tile_y);
 void finish_region_switch(RegionStreaming& s, bool force);
@@ -74,7 +97,6 @@ bool switch_region(RegionStreaming& s, const RegionSwitchHooks& hooks, RegionDat
 // What a teleport needs of the area generator and the engine; an empty
 // plan_and_pack means there is no generated world.
 struct TeleportHooks {
-    std::function<void(int tile_x, int tile_y)> prefetch;
     // plan_region (radius 1) and pack_region of the tile, on the calling thread.
     std::function<RegionData(int tile_x, int tile_y)> plan_and_pack;
     // Puts the player, its GPU record, the camera and the view at the point.

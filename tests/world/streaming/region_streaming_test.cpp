@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <stdexcept>
 #include <vector>
 
 #include "region_table_fixture.h"
@@ -213,7 +215,8 @@ TEST(Streaming, TeleportSwitchesAtOnceOrLeavesEverythingWhenTheTileIsEmpty)
     SwitchFixture f;
     std::vector<std::string> calls;
     TeleportHooks t;
-    t.prefetch = [&](int x, int y) { calls.push_back("prefetch " + std::to_string(x) + "," + std::to_string(y)); };
+    std::vector<std::string> prefetched;  // written on the prefetch thread, read after waiting for it
+    f.s.prefetch_rings = [&](int x, int y) { prefetched.push_back(std::to_string(x) + "," + std::to_string(y)); };
     t.plan_and_pack = [&](int x, int y) {
         calls.push_back("pack " + std::to_string(x) + "," + std::to_string(y));
         RegionData d;
@@ -233,7 +236,8 @@ TEST(Streaming, TeleportSwitchesAtOnceOrLeavesEverythingWhenTheTileIsEmpty)
     teleport_to(f.s, t, 1100.4, 20);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "areas around the tile (37,14): far@37,14,37,14\nteleported to (1100, 20)\n");
-    EXPECT_EQ(calls, (std::vector<std::string>{"prefetch 37,14", "pack 37,14", "move 1100,20"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"pack 37,14", "move 1100,20"}));
+    f.s.prefetch_task.wait();
     EXPECT_EQ(f.s.current_table, (std::vector<uint32_t>{7, 7}));  // all 3,000,000 words sent in one go
     EXPECT_TRUE(f.residency.uploads.empty());
 
@@ -241,13 +245,85 @@ TEST(Streaming, TeleportSwitchesAtOnceOrLeavesEverythingWhenTheTileIsEmpty)
     testing::internal::CaptureStdout();
     teleport_to(f.s, t, -5000, 20);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "no area around the tile (25,14)\n");
-    EXPECT_EQ(calls, (std::vector<std::string>{"prefetch 25,14", "pack 25,14"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"pack 25,14"}));
+    f.s.prefetch_task.wait();
+    EXPECT_EQ(prefetched, (std::vector<std::string>{"37,14", "25,14"}));
     EXPECT_EQ(f.s.current_tile[0], 37);
     EXPECT_EQ(f.s.current_table, (std::vector<uint32_t>{7, 7}));
 
     TeleportHooks none;  // no generated world
     teleport_to(f.s, none, 0, 0);
     EXPECT_EQ(f.s.current_tile[0], 37);
+}
+
+} // namespace
+} // namespace kr
+
+namespace kr {
+namespace {
+
+// Plans whose tasks the test finishes by hand.
+struct PlanFixture {
+    SwitchFixture f;
+    std::vector<std::string> started;
+    std::vector<std::promise<PackRegion>> promises;
+    PlanFixture()
+    {
+        f.s.start_plan = [this](int x, int y, int dx, int dy) {
+            started.push_back(std::to_string(x) + "," + std::to_string(y) + " dir " + std::to_string(dx) + "," +
+                              std::to_string(dy));
+            return promises.emplace_back().get_future();
+        };
+    }
+    void finish(std::size_t plan, int tile_x)
+    {
+        promises[plan].set_value([tile_x] {
+            return RegionData{{uint32_t(tile_x)}, {"area@" + std::to_string(tile_x)}, {}};
+        });
+    }
+};
+
+TEST(Streaming, PollAppliesOnlyThePlanOfTheRequestedTile)
+{
+    PlanFixture p;
+    RegionStreaming& s = p.f.s;
+    int clock_resets = 0;
+    s.reset_clock = [&] { ++clock_resets; };
+    poll_region_plan(s);
+    EXPECT_TRUE(p.started.empty());  // no request open
+
+    request_region(s, 36, 14, 1, 0);
+    poll_region_plan(s);
+    ASSERT_EQ(p.started, (std::vector<std::string>{"36,14 dir 1,0"}));
+    poll_region_plan(s);  // still running: nothing waits, nothing new starts
+    EXPECT_EQ(p.started.size(), 1u);
+
+    // The request moves on while the plan runs: the stale plan is dropped
+    // and the new one starts in the same poll.
+    request_region(s, 37, 14, 1, 0);
+    p.finish(0, 36);
+    poll_region_plan(s);
+    EXPECT_EQ(p.started, (std::vector<std::string>{"36,14 dir 1,0", "37,14 dir 1,0"}));
+    EXPECT_FALSE(s.pending_switch.pending);
+    EXPECT_EQ(clock_resets, 0);
+
+    p.finish(1, 37);
+    testing::internal::CaptureStdout();
+    poll_region_plan(s);  // staged: nothing to upload, so the next poll switches
+    EXPECT_TRUE(s.pending_switch.pending);
+    EXPECT_EQ(s.requested_tile[0], kNoRequest);
+    EXPECT_EQ(clock_resets, 1);
+    poll_region_plan(s);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "areas around the tile (37,14): area@37\n");
+    EXPECT_EQ(s.current_table, (std::vector<uint32_t>{37}));
+    EXPECT_EQ(p.started.size(), 2u);  // the request is closed
+
+    // A plan that failed on its worker fails the poll that collects it.
+    request_region(s, 38, 14, 0, 0);
+    poll_region_plan(s);
+    p.promises[2].set_exception(std::make_exception_ptr(std::runtime_error("area x: broken")));
+    EXPECT_THROW(poll_region_plan(s), std::runtime_error);
+    EXPECT_FALSE(s.plan_running);
 }
 
 } // namespace
