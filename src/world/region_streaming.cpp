@@ -18,6 +18,9 @@ double ms_since(Clock::time_point t) { return std::chrono::duration<double, std:
 // The direction of a motion on one axis: its sign above 3 cells per step.
 int direction_of(double v) { return std::fabs(v) > 3 ? (v > 0 ? 1 : -1) : 0; }
 
+template <typename T>
+bool ready(const std::future<T>& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+
 } // namespace
 
 void flush_area_uploads(PoolResidency* residency, uint64_t budget_words, const AreaUploadSink& sink)
@@ -42,12 +45,6 @@ void request_region(RegionStreaming& s, int tile_x, int tile_y, int dir_x, int d
     s.requested_dir[0] = dir_x;
     s.requested_dir[1] = dir_y;
 }
-
-namespace {
-
-bool ready(const std::future<PackRegion>& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
-
-} // namespace
 
 void poll_region_plan(RegionStreaming& s)
 {
@@ -80,7 +77,7 @@ void prefetch_areas_async(RegionStreaming& s, int tile_x, int tile_y)
 {
     if (!s.prefetch_rings)
         return;
-    if (s.prefetch_task.valid() && s.prefetch_task.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    if (s.prefetch_task.valid() && !ready(s.prefetch_task))
         return;
     s.prefetch_task = std::async(std::launch::async, [rings = s.prefetch_rings, tile_x, tile_y] {
         try {
