@@ -43,6 +43,26 @@ void attach_generator(RegionStreaming& s, AreaGenerator& gen, PoolResidency& res
     s.prefetch_rings = [&gen](int tx, int ty) { gen.prefetch_rings(tx, ty, kPrefetchRings); };
 }
 
+RegionData start_region(RegionStreaming& s, AreaGenerator& gen, int tile_x, int tile_y)
+{
+    RegionPlan plan;
+    gen.plan_region(plan, tile_x, tile_y, kRegionRadius);
+    RegionData data = pack_plan(gen, plan, *s.residency);
+    s.current_table = data.words;
+    s.current_keys = data.keys;
+    s.current_tile[0] = s.lookahead_tile[0] = tile_x;
+    s.current_tile[1] = s.lookahead_tile[1] = tile_y;
+    return data;
+}
+
+void start_streaming(RegionStreaming& s)
+{
+    s.residency->show_latest_pass();
+    prefetch_areas_async(s, s.current_tile[0], s.current_tile[1]);
+    flush_area_uploads(s.residency, kAllAreaUploads, s.upload_areas);
+    s.residency->evict_unused();
+}
+
 TeleportHooks teleport_hooks(AreaGenerator& gen, PoolResidency& residency)
 {
     TeleportHooks hooks;

@@ -16,6 +16,14 @@ RegionPlan plan_region_task(AreaGenerator& gen, int tile_x, int tile_y, int dir_
 // Plans, prefetches and packs of the streaming go to this generator and
 // residency, both alive for the streaming's life.
 void attach_generator(RegionStreaming& s, AreaGenerator& gen, PoolResidency& residency);
+// Start-up, before the GPU buffers exist: the region around the start tile
+// planned and packed on the calling thread becomes the current region. The
+// caller queues its spawns and uploads its table with the buffers.
+RegionData start_region(RegionStreaming& s, AreaGenerator& gen, int tile_x, int tile_y);
+// Start-up, once the table is in its buffer: the GPU reads that pass from
+// now on; rings prefetched, every queued upload sent, nothing else kept.
+void start_streaming(RegionStreaming& s);
+
 // A teleport's plan and pack, on the calling thread.
 TeleportHooks teleport_hooks(AreaGenerator& gen, PoolResidency& residency);
 

@@ -59,6 +59,30 @@ TEST(Streaming, PlanOnAWorkerIsPackedAndSwitchedIn)
     EXPECT_TRUE(w.pools.uploads.empty());
 }
 
+TEST(Streaming, StartRegionIsCurrentAndFullySent)
+{
+    Streamed w;
+    testing::internal::CaptureStdout();
+    const RegionData first = start_region(w.s, w.gen, 36, 15);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(w.s.current_table, first.words);
+    EXPECT_EQ(w.s.current_keys, first.keys);
+    EXPECT_EQ(w.s.lookahead_tile[0], 36);
+    EXPECT_FALSE(w.pools.uploads.empty());
+    EXPECT_EQ(w.words_sent, 0u);
+    start_streaming(w.s);
+    EXPECT_TRUE(w.pools.uploads.empty());
+    EXPECT_GT(w.words_sent, 0u);
+    EXPECT_EQ(w.pools.shown_pass, w.pools.pass);
+    // Standing on the start tile asks for nothing.
+    LookAhead still;
+    still.player_x = (36 - 35) * 512 + 100;
+    still.player_y = (15 - 14) * 512 + 100;
+    request_look_ahead(w.s, still);
+    EXPECT_EQ(w.s.requested_tile[0], kNoRequest);
+    w.s.prefetch_task.wait();
+}
+
 TEST(Streaming, TeleportIntoATileWithoutAreasStays)
 {
     Streamed w;
