@@ -1,5 +1,9 @@
 #version 450
-// Kernel "apply": the bindings it reads and writes, and its group shape.
+// Kernel "apply": carries out what intent decided for each pair of this pass.
+// The pair's first cell's thread writes both cells, so every cell has one
+// writer. A swap moves the whole cell: word, ext words and both layers. On
+// pass 0 of a speed step every cell with a lifetime also ages one step and
+// turns to air when it runs out.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -9,12 +13,93 @@
 #include "bind/work5.glsl"
 #include "bind/cellLayerA.glsl"
 #include "bind/cellLayerB.glsl"
+#include "material_record.glsl"
+#include "cell_pairs.glsl"
+#include "intent_word.glsl"
 
 KR_WINDOW_GROUP
+
+// One step of the cell's lifetime; false when the cell has none.
+bool age(inout uint cell, inout uvec2 ext)
+{
+    uint life = mat_lifetime(cell_material(cell));
+    if (life == 0u)
+        return false;
+    uint left = ext_lifetime(ext);
+    left = (left == 0u ? min(life, 0xFFFFu) : left) - 1u;
+    if (left == 0u) {
+        cell = 0u;
+        ext = uvec2(0u);
+    } else {
+        ext = ext_with_lifetime(ext, left);
+    }
+    return true;
+}
+
+// Writes a pair cell back: the word when it changed, the ext words when they did.
+void store(uint i, uint cell, uvec2 ext, bool cell_changed, bool ext_changed)
+{
+    if (cell_changed)
+        cells[i] = cell;
+    if (ext_changed)
+        cellsExt[i] = ext;
+}
 
 void main()
 {
     uint i;
     if (!window_cell(i))
         return;
+    ivec2 c = ivec2(gl_GlobalInvocationID.xy);
+    bool steps = pc.pass_ == 0;
+    CellPair pr;
+    bool is_first;
+    if (!cell_pair(c, pc.pass_, pc.frame, pr, is_first)) {
+        // A cell without a partner at the window's edge still ages.
+        uint cell = cells[i];
+        uvec2 ext = cellsExt[i];
+        if (steps && age(cell, ext))
+            store(i, cell, ext, true, true);
+        return;
+    }
+    if (!is_first)
+        return;
+    uint fi = cell_index(pr.first), si = cell_index(pr.second);
+    uint word = intent[fi];
+    if (word == 0u && !steps)
+        return;
+    uint a = cells[fi], b = cells[si];
+    bool swap = (word & kIntentSwap) != 0u;
+    if ((word & kIntentFlipFirst) != 0u)
+        a ^= kCellFlowRight;
+    if ((word & kIntentFlipSecond) != 0u)
+        b ^= kCellFlowRight;
+    uvec2 ea = uvec2(0u), eb = uvec2(0u);
+    if (swap || steps) {
+        ea = cellsExt[fi];
+        eb = cellsExt[si];
+    }
+    if (swap) {
+        if (pr.shape == kPairHorizontal) {
+            // What moved keeps moving the same way.
+            a = cell_with_flow_right(a, true);
+            b = cell_with_flow_right(b, false);
+        }
+        uint la = cellLayerA[fi];
+        cellLayerA[fi] = cellLayerA[si];
+        cellLayerA[si] = la;
+        uint lb = cellLayerB[fi];
+        cellLayerB[fi] = cellLayerB[si];
+        cellLayerB[si] = lb;
+        uint t = a;
+        a = b;
+        b = t;
+        uvec2 te = ea;
+        ea = eb;
+        eb = te;
+    }
+    bool aged_a = steps && age(a, ea);
+    bool aged_b = steps && age(b, eb);
+    store(fi, a, ea, word != 0u || aged_a, swap || aged_a);
+    store(si, b, eb, word != 0u || aged_b, swap || aged_b);
 }
