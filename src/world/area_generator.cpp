@@ -192,7 +192,7 @@ const CaveGrid* AreaGenerator::area_data(int32_t cx, int32_t cy) {
     return a && a->cave ? &a->cave->grid : nullptr;
 }
 
-void AreaGenerator::build_parallel(const std::vector<std::pair<int32_t, int32_t>>& cells) {
+void AreaGenerator::build_parallel(const std::vector<std::pair<int32_t, int32_t>>& cells, size_t thread_count) {
     std::vector<std::pair<int32_t, int32_t>> work;
     std::vector<std::string> taken;
     for (const auto& [cx, cy] : cells) {
@@ -213,7 +213,7 @@ void AreaGenerator::build_parallel(const std::vector<std::pair<int32_t, int32_t>
     }
     if (work.empty()) return;
     const size_t hw = std::max(std::thread::hardware_concurrency(), 2u);
-    const size_t count = std::min(std::max<size_t>(2, hw - 1), work.size());
+    const size_t count = std::min(thread_count ? thread_count : std::max<size_t>(2, hw - 1), work.size());
     std::atomic<size_t> next{0};
     std::vector<std::thread> threads;
     threads.reserve(count - 1);

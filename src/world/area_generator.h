@@ -78,7 +78,9 @@ public:
     const Area* area(int32_t cx, int32_t cy) { return get_or_build(cx, cy, nullptr); }
     // The area's cave grid, null without area or grid.
     const CaveGrid* area_data(int32_t cx, int32_t cy);
-    void build_parallel(const std::vector<std::pair<int32_t, int32_t>>& cells);
+    // On max(2, processors - 1) threads, the caller's included, unless a
+    // thread count is given (the benchmarks compare counts).
+    void build_parallel(const std::vector<std::pair<int32_t, int32_t>>& cells, size_t thread_count = 0);
     void prefetch_rings(int32_t cx, int32_t cy, int32_t n);
 
     RegionPlan& plan_region(RegionPlan& out, int32_t x, int32_t y, int32_t r);
