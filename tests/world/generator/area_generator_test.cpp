@@ -37,6 +37,7 @@ TEST(AreaGenerator, EightThreadsShareOneBuild) {
     for (std::thread& t : threads) t.join();
     // Four cells of built or unbuilt areas, one of them twice: only the new area builds.
     gen.build_parallel({{35, 14}, {36, 14}, {37, 15}, {37, 15}, {0, 3}, {-4, 99}});
+    gen.prefetch_rings(37, 14, 0);  // the centre only
     const std::string out = testing::internal::GetCapturedStdout();
 
     ASSERT_NE(got[0], nullptr);
@@ -46,7 +47,8 @@ TEST(AreaGenerator, EightThreadsShareOneBuild) {
     }
     EXPECT_EQ(count_of(out, "area wangland@35,14,36,14 generated in "), 1) << out;
     EXPECT_EQ(count_of(out, "area globals@37,15,37,15 generated in "), 1) << out;
-    EXPECT_EQ(count_of(out, " generated in "), 2) << out;
+    EXPECT_EQ(count_of(out, "area broken@37,14,37,14 generated in "), 1) << out;
+    EXPECT_EQ(count_of(out, " generated in "), 3) << out;
     EXPECT_EQ(gen.area(0, 3), nullptr);  // no biome
 }
 
