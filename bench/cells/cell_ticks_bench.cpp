@@ -1,0 +1,90 @@
+// Ticks per second of the full 1024 x 576 window filled with sand and water
+// at speed 1, for the movement passes alone and for whole ticks of the
+// simulation recording, and each as a number of full-window copy passes.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+#include "cell_world_fixture.h"
+
+namespace {
+
+using namespace kr;
+using kr::test::CellWorld;
+
+constexpr std::string_view kMaterials = R"(
+  <CellData name="air" />
+  <CellData name="rock" cell_type="solid" />
+  <CellData name="sand" cell_type="liquid" liquid_sand="1" density="5" liquid_gravity="0.9" />
+  <CellData name="water" cell_type="liquid" density="2" liquid_viscosity="40" />
+)";
+
+struct Bench {
+    CellWorld w{kMaterials};
+    Kernel copy;
+
+    Bench()
+    {
+        // Dense: sand over water over sand, a rock floor, a little air to move into.
+        w.fill_random(0, 0, CellWorld::W, CellWorld::H / 2, {"sand", "sand", "water", "air"}, 1);
+        w.fill_random(0, CellWorld::H / 2, CellWorld::W, CellWorld::H / 2, {"water", "water", "sand"}, 2);
+        w.fill(0, CellWorld::H - 4, CellWorld::W, 4, "rock");
+        w.upload();
+        copy = w.g.load_pipeline(KR_CELLS_BENCH_KERNEL_DIR "/copy_cells.spv", "copy_cells");
+        const BindingTable sim = simulation_bindings(w.g);
+        w.g.write_kernel_sets(copy, sim, sim);
+    }
+
+    double copy_pass_ms()
+    {
+        constexpr int kPasses = 64;
+        const auto t0 = std::chrono::steady_clock::now();
+        w.g.one_shot([&](VkCommandBuffer) {
+            VulkanCommandSink sink(w.g, SetRole::simulation);
+            PassRecorder rec(sink);
+            for (int i = 0; i < kPasses; ++i)
+                rec.pass(copy, w.pc, kWindowGroups);
+        });
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kPasses;
+    }
+};
+
+Bench& bench()
+{
+    static Bench* b = new Bench;
+    return *b;
+}
+
+template <typename RunTicks>
+void measure(benchmark::State& state, RunTicks run)
+{
+    Bench& b = bench();
+    const int ticks = int(state.range(0));
+    double total_s = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        run(b.w, ticks);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(s);
+        total_s += s;
+    }
+    const double ms_per_tick = total_s * 1e3 / (double(state.iterations()) * ticks);
+    state.counters["ticks_per_s"] = 1e3 / ms_per_tick;
+    state.counters["ms_per_tick"] = ms_per_tick;
+    state.counters["copy_passes_per_tick"] = ms_per_tick / b.copy_pass_ms();
+}
+
+void BM_MovementTicks(benchmark::State& state)
+{
+    measure(state, [](CellWorld& w, int n) { w.run_movement_ticks(n, n); });
+}
+
+void BM_WholeTicks(benchmark::State& state)
+{
+    measure(state, [](CellWorld& w, int n) { w.run_ticks(n, n); });
+}
+
+BENCHMARK(BM_MovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
