@@ -62,7 +62,7 @@ TEST(CellWorld, LitWoodBurnsAwayAndTheFireGoesOut)
     EXPECT_GT(above, 0u);
     EXPECT_GT(above, 4 * below);
 
-    w.run_ticks(72);
+    w.run_ticks(48);
     w.read_back();
     EXPECT_EQ(w.count("wood"), 0u) << "the whole frame is consumed";
     EXPECT_EQ(w.count("fire"), 0u) << "the flames run out of lifetime";
