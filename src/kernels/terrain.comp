@@ -24,20 +24,39 @@
 #include "bind/cellLayerAPrev.glsl"
 #include "bind/cellLayerB.glsl"
 #include "bind/cellLayerBPrev.glsl"
+#include "terrain_generate.glsl"
 #include "terrain_probe.glsl"
 #include "terrain_scroll.glsl"
+#include "terrain_far.glsl"
 
 KR_WINDOW_GROUP
 
+// Every mode ends in the one call of generated_cell, so the kernel holds a
+// single copy of world generation.
 void main()
 {
+    load_lattice_tables();
+    int x = 0, y = 0;
+    uint at = 0u;
+    bool generate;
     if (pc.shift_mode == kShiftModeProbe) {
-        answer_probe();
-        return;
+        generate = probe_target(x, y, at);
+    } else if (pc.shift_mode == kShiftModeFar) {
+        generate = far_target(x, y, at);
+    } else {
+        if (!window_cell(at))
+            return;
+        generate = pc.shift_mode != kShiftModeScroll || scroll_cell(at);
+        x = pc.view_x + int(gl_GlobalInvocationID.x);
+        y = pc.view_y + int(gl_GlobalInvocationID.y);
     }
-    uint i;
-    if (!window_cell(i))
+    if (!generate)
         return;
-    if (pc.shift_mode == kShiftModeScroll)
-        scroll_cell(i);
+    uint word = generated_cell(x, y);
+    if (pc.shift_mode == kShiftModeProbe)
+        answer_generated_probe(at, word);
+    else if (pc.shift_mode == kShiftModeFar)
+        farCells[at] = word;
+    else
+        store_window_cell(at, word);
 }
