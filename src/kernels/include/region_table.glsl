@@ -42,6 +42,19 @@ const int kTileCells = 512;
 const int kBiomeMapOriginX = 35;
 const int kBiomeMapOriginY = 14;
 
+// True when the table holds a region with a biome map whose header agrees
+// with itself and fits the buffer; a buffer that was never written (or only
+// zeroed) holds none, and nothing is generated from it.
+bool region_has_map()
+{
+    uint n = tileMap[kRegionAreaCount], w = tileMap[kRegionMapW], h = tileMap[kRegionMapH];
+    if (w == 0u || h == 0u || w > 4096u || h > 4096u || n > 65536u)
+        return false;
+    uint a = kRegionHeaderWords + kRegionAreaWords * n;
+    return tileMap[kRegionCellAreas] == a && tileMap[kRegionCellBlocks] == a + w * h &&
+           uint(tileMap.length()) >= a + 2u * w * h;
+}
+
 float region_float(uint w) { return uintBitsToFloat(tileMap[w]); }
 
 // The biome-map cell of a world cell, and whether the table has a map at all.

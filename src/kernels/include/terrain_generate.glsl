@@ -34,6 +34,8 @@ int scene_material(uint a, int x, int y)
 
 int generated_material(int x, int y)
 {
+    if (!region_has_map())
+        return 0;
     ivec2 c = biome_cell(x, y);
     uint b = region_block(c);
     uint a = region_area(c);
@@ -54,8 +56,6 @@ int generated_material(int x, int y)
         return 0;
     return rules_material(tileMap[b + kBlockRules], tileMap[b + kBlockRuleCount], topology_density(b, c, x, y), x, y);
 }
-
-bool region_has_map() { return tileMap[kRegionMapW] > 0u && tileMap[kRegionMapH] > 0u; }
 
 // The cell word of a freshly generated cell: its material and a shade that
 // depends on the position alone.
