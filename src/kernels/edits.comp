@@ -132,7 +132,7 @@ void apply_record(uint r, inout uint cell, inout uvec2 ext, ivec2 w)
             break;
         if (tag >= 0 && tag < 32 && (mat_tag_mask(m) & (1u << uint(tag))) != 0u)
             break;
-        if ((flags & 1u) != 0u && edit_kind(m) != kKindLiquid)
+        if ((flags & 1u) != 0u && mat_kind(m) != kKindLiquid)
             break;
         if (edit_chance(w, r) < rate)
             put_cell(cell, ext, 0u, w);
@@ -182,7 +182,7 @@ void apply_record(uint r, inout uint cell, inout uvec2 ext, ivec2 w)
         int gold_static = int(rate);
         if (m == 0u || !material_valid(mat) || !material_valid(gold_static) || int(m) == mat || int(m) == gold_static)
             break;
-        uint k = edit_kind(m);
+        uint k = mat_kind(m);
         if (k == kKindEmpty || k == kKindGas || k == kKindFire)
             break;
         put_cell(cell, ext, uint(k == kKindStatic ? gold_static : mat), w);
@@ -199,7 +199,7 @@ void apply_record(uint r, inout uint cell, inout uvec2 ext, ivec2 w)
         break;
     }
     case 13: {
-        if (m == 0u || edit_kind(m) == kKindStatic || !in_box(r, w))
+        if (m == 0u || mat_kind(m) == kKindStatic || !in_box(r, w))
             break;
         float h = abs(a - lane(r, kEditY)) + 1.0;
         if (edit_chance(w, r) < clamp(float(mat) / 60.0 / h, 0.0, 1.0))

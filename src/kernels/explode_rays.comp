@@ -44,7 +44,7 @@ void mark(uint i, uint bit) { atomicOr(cellsExt[i].y, bit); }
 
 bool passes_freely(uint m)
 {
-    uint k = edit_kind(m);
+    uint k = mat_kind(m);
     return m == 0u || k == kKindEmpty || k == kKindGas || k == kKindFire;
 }
 

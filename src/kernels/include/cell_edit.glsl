@@ -13,6 +13,7 @@
 // Needs bind/cells.glsl, bind/cellsExt.glsl, bind/mats.glsl, bind/matTables.glsl.
 #include "cell_state.glsl"
 #include "fire_rules.glsl"
+#include "material_record.glsl"
 
 const uint kExtBlasted = 1u << 31;
 const uint kExtScorched = 1u << 30;
@@ -35,11 +36,9 @@ void put_cell(inout uint cell, inout uvec2 ext, uint m, ivec2 world)
     ext = uvec2(0u);
 }
 
-uint edit_kind(uint m) { return mats[m * 3u].y & kKindMask; }
-
 bool is_empty_or_gas(uint m)
 {
-    uint k = edit_kind(m);
+    uint k = mat_kind(m);
     return m == 0u || k == kKindEmpty || k == kKindGas;
 }
 
