@@ -9,144 +9,35 @@
 // threshold may come out on the other side. At most 0.5% of a window's cells
 // may differ; everything else must match exactly.
 #include <cstring>
-#include <filesystem>
 
-#include "cell_world_fixture.h"
-#include "core/area_pool_uploads.h"
-#include "data/material_document.h"
 #include "gpu/cell_probe.h"
 #include "gpu/far_map.h"
 #include "gpu/kernel_id.h"
-#include "gpu/mat_render.h"
-#include "world/area_generator.h"
+#include "terrain_region.h"
 #include "world/generated_cell.h"
-#include "world/pool_residency.h"
-#include "world/region_data.h"
 
 namespace kr {
 namespace {
 
-constexpr int W = 1024, H = 576;
-constexpr uint32_t kSeed = 1729514036u;
+constexpr int W = test::TerrainRegion::W, H = test::TerrainRegion::H;
 
-class TerrainKernel : public ::testing::Test {
+class TerrainKernel : public ::testing::Test, public test::TerrainRegion {
 protected:
-    void SetUp() override
-    {
-        materials.load(assemble_material_document(wak, {}));
-        materials.add_loose_variants();
-        mats = build_material_gpu_table(materials);
-        append_material_gpu_tail(materials, mats);
-        reactions = build_reaction_table(materials);
-        mat_wang = build_mat_wang(materials);
-        generator = std::make_unique<AreaGenerator>(wak, materials, kSeed);
-        host = std::make_unique<GeneratedCells>(*generator, materials);
-    }
-    void TearDown() override
-    {
-        if (buffers_made)
-            destroy_gpu_buffers(g, mapped);
-    }
-
-    // Plans and packs the region of tile (tx, ty), makes the buffer table
-    // for it and uploads the table and the pools.
-    void load_region(int tx, int ty)
-    {
-        RegionPlan plan;
-        generator->plan_region(plan, tx, ty, 1);
-        generator->pack_region(region, plan, residency);
-        BufferTableSizes sizes;
-        sizes.materials = materials.size();
-        sizes.react_index_words = reactions.lookup.size();
-        sizes.react_record_words = std::max<size_t>(1, reactions.entries.size());
-        sizes.residency = true;
-        for (int k = 0; k < kPoolRows; ++k)
-            sizes.area_pool_words[k] = pool_buffer_bytes(&residency, k, 4) / 4;
-        sizes.tile_map_words = region.words.size();
-        BufferStartContents start;
-        start.mats = mats;
-        start.react_index = reactions.lookup;
-        start.react_records = reactions.entries;
-        start.mat_wang = mat_wang;
-        mapped = create_gpu_buffers(g, sizes, start);
-        buffers_made = true;
-        write_buffer_table_sets(g);
-        g.upload(g.tileMap, 0, region.words.data(), region.words.size() * 4);
-        for (const PoolUpload& u : residency.uploads)
-            g.upload(area_pool_buffer(g, u.row), uint64_t(u.offset) * 4, u.data, uint64_t(u.words) * 4);
-        residency.uploads.clear();
-    }
-
-    // The simulation recording of one frame without a tick, regenerating the window at the view.
-    std::vector<uint32_t> generate_window(int view_x, int view_y)
-    {
-        pc.gw = W;
-        pc.gh = H;
-        pc.brush_mat = -1;
-        pc.view_x = view_x;
-        pc.view_y = view_y;
-        SimulationInputs in;
-        SimulationFrame frame;
-        frame.regenerate = true;
-        submit([&](CommandSink& sink) { record_simulation(sink, g, pc, in, frame); });
-        std::vector<uint32_t> cells(size_t(W) * H);
-        read(g.cells, 0, g.cellsRead, mapped.cellsReadPtr, cells.data(), cells.size() * 4);
-        return cells;
-    }
-
-    template <typename Record>
-    void submit(Record record)
-    {
-        VulkanCommandSink sink(g, SetRole::simulation);
-        record(sink);
-        vkEndCommandBuffer(g.cmd);
-        VkSubmitInfo si{};
-        si.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
-        si.commandBufferCount = 1;
-        si.pCommandBuffers = &g.cmd;
-        ASSERT_EQ(vkQueueSubmit(g.queue, 1, &si, VK_NULL_HANDLE), VK_SUCCESS);
-        vkQueueWaitIdle(g.queue);
-    }
-
-    void read(GpuBuffer& src, uint64_t offset, GpuBuffer& host_buffer, void* host_ptr, void* out, uint64_t bytes)
-    {
-        g.copy_now(src, offset, host_buffer, 0, bytes);
-        VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, nullptr, host_buffer.mem, 0, VK_WHOLE_SIZE};
-        vkInvalidateMappedMemoryRanges(g.dev, 1, &range);
-        std::memcpy(out, host_ptr, bytes);
-    }
-
     // Cells whose material differs from the host's, printing the first few.
     size_t mismatches(const uint32_t* cells, int x0, int y0, int w, int h)
     {
         size_t bad = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const int32_t want = host->material_at(x0 + x, y0 + y);
+                const int32_t want = host.material_at(x0 + x, y0 + y);
                 const int32_t got = int32_t(cells[size_t(y) * w + x] & 0xFFFFu);
                 if (want != got && ++bad <= 5)
-                    ADD_FAILURE_NOTE(x0 + x, y0 + y, want, got);
+                    std::printf("cell (%d, %d): host %d, kernel %d\n", x0 + x, y0 + y, want, got);
             }
         return bad;
     }
-    static void ADD_FAILURE_NOTE(int x, int y, int want, int got)
-    {
-        std::printf("cell (%d, %d): host %d, kernel %d\n", x, y, want, got);
-    }
 
-    Wak wak{std::filesystem::path(KR_TEST_GAME_DIR) / "data" / "data.wak"};
-    MaterialTable materials;
-    std::vector<uint32_t> mats;
-    ReactionTable reactions;
-    std::vector<float> mat_wang;
-    std::unique_ptr<AreaGenerator> generator;
-    std::unique_ptr<GeneratedCells> host;
-    PoolResidency residency{1u << 22, 1u << 21, 1u << 20, 256};
-    RegionData region;
-    GpuContext& g = test::cell_world_gpu();
-    MappedBuffers mapped;
-    bool buffers_made = false;
-    PC pc;
+    GeneratedCells host{*generator, materials};
 };
 
 // The window around the spawn point (meadow surface over rock and the
@@ -158,9 +49,6 @@ TEST_F(TerrainKernel, WindowMatchesTheHostCellByCell)
     };
     for (const Case c : {Case{35, 15, -256, 472}, Case{35, 18, 0, 2100}}) {
         SCOPED_TRACE(testing::Message() << "tile " << c.tile_x << ", " << c.tile_y);
-        if (buffers_made)
-            destroy_gpu_buffers(g, mapped);
-        region = {};
         load_region(c.tile_x, c.tile_y);
         const std::vector<uint32_t> cells = generate_window(c.view_x, c.view_y);
         std::map<uint32_t, size_t> counts;
