@@ -71,17 +71,8 @@ TEST_F(TerrainKernel, ScrollGeneratesTheCellsComingIntoView)
     for (const auto [sx, sy] : {std::pair{40, 0}, std::pair{-3, 20}}) {
         SCOPED_TRACE(testing::Message() << "shift " << sx << ", " << sy);
         generate_window(-256, 472);
-        pc.view_x = -256 + sx;
-        pc.view_y = 472 + sy;
-        pc.shift_x = sx;
-        pc.shift_y = sy;
-        SimulationInputs in;
-        SimulationFrame frame;
-        frame.regenerate = false;
-        submit([&](CommandSink& sink) { record_simulation(sink, g, pc, in, frame); });
-        pc.shift_x = pc.shift_y = 0;
-        std::vector<uint32_t> scrolled(size_t(W) * H);
-        read(g.cells, 0, g.cellsRead, mapped.cellsReadPtr, scrolled.data(), scrolled.size() * 4);
+        run_frame(-256 + sx, 472 + sy, sx, sy, false);
+        const std::vector<uint32_t> scrolled = window_cells();
         const std::vector<uint32_t> fresh = generate_window(-256 + sx, 472 + sy);
         size_t differ = 0;
         for (size_t k = 0; k < fresh.size(); ++k)

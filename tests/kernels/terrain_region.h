@@ -73,22 +73,35 @@ public:
         residency->uploads.clear();
     }
 
-    // One frame's simulation recording without a tick, regenerating the
-    // window at the view; the window's cells afterwards.
-    std::vector<uint32_t> generate_window(int view_x, int view_y)
+    // One frame's simulation recording without a tick at the view, which
+    // moved by the shift; regenerate refills the whole window instead.
+    void run_frame(int view_x, int view_y, int shift_x, int shift_y, bool regenerate)
     {
         pc.gw = W;
         pc.gh = H;
         pc.brush_mat = -1;
         pc.view_x = view_x;
         pc.view_y = view_y;
+        pc.shift_x = shift_x;
+        pc.shift_y = shift_y;
         SimulationInputs in;
         SimulationFrame frame;
-        frame.regenerate = true;
+        frame.regenerate = regenerate;
         submit([&](CommandSink& sink) { record_simulation(sink, g, pc, in, frame); });
+        pc.shift_x = pc.shift_y = 0;
+    }
+
+    std::vector<uint32_t> window_cells()
+    {
         std::vector<uint32_t> cells(size_t(W) * H);
         read(g.cells, 0, g.cellsRead, mapped.cellsReadPtr, cells.data(), cells.size() * 4);
         return cells;
+    }
+
+    std::vector<uint32_t> generate_window(int view_x, int view_y)
+    {
+        run_frame(view_x, view_y, 0, 0, true);
+        return window_cells();
     }
 
     template <typename Record>
