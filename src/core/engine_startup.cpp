@@ -50,7 +50,11 @@ void start_engine(Engine& e) {
     // 9, 10. Material tables for the GPU and the window's first cells.
     start_gpu_material_tables(e);
 
-    // 11 to 16. GPU entity table and world come here; then the entities.
+    // 11. The GPU entity table comes here.
+    // 12. The generated world around the start tile.
+    start_world(e);
+
+    // 13 to 16. The player and the start entities.
     start_entities(e);
 
     // 17 to 19. Noise and wang tables, view origin, GPU buffers, control record.
@@ -69,10 +73,7 @@ void start_engine(Engine& e) {
     // 27. Remaining uploads and the descriptor sets.
     finish_gpu_uploads(e);
 
-    // 28 to 33. Audio, clips, the first area builds and the game API come here.
-    // The first area builds mark the window for a terrain refill; without a
-    // world the window keeps its start cells.
-    e.sim_frame.regenerate = false;
+    // 28, 29. Audio and clips come here.
 
     // 30. Loop clocks.
     e.clock = FrameClock{};
@@ -81,6 +82,9 @@ void start_engine(Engine& e) {
     e.clock.debug = e.options.debug;
     e.render_switches = initial_render_switches(e.options.castprobe);
     e.loop_start = e.last_time = e.title_time = std::chrono::steady_clock::now();
+
+    // 31. The first area builds; 32, 33 (orbs, game API) come here.
+    start_area_builds(e);
 }
 
 }  // namespace kr

@@ -15,6 +15,7 @@
 #include "core/render_recording.h"
 #include "core/run_options.h"
 #include "core/run_profile.h"
+#include "core/deferred_spawns.h"
 #include "core/simulation_recording.h"
 #include "data/material_gpu.h"
 #include "data/reaction_table.h"
@@ -23,6 +24,11 @@
 #include "gpu/push_constants.h"
 #include "lua/seed_state.h"
 #include "platform/window.h"
+#include "world/area_generator.h"
+#include "world/pool_residency.h"
+#include "world/region_streaming.h"
+#include "world/wang_terrain.h"
+#include "world/world_store.h"
 
 namespace kr {
 
@@ -55,6 +61,16 @@ struct Engine {
     std::unique_ptr<Window> window;
     std::unique_ptr<GpuContext> g;
     StartTables tables;
+    // The generated world: the start tile's area and wang terrain, the
+    // generator, the residency of its pools and the region around the start.
+    AreaBuild start_area;
+    WangTerrain start_wang;
+    std::unique_ptr<AreaGenerator> area_gen;
+    std::unique_ptr<PoolResidency> residency;
+    RegionStreaming streaming;
+    RegionData start_region;            // its table goes into tileMap with the buffers
+    DeferredSpawns spawns;
+    std::vector<size_t> start_spawns;   // indices into spawns.deferred_spawns
     bool player_present = false;  // slot 0 of the GPU entity table holds the player
     uint32_t entity_slots = 0;
     int view_x = 0, view_y = 0;
@@ -67,6 +83,7 @@ struct Engine {
     std::unique_ptr<FrameProfiler> profiler;
     std::vector<int> slot_entities;  // entity id per GPU slot, 0 = none
     std::mt19937 rng_frame{99};
+    WorldStore world_store;
 
     // Frame-loop state.
     FrameClock clock;

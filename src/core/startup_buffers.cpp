@@ -1,6 +1,7 @@
 // Start-up steps 17 to 19 and 27: the noise and wang tables, the view origin,
-// the GPU buffer table with its start contents, the control record, the
-// frame profiler, and the uploads of the tables built after the buffers.
+// the GPU buffer table with its start contents and the start region's table,
+// the control record, the frame profiler, and the uploads of the tables
+// built after the buffers.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "gpu/buffer_table.h"
 #include "gpu/recording.h"
 #include "world/lattice_noise.h"
+#include "world/region_table.h"
 
 namespace kr {
 
@@ -24,7 +26,7 @@ constexpr size_t kNoiseTableEntries = 512;  // a 256-entry permutation stored tw
 
 void start_gpu_buffers(Engine& e) {
     // 17. The terrain kernel's noise permutations and fill materials.
-    std::printf("pixel scenes applied: %d\n", 0);
+    std::printf("pixel scenes applied: %d\n", e.start_area.scene_count);
     const uint8_t* perlin = lattice_table_b();
     const uint8_t* second = lattice_table_a();
     for (size_t i = 0; i < kNoiseTableEntries; ++i) {
@@ -35,10 +37,7 @@ void start_gpu_buffers(Engine& e) {
     e.pc.m_soil = material_index_required(*e.materials, "soil");
     e.pc.m_sand = material_index_required(*e.materials, "sand_static");
     e.pc.m_wet = material_index_required(*e.materials, "rock_static_wet");
-    // The view centres on the spawn point; the start area's wang centre
-    // takes over once the world is generated and the player may be absent.
-    e.view_x = int(e.options.spawn_x) - kGridW / 2;
-    e.view_y = int(e.options.spawn_y) - kGridH / 2;
+    set_world_view_origin(e);
 
     // 18. The buffer table.
     const StartTables& t = e.tables;
@@ -47,6 +46,11 @@ void start_gpu_buffers(Engine& e) {
     sizes.mat_texel_words = std::max<size_t>(1, t.textures.texels.size());
     sizes.react_index_words = std::max<size_t>(1, t.reactions.lookup.size());
     sizes.react_record_words = std::max<size_t>(1, t.reactions.entries.size());
+    // The area pools as the residency lays them out; the region table's
+    // buffer leaves room for the larger tables of later regions.
+    for (int k = 0; k < kPoolRows; ++k) sizes.area_pool_words[k] = pool_buffer_bytes(e.residency.get(), k, 4) / 4;
+    sizes.residency = true;
+    sizes.tile_map_words = region_table_buffer_words(e.start_region.words.size(), true);
     BufferStartContents start;
     start.cells = t.cells;
     start.mats = t.mat_records;
@@ -66,6 +70,8 @@ void start_gpu_buffers(Engine& e) {
     start.ctrl.gravity_scale = e.options.gravity_scale;
     e.mapped = create_gpu_buffers(*e.g, sizes, start);
     e.buffers_made = true;
+    check_region_table_upload(e.start_region.words.size(), e.g->tileMap.size);
+    e.g->upload_whole(e.g->tileMap, e.start_region.words.data(), e.start_region.words.size() * 4);
 }
 
 void start_frame_profiler(Engine& e) {

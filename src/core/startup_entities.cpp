@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/deferred_spawns.h"
 #include "core/engine_startup.h"
 #include "core/engine_state.h"
 #include "core/start_entity_ids.h"
@@ -30,8 +31,12 @@ struct StartSpawn {
 
 void start_entities(Engine& e) {
     // 13. The GPU entity table places the player and the start spawns of the
-    // world; until it exists there is no player slot and no spawn list.
+    // world; until it exists there is no player slot and no spawn has a slot.
     std::vector<StartSpawn> start_spawns;
+    for (size_t i : e.start_spawns) {
+        const DeferredSpawn& d = e.spawns.deferred_spawns[i];
+        start_spawns.push_back({d.file, d.x, d.y, d.overrides, -1});
+    }
     e.player_present = false;
     e.entity_slots = 0;
 
@@ -58,6 +63,9 @@ void start_entities(Engine& e) {
         const StartSpawn& s = start_spawns[i];
         const int id = world.spawn_from_xml(s.file, s.x, s.y, ids[i].id, true, &s.extra);
         if (EntityRecord* rec = world.find_entity(id)) rec->gpu_slot = ids[i].slot;
+        DeferredSpawn& queued = e.spawns.deferred_spawns[e.start_spawns[i]];
+        queued.entity = id;
+        queued.alive = id != 0;
     }
     std::printf("entity runtime: %d entities, %zu script errors at start\n", counter, world.script_errors.size());
     for (const std::string& err : world.script_errors) std::printf("  %s\n", err.substr(0, 200).c_str());

@@ -11,7 +11,7 @@
 #include "data/temperature_transitions.h"
 #include "data/wak.h"
 #include "gpu/mat_render.h"
-#include "world/arena.h"
+#include "gpu/recording.h"
 
 namespace kr {
 
@@ -31,8 +31,8 @@ void start_gpu_material_tables(Engine& e) {
     t.reactions = build_reaction_table(*e.materials);
     std::printf("%s", reaction_summary_line(t.reactions).c_str());
 
-    // Until the generated world fills the window, it starts as the built-in arena.
-    t.cells = build_arena(*e.materials, "");
+    // The first frame generates the window from the world; until then it is empty.
+    t.cells.assign(size_t(kGridW) * kGridH, 0);
     t.mat_tables.assign(MatTablesLayout{e.materials->size()}.word_count(), 0);
     fill_material_mat_tables(*e.wak, *e.materials, build_temperature_transitions(*e.materials), t.mat_tables);
     t.textures = load_material_textures(*e.wak, *e.materials);

@@ -1,0 +1,164 @@
+// Start-up steps 12 and 31: the generated world around the start tile. The
+// start area and its wang terrain, the area generator with the world probes
+// over its biome map, the biome cells of the effect table, the pool
+// residency, the start region packed for the GPU and its spawns queued; once
+// the buffers exist, the region's data goes to the pools and the window is
+// generated on the first frame.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/area_pool_uploads.h"
+#include "core/engine_startup.h"
+#include "core/engine_state.h"
+#include "data/material_table.h"
+#include "world/biome_modifiers.h"
+#include "world/region_plan_task.h"
+#include "world/world_probes.h"
+
+namespace kr {
+
+namespace {
+
+constexpr uint32_t kFieldPoolWords = 16u << 20;
+constexpr uint32_t kMaterialPoolWords = 12u << 20;
+constexpr uint32_t kBackgroundPoolWords = 4u << 20;
+constexpr uint32_t kSceneChunkCount = 4096;
+constexpr size_t kBiomeValuesOffset = 34804;
+
+uint32_t float_bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+int32_t fog_type_of(const BiomeInfo& b) {
+    const BiomeModifierEntry* mods = find_biome_modifiers(b.biome_filename);
+    if (!mods) return b.fog_of_war_type;
+    const auto it = mods->values.find("fog_of_war_type");
+    if (it == mods->values.end()) return b.fog_of_war_type;
+    if (it->second == "HEAVY_CLEAR_AT_PLAYER") return 1;
+    if (it->second == "HEAVY_CLEAR_WITH_MAGIC") return 2;
+    if (it->second == "HEAVY_NO_CLEAR") return 3;
+    return 0;
+}
+
+// Per biome-map tile, its fog-of-war type and the biome values the kernels read.
+void write_biome_cells(const BiomeMap& map, size_t materials, std::vector<uint32_t>& table) {
+    const size_t w = size_t(map.image.width), h = size_t(map.image.height);
+    const size_t p = 10 * materials + 1156;
+    if (table.size() < p + w * h + 2) return;
+    const bool values_fit = table.size() >= p + kBiomeValuesOffset + 4 * w * h;
+    const bool print_fog = std::getenv("KR_FOGTYPES") != nullptr;
+    table[p] = uint32_t(w);
+    table[p + 1] = uint32_t(h);
+    for (size_t y = 0; y < h; ++y)
+        for (size_t x = 0; x < w; ++x) {
+            const BiomeInfo* b = map.biome_at(int(x), int(y));
+            const BiomeValues v = b ? biome_values(b->biome_filename) : BiomeValues{};
+            table[p + 2 + w * y + x] = uint32_t(b ? fog_type_of(*b) : 0);
+            if (values_fit) {
+                uint32_t* out = &table[p + kBiomeValuesOffset + 4 * (w * y + x)];
+                out[0] = float_bits(v.projectile_drag_coeff);
+                out[1] = float_bits(v.entity_gravity_y_multiplier);
+                out[2] = (uint32_t(v.fog_of_war_delta) & 0xFF) | (uint32_t(v.fire_extinguish_chance) & 0xFF) << 8 |
+                         (uint32_t(v.reaction_freeze_chance) & 0xFF) << 16 |
+                         (uint32_t(v.reaction_unfreeze_chance) & 0xFF) << 24;
+                out[3] = float_bits(v.dust_amount);
+            }
+            if (print_fog && b && b->fog_of_war_type != 0)
+                std::printf("fog type %d: tile %d,%d %s%c", b->fog_of_war_type, int(x), int(y), b->name.c_str(), '\n');
+        }
+}
+
+// KR_WANGDUMP=X:Y: the start area's wang colours around the world cell (X, Y).
+void dump_wang_colours(const AreaBuild& area, const char* text) {
+    int X = 0, Y = 0;
+    char colon = 0;
+    if (!text || std::sscanf(text, "%d%c%d", &X, &colon, &Y) != 3 || colon != ':') return;
+    const int cx = int(std::floor((X - area.origin_x) / 10.0));
+    const int cy = int(std::floor((Y - area.origin_y) / 10.0));
+    const Image& map = area.terrain;
+    for (int y = cy - 6; y <= cy + 8; ++y) {
+        for (int x = cx - 8; x <= cx + 8; ++x) {
+            if (x < 0 || y < 0 || x >= map.width || y >= map.height) continue;
+            const uint32_t px = map.pixels[size_t(y) * map.width + x];
+            std::printf("%02x%02x%02x ", px & 0xFF, (px >> 8) & 0xFF, (px >> 16) & 0xFF);
+        }
+        std::printf("\n");
+    }
+    std::printf("(center pixel %d,%d)%c", cx, cy, '\n');
+}
+
+// The queued spawns of the 3 x 3 tiles around the start tile, in queue order.
+std::vector<size_t> start_spawn_list(const DeferredSpawns& s, int tile_x, int tile_y) {
+    std::vector<size_t> list;
+    for (size_t i = 0; i < s.deferred_spawns.size(); ++i) {
+        const DeferredSpawn& d = s.deferred_spawns[i];
+        if (d.file != kTileScriptsMarker && std::abs(d.tile_x - tile_x) <= 1 && std::abs(d.tile_y - tile_y) <= 1)
+            list.push_back(i);
+    }
+    return list;
+}
+
+}  // namespace
+
+void start_world(Engine& e) {
+    const uint32_t seed = e.options.world_seed;
+    const int tx = e.options.start_tile_x, ty = e.options.start_tile_y;
+
+    // 12.1, 12.2. Biome modifiers; the mods' "OnBiomeConfigLoaded" has no
+    // mods to call until the mod host joins.
+    run_biome_modifiers(*e.wak, seed);
+
+    // 12.3. The start area, its terrain, the generator and the world probes.
+    e.start_area = build_area(*e.wak, *e.materials, int32_t(seed), tx, ty);
+    build_wang_terrain(e.start_wang, e.start_area.terrain, e.materials.get(), e.start_area.spawn_colours,
+                       e.start_area.origin_x, e.start_area.origin_y);
+    e.area_gen = std::make_unique<AreaGenerator>(*e.wak, *e.materials, seed);
+    install_world_probes(e.area_gen->biome_map());
+
+    // 12.4. Biome cells of the effect table.
+    write_biome_cells(e.area_gen->biome_map(), e.materials->size(), e.tables.mat_tables);
+
+    // 12.5, 12.6. Residency, the start region and its spawns.
+    e.residency = std::make_unique<PoolResidency>(kFieldPoolWords, kMaterialPoolWords, kBackgroundPoolWords,
+                                                  kSceneChunkCount);
+    attach_generator(e.streaming, *e.area_gen, *e.residency);
+    e.streaming.upload_areas = area_pool_sink(*e.g);
+    e.start_region = start_region(e.streaming, *e.area_gen, tx, ty);
+    for (const std::string& key : e.start_region.keys) {
+        const auto it = e.start_region.spawns.find(key);
+        if (it != e.start_region.spawns.end()) queue_deferred_spawns(e.spawns, key, it->second);
+    }
+
+    // 12.7. The start spawn list.
+    e.start_spawns = start_spawn_list(e.spawns, tx, ty);
+
+    // 12.8.
+    dump_wang_colours(e.start_area, std::getenv("KR_WANGDUMP"));
+}
+
+void set_world_view_origin(Engine& e) {
+    const AreaBuild& a = e.start_area;
+    if (e.player_present) {
+        e.view_x = int(e.options.spawn_x) - kGridW / 2;
+        e.view_y = int(e.options.spawn_y) - kGridH / 2;
+    } else {
+        e.view_x = int(a.terrain.width * 5 + a.origin_x) - kGridW / 2;
+        e.view_y = int(a.terrain.height * 5 + a.origin_y) - kGridH / 2;
+    }
+    std::printf("world: %s area (%d,%d)-(%d,%d), wang %dx%d, origin (%d,%d), view (%d,%d)\n", a.name.c_str(),
+                a.rect[0], a.rect[1], a.rect[2], a.rect[3], a.terrain.width, a.terrain.height, int(a.origin_x),
+                int(a.origin_y), e.view_x, e.view_y);
+}
+
+void start_area_builds(Engine& e) {
+    // 31. The start region's data goes to the pools whole; the first frame
+    // generates the window from it.
+    start_streaming(e.streaming);
+    e.sim_frame.regenerate = true;
+}
+
+}  // namespace kr
