@@ -89,18 +89,41 @@ uint liquid_side(uint l, uint lcell, ivec2 lp, uint o, bool towards_right, uint 
     return roll(h, along ? p : p * 0.5) ? kIntentSwap : 0u;
 }
 
+// Whether the cells strictly between the two of a long horizontal pair let m
+// through: its own kind of cell, or free space resting on something, so a
+// run never crosses a wall or leaps a gap.
+bool clear_run(CellPair pr, uint m)
+{
+    for (int x = pr.first.x + 1; x < pr.second.x; ++x) {
+        ivec2 p = ivec2(x, pr.first.y);
+        uint o = material_at(p);
+        if (o != m && (!is_fluid_space(mat_kind(o)) || enterable_at(m, ivec2(x, p.y + 1))))
+            return false;
+    }
+    return true;
+}
+
 uint horizontal(CellPair pr, uint a, uint b, uint acell, uint bcell, uint h)
 {
     uint ka = mat_kind(a), kb = mat_kind(b);
+    uint word = 0u;
+    uint mover = a;
     if (ka == kKindLiquid)
-        return liquid_side(a, acell, pr.first, b, true, kIntentFlipFirst, h);
-    if (kb == kKindLiquid)
-        return liquid_side(b, bcell, pr.second, a, false, kIntentFlipSecond, h);
-    if (is_gaseous(ka) && kb == kKindEmpty)
-        return roll(h, gas_chance(a, 2u) * 0.5) ? kIntentSwap : 0u;
-    if (is_gaseous(kb) && ka == kKindEmpty)
-        return roll(h, gas_chance(b, 2u) * 0.5) ? kIntentSwap : 0u;
-    return 0u;
+        word = liquid_side(a, acell, pr.first, b, true, kIntentFlipFirst, h);
+    else if (kb == kKindLiquid) {
+        word = liquid_side(b, bcell, pr.second, a, false, kIntentFlipSecond, h);
+        mover = b;
+    } else if (is_gaseous(ka) && kb == kKindEmpty)
+        word = roll(h, gas_chance(a, 2u) * 0.5) ? kIntentSwap : 0u;
+    else if (is_gaseous(kb) && ka == kKindEmpty) {
+        word = roll(h, gas_chance(b, 2u) * 0.5) ? kIntentSwap : 0u;
+        mover = b;
+    }
+    if (pr.side == 1)
+        return word;
+    // A long pair: its ends are not neighbours, so only a swap along a clear
+    // run counts; what lies at the far end says nothing about a wall here.
+    return (word & kIntentSwap) != 0u && clear_run(pr, mover) ? kIntentSwap : 0u;
 }
 
 void main()

@@ -92,10 +92,9 @@ TEST(CellWorld, SandColumnSettlesIntoAPile)
     EXPECT_EQ(w.count("sand"), size_t(14 * 140));
 }
 
-// Disabled: liquids move at most one cell sideways per horizontal pass, so
-// within 900 ticks the arms still differ by about 16 rows; the test stays as
-// the measure for faster sideways flow.
-TEST(CellWorld, DISABLED_WaterLevelsInAVessel)
+// Water poured into one arm reaches the other and levels: it needs sideways
+// runs longer than one cell per pass.
+TEST(CellWorld, WaterLevelsInAVessel)
 {
     CellWorld w(kMovementMaterials);
     // A U: floor, two walls, rounded inner corners; water poured into the left arm.

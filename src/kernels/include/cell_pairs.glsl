@@ -9,7 +9,13 @@
 //
 //   pass 0, 1, 6, 7  vertical pairs (x, y)-(x, y + 1), first cell on even or odd rows
 //   pass 2, 3        diagonal pairs (x, y)-(x + s, y + 1), s = +1 and -1 swapped every frame
-//   pass 4, 5        horizontal pairs (x, y)-(x + 1, y), parity order swapped every frame
+//   pass 4           horizontal pairs (x, y)-(x + 1, y), parity swapped every frame
+//   pass 5           horizontal pairs (x, y)-(x + d, y), d = 2, 4, 8 or 16: each
+//                    row is cut into blocks of 2d cells at an offset, and the
+//                    first half of a block pairs with the second. d and the
+//                    offset change with row and frame, so liquids can level
+//                    across a surface many cells per pass while the pairs of a
+//                    pass stay disjoint.
 #include "common.glsl"
 
 const uint kPairVertical = 0u;
@@ -20,7 +26,7 @@ struct CellPair {
     uint shape;     // kPair*
     ivec2 first;    // the upper (or left) cell
     ivec2 second;   // the lower (or right) cell
-    int side;       // horizontal step from first to second
+    int side;       // horizontal step from first to second (the span of a horizontal pair)
 };
 
 bool in_window(ivec2 p) { return p.x >= 0 && p.y >= 0 && p.x < int(kGridW) && p.y < int(kGridH); }
@@ -39,12 +45,22 @@ bool cell_pair(ivec2 c, int pass, int frame, out CellPair pr, out bool is_first)
         parity = (pass - 2) ^ ((frame >> 1) & 1);
         step = ivec2(pr.side, 1);
         is_first = (c.y & 1) == parity;
-    } else if (pass == 4 || pass == 5) {
+    } else if (pass == 4) {
         pr.shape = kPairHorizontal;
         pr.side = 1;
-        parity = (pass - 4) ^ flip;
         step = ivec2(1, 0);
-        is_first = (c.x & 1) == parity;
+        is_first = (c.x & 1) == flip;
+    } else if (pass == 5) {
+        uint h = uint(c.y) * 0x9E3779B1u ^ uint(frame) * 0x85EBCA77u;
+        h ^= h >> 15;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 13;
+        int d = 2 << int(h & 3u);
+        int offset = int(h >> 8) & (2 * d - 1);
+        pr.shape = kPairHorizontal;
+        pr.side = d;
+        step = ivec2(d, 0);
+        is_first = ((c.x + 2 * d - offset) & (2 * d - 1)) < d;
     } else {
         pr.shape = kPairVertical;
         pr.side = 0;
