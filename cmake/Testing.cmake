@@ -35,6 +35,12 @@ function(kr_add_test name)
         list(APPEND labels vulkan)
     endif()
     set(props TIMEOUT 300)
+    if(T_VULKAN)
+        # lavapipe spreads every dispatch over all cores, so a GPU test takes
+        # two of ctest's parallel slots; whole-window cell ticks on the CPU
+        # can take minutes, hence the longer limit.
+        set(props TIMEOUT 1200 PROCESSORS 2)
+    endif()
     if(labels)
         list(APPEND props LABELS "${labels}")
     endif()
