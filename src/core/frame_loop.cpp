@@ -12,6 +12,7 @@
 #include "core/main_window.h"
 #include "core/perf_report_due.h"
 #include "core/window_input.h"
+#include "core/world_streaming_step.h"
 #include "entities/entity_runtime.h"
 #include "gpu/command_sink.h"
 #include "gpu/ctrl_record.h"
@@ -270,11 +271,13 @@ void frame_loop(Engine& e) {
         serve_render_toggles(e, in);
 
         st.world_store.enter(*e.profiler);
+        store_leaving_cells(e);
         fixed_step(e, in);
 
         take_cpu_stamp(e.profile, 1);
         st.game_logic.enter(*e.profiler);
         if (e.entity_world && e.player_present && !e.clock.no_game_step) e.entity_world->set_frame(e.clock.tick);
+        if (e.clock.tick_due && !e.clock.no_game_step) run_region_step(e);
 
         take_cpu_stamp(e.profile, 2);
         st.hud_drawing.enter(*e.profiler);

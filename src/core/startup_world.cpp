@@ -12,6 +12,7 @@
 #include "core/area_pool_uploads.h"
 #include "core/engine_startup.h"
 #include "core/engine_state.h"
+#include "core/world_streaming_step.h"
 #include "data/material_table.h"
 #include "world/biome_modifiers.h"
 #include "world/region_plan_task.h"
@@ -127,6 +128,7 @@ void start_world(Engine& e) {
                                                   kSceneChunkCount);
     attach_generator(e.streaming, *e.area_gen, *e.residency);
     e.streaming.upload_areas = area_pool_sink(*e.g);
+    attach_region_switch(e);
     e.start_region = start_region(e.streaming, *e.area_gen, tx, ty);
     for (const std::string& key : e.start_region.keys) {
         const auto it = e.start_region.spawns.find(key);
