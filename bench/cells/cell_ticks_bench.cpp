@@ -1,6 +1,7 @@
 // Ticks per second of the full 1024 x 576 window filled with sand and water
-// at speed 1, for the movement passes alone and for whole ticks of the
-// simulation recording, and each as a number of full-window copy passes.
+// at speed 1, for the movement passes alone, the reaction passes alone and
+// whole ticks of the simulation recording, each also as a number of
+// full-window copy passes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -84,7 +85,26 @@ void BM_WholeTicks(benchmark::State& state)
     measure(state, [](CellWorld& w, int n) { w.run_ticks(n, n); });
 }
 
+// The six react phases and the burn pass of each tick and nothing else, as
+// the simulation records them at speed 1.
+void BM_ReactionTicks(benchmark::State& state)
+{
+    measure(state, [](CellWorld& w, int n) {
+        w.g.one_shot([&](VkCommandBuffer) {
+            VulkanCommandSink sink(w.g, SetRole::simulation);
+            PassRecorder rec(sink);
+            for (int t = 0; t < n; ++t) {
+                w.pc.frame = t;
+                rec.phases(KernelId::react, w.pc, kReactPhases, kWindowGroups);
+                rec.pass(KernelId::burn, w.pc, kWindowGroups);
+            }
+            w.pc.frame = 0;
+        });
+    });
+}
+
 BENCHMARK(BM_MovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

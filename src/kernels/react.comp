@@ -231,26 +231,33 @@ void react_pair(uint a, uint b, uint dir, uint t0, uint t1)
     fire_and_heat(a, b);
 }
 
+// The pass is dispatched over the whole window, but a phase has a quarter as
+// many blocks as cells. The first 64 x 36 groups take one block per
+// invocation, neighbours on neighbouring blocks, and the other groups leave
+// at once: one invocation per cell with three of four idle would keep every
+// SIMD row of a CPU driver busy on the whole kernel for a quarter of its lanes.
+const uvec2 kBlockGroups = uvec2(kGridW / 16u, kGridH / 16u);
+
 void main()
 {
-    uvec2 c = gl_GlobalInvocationID.xy;
+    if (any(greaterThanEqual(gl_WorkGroupID.xy, kBlockGroups)))
+        return;
     uint phase = uint(pc.pass_);
     uint f = uint(pc.frame) & 1u;
     uvec2 off = phase < 2u ? uvec2(phase & 1u, f) : phase < 4u ? uvec2(f, phase & 1u) : uvec2(phase & 1u, f ^ (phase & 1u));
-    if (c.x < off.x || c.y < off.y || ((c.x - off.x) & 1u) != 0u || ((c.y - off.y) & 1u) != 0u)
-        return;
+    uvec2 c = off + 2u * gl_GlobalInvocationID.xy;
     if (c.x + 1u >= kGridW || c.y + 1u >= kGridH)
         return;
     blk = c;
-    uint any = 0u;
+    uint occupied = 0u;
     for (uint k = 0u; k < 4u; ++k) {
         uint i = pos_of(k).y * kGridW + pos_of(k).x;
         cl[k] = cells[i];
-        any |= cl[k] & kCellMaterialMask;
+        occupied |= cl[k] & kCellMaterialMask;
         dirty[k] = false;
     }
     // A block of air alone has nothing to do.
-    if (any == 0u)
+    if (occupied == 0u)
         return;
     for (uint k = 0u; k < 4u; ++k)
         el[k] = cellsExt[pos_of(k).y * kGridW + pos_of(k).x];
