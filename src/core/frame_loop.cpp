@@ -256,6 +256,9 @@ void frame_loop(Engine& e) {
         st.wait_gpu.enter(*e.profiler);
         const Clock::time_point wait_start = Clock::now();
         if (!g.begin_frame(++parity)) break;
+        // The last frame's simulation is done: the region tables it read no
+        // longer hold their pool ranges.
+        if (e.residency) e.residency->frame_done(parity - 1);
         e.profiler->add_wait(float(seconds_between(wait_start, Clock::now()) * 1000.0));
 
         st.frame_start.enter(*e.profiler);
@@ -284,6 +287,7 @@ void frame_loop(Engine& e) {
         take_cpu_stamp(e.profile, 3);
         st.recording_other.enter(*e.profiler);
         record_and_submit(e, st);
+        if (e.residency) e.residency->frame_submitted(parity);
 
         if (finish_frame_reads(e)) break;
         end_frame(e.clock, false);
