@@ -49,9 +49,12 @@ TEST(SpirvRead, MissingFileNamesThePath)
 
 TEST(SpirvBindings, KernelDeclaresItsBindings)
 {
-    const auto words = read_spirv(std::filesystem::path(KR_TEST_BIN_DIR) / "react.spv");
-    EXPECT_EQ(spirv_storage_bindings(words, "react"),
-              (std::vector<uint32_t>{0, 1, 3, 5, 8, 28, 29, 42, 51, 65}));
+    // A test kernel of its own, so the list does not follow the engine's kernels as they change.
+    const auto words = read_spirv(std::filesystem::path(KR_TEST_KERNEL_DIR) / "storage33.spv");
+    std::vector<uint32_t> all(33);
+    for (uint32_t b = 0; b < all.size(); ++b)
+        all[b] = b;
+    EXPECT_EQ(spirv_storage_bindings(words, "storage33"), all);
 }
 
 TEST(SpirvBindings, MalformedWordsNameTheKernel)
