@@ -130,8 +130,14 @@ bool try_region(uint region, uint a, uint b, uint dir, uint t0, uint t1)
             put_material(a, w0 & 0xFFFFu);
         if ((w0 >> 16) != 0xFFFFu)
             put_material(b, w0 >> 16);
-        if (third != 4u && (w2 >> 16) != 0xFFFFu)
-            put_material(third, w2 >> 16);
+        // Naming the spare cell instead of indexing by third keeps every index
+        // into the block arrays constant, so a driver can hold them in registers.
+        if (third != 4u && (w2 >> 16) != 0xFFFFu) {
+            if (third == t0)
+                put_material(t0, w2 >> 16);
+            else
+                put_material(t1, w2 >> 16);
+        }
         // Entities appear at the cell of the reaction's first input: the
         // second cell of the pair when the entry is a mirror.
         uint w4 = reactRecords[base + 4u];
