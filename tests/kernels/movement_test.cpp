@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "cell_world_fixture.h"
+#include "world/arena.h"
 
 namespace kr::test {
 namespace {
@@ -16,6 +17,16 @@ constexpr std::string_view kMovementMaterials = R"(
   <CellData name="oil" cell_type="liquid" density="1" liquid_viscosity="60" wang_color="ff302010" />
   <CellData name="steam" cell_type="gas" density="0.5" wang_color="80e0e0e0" />
   <CellData name="spark" cell_type="gas" density="0.5" lifetime="10" wang_color="ffffe080" />
+)";
+
+// The materials of the built-in arena's "mix" scene, moving only.
+constexpr std::string_view kArenaMaterials = R"(
+  <CellData name="air" />
+  <CellData name="rock_static" cell_type="solid" wang_color="ff808080" />
+  <CellData name="lava" cell_type="liquid" density="6" liquid_viscosity="150" wang_color="ffff6000" />
+  <CellData name="acid" cell_type="liquid" density="2.5" liquid_viscosity="20" wang_color="ff40ff40" />
+  <CellData name="water" cell_type="liquid" density="2" liquid_viscosity="40" wang_color="ff3060d0" />
+  <CellData name="oil" cell_type="liquid" density="1" liquid_viscosity="60" wang_color="ff302010" />
 )";
 
 // A rock vessel: floor at row floor_y, walls one cell thick, inner width w from x0.
@@ -36,9 +47,9 @@ int surface(const CellWorld& w, int x, int y0, int y1, uint32_t m)
 }
 
 // Movement alone for 600 ticks leaves the count of every material unchanged.
-void expect_counts_kept(void (*paint)(CellWorld&))
+void expect_counts_kept(void (*paint)(CellWorld&), std::string_view materials = kMovementMaterials)
 {
-    CellWorld w(kMovementMaterials);
+    CellWorld w(materials);
     paint(w);
     const auto before = w.counts();
     w.upload();
@@ -65,6 +76,11 @@ TEST(CellWorld, MovementKeepsEveryMaterialCountInARandomMix)
     expect_counts_kept([](CellWorld& c) {
         c.fill_random(256, 144, 512, 288, {"air", "rock", "sand", "water", "oil", "steam"}, 7);
     });
+}
+
+TEST(CellWorld, MovementKeepsEveryMaterialCountInTheMixArena)
+{
+    expect_counts_kept([](CellWorld& c) { c.cells = build_arena(c.table, "mix"); }, kArenaMaterials);
 }
 
 TEST(CellWorld, SandColumnSettlesIntoAPile)
