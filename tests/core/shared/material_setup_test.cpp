@@ -7,6 +7,7 @@
 #include "core/field_readers.h"
 #include "core/material_gpu_setup.h"
 #include "core/material_lookup.h"
+#include "data/fixtures/final_material_table.h"
 #include "data/fixtures/scratch_archive.h"
 #include "data/material_gpu.h"
 #include "data/material_table.h"
@@ -16,18 +17,11 @@
 namespace kr {
 namespace {
 
-MaterialTable final_table(const std::string& body) {
-    MaterialTable t;
-    t.load("<Materials>" + body + "</Materials>");
-    t.add_loose_variants();
-    return t;
-}
-
 TEST(MaterialRequired, LooksUpTheEightInOrder) {
     const char* names[] = {"sand", "water", "oil", "lava", "acid", "rock_static", "wood_static", "fire"};
     std::string all;
     for (const char* n : names) all += std::string("<CellData name=\"") + n + "\"/>";
-    MaterialTable t = final_table("<CellData name=\"air\"/>" + all);
+    MaterialTable t = test::final_material_table("<CellData name=\"air\"/>" + all);
     testing::internal::CaptureStdout();
     const RequiredMaterials r = find_required_materials(t);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "loaded 9 materials\n");
@@ -36,7 +30,7 @@ TEST(MaterialRequired, LooksUpTheEightInOrder) {
     EXPECT_EQ(r.fire, 8);
 
     // Lava and fire missing: lava is the first one looked up.
-    MaterialTable partial = final_table(
+    MaterialTable partial = test::final_material_table(
         "<CellData name=\"sand\"/><CellData name=\"water\"/><CellData name=\"oil\"/><CellData name=\"acid\"/>");
     testing::internal::CaptureStdout();
     try {
@@ -49,7 +43,7 @@ TEST(MaterialRequired, LooksUpTheEightInOrder) {
 }
 
 TEST(MaterialRequired, LookupsByExactName) {
-    MaterialTable t = final_table(
+    MaterialTable t = test::final_material_table(
         "<CellData name=\"air\"/><CellData name=\"gunpowder\"><ExplosionConfig damage=\"2.5\" empty=\"\"/>"
         "</CellData>");
     EXPECT_EQ(material_index_or_zero(t, "spark"), 0);
@@ -71,7 +65,7 @@ TEST(GpuMaterialTables, PalettesFireColoursAndTransitionsInPlace) {
         {"data/materials_gfx/colors_fire_glow.png", encode_png({8, 6, PngColor::Rgb, 16}, glow16)},
         {"data/materials_gfx/colors_lava.bmp", encode_bmp24(6, 6, lava)},
     });
-    MaterialTable t = final_table(R"(
+    MaterialTable t = test::final_material_table(R"(
         <CellData name="steam" fire_colors_index="7" /><CellData name="fire" fire_colors_index="-1" />
         <CellData name="smoke" fire_colors_index="3" />)");
     const size_t n = 3;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/fixtures/final_material_table.h"
 #include "data/fixtures/scratch_archive.h"
 #include "data/material_gpu.h"
 #include "data/material_table.h"
@@ -11,13 +12,6 @@
 
 namespace kr {
 namespace {
-
-MaterialTable final_table(const std::string& body) {
-    MaterialTable t;
-    t.load("<Materials>" + body + "</Materials>");
-    t.add_loose_variants();
-    return t;
-}
 
 TEST(GpuMaterial, FlagWordKinds) {
     const std::pair<const char*, uint32_t> cases[] = {
@@ -37,11 +31,11 @@ TEST(GpuMaterial, FlagWordKinds) {
         {"cell_type=\"solid\" stainable=\"0\"", 0x01 | 0x800},
     };
     for (const auto& [attrs, flags] : cases) {
-        MaterialTable t = final_table(std::string("<CellData name=\"m\" ") + attrs + "/>");
+        MaterialTable t = test::final_material_table(std::string("<CellData name=\"m\" ") + attrs + "/>");
         EXPECT_EQ(material_flag_word(t.materials[0]), flags) << attrs;
         EXPECT_EQ(build_material_gpu_table(t)[1], flags) << attrs;
     }
-    MaterialTable t = final_table("<CellData name=\"s\" cell_type=\"liquid\" liquid_static=\"1\" liquid_sand=\"1\"/>");
+    MaterialTable t = test::final_material_table("<CellData name=\"s\" cell_type=\"liquid\" liquid_static=\"1\" liquid_sand=\"1\"/>");
     EXPECT_EQ(material_flag_word(*t.find("s#loose")), 0x0Au | 0x80 | 0x100);
 }
 
@@ -60,13 +54,13 @@ TEST(GpuMaterial, FireWordLimits) {
         {"tags=\"[hot],[water]\"", 1u << 17 | 1u << 18 | 1u << 19 | 2u << 20},
     };
     for (const auto& [attrs, word] : cases) {
-        MaterialTable t = final_table(std::string("<CellData name=\"m\" ") + attrs + "/>");
+        MaterialTable t = test::final_material_table(std::string("<CellData name=\"m\" ") + attrs + "/>");
         EXPECT_EQ(material_fire_word(t.materials[0]), word) << attrs;
     }
 }
 
 TEST(GpuMaterial, RecordWords) {
-    MaterialTable t = final_table(R"(
+    MaterialTable t = test::final_material_table(R"(
         <CellData name="a" cell_type="liquid" wang_color="00123456" density="2.5" liquid_viscosity="70"
                   liquid_sticks_to_ceiling="150" gas_speed="300" lifetime="-1" durability="3.5"
                   generates_flames="-4" generates_smoke="300" autoignition_temperature="12.9" />
@@ -95,7 +89,7 @@ TEST(GpuMaterial, SharedTexturesAreLoadedOnce) {
         {"data/u.png", encode_png_argb(1, 1, {0xFF0A0B0C})},
         {"data/bad.png", test::bytes_of("not a png")},
     });
-    MaterialTable t = final_table(R"(
+    MaterialTable t = test::final_material_table(R"(
         <CellData name="a"><Graphics texture_file="data/t.png" /></CellData>
         <CellDataChild name="b" _parent="a" />
         <CellData name="c"><Graphics texture_file="data/missing.png" /></CellData>
@@ -112,7 +106,7 @@ TEST(GpuMaterial, SharedTexturesAreLoadedOnce) {
 }
 
 TEST(GpuMaterial, TagBitsAreHandedOutOnceUpTo32) {
-    MaterialTable t = final_table(R"(
+    MaterialTable t = test::final_material_table(R"(
         <CellData name="a" tags="[burnable],[t5]" /><CellData name="b" tags="[meltable]" />
         <CellData name="c" tags="[burnable]" />)");
     MaterialTagBits bits;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/fixtures/final_material_table.h"
 #include "data/fixtures/scratch_archive.h"
 #include "data/material_document.h"
 #include "data/material_table.h"
@@ -13,13 +14,6 @@ namespace kr {
 namespace {
 
 using Words = std::vector<uint32_t>;
-
-MaterialTable final_table(const std::string& body) {
-    MaterialTable t;
-    t.load("<Materials>" + body + "</Materials>");
-    t.add_loose_variants();
-    return t;
-}
 
 // The entry at position e, five words.
 Words entry(const ReactionTable& r, uint32_t e) {
@@ -68,7 +62,7 @@ TEST(ReactionTable, GoldenWaterAndLava) {
 }
 
 TEST(ReactionTable, FlagWordsFastRegionAndEntities) {
-    MaterialTable t = final_table(R"(
+    MaterialTable t = test::final_material_table(R"(
         <CellData name="water" /><CellData name="lava" /><CellData name="steam" />
         <CellData name="rock_static" /><CellData name="sand" />
         <Reaction probability="0.5" fast_reaction="1" input_cell1="water" input_cell2="sand" output_cell2="steam"
@@ -101,7 +95,7 @@ TEST(ReactionTable, ProbabilityIsScaledRoundedAndClamped) {
         {"0.004", 0}, {"700", 65535}, {"12.34", 1234}, {"655.35", 65535}, {"-3", 0}, {"abc", 0}, {"0.006", 1},
     };
     for (const auto& [text, expected] : cases) {
-        MaterialTable t = final_table(std::string("<CellData name=\"a\"/><Reaction input_cell1=\"a\" "
+        MaterialTable t = test::final_material_table(std::string("<CellData name=\"a\"/><Reaction input_cell1=\"a\" "
                                                   "input_cell2=\"a\" probability=\"") +
                                       text + "\"/>");
         ReactionTable r = build_reaction_table(t);
@@ -115,7 +109,7 @@ TEST(ReactionTable, PairCapOf255Entries) {
     for (int i = 1; i <= 300; ++i)
         body += "<Reaction input_cell1=\"water\" input_cell2=\"water\" probability=\"" + std::to_string(i / 100.0) +
                 "\"/>";
-    ReactionTable r = build_reaction_table(final_table(body));
+    ReactionTable r = build_reaction_table(test::final_material_table(body));
     EXPECT_EQ(r.reaction_count, 300);
     EXPECT_EQ(r.entry_count, 255);
     EXPECT_EQ(r.entries.size(), 255u * 5);
@@ -125,7 +119,7 @@ TEST(ReactionTable, PairCapOf255Entries) {
 }
 
 TEST(ReactionTable, NoReactionsLeaveOnlyTheCanonicalMap) {
-    MaterialTable t = final_table(
+    MaterialTable t = test::final_material_table(
         "<CellData name=\"s\" cell_type=\"liquid\" liquid_static=\"1\" liquid_sand=\"1\"/><CellData name=\"w\"/>"
         "<Reaction input_cell1=\"nothing\" input_cell2=\"w\" probability=\"5\"/>");
     ReactionTable r = build_reaction_table(t);
@@ -140,7 +134,7 @@ TEST(ReactionTable, NoReactionsLeaveOnlyTheCanonicalMap) {
 }
 
 TEST(ReactionTable, TagInputsOutputsAndLooseVariants) {
-    MaterialTable t = final_table(R"(
+    MaterialTable t = test::final_material_table(R"(
         <CellData name="air" />
         <CellData name="iron" tags="[meltable],[metal]" />
         <CellData name="iron_molten" cell_type="liquid" />
@@ -188,7 +182,7 @@ TEST(ReactionTable, TagInputsOutputsAndLooseVariants) {
 }
 
 TEST(ReactionTable, ResolvesInputCells) {
-    MaterialTable t = final_table(R"(
+    MaterialTable t = test::final_material_table(R"(
         <CellData name="a" tags="[t]" />
         <CellData name="s" cell_type="liquid" liquid_static="1" liquid_sand="1" tags="[t]" />)");
     EXPECT_EQ(resolve_reaction_cells(t, "[t]"), (std::vector<int>{0, 1, 2}));
