@@ -3,8 +3,7 @@
 // work57: the material's colour or its texture (fixed to world positions, so
 // it stays put while the view scrolls), varied by the cell's shade byte,
 // flames from the fire and lava palettes, the sky gradient behind air and
-// see-through materials, then light, glow, fog of war, weather fog and the
-// per-cell overlay words of ovr. pass_ 0 scales that picture to the ow x oh
+// see-through materials, then light, glow, fog of war and weather fog. pass_ 0 scales that picture to the ow x oh
 // window pixels (render_view.glsl gives the mapping), keeps it in work60 for
 // the clip capture and writes it into outPix with the low-health pulse at the
 // edges and the HUD overlay on top.
@@ -15,7 +14,6 @@
 #include "bind/outPix.glsl"
 #include "bind/matTexels.glsl"
 #include "bind/matTexIndex.glsl"
-#include "bind/ovr.glsl"
 #include "bind/ctrl.glsl"
 #include "bind/overlay.glsl"
 #include "bind/sky.glsl"
@@ -33,7 +31,6 @@
 KR_WINDOW_GROUP
 
 const uint kLiquidFlag = 0x80u;
-const uint kNoOverride = 0xFFFFFFFFu;
 // The HUD overlay: 3600 tile flags, then 32 x 32-pixel tiles of 1024 words.
 const uint kOverlayTiles = 3600u;
 
@@ -123,11 +120,6 @@ uint cell_picture(ivec2 c, uint n)
     colour = weather_fog(colour);
     if ((flags & kFlagSkyDebug) != 0u)
         colour = mix(colour, vec3(sky_exposure(world), 0.0, 1.0 - sky_exposure(world)), 0.35);
-    uint o = ovr[i];
-    if (o != kNoOverride && (o >> 24) != 0u) {
-        vec4 ov = argb_unpack(o);
-        colour = mix(colour, ov.rgb, ov.a);
-    }
     return argb_pack(colour, 1.0);
 }
 

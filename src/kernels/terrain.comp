@@ -24,6 +24,7 @@
 #include "bind/cellLayerAPrev.glsl"
 #include "bind/cellLayerB.glsl"
 #include "bind/cellLayerBPrev.glsl"
+#include "bind/ovr.glsl"
 #include "terrain_generate.glsl"
 #include "terrain_probe.glsl"
 #include "terrain_scroll.glsl"
@@ -31,8 +32,11 @@
 
 KR_WINDOW_GROUP
 
+const uint kNoStoredCell = 0xFFFFFFFFu;  // the ovr word of a cell the GPU keeps
+
 // Every mode ends in the one call of generated_cell, so the kernel holds a
-// single copy of world generation.
+// single copy of world generation. A window cell that the host restored from
+// the world store (its ovr word is not all ones) takes the stored cell instead.
 void main()
 {
     load_lattice_tables();
@@ -52,6 +56,11 @@ void main()
     }
     if (!generate)
         return;
+    bool window = pc.shift_mode != kShiftModeProbe && pc.shift_mode != kShiftModeFar;
+    if (window && ovr[at] != kNoStoredCell) {
+        store_window_cell(at, ovr[at]);
+        return;
+    }
     uint word = generated_cell(x, y);
     if (pc.shift_mode == kShiftModeProbe)
         answer_generated_probe(at, word);

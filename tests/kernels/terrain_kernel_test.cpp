@@ -81,6 +81,38 @@ TEST_F(TerrainKernel, ScrollGeneratesTheCellsComingIntoView)
     }
 }
 
+// Cells the host restored from the world store come back instead of the
+// generated ones, on a full refill and in the columns a scroll brings in; a
+// word of all ones leaves the cell to generation.
+TEST_F(TerrainKernel, RestoredCellsWinOverGeneration)
+{
+    load_region(35, 15);
+    auto* ovr = static_cast<uint32_t*>(mapped.ovrPtr);
+    const uint32_t stored = 0x00420003u;
+    const std::vector<uint32_t> generated = generate_window(-256, 472);
+
+    const uint32_t refill_at[] = {0, 5 * W + 7, uint32_t(W * H - 1)};
+    for (uint32_t i : refill_at)
+        ovr[i] = stored;
+    std::vector<uint32_t> cells = generate_window(-256, 472);
+    for (uint32_t i : refill_at) {
+        EXPECT_EQ(cells[i], stored) << i;
+        ovr[i] = ~0u;
+    }
+    cells[0] = generated[0], cells[5 * W + 7] = generated[5 * W + 7], cells[W * H - 1] = generated[W * H - 1];
+    EXPECT_EQ(cells, generated);
+
+    // Scroll right by 8: columns 1016..1023 come into view.
+    const uint32_t entering = 10 * W + 1020, kept = 10 * W + 500;
+    ovr[entering] = stored;
+    ovr[kept] = stored;  // only cells that are generated look at the overlay
+    run_frame(-256 + 8, 472, 8, 0, false);
+    cells = window_cells();
+    EXPECT_EQ(cells[entering], stored);
+    EXPECT_EQ(cells[kept], generated[kept + 8]);
+    ovr[entering] = ovr[kept] = ~0u;
+}
+
 // A far block and probes outside the window generate the cells the window
 // would have there.
 TEST_F(TerrainKernel, FarBlocksAndProbesGenerateLikeTheWindow)
