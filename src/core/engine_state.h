@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture/frame_profiler.h"
+#include "core/camera.h"
 #include "core/frame_clock.h"
 #include "core/material_lookup.h"
 #include "core/render_recording.h"
@@ -25,9 +26,12 @@
 #include "lua/seed_state.h"
 #include "platform/window.h"
 #include "world/area_generator.h"
+#include "world/far_blocks.h"
 #include "world/pool_residency.h"
 #include "world/region_streaming.h"
+#include "world/stored_cell_restore.h"
 #include "world/wang_terrain.h"
+#include "world/window_report.h"
 #include "world/world_store.h"
 
 namespace kr {
@@ -84,6 +88,10 @@ struct Engine {
     std::vector<int> slot_entities;  // entity id per GPU slot, 0 = none
     std::mt19937 rng_frame{99};
     WorldStore world_store;
+    FarBlocks far;                            // far map and slots over the mapped farMap and farRead
+    std::vector<FarCellsUpload> far_uploads;  // the far step's stored cells, for this frame's recording
+    RestoreOverlay restore;                   // over the mapped ovr words
+    WindowReport window_report;
 
     // Frame-loop state.
     FrameClock clock;
@@ -91,6 +99,8 @@ struct Engine {
     SimulationFrame sim_frame;
     RenderFrame render_frame;
     RenderSwitches render_switches;
+    CameraState camera;
+    CameraStep camera_move;    // this frame's view shift
     int out_w = 0, out_h = 0;  // the frame's output size (swapchain extent)
     double scale = 1, crop_x = 0, crop_y = 0;
     bool time_limit_passed = false;

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/camera_stage.h"
 #include "core/cpu_busy.h"
 #include "core/engine_state.h"
+#include "core/far_blocks_stage.h"
 #include "core/frame_counters.h"
 #include "core/frame_reads.h"
 #include "core/main_window.h"
@@ -38,6 +40,7 @@ struct Stages {
     ProfiledStage game_logic{"game logic (other)"};
     ProfiledStage hud_drawing{"HUD drawing"};
     ProfiledStage recording_other{"command recording (other)"};
+    ProfiledStage far_blocks{"far blocks"};
     ProfiledStage simulation{"queued uploads + simulation recording"};
     ProfiledStage last_render{"wait for the last render"};
     ProfiledStage sky{"sky, lights, sky exposure"};
@@ -135,14 +138,17 @@ void fill_frame_pc(Engine& e) {
     pc.view_x = e.view_x;
     pc.view_y = e.view_y;
     pc.brush_mat = -1;
-    pc.shift_x = pc.shift_y = 0;
+    pc.shift_x = e.camera_move.gpu_shift_x;
+    pc.shift_y = e.camera_move.gpu_shift_y;
 }
 
 void record_and_submit(Engine& e, Stages& st) {
     GpuContext& g = *e.g;
+    SimulationInputs sim;
+    st.far_blocks.enter(*e.profiler);
+    run_far_blocks_stage(e, sim);
     st.simulation.enter(*e.profiler);
     fill_frame_pc(e);
-    SimulationInputs sim;
     sim.tick_due = e.clock.tick_due && !e.clock.no_game_step;
     sim.tick = e.clock.tick;
     sim.speed = e.clock.speed;
@@ -259,7 +265,8 @@ void frame_loop(Engine& e) {
         // The last frame's simulation is done: the region tables it read no
         // longer hold their pool ranges.
         if (e.residency) e.residency->frame_done(parity - 1);
-        e.profiler->add_wait(float(seconds_between(wait_start, Clock::now()) * 1000.0));
+        const double wait_ms = seconds_between(wait_start, Clock::now()) * 1000.0;
+        e.profiler->add_wait(float(wait_ms));
 
         st.frame_start.enter(*e.profiler);
         const CpuBusyStep load = run_cpu_busy_step(busy);
@@ -274,8 +281,11 @@ void frame_loop(Engine& e) {
         serve_render_toggles(e, in);
 
         st.world_store.enter(*e.profiler);
-        store_leaving_cells(e);
+        run_world_store_stage(e);
+        run_free_camera_controls(e, in);
         fixed_step(e, in);
+        report_window_tiles(e);
+        run_camera_step(e, in, wait_ms);
 
         take_cpu_stamp(e.profile, 1);
         st.game_logic.enter(*e.profiler);

@@ -74,7 +74,8 @@ void record_scroll(CommandSink& sink, GpuContext& g, const PC& pc, SimulationFra
     sink.barrier(BarrierKind::copy_then_read);
     const std::vector<VkBufferCopy> regions = strip_regions(pc.shift_x, pc.shift_y);
     sink.copy(g.cellsPrev, g.strip, regions);
-    frame.strip = {true, pc.view_x, pc.view_y, pc.shift_x, pc.shift_y};
+    // The store places the strip relative to the window it left.
+    frame.strip = {true, pc.view_x - pc.shift_x, pc.view_y - pc.shift_y, pc.shift_x, pc.shift_y};
     sink.barrier(BarrierKind::after_transfer);
 }
 

@@ -56,7 +56,7 @@ struct SimulationInputs {
 // The leaving cells of the last scroll, stored into the world next frame.
 struct StripPending {
     bool pending = false;
-    int32_t view_x = 0, view_y = 0;
+    int32_t view_x = 0, view_y = 0;  // the view origin before the scroll
     int32_t shift_x = 0, shift_y = 0;
 };
 

@@ -70,6 +70,12 @@ void start_gpu_buffers(Engine& e) {
     start.ctrl.gravity_scale = e.options.gravity_scale;
     e.mapped = create_gpu_buffers(*e.g, sizes, start);
     e.buffers_made = true;
+    // The far blocks and the restore overlay work on the mapped words.
+    e.far.map = static_cast<uint32_t*>(e.mapped.farMapPtr);
+    e.far.read = static_cast<const int32_t*>(e.mapped.farReadPtr);
+    e.far.hold = far_hold_from_text(std::getenv("KR_FARHOLD"));
+    e.far.log = std::getenv("KR_FARLOG") != nullptr;
+    e.restore.words = static_cast<int32_t*>(e.mapped.ovrPtr);
     check_region_table_upload(e.start_region.words.size(), e.g->tileMap.size);
     e.g->upload_whole(e.g->tileMap, e.start_region.words.data(), e.start_region.words.size() * 4);
 }

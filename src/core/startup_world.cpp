@@ -144,13 +144,14 @@ void start_world(Engine& e) {
 
 void set_world_view_origin(Engine& e) {
     const AreaBuild& a = e.start_area;
-    if (e.player_present) {
-        e.view_x = int(e.options.spawn_x) - kGridW / 2;
-        e.view_y = int(e.options.spawn_y) - kGridH / 2;
-    } else {
-        e.view_x = int(a.terrain.width * 5 + a.origin_x) - kGridW / 2;
-        e.view_y = int(a.terrain.height * 5 + a.origin_y) - kGridH / 2;
-    }
+    // The camera starts at the window centre: the spawn point, or without a
+    // player the centre of the start area's wang terrain.
+    if (e.player_present)
+        start_camera(e.camera, e.options.spawn_x, e.options.spawn_y, e.view_x, e.view_y);
+    else
+        start_camera(e.camera, int(a.terrain.width * 5 + a.origin_x), int(a.terrain.height * 5 + a.origin_y),
+                     e.view_x, e.view_y);
+    e.camera.schedule = parse_free_camera_schedule(std::getenv("KR_FREECAM"));
     std::printf("world: %s area (%d,%d)-(%d,%d), wang %dx%d, origin (%d,%d), view (%d,%d)\n", a.name.c_str(),
                 a.rect[0], a.rect[1], a.rect[2], a.rect[3], a.terrain.width, a.terrain.height, int(a.origin_x),
                 int(a.origin_y), e.view_x, e.view_y);

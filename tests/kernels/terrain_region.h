@@ -74,7 +74,8 @@ public:
     }
 
     // One frame's simulation recording without a tick at the view, which
-    // moved by the shift; regenerate refills the whole window instead.
+    // moved by the shift; regenerate refills the whole window instead. The
+    // recording's own state (the strip of a scroll) stays in `frame`.
     void run_frame(int view_x, int view_y, int shift_x, int shift_y, bool regenerate)
     {
         pc.gw = W;
@@ -85,7 +86,6 @@ public:
         pc.shift_x = shift_x;
         pc.shift_y = shift_y;
         SimulationInputs in;
-        SimulationFrame frame;
         frame.regenerate = regenerate;
         submit([&](CommandSink& sink) { record_simulation(sink, g, pc, in, frame); });
         pc.shift_x = pc.shift_y = 0;
@@ -138,6 +138,7 @@ public:
     RegionData region;
     GpuContext& g = cell_world_gpu();
     MappedBuffers mapped;
+    SimulationFrame frame;
     bool buffers_made = false;
     PC pc;
 };

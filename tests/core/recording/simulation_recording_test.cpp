@@ -238,7 +238,7 @@ TEST_F(SimulationRecording, ScrollCopiesTheLeavingColumnsThenRows)
     EXPECT_EQ(sink.cmds[strip].src, "cellsPrev");
     EXPECT_TRUE(frame.strip.pending);
     EXPECT_EQ(frame.strip.shift_x, -3);
-    EXPECT_EQ(frame.strip.view_x, 300);
+    EXPECT_EQ(frame.strip.view_x, 303);  // the window the strip left
     const std::vector<Command> terrain = sink.dispatches("terrain");
     ASSERT_EQ(terrain.size(), 1u);
     EXPECT_EQ(terrain[0].pc.shift_mode, 1);

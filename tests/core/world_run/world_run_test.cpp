@@ -53,4 +53,24 @@ TEST(EngineRunWorld, ThirtyFramesShowTheGeneratedWorld) {
     fs::remove_all(scratch);
 }
 
+// KR_FREECAM drives the view through the world: from frame 2 on, ten
+// ticks of 16 cells right and 8 up, each a scroll of the cell window.
+TEST(EngineRunWorld, FreeCameraScheduleScrollsTheWindow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const fs::path scratch = fs::temp_directory_path() / ("kr_world_cam_" + std::to_string(getpid()));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    std::vector<std::string> env = display_environment(scratch);
+    env.push_back("KR_FREECAM=2:16:-8:10");
+    const ProgramRun r = run_program({kProgram.string(), kArchive, "--frames", "16", "--shot", "moved.png"}, env, scratch);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("world: .*, view \\((-?\\d+),(-?\\d+)\\)\n"))) << r.out;
+    const int x0 = std::stoi(m[1]), y0 = std::stoi(m[2]);
+    const std::string end = "end of run: frame 16 view " + std::to_string(x0 + 160) + " " + std::to_string(y0 - 80) + " ";
+    EXPECT_NE(r.out.find(end), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("wrote moved.png\n"), std::string::npos) << r.out;
+    fs::remove_all(scratch);
+}
+
 }  // namespace

@@ -1,0 +1,32 @@
+#include "core/far_blocks_stage.h"
+
+#include "core/engine_state.h"
+#include "gpu/far_map.h"
+
+namespace kr {
+
+void far_recording_inputs(const FarBlocks& far, std::vector<FarCellsUpload>& uploads, SimulationInputs& sim)
+{
+    uploads.clear();
+    for (const FarStoredCells& stored : far.stored)
+        uploads.push_back({stored.slot, {reinterpret_cast<const uint8_t*>(stored.cells), kFarBlockBytes}});
+    // The map counts once the step has written its origin.
+    sim.far_map = far.map != nullptr && far.origin_x != kFarOriginUnset;
+    sim.far_jobs = far.jobs;
+    sim.far_new_blocks = sim.far_map ? far.map[kFarMapNewCount] : 0;
+    sim.far_resident = !far.slot_of_key.empty();
+    sim.far_stored = uploads;
+    sim.far_readback_slots = far.readback;
+}
+
+void run_far_blocks_stage(Engine& e, SimulationInputs& sim)
+{
+    // The projectiles' read-back is copied with the cells; before the first
+    // one the buffer holds nothing to read.
+    const auto* projectiles =
+        e.sim_frame.cells_read ? static_cast<const uint8_t*>(e.mapped.fprojReadPtr) : nullptr;
+    far_blocks_step(e.far, e.world_store, e.view_x, e.view_y, e.clock.tick, projectiles, kFProjSlots);
+    far_recording_inputs(e.far, e.far_uploads, sim);
+}
+
+}  // namespace kr

@@ -1,0 +1,22 @@
+#pragma once
+// The frame's "far blocks" step, right before the simulation is recorded:
+// the far map around the view, the blocks that live projectiles head for,
+// and what the recording places, generates and reads back for them.
+#include <vector>
+
+#include "core/simulation_recording.h"
+#include "world/far_blocks.h"
+
+namespace kr {
+
+struct Engine;
+
+// The far part of the recording's inputs after far_blocks_step. The uploads
+// point into the world store's chunks, which stay in place until the next
+// frame's world-store stage.
+void far_recording_inputs(const FarBlocks& far, std::vector<FarCellsUpload>& uploads, SimulationInputs& sim);
+
+// Runs the step once the projectile read-back exists and fills sim's far fields.
+void run_far_blocks_stage(Engine& e, SimulationInputs& sim);
+
+}  // namespace kr
