@@ -66,6 +66,13 @@ std::optional<double> hop_distance(int frame, int every, bool back)
 }
 
 void attach_region_switch(Engine& e) {
+    e.streaming.async_test = std::getenv("KR_ASYNCTEST") != nullptr;
+    e.streaming.frame_stat = std::getenv("KR_FRAMESTAT") != nullptr;
+    // Packing a region takes a while; that time must not turn into catch-up ticks.
+    e.streaming.reset_clock = [&e] {
+        e.last_time = std::chrono::steady_clock::now();
+        e.clock.accumulator = 0;
+    };
     e.world_store.generated_world = true;
     e.world_store.region_table = &e.streaming.current_table;
     e.streaming.region_switch_hook = [&e](RegionData& data, int tx, int ty) {
@@ -151,9 +158,10 @@ void run_region_step(Engine& e) {
     run_tile_spawn_scripts(e.spawns, world, tick, kTileScriptBudget);
     s.region_changed = false;
 
-    static const bool async_test = std::getenv("KR_ASYNCTEST") != nullptr;
-    if (async_test && e.clock.tick % kAsyncTestEvery == kAsyncTestPhase) {
-        request_region(s, s.requested_tile[0] + 1, s.requested_tile[1], 0, 0);
+    // The tile right of the current one: the requested tile reads -1000 once
+    // its plan is applied, so it cannot be the base.
+    if (s.async_test && e.clock.tick % kAsyncTestEvery == kAsyncTestPhase) {
+        request_region(s, s.current_tile[0] + 1, s.current_tile[1], 0, 0);
         std::printf("requested the areas around tile (%d,%d) at frame %d%c", s.requested_tile[0],
                     s.requested_tile[1], e.clock.tick, '\n');
     }
