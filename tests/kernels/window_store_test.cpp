@@ -2,7 +2,13 @@
 // columns into the strip, the host stores them in the world store, and when
 // the window scrolls back the restore overlay hands them to the terrain
 // kernel instead of fresh generation.
+#include <cstring>
+
+#include "core/far_blocks_stage.h"
+#include "gpu/edits_record.h"
+#include "gpu/far_map.h"
 #include "terrain_region.h"
+#include "world/far_blocks.h"
 #include "world/stored_cell_restore.h"
 #include "world/world_store.h"
 
@@ -11,7 +17,20 @@ namespace {
 
 constexpr int W = test::TerrainRegion::W, H = test::TerrainRegion::H;
 
-class WindowStore : public ::testing::Test, public test::TerrainRegion {};
+class WindowStore : public ::testing::Test, public test::TerrainRegion {
+protected:
+    // One frame's recording with the given inputs at the view.
+    void record(SimulationInputs& in, int view_x, int view_y)
+    {
+        pc.gw = W;
+        pc.gh = H;
+        pc.brush_mat = -1;
+        pc.view_x = view_x;
+        pc.view_y = view_y;
+        frame.regenerate = false;
+        submit([&](CommandSink& sink) { record_simulation(sink, g, pc, in, frame); });
+    }
+};
 
 TEST_F(WindowStore, CellsThatLeftComeBackWhenTheWindowReturns)
 {
@@ -47,6 +66,65 @@ TEST_F(WindowStore, CellsThatLeftComeBackWhenTheWindowReturns)
         differ += back[k] != before[k];
     EXPECT_EQ(differ, 0u);
     EXPECT_TRUE(overlay.written.empty());
+}
+
+// A projectile heading out of the window gets far blocks around it; an edit
+// there changes a far block, whose slot the kernel marks; the next frame
+// reads the slot back and the world store takes its cells.
+TEST_F(WindowStore, EditedFarBlocksAreReadBackIntoTheStore)
+{
+    load_region(35, 15);
+    const int vx = -256, vy = 472;
+    generate_window(vx, vy);
+    FarBlocks far;
+    far.map = static_cast<uint32_t*>(mapped.farMapPtr);
+    far.read = static_cast<const int32_t*>(mapped.farReadPtr);
+    WorldStore store;
+    std::vector<FarCellsUpload> uploads;
+
+    // A resting projectile 276 cells right of the window's right edge.
+    std::vector<uint8_t> projectile(kFProjBytes, 0);
+    const float a[4] = {float(vx + W + 276), float(vy + 200), 0.f, 0.f};
+    const uint32_t serial = 1;
+    std::memcpy(projectile.data(), a, sizeof a);
+    std::memcpy(projectile.data() + 60, &serial, 4);
+    far_blocks_step(far, store, vx, vy, 1, projectile.data(), 1);
+    const int bx = (vx + W + 276) >> 6, by = (vy + 200) >> 6;
+    const auto resident = far.slot_of_key.find(chunk_key(bx, by));
+    ASSERT_NE(resident, far.slot_of_key.end());
+    const int slot = resident->second;
+
+    // Carve then fill a disc at the projectile with sand: whatever was there
+    // is sand afterwards.
+    const int sand = materials.find("sand")->index;
+    auto* edits = static_cast<uint8_t*>(mapped.editsPtr);
+    const EditRecord records[2] = {{a[0], a[1], 5, 1e9f, 0, -1, 0, 0}, {a[0], a[1], 5, 0, 1, float(sand), 1, 0}};
+    const uint32_t count = 2;
+    std::memcpy(edits, &count, 4);
+    std::memcpy(edits + kEditsHeaderBytes, records, sizeof records);
+    SimulationInputs first;
+    first.tick_due = true;
+    first.edit_count = count;
+    far_recording_inputs(far, uploads, first);
+    ASSERT_GT(first.far_new_blocks, 0u);
+    record(first, vx, vy);
+    EXPECT_NE(far.map[kFarMapInFlight + slot], 0u);
+
+    // The next frame lists the marked slot for reading back.
+    far_blocks_step(far, store, vx, vy, 2, projectile.data(), 1);
+    ASSERT_NE(std::find(far.readback.begin(), far.readback.end(), uint32_t(slot)), far.readback.end());
+    SimulationInputs second;
+    second.entity_slots = 1;
+    far_recording_inputs(far, uploads, second);
+    record(second, vx, vy);
+    settle_far_readbacks(far, store, vx, vy);
+
+    const int cx = int(a[0]), cy = int(a[1]);
+    EXPECT_EQ(chunk_cell_at(store.chunks, cx, cy) & 0xFFFF, sand);
+    EXPECT_EQ(chunk_cell_at(store.chunks, cx - 5, cy) & 0xFFFF, sand);
+    EXPECT_NE(chunk_cell_at(store.chunks, cx + 7, cy), kNoStoredCell);  // the rest of the block is kept too
+    EXPECT_NE(chunk_cell_at(store.chunks, cx + 7, cy) & 0xFFFF, sand);
+    EXPECT_FALSE(far.slots[slot].readback_pending);
 }
 
 }  // namespace
