@@ -78,6 +78,12 @@ public:
     // recording's own state (the strip of a scroll) stays in `frame`.
     void run_frame(int view_x, int view_y, int shift_x, int shift_y, bool regenerate)
     {
+        SimulationInputs in;
+        record_frame(in, view_x, view_y, shift_x, shift_y, regenerate);
+    }
+    // The same frame with the recording's inputs (a tick, edits, far blocks).
+    void record_frame(const SimulationInputs& in, int view_x, int view_y, int shift_x, int shift_y, bool regenerate)
+    {
         pc.gw = W;
         pc.gh = H;
         pc.brush_mat = -1;
@@ -85,7 +91,6 @@ public:
         pc.view_y = view_y;
         pc.shift_x = shift_x;
         pc.shift_y = shift_y;
-        SimulationInputs in;
         frame.regenerate = regenerate;
         submit([&](CommandSink& sink) { record_simulation(sink, g, pc, in, frame); });
         pc.shift_x = pc.shift_y = 0;

@@ -17,20 +17,7 @@ namespace {
 
 constexpr int W = test::TerrainRegion::W, H = test::TerrainRegion::H;
 
-class WindowStore : public ::testing::Test, public test::TerrainRegion {
-protected:
-    // One frame's recording with the given inputs at the view.
-    void record(SimulationInputs& in, int view_x, int view_y)
-    {
-        pc.gw = W;
-        pc.gh = H;
-        pc.brush_mat = -1;
-        pc.view_x = view_x;
-        pc.view_y = view_y;
-        frame.regenerate = false;
-        submit([&](CommandSink& sink) { record_simulation(sink, g, pc, in, frame); });
-    }
-};
+class WindowStore : public ::testing::Test, public test::TerrainRegion {};
 
 TEST_F(WindowStore, CellsThatLeftComeBackWhenTheWindowReturns)
 {
@@ -107,7 +94,7 @@ TEST_F(WindowStore, EditedFarBlocksAreReadBackIntoTheStore)
     first.edit_count = count;
     far_recording_inputs(far, uploads, first);
     ASSERT_GT(first.far_new_blocks, 0u);
-    record(first, vx, vy);
+    record_frame(first, vx, vy, 0, 0, false);
     EXPECT_NE(far.map[kFarMapInFlight + slot], 0u);
 
     // The next frame lists the marked slot for reading back.
@@ -116,7 +103,7 @@ TEST_F(WindowStore, EditedFarBlocksAreReadBackIntoTheStore)
     SimulationInputs second;
     second.entity_slots = 1;
     far_recording_inputs(far, uploads, second);
-    record(second, vx, vy);
+    record_frame(second, vx, vy, 0, 0, false);
     settle_far_readbacks(far, store, vx, vy);
 
     const int cx = int(a[0]), cy = int(a[1]);
