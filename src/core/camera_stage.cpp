@@ -63,7 +63,7 @@ void run_camera_step(Engine& e, const WindowInput& in, double wait_ms) {
     const auto* ctrl = static_cast<const float*>(e.mapped.ctrlPtr);
     c.player_x = ctrl[kCtrlPlayerX];
     c.player_y = ctrl[kCtrlPlayerY];
-    c.foreground = !e.options.automated() && e.window->is_foreground();
+    c.foreground = e.window->is_foreground();
     if (c.foreground) {
         c.horizontal = key_axis(*e.window, vk::Left, 'A', vk::Right, 'D');
         c.vertical = key_axis(*e.window, vk::Up, 'W', vk::Down, 'S');
