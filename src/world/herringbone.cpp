@@ -53,14 +53,19 @@ struct HerringboneTileset {
     stbhw_tileset ts{};
 };
 
-HerringboneTileset* build_herringbone_tileset(std::vector<uint8_t> rgb, int w, int h) {
+// The library counts every tile as it parses it, so a set it refused or
+// abandoned half-way frees the same way as a finished one.
+void HerringboneTilesetFree::operator()(HerringboneTileset* set) const {
+    stbhw_free_tileset(&set->ts);
+    delete set;
+}
+
+HerringboneTilesetPtr build_herringbone_tileset(std::vector<uint8_t> rgb, int w, int h) {
     if (w <= 0 || h <= 0 || !header_has_colours(rgb, w))
         throw std::runtime_error("stbhw_build_tileset_from_image failed: template has no tile header");
-    auto* set = new HerringboneTileset;
-    if (!stbhw_build_tileset_from_image(&set->ts, rgb.data(), w * 3, w, h)) {
-        delete set;
+    HerringboneTilesetPtr set(new HerringboneTileset);
+    if (!stbhw_build_tileset_from_image(&set->ts, rgb.data(), w * 3, w, h))
         throw std::runtime_error("stbhw_build_tileset_from_image failed: " + last_error());
-    }
     return set;
 }
 

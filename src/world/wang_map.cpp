@@ -22,14 +22,14 @@ std::mutex& wang_lock() {
 
 // Tilesets by key, built at first need and kept for the process.
 HerringboneTileset* tileset_for(uint32_t key, const uint8_t* tmpl_rgba, int tw, int th) {
-    static std::vector<std::pair<uint32_t, HerringboneTileset*>> sets;
+    static std::vector<std::pair<uint32_t, HerringboneTilesetPtr>> sets;
     for (const auto& [k, set] : sets)
-        if (k == key) return set;
+        if (k == key) return set.get();
     std::vector<uint8_t> rgb(size_t(tw) * th * 3);
     for (size_t i = 0; i < size_t(tw) * th; ++i) std::memcpy(&rgb[i * 3], tmpl_rgba + i * 4, 3);
     if (sets.empty()) sets.reserve(16);
     sets.emplace_back(key, build_herringbone_tileset(std::move(rgb), tw, th));
-    return sets.back().second;
+    return sets.back().second.get();
 }
 
 }  // namespace
