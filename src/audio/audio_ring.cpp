@@ -1,6 +1,5 @@
 #include "audio/audio_ring.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -20,8 +19,8 @@ void store(T& field, T value, std::memory_order order) {
 
 // Copies text into a fixed field, cut so that a NUL always fits.
 void copy_text(char* dst, std::size_t capacity, std::string_view text) {
-    std::size_t n = std::min(text.size(), capacity - 1);
-    std::memcpy(dst, text.data(), n);
+    // copy() rather than memcpy: an empty view may carry no data pointer at all.
+    std::size_t n = text.copy(dst, capacity - 1);
     std::memset(dst + n, 0, capacity - n);
 }
 
