@@ -61,6 +61,9 @@ bool AudioClient::launch_host(const std::string& game_folder, const std::string&
         }
     }
     AudioStatus status = audio_status(*block);
+    // A host that reported its failure ends right after; reap it here rather
+    // than leave it a zombie for the rest of the run.
+    if (status == AudioStatus::Failed && !ended) ended = host_process.wait_for_exit(1000);
     if (status == AudioStatus::Ready) {
         say("audio: the game's FMOD Studio is up (Made with FMOD Studio by Firelight Technologies Pty "
             "Ltd.)");
