@@ -57,7 +57,9 @@ Child crash_in_child(F body) {
 
 int* volatile g_null = nullptr;
 
-__attribute__((noinline)) void write_through_null() { *g_null = 42; }
+// The store must reach the hardware and fault; a build that checks pointers
+// before each store would stop here with its own message instead.
+__attribute__((noinline, no_sanitize("null"))) void write_through_null() { *g_null = 42; }
 
 TEST(CrashReport, NullWriteIsReportedAndEndsWithTheSignal) {
     Child c = crash_in_child([] {
