@@ -6,30 +6,20 @@
 
 #include <chrono>
 
-#include "cell_world_fixture.h"
+#include "bench_window.h"
 
 namespace {
 
 using namespace kr;
 using kr::test::CellWorld;
 
-constexpr std::string_view kMaterials = R"(
-  <CellData name="air" />
-  <CellData name="rock" cell_type="solid" />
-  <CellData name="sand" cell_type="liquid" liquid_sand="1" density="5" liquid_gravity="0.9" />
-  <CellData name="water" cell_type="liquid" density="2" liquid_viscosity="40" />
-)";
-
 struct Bench {
-    CellWorld w{kMaterials};
+    CellWorld w{bench::kBenchMaterials};
     Kernel copy;
 
     Bench()
     {
-        // Dense: sand over water over sand, a rock floor, a little air to move into.
-        w.fill_random(0, 0, CellWorld::W, CellWorld::H / 2, {"sand", "sand", "water", "air"}, 1);
-        w.fill_random(0, CellWorld::H / 2, CellWorld::W, CellWorld::H / 2, {"water", "water", "sand"}, 2);
-        w.fill(0, CellWorld::H - 4, CellWorld::W, 4, "rock");
+        bench::paint_bench_window(w);
         w.upload();
         copy = w.g.load_pipeline(KR_CELLS_BENCH_KERNEL_DIR "/copy_cells.spv", "copy_cells");
         const BindingTable sim = simulation_bindings(w.g);
