@@ -104,6 +104,18 @@ TEST(WangMap, WideMapsAndMapsTheLibraryRefuses) {
     r.width = 10;
     r.tileset_key = 0x00ff01u;
     EXPECT_THROW(wang_map_cached(r, bad), std::runtime_error);
+    // A template cut short keeps its header but not the tiles it declares: the
+    // library has already set up the tile tables when it refuses.
+    Image cut = tmpl;
+    cut.height = 2;
+    cut.pixels.resize(size_t(cut.width) * 2);
+    r.tileset_key = 0x00ff02u;
+    EXPECT_THROW(
+        try { wang_map_cached(r, cut); } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("image too small"), std::string::npos) << e.what();
+            throw;
+        },
+        std::runtime_error);
 }
 
 TEST(WangMap, EntryOverlayStampsAndOpens) {
