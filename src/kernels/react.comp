@@ -48,12 +48,14 @@ const int kRollFlame = 0x401;
 const int kRollMelt = 0x402;
 const int kRollFreeze = 0x403;
 
-uvec2 blk;       // window position of the block's top-left cell
-uint cl[4];      // block cells: 0 top-left, 1 top-right, 2 bottom-left, 3 bottom-right
+// The block's cells in pair order: slots 0 and 1 are the phase's first pair,
+// 2 and 3 its second, whatever the pairs' direction.
+uvec2 at[4];     // window positions of the slots
+uint cl[4];      // their cells
 uvec2 el[4];     // their ext words
 bool dirty[4];
 
-uvec2 pos_of(uint k) { return blk + uvec2(k & 1u, k >> 1); }
+uvec2 pos_of(uint k) { return at[k]; }
 uint mat_of(uint k) { return cell_material(cl[k]); }
 
 uint roll(uint k, int event)
@@ -254,11 +256,23 @@ void main()
     uvec2 c = off + 2u * gl_GlobalInvocationID.xy;
     if (c.x + 1u >= kGridW || c.y + 1u >= kGridH)
         return;
-    blk = c;
+    // Every phase puts its pairs into the same slots, so the pair work below
+    // exists once: a CPU driver runs both sides of a branch, even one that
+    // depends on the phase alone, and three copies of it would cost three.
+    uint dir;
+    if (phase < 2u) {
+        dir = kDirRight;
+        at = uvec2[4](c, c + uvec2(1u, 0u), c + uvec2(0u, 1u), c + uvec2(1u, 1u));
+    } else if (phase < 4u) {
+        dir = kDirBottom;
+        at = uvec2[4](c, c + uvec2(0u, 1u), c + uvec2(1u, 0u), c + uvec2(1u, 1u));
+    } else {
+        dir = kDirAny;
+        at = uvec2[4](c, c + uvec2(1u, 1u), c + uvec2(1u, 0u), c + uvec2(0u, 1u));
+    }
     uint occupied = 0u;
     for (uint k = 0u; k < 4u; ++k) {
-        uint i = pos_of(k).y * kGridW + pos_of(k).x;
-        cl[k] = cells[i];
+        cl[k] = cells[pos_of(k).y * kGridW + pos_of(k).x];
         occupied |= cl[k] & kCellMaterialMask;
         dirty[k] = false;
     }
@@ -268,16 +282,8 @@ void main()
     for (uint k = 0u; k < 4u; ++k)
         el[k] = cellsExt[pos_of(k).y * kGridW + pos_of(k).x];
 
-    if (phase < 2u) {
-        react_pair(0u, 1u, kDirRight, 2u, 3u);
-        react_pair(2u, 3u, kDirRight, 0u, 1u);
-    } else if (phase < 4u) {
-        react_pair(0u, 2u, kDirBottom, 1u, 3u);
-        react_pair(1u, 3u, kDirBottom, 0u, 2u);
-    } else {
-        react_pair(0u, 3u, kDirAny, 1u, 2u);
-        react_pair(1u, 2u, kDirAny, 0u, 3u);
-    }
+    react_pair(0u, 1u, dir, 2u, 3u);
+    react_pair(2u, 3u, dir, 0u, 1u);
 
     for (uint k = 0u; k < 4u; ++k) {
         if (!dirty[k])
