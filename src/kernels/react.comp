@@ -95,17 +95,30 @@ uint third_cell(uint want, uint t0, uint t1)
     return 4u;
 }
 
-// Tries the entries of the pair (a, b) in one region of the lookup.
-bool try_region(uint region, uint a, uint b, uint dir, uint t0, uint t1)
+// Where the entries of the pair of materials (ma, mb) lie in one region of
+// the lookup: first entry << 8 | count, 0 for none.
+uint region_entries(uint region, uint ma, uint mb, uint n)
+{
+    if (ma >= n || mb >= n || reactIndex[region + n * n + ma] == 0u)
+        return 0u;
+    return reactIndex[region + ma * n + mb];
+}
+
+// Tries the entries of the pair (a, b), the fast region's before the normal
+// region's; true when one fired. Both regions share one loop because a CPU
+// driver runs a loop's body at least once, even when no invocation enters it.
+bool try_reactions(uint a, uint b, uint dir, uint t0, uint t1)
 {
     uint n = material_count();
     uint ma = mat_of(a), mb = mat_of(b);
-    if (ma >= n || mb >= n || reactIndex[region + n * n + ma] == 0u)
-        return false;
-    uint pair = reactIndex[region + ma * n + mb];
-    uint start = pair >> 8, count = pair & 0xFFu;
-    for (uint e = 0u; e < count; ++e) {
-        uint base = (start + e) * 5u;
+    uint fast = region_entries(n * (n + 1u), ma, mb, n);
+    uint normal = region_entries(0u, ma, mb, n);
+    uint fast_count = fast & 0xFFu;
+    uint total = fast_count + (normal & 0xFFu);
+    for (uint k = 0u; k < total; ++k) {
+        bool in_fast = k < fast_count;
+        uint e = in_fast ? k : k - fast_count;
+        uint base = (((in_fast ? fast : normal) >> 8) + e) * 5u;
         uint w1 = reactRecords[base + 1u];
         uint chance = w1 & 0xFFFFu;
         uint want_dir = w1 >> 16;
@@ -125,7 +138,7 @@ bool try_region(uint region, uint a, uint b, uint dir, uint t0, uint t1)
                 continue;
         }
         // Chance in hundredths of a percent per pair and speed step.
-        if (roll(a, kRollReaction + int(e) + int(region != 0u) * 0x80) % 10000u >= chance)
+        if (roll(a, kRollReaction + int(e) + int(in_fast) * 0x80) % 10000u >= chance)
             continue;
         uint w0 = reactRecords[base];
         if ((w0 & 0xFFFFu) != 0xFFFFu)
@@ -232,11 +245,8 @@ void fire_and_heat(uint a, uint b)
 
 void react_pair(uint a, uint b, uint dir, uint t0, uint t1)
 {
-    uint n = material_count();
-    uint fast = n * (n + 1u);
-    if (try_region(fast, a, b, dir, t0, t1) || try_region(0u, a, b, dir, t0, t1))
-        return;
-    fire_and_heat(a, b);
+    if (!try_reactions(a, b, dir, t0, t1))
+        fire_and_heat(a, b);
 }
 
 // The pass is dispatched over the whole window, but a phase has a quarter as
