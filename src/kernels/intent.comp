@@ -24,106 +24,136 @@ bool is_fluid_space(uint k) { return k == kKindEmpty || k == kKindGas || k == kK
 bool is_gaseous(uint k) { return k == kKindGas || k == kKindFire; }
 bool is_falling(uint k) { return k == kKindLiquid || k == kKindPowder; }
 
+// What movement reads of the record of a pair's material, in two reads: a CPU
+// driver runs every branch of this kernel, and each read of a buffer costs it
+// a loop over the invocations, so every field comes from these two.
+struct Mover {
+    uint kind;
+    float density;
+    float gravity;    // liquid gravity
+    uint viscosity;
+    float flow;       // flow speed
+    uint gas;         // gas speed bytes
+};
+
+Mover mover_of(uint m)
+{
+    uvec4 r0 = mats[m * 3u];
+    uvec4 r1 = mats[m * 3u + 1u];
+    return Mover(r0.y & kKindMask, uintBitsToFloat(r0.z), uintBitsToFloat(r0.w), r1.x & 0xFFFFu,
+                 uintBitsToFloat(r1.z), r1.w);
+}
+
 // Chance p in [0, 1] against 16 bits of the pair's random word.
 bool roll(uint h, float p) { return float(h & 0xFFFFu) < p * 65536.0; }
 
-// Whether a falling cell of material m may move into a cell of material o.
-bool can_enter(uint m, uint o)
+// Whether a falling cell of the given density may move into a cell of kind
+// ko and density od.
+bool can_enter(float density, uint ko, float od)
 {
-    uint k = mat_kind(o);
-    return is_fluid_space(k) || (k == kKindLiquid && mat_density(m) > mat_density(o));
+    return is_fluid_space(ko) || (ko == kKindLiquid && density > od);
 }
+// The same for a cell of material o, with one read of its record.
+bool can_enter(float density, uint o)
+{
+    uvec4 r0 = mats[o * 3u];
+    return can_enter(density, r0.y & kKindMask, uintBitsToFloat(r0.z));
+}
+bool can_enter(Mover m, Mover o) { return can_enter(m.density, o.kind, o.density); }
 
-float fall_chance(uint m) { return clamp(mat_liquid_gravity(m) * 2.0, 0.125, 1.0); }
-float gas_chance(uint m, uint which) { return float(mat_gas_speed(m, 0u)) * float(mat_gas_speed(m, which)) / 10000.0; }
+float fall_chance(Mover m) { return clamp(m.gravity * 2.0, 0.125, 1.0); }
+float gas_chance(Mover m, uint which)
+{
+    return float(m.gas & 0xFFu) * float((m.gas >> (8u * which)) & 0xFFu) / 10000.0;
+}
 
 uint material_at(ivec2 p) { return in_window(p) ? cell_material(cells[cell_index(p)]) : 0xFFFFFFFFu; }
 // Outside the window counts as a wall.
-bool enterable_at(uint m, ivec2 p)
+bool enterable_at(float density, ivec2 p)
 {
     uint o = material_at(p);
-    return o != 0xFFFFFFFFu && can_enter(m, o);
+    return o != 0xFFFFFFFFu && can_enter(density, o);
 }
 
-uint vertical(uint a, uint b, uint h)
+uint vertical(Mover a, Mover b, uint h)
 {
-    uint ka = mat_kind(a), kb = mat_kind(b);
-    if (is_falling(ka) && can_enter(a, b))
-        return roll(h, is_fluid_space(kb) ? fall_chance(a) : 0.5) ? kIntentSwap : 0u;
-    if (is_gaseous(kb) && ka == kKindEmpty)
+    if (is_falling(a.kind) && can_enter(a, b))
+        return roll(h, is_fluid_space(b.kind) ? fall_chance(a) : 0.5) ? kIntentSwap : 0u;
+    if (is_gaseous(b.kind) && a.kind == kKindEmpty)
         return roll(h, gas_chance(b, 1u)) ? kIntentSwap : 0u;
-    if (is_gaseous(ka) && is_gaseous(kb) && mat_density(b) < mat_density(a))
+    if (is_gaseous(a.kind) && is_gaseous(b.kind) && b.density < a.density)
         return roll(h, 0.5) ? kIntentSwap : 0u;
     // Gases sink only as a slow drift; buoyancy carries them up.
-    if (is_gaseous(ka) && kb == kKindEmpty)
+    if (is_gaseous(a.kind) && b.kind == kKindEmpty)
         return roll(h, gas_chance(a, 3u) * 0.125) ? kIntentSwap : 0u;
     return 0u;
 }
 
-uint diagonal(CellPair pr, uint a, uint b, uint h)
+uint diagonal(CellPair pr, Mover a, Mover b, uint h)
 {
-    uint ka = mat_kind(a), kb = mat_kind(b);
     ivec2 beside = ivec2(pr.second.x, pr.first.y);
     if (mat_kind(material_at(beside)) == kKindStatic)
         return 0u;  // never slip through the corner between two walls
     // A resting powder or liquid slides down the slope.
-    if (is_falling(ka) && can_enter(a, b) && !enterable_at(a, ivec2(pr.first.x, pr.first.y + 1)))
+    if (is_falling(a.kind) && can_enter(a, b) && !enterable_at(a.density, ivec2(pr.first.x, pr.first.y + 1)))
         return roll(h, 0.75) ? kIntentSwap : 0u;
     // A gas held down by what is above it creeps up sideways.
-    if (is_gaseous(kb) && ka == kKindEmpty && mat_kind(material_at(ivec2(pr.second.x, pr.second.y - 1))) != kKindEmpty)
+    if (is_gaseous(b.kind) && a.kind == kKindEmpty &&
+        mat_kind(material_at(ivec2(pr.second.x, pr.second.y - 1))) != kKindEmpty)
         return roll(h, gas_chance(b, 1u) * 0.5) ? kIntentSwap : 0u;
     return 0u;
 }
 
-// A supported liquid flows into the free cell beside it, fast along its flow
-// direction and slowly against it; it turns round at a wall.
-uint liquid_side(uint l, uint lcell, ivec2 lp, uint o, bool towards_right, uint flip_bit, uint h)
+// A supported liquid l flows into the free cell of kind ko beside it, fast
+// along its flow direction and slowly against it; it turns round at a wall.
+uint liquid_side(Mover l, uint lcell, ivec2 lp, uint ko, bool towards_right, uint flip_bit, uint h)
 {
     bool along = cell_flows_right(lcell) == towards_right;
-    uint ko = mat_kind(o);
     if (!is_fluid_space(ko))
         return along && ko != kKindLiquid ? flip_bit : 0u;
-    if (enterable_at(l, ivec2(lp.x, lp.y + 1)))
+    if (enterable_at(l.density, ivec2(lp.x, lp.y + 1)))
         return 0u;  // unsupported: it falls first
-    float p = clamp(mat_flow_speed(l), 0.05, 1.0) * 100.0 / (100.0 + float(mat_viscosity(l)));
+    float p = clamp(l.flow, 0.05, 1.0) * 100.0 / (100.0 + float(l.viscosity));
     return roll(h, along ? p : p * 0.5) ? kIntentSwap : 0u;
 }
 
-// Whether the cells strictly between the two of a long horizontal pair let m
-// through: its own kind of cell, or free space resting on something, so a
-// run never crosses a wall or leaps a gap.
-bool clear_run(CellPair pr, uint m)
+// Whether the cells strictly between the two of a long horizontal pair let
+// material m (of density dm) through: its own kind of cell, or free space
+// resting on something, so a run never crosses a wall or leaps a gap.
+bool clear_run(CellPair pr, uint m, float dm)
 {
     for (int x = pr.first.x + 1; x < pr.second.x; ++x) {
         ivec2 p = ivec2(x, pr.first.y);
         uint o = material_at(p);
-        if (o != m && (!is_fluid_space(mat_kind(o)) || enterable_at(m, ivec2(x, p.y + 1))))
+        if (o != m && (!is_fluid_space(mat_kind(o)) || enterable_at(dm, ivec2(x, p.y + 1))))
             return false;
     }
     return true;
 }
 
-uint horizontal(CellPair pr, uint a, uint b, uint acell, uint bcell, uint h)
+uint horizontal(CellPair pr, uint a, uint b, Mover ra, Mover rb, uint acell, uint bcell, uint h)
 {
-    uint ka = mat_kind(a), kb = mat_kind(b);
     uint word = 0u;
     uint mover = a;
-    if (ka == kKindLiquid)
-        word = liquid_side(a, acell, pr.first, b, true, kIntentFlipFirst, h);
-    else if (kb == kKindLiquid) {
-        word = liquid_side(b, bcell, pr.second, a, false, kIntentFlipSecond, h);
+    float dm = ra.density;
+    if (ra.kind == kKindLiquid)
+        word = liquid_side(ra, acell, pr.first, rb.kind, true, kIntentFlipFirst, h);
+    else if (rb.kind == kKindLiquid) {
+        word = liquid_side(rb, bcell, pr.second, ra.kind, false, kIntentFlipSecond, h);
         mover = b;
-    } else if (is_gaseous(ka) && kb == kKindEmpty)
-        word = roll(h, gas_chance(a, 2u) * 0.5) ? kIntentSwap : 0u;
-    else if (is_gaseous(kb) && ka == kKindEmpty) {
-        word = roll(h, gas_chance(b, 2u) * 0.5) ? kIntentSwap : 0u;
+        dm = rb.density;
+    } else if (is_gaseous(ra.kind) && rb.kind == kKindEmpty)
+        word = roll(h, gas_chance(ra, 2u) * 0.5) ? kIntentSwap : 0u;
+    else if (is_gaseous(rb.kind) && ra.kind == kKindEmpty) {
+        word = roll(h, gas_chance(rb, 2u) * 0.5) ? kIntentSwap : 0u;
         mover = b;
+        dm = rb.density;
     }
     if (pr.side == 1)
         return word;
     // A long pair: its ends are not neighbours, so only a swap along a clear
     // run counts; what lies at the far end says nothing about a wall here.
-    return (word & kIntentSwap) != 0u && clear_run(pr, mover) ? kIntentSwap : 0u;
+    return (word & kIntentSwap) != 0u && clear_run(pr, mover, dm) ? kIntentSwap : 0u;
 }
 
 void main()
@@ -141,13 +171,14 @@ void main()
     uint a = cell_material(acell), b = cell_material(bcell);
     if (a == b)
         return;
+    Mover ra = mover_of(a), rb = mover_of(b);
     // Static cells never move; beside one, a liquid only turns round.
-    if (pr.shape != kPairHorizontal && (mat_kind(a) == kKindStatic || mat_kind(b) == kKindStatic))
+    if (pr.shape != kPairHorizontal && (ra.kind == kKindStatic || rb.kind == kKindStatic))
         return;
     uint h = cell_hash(uvec2(pr.first), pc.frame, pc.pass_, pc.seed);
-    uint word = pr.shape == kPairVertical ? vertical(a, b, h)
-              : pr.shape == kPairDiagonal ? diagonal(pr, a, b, h)
-                                          : horizontal(pr, a, b, acell, bcell, h);
+    uint word = pr.shape == kPairVertical ? vertical(ra, rb, h)
+              : pr.shape == kPairDiagonal ? diagonal(pr, ra, rb, h)
+                                          : horizontal(pr, a, b, ra, rb, acell, bcell, h);
     // Cells held by a rigid body stay where the body put them.
     if ((word & kIntentSwap) != 0u && (bodyCells[fi] != 0u || bodyCells[si] != 0u))
         word = 0u;
