@@ -11,6 +11,16 @@ set(KR_VULKAN_TEST_ENV
     "XDG_RUNTIME_DIR=${KR_TEST_RUNTIME_DIR}/xdg"
     "MESA_SHADER_CACHE_DIR=${KR_TEST_RUNTIME_DIR}/mesa-cache")
 
+# A build instrumented with AddressSanitizer (flags given at configure time)
+# reads the leak suppressions for system libraries; undefined behaviour
+# reports carry their stack.
+set(KR_SANITIZER_TEST_ENV "")
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
+    list(APPEND KR_SANITIZER_TEST_ENV
+        "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp"
+        "UBSAN_OPTIONS=print_stacktrace=1")
+endif()
+
 # The demo game packed at build time (see testdata/).
 set(KR_GAME_DIR ${CMAKE_BINARY_DIR}/game)
 
@@ -28,7 +38,7 @@ function(kr_add_test name)
     if(TARGET kr_game)
         add_dependencies(${name} kr_game)
     endif()
-    set(env ${T_ENV})
+    set(env ${T_ENV} ${KR_SANITIZER_TEST_ENV})
     set(labels ${T_LABELS})
     if(T_VULKAN)
         list(APPEND env ${KR_VULKAN_TEST_ENV})

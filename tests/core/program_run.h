@@ -66,8 +66,9 @@ inline const fs::path kProgram = fs::path(KR_TEST_BIN_DIR) / "kerva_castprobe";
 // The variables a run needs to reach the display and the Vulkan driver.
 inline std::vector<std::string> display_environment(const fs::path& home) {
     std::vector<std::string> env = {"HOME=" + home.string()};
+    // The sanitizer settings too, so an instrumented engine reports like the test that runs it.
     for (const char* name : {"DISPLAY", "XAUTHORITY", "VK_DRIVER_FILES", "VK_ICD_FILENAMES", "XDG_RUNTIME_DIR",
-                             "MESA_SHADER_CACHE_DIR"})
+                             "MESA_SHADER_CACHE_DIR", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
         if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
     return env;
 }
