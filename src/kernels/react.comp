@@ -25,7 +25,12 @@
 #include "cell_state.glsl"
 #include "fire_rules.glsl"
 
-KR_WINDOW_GROUP
+// The pass is dispatched with the window's group count, but a phase has a
+// quarter as many blocks as cells: groups of 4 x 4 give every invocation a
+// block of its own. Groups of 8 x 8 with three of four of them idle cost a CPU
+// driver as much as busy ones, as it runs an invocation's every branch, even
+// an early return.
+layout(local_size_x = 4, local_size_y = 4, local_size_z = 1) in;
 
 // Reaction spawn requests the host turns into entities next frame: the count at
 // byte 4256 of the control block, then 64 records (x, y, entity file + 1, 0).
@@ -249,17 +254,8 @@ void react_pair(uint a, uint b, uint dir, uint t0, uint t1)
         fire_and_heat(a, b);
 }
 
-// The pass is dispatched over the whole window, but a phase has a quarter as
-// many blocks as cells. The first 64 x 36 groups take one block per
-// invocation, neighbours on neighbouring blocks, and the other groups leave
-// at once: one invocation per cell with three of four idle would keep every
-// SIMD row of a CPU driver busy on the whole kernel for a quarter of its lanes.
-const uvec2 kBlockGroups = uvec2(kGridW / 16u, kGridH / 16u);
-
 void main()
 {
-    if (any(greaterThanEqual(gl_WorkGroupID.xy, kBlockGroups)))
-        return;
     uint phase = uint(pc.pass_);
     uint f = uint(pc.frame) & 1u;
     uvec2 off = phase < 2u ? uvec2(phase & 1u, f) : phase < 4u ? uvec2(f, phase & 1u) : uvec2(phase & 1u, f ^ (phase & 1u));
