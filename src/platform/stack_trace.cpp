@@ -41,8 +41,14 @@ uintptr_t main_program_bias() {
 }
 
 void load_program_symbols() {
-    std::ifstream in("/proc/self/exe", std::ios::binary);
-    std::vector<char> elf((std::istreambuf_iterator<char>(in)), {});
+    // One read of the whole file: a program with debug information runs to
+    // tens of megabytes, too many to take a character at a time at start-up.
+    std::ifstream in("/proc/self/exe", std::ios::binary | std::ios::ate);
+    const std::streamoff length = in.tellg();
+    if (length <= 0) return;
+    std::vector<char> elf(static_cast<size_t>(length));
+    in.seekg(0);
+    if (!in.read(elf.data(), length)) return;
     if (elf.size() < sizeof(Elf64_Ehdr) || std::memcmp(elf.data(), ELFMAG, SELFMAG) != 0) return;
     Elf64_Ehdr eh;
     std::memcpy(&eh, elf.data(), sizeof eh);
