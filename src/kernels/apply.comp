@@ -1,6 +1,6 @@
 #version 450
 // Kernel "apply": carries out what intent decided for each pair of this pass.
-// The pair's first cell's thread writes both cells, so every cell has one
+// The pair's invocation writes both its cells, so every cell has one
 // writer. A swap moves the whole cell: word, ext words and both layers. On
 // pass 0 of a speed step every cell with a lifetime also ages one step and
 // turns to air when it runs out.
@@ -17,7 +17,7 @@
 #include "cell_pairs.glsl"
 #include "intent_word.glsl"
 
-KR_WINDOW_GROUP
+KR_PAIR_GROUP
 
 // One step of the cell's lifetime; false when the cell has none.
 bool age(inout uint cell, inout uvec2 ext)
@@ -47,22 +47,11 @@ void store(uint i, uint cell, uvec2 ext, bool cell_changed, bool ext_changed)
 
 void main()
 {
-    uint i;
-    if (!window_cell(i))
-        return;
-    ivec2 c = ivec2(gl_GlobalInvocationID.xy);
     bool steps = pc.pass_ == 0;
+    // Pass 0 pairs every row with the next, so every cell of the window is in
+    // a pair when it ages; in the other passes a cell without one does nothing.
     CellPair pr;
-    bool is_first;
-    if (!cell_pair(c, pc.pass_, pc.frame, pr, is_first)) {
-        // A cell without a partner at the window's edge still ages.
-        uint cell = cells[i];
-        uvec2 ext = cellsExt[i];
-        if (steps && age(cell, ext))
-            store(i, cell, ext, true, true);
-        return;
-    }
-    if (!is_first)
+    if (!invocation_pair(gl_GlobalInvocationID.xy, pc.pass_, pc.frame, pr))
         return;
     uint fi = cell_index(pr.first), si = cell_index(pr.second);
     uint word = intent[fi];

@@ -18,7 +18,7 @@
 #include "cell_pairs.glsl"
 #include "intent_word.glsl"
 
-KR_WINDOW_GROUP
+KR_PAIR_GROUP
 
 bool is_fluid_space(uint k) { return k == kKindEmpty || k == kKindGas || k == kKindFire; }
 bool is_gaseous(uint k) { return k == kKindGas || k == kKindFire; }
@@ -158,13 +158,8 @@ uint horizontal(CellPair pr, uint a, uint b, Mover ra, Mover rb, uint acell, uin
 
 void main()
 {
-    uint i;
-    if (!window_cell(i))
-        return;
-    ivec2 c = ivec2(gl_GlobalInvocationID.xy);
     CellPair pr;
-    bool is_first;
-    if (!cell_pair(c, pc.pass_, pc.frame, pr, is_first) || !is_first)
+    if (!invocation_pair(gl_GlobalInvocationID.xy, pc.pass_, pc.frame, pr))
         return;
     uint fi = cell_index(pr.first), si = cell_index(pr.second);
     uint acell = cells[fi], bcell = cells[si];

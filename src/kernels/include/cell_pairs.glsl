@@ -32,26 +32,33 @@ struct CellPair {
 bool in_window(ivec2 p) { return p.x >= 0 && p.y >= 0 && p.x < int(kGridW) && p.y < int(kGridH); }
 uint cell_index(ivec2 p) { return uint(p.y) * kGridW + uint(p.x); }
 
-// The pair that holds cell c in this pass; false when c has no partner
-// inside the window. is_first tells whether c is the pair's first cell.
-bool cell_pair(ivec2 c, int pass, int frame, out CellPair pr, out bool is_first)
+// Movement runs one invocation per pair: the window's group count with groups
+// of 8 x 4 makes a grid of 1024 x 288 invocations, one for each pair of a pass
+// (kGridW x kGridH / 2 of them). The pair of invocation g in this pass; false
+// when its second cell lies outside the window. Every pass but 5 pairs its
+// cells from a fixed parity; pass 5 takes a row's first cells block after
+// block, which wraps round the row once as 2d divides its width.
+#define KR_PAIR_GROUP layout(local_size_x = 8, local_size_y = 4, local_size_z = 1) in;
+
+bool invocation_pair(uvec2 g, int pass, int frame, out CellPair pr)
 {
     int flip = frame & 1;
-    int parity;
-    ivec2 step;
+    // Horizontal passes: kGridW / 2 pairs a row, two rows per row of invocations.
+    int row = int(2u * g.y) + int(g.x >= kGridW / 2u);
+    int k = int(g.x % (kGridW / 2u));
     if (pass == 2 || pass == 3) {
         pr.shape = kPairDiagonal;
         pr.side = ((pass - 2) ^ flip) == 0 ? 1 : -1;
-        parity = (pass - 2) ^ ((frame >> 1) & 1);
-        step = ivec2(pr.side, 1);
-        is_first = (c.y & 1) == parity;
+        int parity = (pass - 2) ^ ((frame >> 1) & 1);
+        pr.first = ivec2(g.x, 2u * g.y) + ivec2(0, parity);
+        pr.second = pr.first + ivec2(pr.side, 1);
     } else if (pass == 4) {
         pr.shape = kPairHorizontal;
         pr.side = 1;
-        step = ivec2(1, 0);
-        is_first = (c.x & 1) == flip;
+        pr.first = ivec2(2 * k + flip, row);
+        pr.second = pr.first + ivec2(1, 0);
     } else if (pass == 5) {
-        uint h = uint(c.y) * 0x9E3779B1u ^ uint(frame) * 0x85EBCA77u;
+        uint h = uint(row) * 0x9E3779B1u ^ uint(frame) * 0x85EBCA77u;
         h ^= h >> 15;
         h *= 0x2C1B3C6Du;
         h ^= h >> 13;
@@ -59,17 +66,14 @@ bool cell_pair(ivec2 c, int pass, int frame, out CellPair pr, out bool is_first)
         int offset = int(h >> 8) & (2 * d - 1);
         pr.shape = kPairHorizontal;
         pr.side = d;
-        step = ivec2(d, 0);
-        is_first = ((c.x + 2 * d - offset) & (2 * d - 1)) < d;
+        pr.first = ivec2((offset + (k & (d - 1)) + 2 * d * (k / d)) & int(kGridW - 1u), row);
+        pr.second = pr.first + ivec2(d, 0);
     } else {
         pr.shape = kPairVertical;
         pr.side = 0;
-        parity = pass & 1;
-        step = ivec2(0, 1);
-        is_first = (c.y & 1) == parity;
+        pr.first = ivec2(g.x, 2u * g.y) + ivec2(0, pass & 1);
+        pr.second = pr.first + ivec2(0, 1);
     }
-    pr.first = is_first ? c : c - step;
-    pr.second = pr.first + step;
-    return in_window(pr.first) && in_window(pr.second);
+    return in_window(pr.second);
 }
 #endif
