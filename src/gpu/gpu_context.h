@@ -80,6 +80,8 @@ struct GpuContext {
     std::array<GpuBuffer, 3> clipBuf;
 
     GpuContext() = default;
+    // Waits for the device, then destroys everything the context made.
+    ~GpuContext();
     GpuContext(const GpuContext&) = delete;
     GpuContext& operator=(const GpuContext&) = delete;
 
@@ -116,6 +118,8 @@ struct GpuContext {
 
     Kernel load_pipeline(const std::filesystem::path& path, const std::string& name);
     Kernel make_pipeline(const std::vector<uint32_t>& words, const std::string& name);
+    // Destroys a kernel made by the two above; its sets stay with the pool.
+    void destroy_kernel(Kernel& k);
 
     void make_buffer(GpuBuffer& out, uint64_t size, VkBufferUsageFlags usage, VkMemoryPropertyFlags flags);
     // Host-cached memory, falling back to host-visible when that fails.
