@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "gpu/gpu_context.h"
@@ -11,8 +12,9 @@ namespace kr::test {
 
 inline GpuContext& gpu()
 {
-    static GpuContext* g = [] {
-        auto* ctx = new GpuContext;
+    // Owned, so the device is torn down at exit like the engine's.
+    static const std::unique_ptr<GpuContext> g = [] {
+        auto ctx = std::make_unique<GpuContext>();
         ctx->init_compute_device();
         ctx->make_staging_buffers(4096);
         return ctx;

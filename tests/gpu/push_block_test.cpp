@@ -19,6 +19,7 @@ struct PushBlock : testing::Test {
         gpu().write_kernel_sets(echo, test::table_of(out.b), test::table_of(out.b));
         std::fill_n(out.as<int32_t>(), 64, 0);
     }
+    void TearDown() override { gpu().destroy_kernel(echo); }
 };
 
 TEST_F(PushBlock, EveryFieldAtItsOffset)

@@ -94,9 +94,11 @@ TEST(GpuStartup, BrokenKernelFilesFailCleanly)
     GpuContext g;
     EXPECT_EQ(error_of([&] { g.init_compute(dir, {}); }), module_error);
 
-    // Eight bytes of something that is not SPIR-V.
+    // Eight bytes of something that is not SPIR-V, on a context of its own:
+    // loading again over the kernels already made would replace them unfreed.
     std::ofstream(react, std::ios::binary | std::ios::trunc).write("KRNLKRNL", 8);
-    EXPECT_EQ(error_of([&] { g.load_kernels(dir, {}); }), module_error);
+    GpuContext again;
+    EXPECT_EQ(error_of([&] { again.init_compute(dir, {}); }), module_error);
 }
 
 TEST(GpuStartup, KernelOverTheStorageBufferLimitNamesItself)

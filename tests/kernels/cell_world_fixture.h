@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -33,8 +34,9 @@ namespace kr::test {
 // One context with every kernel, per test program.
 inline GpuContext& cell_world_gpu()
 {
-    static GpuContext* g = [] {
-        auto* ctx = new GpuContext;
+    // Owned, so the device is torn down at exit like the engine's.
+    static const std::unique_ptr<GpuContext> g = [] {
+        auto ctx = std::make_unique<GpuContext>();
         ctx->init_compute(KR_TEST_BIN_DIR, {});
         return ctx;
     }();

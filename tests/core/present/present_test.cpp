@@ -74,6 +74,8 @@ TEST(Present, FramesReachTheWindow) {
     kr::pump_main_window(*window);
     EXPECT_EQ(screen_pixel(window->handle(), 320, 180), 0x2080c0ul);
     EXPECT_EQ(screen_pixel(window->handle(), 3, 3), 0x2080c0ul);
+    g.destroy_kernel(fill);
+    g.destroy_buffer(picture);
 }
 
 }  // namespace

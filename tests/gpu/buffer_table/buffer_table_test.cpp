@@ -216,6 +216,7 @@ TEST(BufferTable, KernelRecordLayoutsMatchTheHost)
     const auto* got = static_cast<const uint32_t*>(t.mapped.probePtr);
     for (std::size_t i = 0; i < std::size(want); ++i)
         EXPECT_EQ(got[i], want[i]) << "constant " << i;
+    t.g.destroy_kernel(k);
 }
 
 } // namespace

@@ -68,9 +68,9 @@ struct DemoTable {
 // Made once: the context with its kernels and the table without KR_GPU_LUA_LOG.
 inline DemoTable& demo_table()
 {
-    static DemoTable* t = [] {
+    static const std::unique_ptr<DemoTable> t = [] {
         unsetenv("KR_GPU_LUA_LOG");
-        auto* d = new DemoTable;
+        auto d = std::make_unique<DemoTable>();
         d->create();
         return d;
     }();

@@ -99,6 +99,7 @@ TEST(BufferTableWorldCuts, RegrowthDoublesAndKernelsSeeTheNewBuffer)
     EXPECT_EQ(words[1], (5u << 16) | 2u);
 
     ASSERT_EQ(vkDeviceWaitIdle(g.dev), VK_SUCCESS);
+    g.destroy_kernel(reader);
     test::expect_only_the_deliberate_fault(g);
 }
 
