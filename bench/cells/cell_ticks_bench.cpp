@@ -1,7 +1,7 @@
 // Ticks per second of the full 1024 x 576 window filled with sand and water
-// at speed 1, for the movement passes alone, the reaction passes alone and
-// whole ticks of the simulation recording, each also as a number of
-// full-window copy passes.
+// at speed 1, for the movement passes alone, the reaction passes alone, the
+// burn pass alone (ten to a tick) and whole ticks of the simulation
+// recording, each also as a number of full-window copy passes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -93,6 +93,20 @@ void BM_ReactionTicks(benchmark::State& state)
     });
 }
 
+// The burn pass alone, ten per tick so its cost stands out of the noise.
+void BM_BurnPasses(benchmark::State& state)
+{
+    measure(state, [](CellWorld& w, int n) {
+        w.g.one_shot([&](VkCommandBuffer) {
+            VulkanCommandSink sink(w.g, SetRole::simulation);
+            PassRecorder rec(sink);
+            for (int t = 0; t < n * 10; ++t)
+                rec.pass(KernelId::burn, w.pc, kWindowGroups);
+        });
+    });
+}
+
+BENCHMARK(BM_BurnPasses)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
