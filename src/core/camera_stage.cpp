@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/engine_state.h"
+#include "core/window_cell.h"
 #include "core/window_input.h"
 #include "core/world_streaming_step.h"
 #include "gpu/ctrl_record.h"
@@ -16,8 +17,8 @@ namespace {
 
 // The mouse's world cell under the window's scale and crop.
 void mouse_world(const Engine& e, const WindowInput& in, double& x, double& y) {
-    x = e.view_x + (in.mouse_x + e.crop_x) / e.scale;
-    y = e.view_y + (in.mouse_y + e.crop_y) / e.scale;
+    x = e.view_x + window_to_cell(e.crop_x, e.scale, in.mouse_x);
+    y = e.view_y + window_to_cell(e.crop_y, e.scale, in.mouse_y);
 }
 
 int key_axis(const Window& w, int minus_a, int minus_b, int plus_a, int plus_b) {
