@@ -1,10 +1,11 @@
 // Random spell actions by level, drawn from the game's own spell list.
+#include "lua/api_actions.h"
+
 #include <cstdlib>
 
 #include <lua.hpp>
 
 #include "lua/api_args.h"
-#include "lua/api_bodies.h"
 #include "lua/lua_host.h"
 
 namespace kr {
@@ -59,9 +60,9 @@ double position_unit(int32_t seed, lua_State* L) {
 const std::vector<ActionRow>& LuaHost::load_action_table() {
     const int top = lua_gettop(L);
     lua_getfield(L, LUA_GLOBALSINDEX, "actions");
-    if (!lua_istable(L, -1) && !actions_load_tried) {
+    if (!lua_istable(L, -1) && !actions.load_tried) {
         lua_pop(L, 1);
-        actions_load_tried = true;
+        actions.load_tried = true;
         const std::string saved_env = env;
         env.clear();
         if (once_keys.insert(kActionsFile).second) run_file(kActionsFile, nullptr);
@@ -71,18 +72,18 @@ const std::vector<ActionRow>& LuaHost::load_action_table() {
     if (lua_istable(L, -1)) {
         const int table = lua_gettop(L);
         const int64_t n = int64_t(lua_objlen(L, table));
-        if (n != action_rows_count) {
-            action_rows.clear();
+        if (n != actions.rows_count) {
+            actions.rows.clear();
             for (int64_t i = 1; i <= n; ++i) {
                 lua_rawgeti(L, table, int(i));
-                action_rows.push_back(read_row(L, lua_gettop(L)));
+                actions.rows.push_back(read_row(L, lua_gettop(L)));
                 lua_pop(L, 1);
             }
-            action_rows_count = n;
+            actions.rows_count = n;
         }
     }
     lua_settop(L, top);
-    return action_rows;
+    return actions.rows;
 }
 
 int api_GetRandomAction(LuaHost* host, lua_State* L) {

@@ -1,7 +1,9 @@
 #pragma once
 // The engine API's one source table: every API name, the family that binds
-// it, whether the counting stub holds it first, and its body once built. The
-// stub table, the family tables and the per-kind stub lists derive from it.
+// it and whether the counting stub holds it first. Each family's bodies sit in
+// a binding table of its own beside them (lua_api_<family>.cpp in the
+// subsystem that owns them), which bind_api checks against this table. The
+// stub table and the per-kind stub lists derive from it.
 #include <cstddef>
 #include <span>
 #include <string>
@@ -15,13 +17,20 @@ class LuaHost;
 
 using ApiBody = int (*)(LuaHost*, lua_State*);
 
-enum class ApiFamily { Core, Entity, Mod, Game, Biome, Gun };
+// RecordedSpawn: the entity loads that world-generation hosts record instead
+// of making; BiomeModifier: the biome-modifier host's own replacements.
+enum class ApiFamily { Core, Entity, Mod, Game, Biome, Gun, RecordedSpawn, BiomeModifier };
 
 struct ApiRow {
     const char* name;
     ApiFamily family;
     bool in_stub_table;
-    ApiBody body;  // null until the family's body is built
+};
+
+// One entry of a family's binding table: a name of the family and its body.
+struct ApiBinding {
+    const char* name;
+    ApiBody body;
 };
 
 // Every row, families in binding order, each family in its own binding order.
@@ -35,10 +44,16 @@ const std::vector<std::string>& api_stub_names();
 enum class LuaHostKind { Mod, EntityRuntime, Gun, ChunkSpawn, AreaBuild, BiomeModifier, BiomeMapScript };
 
 bool host_kind_binds(LuaHostKind kind, ApiFamily family);
-// Binds the built rows of the families a host of this kind gets beyond the
-// base families, as its owner does after construction.
+// Binds a family's table on a host of this kind, as the host's owner does
+// after construction; each name replaces what was bound before. Throws
+// std::logic_error when hosts of this kind never bind the family or a name
+// is not one of the family's rows.
+void bind_api(LuaHost& host, LuaHostKind kind, ApiFamily family, std::span<const ApiBinding> bindings);
+// Binds the Lua host's own tables of the families a host of this kind gets
+// beyond the base families; the other subsystems bind theirs with bind_api.
 void bind_host_kind_families(LuaHost& host, LuaHostKind kind);
-// The stub names a host of this kind keeps once every family's body exists.
+// The stub names a host of this kind keeps once every family of its layers
+// has all its bodies.
 std::vector<std::string> stub_names_when_complete(LuaHostKind kind);
 
 // The engine core's reports on a host, once per frame: with KR_STUBLIST set,

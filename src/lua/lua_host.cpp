@@ -1,7 +1,6 @@
 #include "lua/lua_host.h"
 
-#include <cstdlib>
-
+#include "lua/lua_switches.h"
 #include "lua/mod_sandbox.h"
 
 namespace kr {
@@ -81,7 +80,7 @@ LuaHost::LuaHost(const Wak& archive, SeedState* seed_state) : wak(&archive), see
     lua_getfield(L, LUA_GLOBALSINDEX, "math");
     if (lua_istable(L, -1)) snapshot_builtins(*this, "math.");
     lua_pop(L, 1);
-    if (!std::getenv("KR_NO_DEFAULT_SPAWNS"))
+    if (!lua_switches().no_default_spawns)
         for (const DefaultSpawnRow& row : kDefaultSpawnRows) spawn_functions[int32_t(row.colour)] = row.function;
 }
 

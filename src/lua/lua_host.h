@@ -11,23 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "lua/api_actions.h"
 #include "lua/component_def.h"
 #include "lua/lval.h"
 #include "lua/seed_state.h"
+#include "lua/shared_state.h"
 #include "lua/spawn_record.h"
+#include "lua/translations.h"
 
 namespace kr {
 
 class Wak;
 class IEntityWorld;
 class GunRuntime;
-
-// One action of the game's spell list, as plain values.
-struct ActionRow {
-    std::string id;
-    int32_t type = 0;
-    std::map<int32_t, double> level_probability;
-};
 
 class LuaHost {
 public:
@@ -98,11 +94,7 @@ public:
     std::function<std::string(int index)> material_name;
     std::function<std::string(int index)> material_ui_name;
     std::map<int32_t, std::string> spawn_functions;
-    std::set<std::string> run_flags;
-    std::map<std::string, std::string> globals;
-    bool local_run_flags = false;
-    bool run_flags_changed = false;
-    std::set<std::string> removed_run_flags;
+    RunState run_state;
     std::string game_folder;
     std::map<std::string, double> run_stats;
     std::map<std::string, double> biome_stats_base;
@@ -120,11 +112,8 @@ public:
     int64_t chunk_epoch = -1;
     uint64_t generation = 0;
     std::map<std::string, int> builtins;
-    std::vector<ActionRow> action_rows;
-    int64_t action_rows_count = -1;
-    bool actions_load_tried = false;
-    std::map<std::string, std::string> translations;
-    bool translations_loaded = false;
+    SpellActions actions;
+    Translations translations;
     // Serial handed to the next environment table that dofile_once meets.
     uint64_t next_env_serial = 1;
 };

@@ -1,7 +1,8 @@
 #include "lua/shared_state.h"
 
 #include <atomic>
-#include <cstdlib>
+
+#include "lua/lua_switches.h"
 
 namespace kr {
 
@@ -20,7 +21,7 @@ std::set<std::string>* shared_run_flags = nullptr;
 std::map<std::string, std::string>* shared_globals = nullptr;
 
 int death_count() {
-    if (const char* v = std::getenv("KR_DEATHS")) return std::atoi(v);
+    if (const std::optional<int>& deaths = lua_switches().deaths) return *deaths;
     return g_death_count.load();
 }
 

@@ -19,7 +19,7 @@ const std::string& empty_text() {
 
 }  // namespace
 
-void add_translation_row(std::string& field, std::vector<std::string>& row, LuaHost& host) {
+void add_translation_row(std::string& field, std::vector<std::string>& row, Translations& table) {
     row.push_back(std::move(field));
     field.clear();
     if (row.size() >= 2 && !row[0].empty() && !row[1].empty()) {
@@ -33,12 +33,12 @@ void add_translation_row(std::string& field, std::vector<std::string>& row, LuaH
                 text += src[i];
             }
         }
-        host.translations[row[0]] = std::move(text);
+        table.texts[row[0]] = std::move(text);
     }
     row.clear();
 }
 
-void parse_translation_table(const std::string& bytes, LuaHost& host) {
+void parse_translation_table(const std::string& bytes, Translations& table) {
     std::string field;
     std::vector<std::string> row;
     bool in_quotes = false;
@@ -64,17 +64,17 @@ void parse_translation_table(const std::string& bytes, LuaHost& host) {
             field.clear();
         } else if (c == '\n') {
             if (!field.empty() && field.back() == '\r') field.pop_back();
-            add_translation_row(field, row, host);
+            add_translation_row(field, row, table);
         } else {
             field += c;
         }
     }
-    if (!field.empty() || !row.empty()) add_translation_row(field, row, host);
+    if (!field.empty() || !row.empty()) add_translation_row(field, row, table);
 }
 
 const std::string& LuaHost::translate(const std::string& key) {
-    if (!translations_loaded) {
-        translations_loaded = true;
+    if (!translations.loaded) {
+        translations.loaded = true;
         std::vector<uint8_t> bytes;
         std::string text;
         if (wak && wak->read(kTablePath, bytes)) {
@@ -83,11 +83,11 @@ const std::string& LuaHost::translate(const std::string& key) {
             std::ifstream in(game_folder + "/" + kTablePath, std::ios::binary);
             if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
-        if (!text.empty()) parse_translation_table(text, *this);
+        if (!text.empty()) parse_translation_table(text, translations);
     }
     const std::string lookup = !key.empty() && key[0] == '$' ? key.substr(1) : key;
-    auto it = translations.find(lookup);
-    return it == translations.end() ? empty_text() : it->second;
+    auto it = translations.texts.find(lookup);
+    return it == translations.texts.end() ? empty_text() : it->second;
 }
 
 }  // namespace kr

@@ -3,8 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <stdexcept>
 
 #include "data/material_table.h"
@@ -17,6 +15,7 @@
 #include "world/scene_image.h"
 #include "world/wang_map.h"
 #include "world/wang_terrain.h"
+#include "world/world_switches.h"
 
 namespace kr {
 
@@ -25,15 +24,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void profile_line(const std::string& biome, const char* step, Clock::time_point start) {
-    if (!std::getenv("KR_AREAPROF")) return;
+    if (!world_switches().area_prof) return;
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     std::fprintf(stderr, "  [%s] %s %.0f ms%c", biome.c_str(), step, ms, '\n');
 }
 
 void fill_flat_terrain(const MaterialTable& materials, int w, int h, Image& out) {
-    const char* fill = std::getenv("KR_EMPTY_FILL");
     uint32_t rgb = 0x000042;
-    if (fill && std::strcmp(fill, "solid") == 0)
+    if (world_switches().empty_fill == "solid")
         rgb = 0xFFFFFF;
     else if (const MaterialDef* air = materials.find("air"))
         rgb = air->wang_color & 0xFFFFFFu;
@@ -109,7 +107,7 @@ AreaBuild build_area(const Wak& archive, const MaterialTable& materials, int32_t
     for (int32_t y = rect->y0 - 1; y <= rect->y1 + 1; ++y)
         for (int32_t x = rect->x0 - 1; x <= rect->x1 + 1; ++x)
             if (map.biome_at(x, y)) cells.emplace_back(x, y);
-    const bool markers = std::getenv("KR_NO_SCENE_MARKERS") == nullptr;
+    const bool markers = !world_switches().no_scene_markers;
     std::vector<std::shared_ptr<const TileScripts>> tiles(cells.size());
     gather_tile_scripts(cells.size(), [&](size_t i) {
         tiles[i] = tile_scripts_of(archive, map, uint32_t(seed), cells[i].first, cells[i].second, markers).get();

@@ -13,6 +13,7 @@
 #include "world/biome_block.h"
 #include "world/biome_modifiers.h"
 #include "world/wang_terrain.h"
+#include "world/world_switches.h"
 
 namespace kr {
 
@@ -140,7 +141,7 @@ const Area* AreaGenerator::get_or_build(int32_t cx, int32_t cy, std::string* key
         return nullptr;
     }
     finish_area(*a, *biome);
-    if (std::getenv("KR_SCENEBOX"))
+    if (world_switches().scene_box)
         std::printf("area %s scenes (%d,%d) %d x %d: %u chunks of %d%c", key.c_str(), a->scene_x, a->scene_y,
                     a->scene_w, a->scene_h, unsigned(a->chunk_materials.size() / 4096), a->chunks_x * a->chunks_y,
                     '\n');
@@ -181,8 +182,8 @@ const CachedCave* AreaGenerator::cave_of(const BiomeInfo& biome) {
                        wak_structure_loader(archive_), nullptr);
         cave->words.resize(cave->grid.values.size());
         if (!cave->words.empty()) std::memcpy(cave->words.data(), cave->grid.values.data(), cave->words.size() * 4);
-        if (const char* dump = std::getenv("KR_DUMP_CAVE"))
-            write_cave_picture(std::string(dump) + "_" + std::to_string(seed_) + ".pgm", cave->grid);
+        if (const std::optional<std::string>& dump = world_switches().dump_cave)
+            write_cave_picture(*dump + "_" + std::to_string(seed_) + ".pgm", cave->grid);
     }
     return caves_.emplace(biome.biome_filename, std::move(cave)).first->second.get();
 }

@@ -9,6 +9,7 @@
 #include "data/wak.h"
 #include "data/xml.h"
 #include "world/topology_noise.h"
+#include "world/world_switches.h"
 
 namespace kr {
 
@@ -91,7 +92,7 @@ std::vector<uint32_t> build_biome_block(const Wak& archive, const std::string& b
     if (edge("noise_biome_edges", true)) edges |= 1u;
     if (edge("big_noise_biome_edges", true)) edges |= 2u;
     if (edge("fat_biome_edges", false)) edges |= 4u;
-    if (std::getenv("KR_NOBORDER")) edges = 0;
+    if (world_switches().no_border) edges = 0;
     w[kWordEdgeFlags] = edges;
     w[kWordRegionSlot] = uint32_t(-1);
 

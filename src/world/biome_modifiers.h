@@ -10,7 +10,6 @@
 namespace kr {
 
 class Wak;
-class LuaHost;
 class BiomeMap;
 
 struct BiomeSetting {
@@ -63,8 +62,6 @@ BiomeValues biome_values(const std::string& biome_path);
 
 // Runs the game's modifier script once per world seed into the table.
 void run_biome_modifiers(const Wak& archive, uint32_t seed);
-// Binds the six Biome Lua functions on a host.
-void register_biome_api(LuaHost& host);
 
 // The BiomeValues of the biome at a world position, from a grid cached for
 // the last map asked about; defaults outside the map. Main thread only.

@@ -1,25 +1,16 @@
 // One run of the game's biome modifier script per world seed.
-#include <lua.hpp>
-
 #include <cstdio>
-#include <cstdlib>
 
+#include "lua/api_registry.h"
 #include "lua/lua_host.h"
-#include "lua/lval.h"
 #include "lua/seed_state.h"
-#include "lua/shared_state.h"
 #include "world/biome_modifiers.h"
+#include "world/world_api_tables.h"
+#include "world/world_switches.h"
 
 namespace kr {
 
 namespace {
-
-int api_StatsGlobalGetValue(LuaHost*, lua_State* L) {
-    std::string key = lua_type(L, 1) == LUA_TBOOLEAN ? (lua_toboolean(L, 1) ? "1" : "0") : lua_to_std_string(L, 1);
-    const std::string value = key == "death_count" ? std::to_string(death_count()) : "0";
-    lua_pushstring(L, value.c_str());
-    return 1;
-}
 
 // A Lua string literal holding the text exactly, whatever bytes it has.
 std::string lua_quoted(const std::string& text) {
@@ -58,30 +49,29 @@ void run_biome_modifiers(const Wak& archive, uint32_t seed) {
     table.entries.clear();
     table.built = true;
     table.seed = seed;
-    if (std::getenv("KR_NO_BIOME_MODIFIERS")) return;
+    const WorldSwitches& switches = world_switches();
+    if (switches.no_biome_modifiers) return;
 
     SeedState seed_state;
     seed_state.world_seed = int32_t(seed);
     LuaHost host(archive, &seed_state);
-    register_biome_api(host);
-    host.register_function("StatsGlobalGetValue", api_StatsGlobalGetValue);
+    bind_api(host, LuaHostKind::BiomeModifier, ApiFamily::Biome, biome_api());
+    bind_api(host, LuaHostKind::BiomeModifier, ApiFamily::BiomeModifier, biome_modifier_api());
     std::string error;
     if (!host.run_file("data/scripts/biome_modifiers.lua", &error) ||
         !host.call_function("init_biome_modifiers", {}, &error))
         std::fprintf(stderr, "biome modifiers: %s\n", error.c_str());
 
-    if (const char* force = std::getenv("KR_FORCEMOD")) {
-        const std::string text = force;
-        const size_t colon = text.find(':');
-        if (colon != std::string::npos) {
-            const std::string chunk = "apply_modifier_from_data(" + lua_quoted(text.substr(0, colon)) +
-                                      ", get_modifier(" + lua_quoted(text.substr(colon + 1)) + "))";
-            std::string force_error;
-            if (!host.run_string(chunk, "forcemod", &force_error))
-                std::fprintf(stderr, "KR_FORCEMOD: %s\n", force_error.c_str());
-        }
+    const std::string& force = switches.force_mod;
+    const size_t colon = force.find(':');
+    if (colon != std::string::npos) {
+        const std::string chunk = "apply_modifier_from_data(" + lua_quoted(force.substr(0, colon)) + ", get_modifier(" +
+                                  lua_quoted(force.substr(colon + 1)) + "))";
+        std::string force_error;
+        if (!host.run_string(chunk, "forcemod", &force_error))
+            std::fprintf(stderr, "KR_FORCEMOD: %s\n", force_error.c_str());
     }
-    if (std::getenv("KR_MODLOG")) print_modifier_log();
+    if (switches.mod_log) print_modifier_log();
 }
 
 }  // namespace kr

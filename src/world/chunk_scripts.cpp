@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "data/wak.h"
+#include "lua/api_registry.h"
 #include "lua/lua_host.h"
 #include "lua/seed_state.h"
 #include "world/biome_map.h"
-#include "world/biome_modifiers.h"
-#include "world/recorded_loads.h"
 #include "world/scene_image.h"
 #include "world/wang_map.h"
+#include "world/world_api_tables.h"
+#include "world/world_switches.h"
 
 namespace kr {
 
@@ -44,9 +44,8 @@ void copy_counts(const LuaHost& host, ChunkSpawnResult& out) {
 }
 
 void run_forcemod(LuaHost& host) {
-    const char* force = std::getenv("KR_FORCEMOD");
-    if (!force || !host.has_function("get_modifier_mappings")) return;
-    const std::string text = force;
+    const std::string& text = world_switches().force_mod;
+    if (text.empty() || !host.has_function("get_modifier_mappings")) return;
     const size_t colon = text.find(':');
     if (colon == std::string::npos) return;
     const std::string lua = "local _g = get_modifier_mappings; get_modifier_mappings = function() local r = _g(); r['" +
@@ -112,9 +111,9 @@ bool run_chunk_scripts(const Wak& archive, const BiomeMap& map, uint32_t seed, i
     SeedState seed_state;
     seed_state.world_seed = int32_t(seed);
     LuaHost host(archive, &seed_state);
-    register_biome_api(host);
-    register_recorded_loads(host);
-    host.local_run_flags = generation_trial;
+    bind_api(host, LuaHostKind::ChunkSpawn, ApiFamily::Biome, biome_api());
+    bind_api(host, LuaHostKind::ChunkSpawn, ApiFamily::RecordedSpawn, recorded_spawn_api());
+    host.run_state.local = generation_trial;
     host.biome_map_width = map.image.width;
     host.biome_map_height = map.image.height;
     const double top = double(rect->y0 - 14) * 512.0, bottom = double(rect->y1 - 13) * 512.0;
@@ -133,7 +132,7 @@ bool run_chunk_scripts(const Wak& archive, const BiomeMap& map, uint32_t seed, i
         if (host.has_function("biome_modifiers_inject_spawns")) {
             std::string inject_error;
             if (!host.call_function("biome_modifiers_inject_spawns", {LVal::string(std::string(biome->name))}, &inject_error) &&
-                std::getenv("KR_MODLOG"))
+                world_switches().mod_log)
                 std::fprintf(stderr, "inject spawns %s: %s%c", biome->name.c_str(), inject_error.c_str(), '\n');
         }
         std::string init_error;
@@ -163,7 +162,7 @@ bool run_chunk_scripts(const Wak& archive, const BiomeMap& map, uint32_t seed, i
 
     out.spawn_records = host.spawns;
     copy_counts(host, out);
-    out.touched_shared = host.run_flags_changed;
+    out.touched_shared = host.run_state.changed;
     return true;
 }
 

@@ -7,11 +7,13 @@
 #include "data/material_table.h"
 #include "data/wak.h"
 #include "data/xml.h"
+#include "lua/api_registry.h"
 #include "lua/lua_host.h"
 #include "lua/seed_state.h"
 #include "world/biome_map.h"
-#include "world/recorded_loads.h"
 #include "world/scene_image.h"
+#include "world/world_api_tables.h"
+#include "world/world_switches.h"
 
 namespace kr {
 
@@ -19,24 +21,15 @@ namespace {
 
 int32_t floor_i32(double v) { return trunc_to_i32(std::floor(v)); }
 
-int env_int(const char* name, bool& set) {
-    const char* v = std::getenv(name);
-    set = v != nullptr;
-    return v ? std::atoi(v) : 0;
-}
-
 // The numbered refusals of recorded scenes, for finding a faulty scene by bisection.
 bool refused_by_switches(int number) {
-    bool set = false;
-    const int only = env_int("KR_SCENE_ONLY", set);
-    if (set && only != number) return true;
-    const int max_id = env_int("KR_SCENE_MAXID", set);
-    if (set && number > max_id) return true;
-    const int skip = env_int("KR_SCENE_SKIP", set);
-    return set && skip == number;
+    const WorldSwitches& switches = world_switches();
+    if (switches.scene_only && *switches.scene_only != number) return true;
+    if (switches.scene_max_id && number > *switches.scene_max_id) return true;
+    return switches.scene_skip && *switches.scene_skip == number;
 }
 
-bool scene_log() { return std::getenv("KR_SCENE_LOG") != nullptr; }
+bool scene_log() { return world_switches().scene_log; }
 
 const BiomeInfo* biome_of_world(const BiomeMap& map, double wx, double wy) {
     return map.biome_at(biome_cell_x(wx), biome_cell_y(wy));
@@ -51,7 +44,7 @@ public:
         auto it = hosts_.find(script);
         if (it != hosts_.end()) return it->second.get();
         auto host = std::make_unique<LuaHost>(ctx_.archive, &seed_);
-        register_recorded_loads(*host);
+        bind_api(*host, LuaHostKind::AreaBuild, ApiFamily::RecordedSpawn, recorded_spawn_api());
         std::string error;
         if (!host->run_file(script, &error)) return nullptr;
         return hosts_.emplace(script, std::move(host)).first->second.get();
@@ -222,7 +215,7 @@ void composite_scenes(SceneContext& ctx) {
     out.scene_materials.assign(cells, 0);
     out.scene_colours.assign(cells, 0);
     out.scene_backgrounds.assign(cells, 0);
-    const bool black_air = std::getenv("KR_SCENE_BLACK_AIR") != nullptr;
+    const bool black_air = world_switches().scene_black_air;
     std::map<std::pair<int, int>, bool> black_air_cells;
     auto at = [&](const PlacedScene& s, int col, int row) {
         return size_t(s.y - out.scene_y + row) * out.scene_w + size_t(s.x - out.scene_x + col);

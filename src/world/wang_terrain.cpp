@@ -1,13 +1,13 @@
 #include "world/wang_terrain.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "data/image.h"
 #include "data/material_table.h"
 #include "world/lattice_noise.h"
 #include "world/material_rules.h"
 #include "world/scene_image.h"
+#include "world/world_switches.h"
 
 namespace kr {
 
@@ -61,7 +61,7 @@ void build_wang_terrain(WangTerrain& out, const Image& map, const MaterialTable*
             out.density[i] = (g * k + b * k + b * k) / 3.0f;
         }
     }
-    if (std::getenv("KR_NOWANGPASS") || n == 0) return;
+    if (world_switches().no_wang_pass || n == 0) return;
     // Gap fill: an empty pixel takes the code most of its neighbours share.
     std::vector<uint16_t> next = out.material;
     const int w = out.width, h = out.height;

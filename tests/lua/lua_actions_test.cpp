@@ -12,7 +12,7 @@ TEST(LuaHostActions, RowsFromTheDemoSpellList) {
     EXPECT_EQ(rows[0].id, "KR_SPARK");
     EXPECT_EQ(rows[0].level_probability.at(2), 0.5);
     EXPECT_EQ(rows[2].type, 1);
-    EXPECT_TRUE(t.host.actions_load_tried);
+    EXPECT_TRUE(t.host.actions.load_tried);
     EXPECT_EQ(t.host.once_keys.count("data/scripts/gun/gun_actions.lua"), 1u);
 }
 
@@ -52,7 +52,7 @@ TEST(LuaHostActions, WeightsAndFallbacks) {
 TEST(LuaHostActions, NotLoadedError) {
     TestHost t;
     run_ok(t.host, "actions = nil");
-    t.host.actions_load_tried = true;
+    t.host.actions.load_tried = true;
     EXPECT_NE(run_error(t.host, "GetRandomAction(0, 0, 1, 0)").find("GetRandomAction: global 'actions' is not loaded"),
               std::string::npos);
     EXPECT_NE(run_error(t.host, "GetRandomActionWithType(0, 0, 1, 0, 0)")

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "lua/lua_switches.h"
 #include "lua/shared_state.h"
 #include "lua_test_game.h"
+#include "switch_guard.h"
 
 namespace kr::test {
 namespace {
@@ -15,10 +17,10 @@ bool global_true(LuaHost& h, const char* name) {
 
 TEST(LuaHostCoreApi, RunFlagsSharedAndTrial) {
     TestHost main_host;
-    shared_run_flags = &main_host.host.run_flags;
-    shared_globals = &main_host.host.globals;
+    shared_run_flags = &main_host.host.run_state.flags;
+    shared_globals = &main_host.host.run_state.globals;
     TestHost worker, trial;
-    trial.host.local_run_flags = true;
+    trial.host.run_state.local = true;
     run_ok(worker.host, "GameAddFlagRun('kr_shared_flag')");
     run_ok(main_host.host, "KR_SEEN = GameHasFlagRun('kr_shared_flag')");
     EXPECT_TRUE(global_true(main_host.host, "KR_SEEN"));
@@ -27,7 +29,7 @@ TEST(LuaHostCoreApi, RunFlagsSharedAndTrial) {
                        " KR_A = GameHasFlagRun('kr_shared_flag') KR_B = GameHasFlagRun('kr_trial_flag')");
     EXPECT_FALSE(global_true(trial.host, "KR_A"));
     EXPECT_TRUE(global_true(trial.host, "KR_B"));
-    EXPECT_TRUE(trial.host.run_flags_changed);
+    EXPECT_TRUE(trial.host.run_state.changed);
     run_ok(main_host.host, "KR_A = GameHasFlagRun('kr_shared_flag') KR_B = GameHasFlagRun('kr_trial_flag')");
     EXPECT_TRUE(global_true(main_host.host, "KR_A"));
     EXPECT_FALSE(global_true(main_host.host, "KR_B"));
@@ -41,21 +43,20 @@ TEST(LuaHostCoreApi, RunFlagsSharedAndTrial) {
     EXPECT_EQ(global_string(main_host.host, "KR_E"), "");
     run_ok(trial.host, "GlobalsSetValue('kr_g', 'trial') KR_G = GlobalsGetValue('kr_g')");
     EXPECT_EQ(global_string(trial.host, "KR_G"), "trial");
-    EXPECT_EQ(main_host.host.globals.at("kr_g"), "3");
+    EXPECT_EQ(main_host.host.run_state.globals.at("kr_g"), "3");
     shared_run_flags = nullptr;
     shared_globals = nullptr;
 }
 
 TEST(LuaHostCoreApi, TempleGlobalLog) {
-    setenv("KR_EVENTLOG", "1", 1);
+    SwitchGuard log(lua_switches().event_log, true);
     TestHost normal, trial;
-    trial.host.local_run_flags = true;
+    trial.host.run_state.local = true;
     testing::internal::CaptureStdout();
     run_ok(normal.host, "GlobalsSetValue('TEMPLE_A', 'x') GlobalsSetValue('TEMPLE', 'y')");
     run_ok(trial.host, "GlobalsSetValue('TEMPLE_B', 'z')");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "temple global TEMPLE_A = x\ntemple global TEMPLE_B = z (generation trial)\n");
-    unsetenv("KR_EVENTLOG");
 }
 
 TEST(LuaHostCoreApi, PrintLog) {
@@ -125,11 +126,12 @@ TEST(LuaHostCoreApi, WorldFreeAnswers) {
 
 TEST(LuaHostCoreApi, DeathCount) {
     set_death_count(4);
-    unsetenv("KR_DEATHS");
-    EXPECT_EQ(death_count(), 4);
-    setenv("KR_DEATHS", "9", 1);
+    {
+        SwitchGuard<std::optional<int>> unset(lua_switches().deaths, std::nullopt);
+        EXPECT_EQ(death_count(), 4);
+    }
+    SwitchGuard<std::optional<int>> deaths(lua_switches().deaths, 9);
     EXPECT_EQ(death_count(), 9);
-    unsetenv("KR_DEATHS");
 }
 
 }  // namespace

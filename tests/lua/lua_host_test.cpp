@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
+#include "lua/lua_switches.h"
 #include "lua_test_game.h"
+#include "switch_guard.h"
 
 namespace kr::test {
 namespace {
@@ -59,19 +60,18 @@ TEST(LuaHost, CxxExceptionInApiBodyBecomesLuaError) {
 }
 
 TEST(LuaHost, DefaultSpawnRows) {
-    unsetenv("KR_NO_DEFAULT_SPAWNS");
     {
+        SwitchGuard defaults(lua_switches().no_default_spawns, false);
         TestHost t;
         EXPECT_EQ(t.host.spawn_functions.size(), 30u);
         EXPECT_EQ(t.host.spawn_functions.at(int32_t(0xffff0000u)), "spawn_small_enemies");
         EXPECT_EQ(t.host.spawn_functions.at(int32_t(0xffd7b3e8u)), "spawn_collapse");
     }
-    setenv("KR_NO_DEFAULT_SPAWNS", "", 1);
     {
+        SwitchGuard none(lua_switches().no_default_spawns, true);
         TestHost t;
         EXPECT_TRUE(t.host.spawn_functions.empty());
     }
-    unsetenv("KR_NO_DEFAULT_SPAWNS");
 }
 
 TEST(LuaHost, EnvironmentsReadThroughToGlobals) {

@@ -3,7 +3,9 @@
 #include <set>
 
 #include "lua/api_registry.h"
+#include "lua/lua_switches.h"
 #include "lua_test_game.h"
+#include "switch_guard.h"
 
 namespace kr::test {
 namespace {
@@ -91,8 +93,8 @@ TEST(LuaHostStubs, RegisterFunctionReplacesAndCounts) {
 TEST(LuaHostStubs, FrameReports) {
     TestHost t;
     run_ok(t.host, "GameSetCameraPos() GameSetCameraPos()");
-    setenv("KR_STUBLIST", "1", 1);
-    setenv("KR_MISSING", "3", 1);
+    SwitchGuard list(lua_switches().stub_list, true);
+    SwitchGuard<std::optional<int>> missing(lua_switches().missing, 3);
     testing::internal::CaptureStdout();
     print_api_reports(t.host, 1);
     const std::string first = testing::internal::GetCapturedStdout();
@@ -100,8 +102,6 @@ TEST(LuaHostStubs, FrameReports) {
     print_api_reports(t.host, 2);
     print_api_reports(t.host, 3);
     const std::string third = testing::internal::GetCapturedStdout();
-    unsetenv("KR_STUBLIST");
-    unsetenv("KR_MISSING");
     EXPECT_NE(first.find("stub: GameSetCameraPos\n"), std::string::npos);
     EXPECT_EQ(third, "unimplemented: GameSetCameraPos x2\n");
 }

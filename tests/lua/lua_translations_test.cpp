@@ -22,7 +22,7 @@ TEST(LuaHostTranslations, DemoTable) {
 
 TEST(LuaHostTranslations, TableParsing) {
     TestHost t;
-    t.host.translations_loaded = true;
+    t.host.translations.loaded = true;
     parse_translation_table(
         "key,text\r\n"
         "quoted,\"a, b \"\"c\"\"\",x\r\n"
@@ -34,16 +34,16 @@ TEST(LuaHostTranslations, TableParsing) {
         "dup,old\r\n"
         "dup,new\r\n"
         "last,no newline",
-        t.host);
+        t.host.translations);
     EXPECT_EQ(t.host.translate("quoted"), "a, b \"c\"");
     EXPECT_EQ(t.host.translate("multi"), "line one\nline two");
     EXPECT_EQ(t.host.translate("escaped"), "first\nsecond");
     EXPECT_EQ(t.host.translate("key"), "text");
     EXPECT_EQ(t.host.translate("dup"), "new");
     EXPECT_EQ(t.host.translate("last"), "no newline");
-    EXPECT_EQ(t.host.translations.count("empty_text"), 0u);
-    EXPECT_EQ(t.host.translations.count("lonely"), 0u);
-    EXPECT_EQ(t.host.translations.count(""), 0u);
+    EXPECT_EQ(t.host.translations.texts.count("empty_text"), 0u);
+    EXPECT_EQ(t.host.translations.texts.count("lonely"), 0u);
+    EXPECT_EQ(t.host.translations.texts.count(""), 0u);
 }
 
 TEST(LuaHostTranslations, MissingTableAndGameFolderFallback) {
@@ -55,7 +55,7 @@ TEST(LuaHostTranslations, MissingTableAndGameFolderFallback) {
     {
         LuaHost host(empty, &seed);
         EXPECT_EQ(host.translate("$x"), "");
-        EXPECT_TRUE(host.translations_loaded);
+        EXPECT_TRUE(host.translations.loaded);
     }
     const std::string csv = "x,from disk\n";
     write_bytes_file(dir / "data/translations/common.csv", {csv.begin(), csv.end()});

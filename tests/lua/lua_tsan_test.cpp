@@ -24,7 +24,7 @@ TEST(LuaHostTsan, WorkerHostsShareCachesWhileScriptsChange) {
             for (int i = 0; i < kHostsPerThread; ++i) {
                 SeedState seed{w * 1000 + i, 0};
                 LuaHost host(wak, &seed);
-                host.local_run_flags = i % 2 == 0;
+                host.run_state.local = i % 2 == 0;
                 std::string error;
                 if (!host.run_file("data/test/worker.lua", &error) ||
                     !host.run_file("data/scripts/biomes/kr_cavern.lua", &error) ||

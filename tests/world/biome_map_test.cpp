@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
 #include <stdexcept>
 
@@ -12,6 +11,8 @@
 #include "world/caves.h"
 #include "world/material_rules.h"
 #include "world/world_fixture.h"
+#include "world/world_switches.h"
+#include "switch_guard.h"
 
 namespace kr {
 namespace {
@@ -246,11 +247,10 @@ TEST(BiomeMap, DemoWorld) {
     }
 
     mark_scripts_changed();
-    setenv("KR_MODLOG", "1", 1);
+    test::SwitchGuard mod_log(world_switches().mod_log, true);
     testing::internal::CaptureStdout();
     run_biome_modifiers(wak, 777);
     const std::string log = testing::internal::GetCapturedStdout();
-    unsetenv("KR_MODLOG");
     EXPECT_NE(log.find("biome modifier data/biome/"), std::string::npos) << log;
 }
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "data/material_table.h"
 #include "lua/lua_host.h"
 #include "lua/script_loading.h"
@@ -10,7 +8,10 @@
 #include "world/biome_map.h"
 #include "world/biome_modifiers.h"
 #include "world/material_rules.h"
+#include "world/world_api_tables.h"
 #include "world/world_fixture.h"
+#include "world/world_switches.h"
+#include "switch_guard.h"
 
 namespace kr {
 namespace {
@@ -79,16 +80,19 @@ TEST(BiomeRules, ModifierScriptRunsOncePerSeed) {
 
 TEST(BiomeRules, ModifierLogAndSwitches) {
     ScratchArchive a = modifier_world();
-    setenv("KR_MODLOG", "1", 1);
-    testing::internal::CaptureStdout();
-    run_biome_modifiers(a.wak(), 21);
-    const std::string out = testing::internal::GetCapturedStdout();
-    unsetenv("KR_MODLOG");
+    std::string out;
+    {
+        test::SwitchGuard mod_log(world_switches().mod_log, true);
+        testing::internal::CaptureStdout();
+        run_biome_modifiers(a.wak(), 21);
+        out = testing::internal::GetCapturedStdout();
+    }
     EXPECT_EQ(out, "biome modifier data/biome/a.xml: Windy (2 material, 1 vegetation, 2 values, modifiers)\n");
 
-    setenv("KR_NO_BIOME_MODIFIERS", "1", 1);
-    run_biome_modifiers(a.wak(), 22);
-    unsetenv("KR_NO_BIOME_MODIFIERS");
+    {
+        test::SwitchGuard none(world_switches().no_biome_modifiers, true);
+        run_biome_modifiers(a.wak(), 22);
+    }
     EXPECT_EQ(find_biome_modifiers("data/biome/a.xml"), nullptr);
     EXPECT_EQ(biome_values("data/biome/a.xml").projectile_drag_coeff, 1.0f);
 
@@ -107,16 +111,21 @@ function init_biome_modifiers() end
 function get_modifier(name) return { name = name } end
 function apply_modifier_from_data(path, m) BiomeSetValue(path, "forced", m.name) end
 )");
-    setenv("KR_FORCEMOD", "data/biome/\"a\".xml:wet\\fog", 1);
-    run_biome_modifiers(a.wak(), 31);
-    setenv("KR_FORCEMOD", "no colon", 1);
-    run_biome_modifiers(a.wak(), 32);
-    unsetenv("KR_FORCEMOD");
+    const std::string forced = "data/biome/\"a\".xml:wet\\fog";
+    {
+        test::SwitchGuard force(world_switches().force_mod, forced);
+        run_biome_modifiers(a.wak(), 31);
+    }
+    {
+        test::SwitchGuard<std::string> force(world_switches().force_mod, "no colon");
+        run_biome_modifiers(a.wak(), 32);
+    }
     EXPECT_EQ(find_biome_modifiers("data/biome/\"a\".xml"), nullptr) << "the second seed rebuilt without forcing";
     run_biome_modifiers(a.wak(), 33);
-    setenv("KR_FORCEMOD", "data/biome/\"a\".xml:wet\\fog", 1);
-    run_biome_modifiers(a.wak(), 34);
-    unsetenv("KR_FORCEMOD");
+    {
+        test::SwitchGuard force(world_switches().force_mod, forced);
+        run_biome_modifiers(a.wak(), 34);
+    }
     const BiomeModifierEntry* e = find_biome_modifiers("data/biome/\"a\".xml");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->values.at("forced"), "wet\\fog") << "both names reach the script as literals";
@@ -127,7 +136,7 @@ TEST(BiomeRules, BiomeGetFunctions) {
     run_biome_modifiers(a.wak(), 41);
     SeedState seed;
     LuaHost host(a.wak(), &seed);
-    register_biome_api(host);
+    bind_api(host, LuaHostKind::BiomeModifier, ApiFamily::Biome, biome_api());
     std::string error;
     const bool ok = host.run_string(R"(
         BiomeSetValue("data/biome/a.xml", "set", 3)

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "world/biome_block.h"
 #include "world/biome_map.h"
 #include "world/caves.h"
 #include "world/topology_sampler.h"
 #include "world/world_fixture.h"
 #include "world/world_probes.h"
+#include "world/world_switches.h"
+#include "switch_guard.h"
 
 namespace kr {
 namespace {
@@ -34,9 +34,11 @@ TEST(Topology, MissingFileGivesTheDefaultBlock) {
     EXPECT_EQ(block_of("<Biome/>").words[0], 0x15002u) << "no Topology: the same defaults";
     EXPECT_EQ(block_of("<Biome><Topology/></Biome>").words[0], 0x15003u) << "no wang_template_file attribute";
 
-    setenv("KR_NOBORDER", "1", 1);
-    std::vector<uint32_t> nb = build_biome_block(a.wak(), "data/biome/none.xml");
-    unsetenv("KR_NOBORDER");
+    std::vector<uint32_t> nb;
+    {
+        test::SwitchGuard no_border(world_switches().no_border, true);
+        nb = build_biome_block(a.wak(), "data/biome/none.xml");
+    }
     EXPECT_EQ(nb[20], 0u);
 }
 

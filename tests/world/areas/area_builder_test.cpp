@@ -2,7 +2,6 @@
 // their repeats, the scene grid's codes, background and profile lines.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 
 #include "area_world_fixture.h"
@@ -10,6 +9,8 @@
 #include "world/area_build.h"
 #include "world/biome_map.h"
 #include "world/pixel_scenes.h"
+#include "world/world_switches.h"
+#include "switch_guard.h"
 
 namespace kr {
 namespace {
@@ -100,11 +101,13 @@ TEST_F(AreaBuilder, FailuresAndProfileLines) {
             throw;
         },
         std::runtime_error);
-    setenv("KR_AREAPROF", "1", 1);
-    testing::internal::CaptureStderr();
-    build_area(wak.wak(), materials(), 79, 37, 14);
-    const std::string err = testing::internal::GetCapturedStderr();
-    unsetenv("KR_AREAPROF");
+    std::string err;
+    {
+        test::SwitchGuard prof(world_switches().area_prof, true);
+        testing::internal::CaptureStderr();
+        build_area(wak.wak(), materials(), 79, 37, 14);
+        err = testing::internal::GetCapturedStderr();
+    }
     std::istringstream lines(err);
     std::string line;
     std::vector<std::string> steps;
@@ -121,9 +124,10 @@ TEST_F(AreaBuilder, FailuresAndProfileLines) {
 
 TEST_F(AreaBuilder, FlatTerrainWithoutATemplate) {
     for (const char* fill : {"", "solid"}) {
-        if (*fill) setenv("KR_EMPTY_FILL", fill, 1);
-        const AreaBuild a = build_area(wak.wak(), materials(), 80, 37, 16);
-        unsetenv("KR_EMPTY_FILL");
+        const AreaBuild a = [&] {
+            test::SwitchGuard<std::string> empty_fill(world_switches().empty_fill, fill);
+            return build_area(wak.wak(), materials(), 80, 37, 16);
+        }();
         EXPECT_EQ(a.name, "plain");
         ASSERT_FALSE(a.terrain.pixels.empty());
         const uint32_t want = *fill ? 0xffffffffu : 0xff0a0a0au;  // white, or air's wang colour

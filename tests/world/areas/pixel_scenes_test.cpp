@@ -2,14 +2,14 @@
 // scenes, repeats, and the outside fill of the scene grid.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "area_world_fixture.h"
 #include "data/material_table.h"
 #include "lua/spawn_record.h"
 #include "world/biome_map.h"
 #include "world/pixel_scenes.h"
 #include "world/wang_terrain.h"
+#include "world/world_switches.h"
+#include "switch_guard.h"
 
 namespace kr {
 namespace {
@@ -44,10 +44,9 @@ protected:
         ctx.wang_colours = wang_colour_map(materials());
         ctx.air = materials().find("air")->index;
     }
-    size_t accepted_with(const char* name, const char* value, int records) {
-        setenv(name, value, 1);
+    size_t accepted_with(std::optional<int> WorldSwitches::*field, int value, int records) {
+        test::SwitchGuard<std::optional<int>> refusal(world_switches().*field, value);
         for (int i = 0; i < records; ++i) accept_recorded_scene(ctx, scene(10.0 * i, 0, "data/scenes/room.png"));
-        unsetenv(name);
         return ctx.scenes.size();
     }
     test::ScratchArchive wak{test::area_world_files()};
@@ -56,10 +55,10 @@ protected:
     SceneContext ctx{wak.wak(), materials(), map, 5, out};
 };
 
-TEST_F(PixelScenes, OnlyKeepsTheFirstScene) { EXPECT_EQ(accepted_with("KR_SCENE_ONLY", "0", 3), 1u); }
+TEST_F(PixelScenes, OnlyKeepsTheFirstScene) { EXPECT_EQ(accepted_with(&WorldSwitches::scene_only, 0, 3), 1u); }
 
 TEST_F(PixelScenes, SkipRefusesEveryLaterScene) {
-    EXPECT_EQ(accepted_with("KR_SCENE_SKIP", "2", 5), 2u);
+    EXPECT_EQ(accepted_with(&WorldSwitches::scene_skip, 2, 5), 2u);
     EXPECT_EQ(ctx.scenes[1].x, 10);
 }
 

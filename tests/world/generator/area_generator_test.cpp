@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "generator_fixture.h"
 #include "world/area_generator.h"
+#include "world/world_switches.h"
+#include "switch_guard.h"
 
 namespace kr {
 namespace {
@@ -111,14 +112,13 @@ TEST(AreaGenerator, SceneChunks) {
 TEST(AreaGenerator, CaveGridsAndTheirPicture) {
     test::ScratchArchive wak(test::generator_world_files());
     const std::string stem = (std::filesystem::temp_directory_path() / "kr_cave_dump").string();
-    setenv("KR_DUMP_CAVE", stem.c_str(), 1);
+    test::SwitchGuard<std::optional<std::string>> dump(world_switches().dump_cave, stem);
     AreaGenerator gen(wak.wak(), test::generator_materials(), 41);
     testing::internal::CaptureStdout();
     const CaveGrid* cave = gen.area_data(37, 15);
     EXPECT_EQ(gen.area_data(35, 14), nullptr) << "a wang biome carves no caves";
     EXPECT_EQ(gen.area_data(37, 16), nullptr) << "no cave configuration";
     testing::internal::GetCapturedStdout();
-    unsetenv("KR_DUMP_CAVE");
     ASSERT_NE(cave, nullptr);
     EXPECT_EQ(cave->width, 24);
     EXPECT_EQ(cave->height, 12);

@@ -1,5 +1,5 @@
-// The Biome Lua functions: the biome modifier script and the engine's hosts
-// read and change the modifier table through them.
+// The Biome family: the biome modifier script and the engine's hosts read and
+// change the modifier table through its functions.
 #include <lua.hpp>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "lua/lua_host.h"
 #include "lua/lval.h"
 #include "world/biome_modifiers.h"
+#include "world/world_api_tables.h"
 
 namespace kr {
 
@@ -134,13 +135,16 @@ int api_BiomeMaterialGetValue(LuaHost* host, lua_State* L) {
 
 }  // namespace
 
-void register_biome_api(LuaHost& host) {
-    host.register_function("BiomeMaterialSetValue", api_BiomeMaterialSetValue);
-    host.register_function("BiomeMaterialGetValue", api_BiomeMaterialGetValue);
-    host.register_function("BiomeVegetationSetValue", api_BiomeVegetationSetValue);
-    host.register_function("BiomeSetValue", api_BiomeSetValue);
-    host.register_function("BiomeGetValue", api_BiomeGetValue);
-    host.register_function("BiomeObjectSetValue", api_BiomeObjectSetValue);
+std::span<const ApiBinding> biome_api() {
+    static constexpr ApiBinding kBindings[] = {
+        {"BiomeMaterialSetValue", api_BiomeMaterialSetValue},
+        {"BiomeMaterialGetValue", api_BiomeMaterialGetValue},
+        {"BiomeVegetationSetValue", api_BiomeVegetationSetValue},
+        {"BiomeSetValue", api_BiomeSetValue},
+        {"BiomeGetValue", api_BiomeGetValue},
+        {"BiomeObjectSetValue", api_BiomeObjectSetValue},
+    };
+    return kBindings;
 }
 
 }  // namespace kr

@@ -1,10 +1,11 @@
-// Script functions of the game's generator: seeding, draws and distributions.
+// The core family's functions of the game's generator: seeding, draws and
+// distributions, and their binding table.
 #include <cmath>
 
 #include <lua.hpp>
 
 #include "lua/api_args.h"
-#include "lua/api_bodies.h"
+#include "lua/lua_api_tables.h"
 #include "lua/lua_host.h"
 
 namespace kr {
@@ -57,8 +58,6 @@ Distribution distribution_args(lua_State* L) {
     if (lua_isnumber(L, 5)) d.baseline = float(lua_tonumber(L, 5));
     return d;
 }
-
-}  // namespace
 
 int api_SetRandomSeed(LuaHost* host, lua_State* L) {
     seed_at(host, L);
@@ -152,6 +151,24 @@ int api_RandomDistributionf(LuaHost* host, lua_State* L) {
     }
     lua_pushnumber(L, double(r));
     return 1;
+}
+
+}  // namespace
+
+std::span<const ApiBinding> random_api() {
+    static constexpr ApiBinding kBindings[] = {
+        {"SetRandomSeed", api_SetRandomSeed},
+        {"SetWorldSeed", api_SetWorldSeed},
+        {"GetWorldSeed", api_GetWorldSeed},
+        {"Random", api_Random},
+        {"Randomf", api_Randomf},
+        {"ProceduralRandom", api_ProceduralRandom},
+        {"ProceduralRandomf", api_ProceduralRandomf},
+        {"ProceduralRandomi", api_ProceduralRandomi},
+        {"RandomDistribution", api_RandomDistribution},
+        {"RandomDistributionf", api_RandomDistributionf},
+    };
+    return kBindings;
 }
 
 }  // namespace kr

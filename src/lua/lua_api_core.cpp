@@ -1,16 +1,20 @@
 // The core family's bodies that need no entity world: print, run flags and
 // globals, statistics, spawn-function and pixel-scene records, biome-map facts,
-// ray casts and material lookups through the host's hooks, the local time.
+// ray casts and material lookups through the host's hooks, the local time; and
+// the family's binding table, which also holds the script-loading and spell-
+// action bodies.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include <lua.hpp>
 
+#include "lua/api_actions.h"
 #include "lua/api_args.h"
-#include "lua/api_bodies.h"
+#include "lua/lua_api_tables.h"
 #include "lua/lua_host.h"
+#include "lua/lua_switches.h"
+#include "lua/script_loading.h"
 #include "lua/shared_state.h"
 
 namespace kr {
@@ -20,9 +24,9 @@ namespace {
 std::string string_arg(lua_State* L, int index) { return lua_string_arg_or(L, index, std::string()); }
 double number_arg(lua_State* L, int index) { return lua_number_arg_or(L, index, 0.0); }
 
-std::set<std::string>& flag_set(LuaHost* host) { return shared_run_flags ? *shared_run_flags : host->run_flags; }
+std::set<std::string>& flag_set(LuaHost* host) { return shared_run_flags ? *shared_run_flags : host->run_state.flags; }
 std::map<std::string, std::string>& globals_map(LuaHost* host) {
-    return shared_globals ? *shared_globals : host->globals;
+    return shared_globals ? *shared_globals : host->run_state.globals;
 }
 
 bool shared_flag(LuaHost* host, const std::string& flag) {
@@ -41,10 +45,7 @@ void record_scene(LuaHost* host, std::string file, std::string file2, std::strin
     host->record_spawn(std::move(r));
 }
 
-}  // namespace
-
 int api_print(LuaHost* host, lua_State* L) {
-    static const bool echo = std::getenv("KR_LUAPRINT") != nullptr;
     const int n = lua_gettop(L);
     std::string line;
     for (int i = 1; i <= n; ++i) {
@@ -59,7 +60,7 @@ int api_print(LuaHost* host, lua_State* L) {
         }
         lua_pop(L, 1);
     }
-    if (echo) std::printf("lua print: %s%c", line.c_str(), '\n');
+    if (lua_switches().lua_print) std::printf("lua print: %s%c", line.c_str(), '\n');
     if (host->print_log.size() >= 1000) host->print_log.erase(host->print_log.begin(), host->print_log.begin() + 500);
     host->print_log.push_back(std::move(line));
     return 0;
@@ -83,10 +84,11 @@ int api_LoadBackgroundSprite(LuaHost* host, lua_State* L) {
 
 int api_GameHasFlagRun(LuaHost* host, lua_State* L) {
     const std::string flag = string_arg(L, 1);
+    const RunState& run = host->run_state;
     bool has = false;
-    if (host->local_run_flags && host->run_flags.count(flag))
+    if (run.local && run.flags.count(flag))
         has = true;
-    else if (host->local_run_flags && host->removed_run_flags.count(flag))
+    else if (run.local && run.removed.count(flag))
         has = false;
     else
         has = shared_flag(host, flag);
@@ -94,29 +96,32 @@ int api_GameHasFlagRun(LuaHost* host, lua_State* L) {
     return 1;
 }
 
-int api_GameAddFlagRun(LuaHost* host, lua_State* L) {
-    const std::string flag = string_arg(L, 1);
-    if (host->local_run_flags) {
-        host->run_flags.insert(flag);
-        host->removed_run_flags.erase(flag);
-        host->run_flags_changed = true;
-        return 0;
+// Adds or removes a run flag: in a generation trial in the host alone, else in
+// the store the host reads.
+void set_run_flag(LuaHost* host, const std::string& flag, bool on) {
+    RunState& run = host->run_state;
+    if (run.local) {
+        std::set<std::string>& to = on ? run.flags : run.removed;
+        std::set<std::string>& from = on ? run.removed : run.flags;
+        to.insert(flag);
+        from.erase(flag);
+        run.changed = true;
+        return;
     }
     std::lock_guard lock(shared_state_mutex());
-    flag_set(host).insert(flag);
+    if (on)
+        flag_set(host).insert(flag);
+    else
+        flag_set(host).erase(flag);
+}
+
+int api_GameAddFlagRun(LuaHost* host, lua_State* L) {
+    set_run_flag(host, string_arg(L, 1), true);
     return 0;
 }
 
 int api_GameRemoveFlagRun(LuaHost* host, lua_State* L) {
-    const std::string flag = string_arg(L, 1);
-    if (host->local_run_flags) {
-        host->run_flags.erase(flag);
-        host->removed_run_flags.insert(flag);
-        host->run_flags_changed = true;
-        return 0;
-    }
-    std::lock_guard lock(shared_state_mutex());
-    flag_set(host).erase(flag);
+    set_run_flag(host, string_arg(L, 1), false);
     return 0;
 }
 
@@ -148,9 +153,9 @@ int api_StatsResetBiome(LuaHost* host, lua_State*) {
 
 int api_GlobalsGetValue(LuaHost* host, lua_State* L) {
     const std::string key = string_arg(L, 1);
-    if (host->local_run_flags) {
-        auto it = host->globals.find(key);
-        if (it != host->globals.end()) {
+    if (host->run_state.local) {
+        auto it = host->run_state.globals.find(key);
+        if (it != host->run_state.globals.end()) {
             lua_pushstring(L, it->second.c_str());
             return 1;
         }
@@ -174,12 +179,12 @@ int api_GlobalsGetValue(LuaHost* host, lua_State* L) {
 int api_GlobalsSetValue(LuaHost* host, lua_State* L) {
     const std::string key = string_arg(L, 1);
     std::string value = string_arg(L, 2);
-    if (std::getenv("KR_EVENTLOG") && key.size() >= 7 && key.rfind("TEMPLE_", 0) == 0)
-        std::printf("temple global %s = %s%s\n", key.c_str(), value.c_str(),
-                    host->local_run_flags ? " (generation trial)" : "");
-    if (host->local_run_flags) {
-        host->globals[key] = std::move(value);
-        host->run_flags_changed = true;
+    RunState& run = host->run_state;
+    if (lua_switches().event_log && key.size() >= 7 && key.rfind("TEMPLE_", 0) == 0)
+        std::printf("temple global %s = %s%s\n", key.c_str(), value.c_str(), run.local ? " (generation trial)" : "");
+    if (run.local) {
+        run.globals[key] = std::move(value);
+        run.changed = true;
         return 0;
     }
     std::lock_guard lock(shared_state_mutex());
@@ -256,6 +261,43 @@ int api_CellFactory_GetUIName(LuaHost* host, lua_State* L) {
     const std::string name = host->material_ui_name(trunc_to_i32(number_arg(L, 1)));
     lua_pushstring(L, name.c_str());
     return 1;
+}
+
+}  // namespace
+
+std::span<const ApiBinding> core_api() {
+    static constexpr ApiBinding kBindings[] = {
+        {"dofile", api_dofile},
+        {"dofile_once", api_dofile_once},
+        {"dofile_always", api_dofile},
+        {"print", api_print},
+        {"GetRandomAction", api_GetRandomAction},
+        {"GetRandomActionWithType", api_GetRandomActionWithType},
+        {"RegisterSpawnFunction", api_RegisterSpawnFunction},
+        {"LoadPixelScene", api_LoadPixelScene},
+        {"LoadBackgroundSprite", api_LoadBackgroundSprite},
+        {"GameHasFlagRun", api_GameHasFlagRun},
+        {"GameAddFlagRun", api_GameAddFlagRun},
+        {"GameRemoveFlagRun", api_GameRemoveFlagRun},
+        {"GameIsModeFullyDeterministic", api_constant_false},
+        {"StatsGetValue", api_StatsGetValue},
+        {"StatsBiomeGetValue", api_StatsBiomeGetValue},
+        {"StatsResetBiome", api_StatsResetBiome},
+        {"GlobalsGetValue", api_GlobalsGetValue},
+        {"GlobalsSetValue", api_GlobalsSetValue},
+        {"GameGetIsGamepadConnected", api_constant_false},
+        {"BiomeMapGetSize", api_BiomeMapGetSize},
+        {"BiomeMapGetVerticalPositionInsideBiome", api_BiomeMapGetVerticalPositionInsideBiome},
+        {"GetParallelWorldPosition", api_GetParallelWorldPosition},
+        {"RaytracePlatforms", api_Raytrace},
+        {"RaytraceSurfaces", api_Raytrace},
+        {"Raytrace", api_Raytrace},
+        {"GameGetDateAndTimeLocal", api_GameGetDateAndTimeLocal},
+        {"CellFactory_GetType", api_CellFactory_GetType},
+        {"CellFactory_GetName", api_CellFactory_GetName},
+        {"CellFactory_GetUIName", api_CellFactory_GetUIName},
+    };
+    return kBindings;
 }
 
 }  // namespace kr

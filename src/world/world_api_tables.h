@@ -1,0 +1,17 @@
+#pragma once
+// The binding tables of the engine API families whose bodies live in world
+// generation; the world's host makers bind them with bind_api.
+#include <span>
+
+#include "lua/api_registry.h"
+
+namespace kr {
+
+// Biome family: the modifier table's six Biome functions.
+std::span<const ApiBinding> biome_api();
+// Recorded-spawn family: the entity loads of world-generation hosts.
+std::span<const ApiBinding> recorded_spawn_api();
+// Biome-modifier family: the modifier host's own StatsGlobalGetValue.
+std::span<const ApiBinding> biome_modifier_api();
+
+}  // namespace kr

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lua/api_registry.h"
+#include "lua/lua_api_tables.h"
+#include "lua_test_game.h"
+#include "world/world_api_tables.h"
+
+namespace kr::test {
+namespace {
+
+struct FamilyTable {
+    const char* table;
+    ApiFamily family;
+    std::span<const ApiBinding> bindings;
+};
+
+// Every binding table there is, with the family it binds under.
+std::vector<FamilyTable> all_tables() {
+    return {
+        {"core", ApiFamily::Core, core_api()},
+        {"random", ApiFamily::Core, random_api()},
+        {"mod", ApiFamily::Mod, mod_api()},
+        {"biome", ApiFamily::Biome, biome_api()},
+        {"recorded_spawn", ApiFamily::RecordedSpawn, recorded_spawn_api()},
+        {"biome_modifier", ApiFamily::BiomeModifier, biome_modifier_api()},
+    };
+}
+
+int answer_seven(LuaHost*, lua_State* L) {
+    lua_pushnumber(L, 7);
+    return 1;
+}
+
+TEST(LuaApiFamilies, EveryRowBoundByOneTableOrAStub) {
+    std::map<std::pair<std::string, ApiFamily>, int> rows;
+    for (const ApiRow& row : api_rows()) ++rows[{row.name, row.family}];
+    std::map<std::string, std::string> bound_by;
+    std::map<std::pair<std::string, ApiFamily>, int> bound;
+    for (const FamilyTable& t : all_tables())
+        for (const ApiBinding& b : t.bindings) {
+            EXPECT_NE(b.body, nullptr) << b.name;
+            EXPECT_EQ(rows.count({b.name, t.family}), 1u) << t.table << " binds " << b.name << " outside its family";
+            auto [it, fresh] = bound_by.emplace(b.name, t.table);
+            EXPECT_TRUE(fresh) << b.name << " is bound by " << it->second << " and " << t.table;
+            ++bound[{b.name, t.family}];
+        }
+    for (const auto& [row, count] : rows) {
+        EXPECT_EQ(count, 1) << row.first << " is a row of its family " << count << " times";
+        EXPECT_LE(bound[row], 1) << row.first;
+    }
+}
+
+TEST(LuaApiFamilies, BindingChecksKindAndFamily) {
+    TestHost t;
+    const size_t stubs = t.host.unimplemented_api_names().size();
+    bind_api(t.host, LuaHostKind::BiomeModifier, ApiFamily::Biome, biome_api());
+    bind_api(t.host, LuaHostKind::BiomeModifier, ApiFamily::BiomeModifier, biome_modifier_api());
+    EXPECT_EQ(t.host.unimplemented_api_names().size(), stubs - biome_api().size() - biome_modifier_api().size());
+
+    const ApiBinding camera[] = {{"GameSetCameraPos", answer_seven}};
+    EXPECT_THROW(bind_api(t.host, LuaHostKind::Mod, ApiFamily::Biome, camera), std::logic_error)
+        << "not a name of the family";
+    EXPECT_THROW(bind_api(t.host, LuaHostKind::Mod, ApiFamily::RecordedSpawn, recorded_spawn_api()), std::logic_error)
+        << "a host with an entity world records no spawns";
+    EXPECT_THROW(bind_api(t.host, LuaHostKind::BiomeMapScript, ApiFamily::Biome, biome_api()), std::logic_error);
+
+    const ApiBinding mixed[] = {{"GameSetCameraPos", answer_seven}, {"BiomeSetValue", answer_seven}};
+    EXPECT_THROW(bind_api(t.host, LuaHostKind::Mod, ApiFamily::Game, mixed), std::logic_error);
+    run_ok(t.host, "KR_V = GameSetCameraPos()");
+    EXPECT_TRUE(global_is_nil(t.host, "KR_V")) << "a refused table binds none of its names";
+    bind_api(t.host, LuaHostKind::Mod, ApiFamily::Game, camera);
+    run_ok(t.host, "KR_V = GameSetCameraPos()");
+    EXPECT_EQ(global_number(t.host, "KR_V"), 7);
+
+    // Chunk spawn-script hosts bind the Biome functions beyond their layers.
+    TestHost chunk;
+    EXPECT_NO_THROW(bind_api(chunk.host, LuaHostKind::ChunkSpawn, ApiFamily::Biome, biome_api()));
+    EXPECT_NO_THROW(bind_api(chunk.host, LuaHostKind::ChunkSpawn, ApiFamily::RecordedSpawn, recorded_spawn_api()));
+}
+
+}  // namespace
+}  // namespace kr::test
