@@ -3,11 +3,12 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "physics/convex_decompose.h"
 #include "physics/mask_trace.h"
+#include "physics/physics_switches.h"
 #include "physics/terrain_contours.h"
 
 namespace {
@@ -76,17 +77,14 @@ BENCHMARK(BM_TraceMask128)->Unit(benchmark::kMicrosecond);
 
 void decompose(benchmark::State& state, bool earclip) {
     const std::vector<unsigned char> m = body_mask();
-    if (earclip)
-        setenv("KR_EARCLIP", "1", 1);
-    else
-        unsetenv("KR_EARCLIP");
+    const bool saved = std::exchange(kr::physics_switches().earclip, earclip);
     size_t polys = 0;
     for (auto _ : state) {
         auto ps = kr::phys::decompose_mask(m.data(), 128, 128, 1.0f, 6);
         polys = ps.size();
         benchmark::DoNotOptimize(ps);
     }
-    unsetenv("KR_EARCLIP");
+    kr::physics_switches().earclip = saved;
     state.counters["polygons"] = double(polys);
 }
 void BM_DecomposeMask128Tess(benchmark::State& state) { decompose(state, false); }

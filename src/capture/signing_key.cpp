@@ -1,5 +1,6 @@
 #include "capture/signing_key.h"
 
+#include "capture/capture_switches.h"
 #include "platform/program_folder.h"
 
 #include <fcntl.h>
@@ -7,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
@@ -68,7 +68,7 @@ std::optional<std::string> read_signing_key(const char* env_value, const std::fi
 const std::optional<std::string>& gif_signing_key() {
     static const std::optional<std::string> key = [] {
         std::string problem;
-        auto found = read_signing_key(std::getenv("KR_GIFKEY"), signing_key_file(), problem);
+        auto found = read_signing_key(capture_switches().gif_key.c_str(), signing_key_file(), problem);
         if (!found) std::printf("gif metadata: %s; GIFs are exported unsigned\n", problem.c_str());
         return found;
     }();

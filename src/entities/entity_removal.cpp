@@ -1,9 +1,9 @@
 // Killing entities, removing components and detaching children.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 #include "entities/entity_runtime.h"
+#include "entities/entity_switches.h"
 
 namespace kr {
 
@@ -34,7 +34,7 @@ void EntityRuntime::kill_entity(int entity) {
         if (!c) continue;
         c->fields["_removed_ran"] = "1";
         const std::string file = c->fields["script_source_file"];
-        if (std::getenv("KR_SCRIPTLOG")) {
+        if (entity_switches().script_log) {
             const EntityRecord* now = find_entity(entity);
             std::printf("on removed: entity %d (parent %d) runs %s%c", entity, now ? now->parent : -1, file.c_str(),
                         '\n');
@@ -50,7 +50,7 @@ void EntityRuntime::kill_entity(int entity) {
         ComponentRecord* c = find_component(id);
         if (c && has_own_environment(*c) && lua) lua->drop_env("c" + std::to_string(id));
     }
-    if (std::getenv("KR_KILLTRACE")) {
+    if (entity_switches().kill_trace) {
         ComponentRecord* running = find_component(updated_component);
         const std::string script = running ? running->fields["script_source_file"] : "-";
         e = find_entity(entity);

@@ -6,6 +6,7 @@
 
 #include "data/wak.h"
 #include "entities/entity_runtime.h"
+#include "entities/entity_switches.h"
 #include "entities/runtime_routines.h"
 #include "entities/value_text.h"
 
@@ -132,7 +133,7 @@ int EntityRuntime::spawn_from_xml(const std::string& file, double x, double y, i
             c->fields["_added_ran"] = "1";
             const std::string script = c->fields["script_source_file"];
             run_added_script(id, cid);
-            if (std::getenv("KR_WANDDBG") && file.find("wand") != std::string::npos)
+            if (entity_switches().wand_debug && file.find("wand") != std::string::npos)
                 std::printf("spawn %s (id %d forced %d): ran %s, errors %zu%c", file.c_str(), id, forced_id,
                             script.c_str(), script_errors.size(), '\n');
         }

@@ -11,6 +11,7 @@
 
 #include "data/wak.h"
 #include "data/xml.h"
+#include "entities/entity_switches.h"
 #include "entities/value_text.h"
 
 namespace kr {
@@ -103,13 +104,8 @@ int animation_length_frames(const Wak* wak, const std::string& file, const std::
 
 double runtime_profile_ms[kRuntimeProfileSections] = {};
 
-bool runtime_profiling_enabled() {
-    static const bool enabled = std::getenv("KR_RUNTIMEPROF") != nullptr;
-    return enabled;
-}
-
 void add_profile_time(std::chrono::steady_clock::time_point& start, int section) {
-    if (!runtime_profiling_enabled() || section < 0 || section >= kRuntimeProfileSections) return;
+    if (!entity_switches().runtime_profile || section < 0 || section >= kRuntimeProfileSections) return;
     const auto now = std::chrono::steady_clock::now();
     runtime_profile_ms[section] += std::chrono::duration<double, std::milli>(now - start).count();
     start = now;

@@ -30,7 +30,6 @@ int animation_length_frames(const Wak* wak, const std::string& file, const std::
 // Profiling of the per-frame update, on when KR_RUNTIMEPROF is set.
 constexpr int kRuntimeProfileSections = 16;
 extern double runtime_profile_ms[kRuntimeProfileSections];
-bool runtime_profiling_enabled();
 // Adds the time since start to the section and restarts start, when profiling is on.
 void add_profile_time(std::chrono::steady_clock::time_point& start, int section);
 

@@ -1,9 +1,10 @@
 // Named script events of LuaComponents, and switching components on and off.
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "entities/entity_runtime.h"
+#include "entities/entity_switches.h"
+#include "lua/lua_switches.h"
 
 namespace kr {
 
@@ -53,7 +54,7 @@ int EntityRuntime::send_script_event(int entity, const std::string& field, const
             ++count;
         }
     }
-    if (std::getenv("KR_EVENTLOG")) {
+    if (lua_switches().event_log) {
         const EntityRecord* now = find_entity(entity);
         std::printf("frame %d: %s -> entity %d (%s): %d script(s)%c", frame_counter, field.c_str(), entity,
                     now ? now->filename.c_str() : "", count, '\n');
@@ -111,7 +112,7 @@ void EntityRuntime::set_component_enabled(int component, bool enabled) {
         c->fields["script_source_file"].empty() || c->fields["_added_ran"] == "1")
         return;
     c->fields["_added_ran"] = "1";
-    if (std::getenv("KR_SCRIPTLOG"))
+    if (entity_switches().script_log)
         std::printf("LuaComponent %d of entity %d switched on: %s (execute_on_added)%c", component, owner,
                     c->fields["script_source_file"].c_str(), '\n');
     run_added_script(owner, component);

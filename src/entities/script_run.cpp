@@ -1,8 +1,8 @@
 // Running one LuaComponent script in the environment its vm_type asks for.
 #include <cstdio>
-#include <cstdlib>
 
 #include "entities/entity_runtime.h"
+#include "entities/entity_switches.h"
 
 namespace kr {
 
@@ -39,7 +39,7 @@ bool EntityRuntime::run_script(int entity, int component, const std::string& fil
     if (!ok) {
         const std::string text = error.substr(0, kErrorTextBytes);
         if (script_errors.size() < kMaxScriptErrors) script_errors.push_back(file + ": " + text);
-        if (std::getenv("KR_LUAERR")) std::fprintf(stderr, "lua error: %s: %s%c", file.c_str(), text.c_str(), '\n');
+        if (entity_switches().lua_errors) std::fprintf(stderr, "lua error: %s: %s%c", file.c_str(), text.c_str(), '\n');
     }
     return ok;
 }

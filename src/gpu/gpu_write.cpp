@@ -1,9 +1,9 @@
 #include "gpu/gpu_write.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "gpu/gpu_context.h"
+#include "gpu/gpu_switches.h"
 
 namespace kr {
 
@@ -84,7 +84,7 @@ void flush_gpu_writes(GpuWriteContext& w)
     spans.reserve(pending.size());
     for (const PendingUpload& p : pending)
         spans.push_back({p.dst, p.offset, p.bytes.data(), p.bytes.size()});
-    if (std::getenv("KR_UPLOADLOG")) {
+    if (gpu_switches().upload_log) {
         const std::string line = upload_log_line(*w.g, pending);
         std::fputs(line.c_str(), stdout);
     }

@@ -1,10 +1,10 @@
 #include "physics/convex_decompose.h"
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "physics/convex_decompose_steps.h"
 #include "physics/mask_trace.h"
+#include "physics/physics_switches.h"
 
 namespace kr::phys {
 
@@ -20,7 +20,7 @@ std::vector<ConvexPolygon> decompose_mask(const unsigned char* mask, int w, int 
     if (max_corners < 3) throw std::invalid_argument("corner limit below 3");
     std::vector<bool> flags;
     const std::vector<std::vector<IPoint>> contours = trace_mask(mask, w, h, tolerance, &flags);
-    if (std::getenv("KR_EARCLIP") != nullptr) return earclip_decompose(contours, flags, max_corners);
+    if (physics_switches().earclip) return earclip_decompose(contours, flags, max_corners);
     if (!(tolerance > 0.0f)) return tess_decompose(contours, flags, max_corners);
 
     std::vector<std::vector<IPoint>> kept;

@@ -8,6 +8,7 @@
 #include "audio/audio_event_list.h"
 #include "audio/audio_ring.h"
 #include "platform/shared_memory.h"
+#include "sound_relay/relay_switches.h"
 #include "sound_relay/sound_relay.h"
 
 namespace kr {
@@ -95,14 +96,14 @@ int SoundRelay::start() {
             banks_.push_back(bank);
     }
 
-    if (const char* list = std::getenv("KR_AUDIO_LIST")) write_event_list_file(list);
-    if (const char* describe = std::getenv("KR_AUDIO_DESCRIBE")) {
-        const char* out = std::getenv("KR_AUDIO_DESCRIBE_OUT");
-        write_describe_file(describe, out != nullptr ? out : "describe.txt");
-    }
+    const RelaySwitches& switches = relay_switches();
+    if (switches.event_list) write_event_list_file(switches.event_list->c_str());
+    if (switches.describe)
+        write_describe_file(*switches.describe,
+                            switches.describe_file ? switches.describe_file->c_str() : "describe.txt");
     publish_event_list();
     audio_set_status(block_, AudioStatus::Ready);
-    if (const char* log = std::getenv("KR_AUDIOLOG")) log_ = std::fopen(log, "w");
+    if (switches.play_log) log_ = std::fopen(switches.play_log->c_str(), "w");
     return 0;
 }
 

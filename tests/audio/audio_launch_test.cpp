@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "audio/audio_launch.h"
+#include "audio/audio_switches.h"
+#include "switch_guard.h"
 
 namespace kr {
 namespace {
@@ -21,24 +21,17 @@ TEST(AudioLaunch, GameFolderIsTheArchiveFolderOrItsParentWhenNamedData) {
 
 TEST(AudioLaunch, SwitchesDecideWhetherTheHostStarts) {
     struct Case {
-        const char* noaudio;
-        const char* audio;
+        bool noaudio;
+        bool audio;
         bool automated;
         bool wanted;
     };
-    for (const Case& c : {Case{nullptr, nullptr, false, true}, Case{nullptr, nullptr, true, false},
-                          Case{nullptr, "1", true, true}, Case{"1", nullptr, false, false},
-                          Case{"1", "1", true, false}}) {
-        auto set = [](const char* name, const char* value) {
-            if (value != nullptr)
-                ::setenv(name, value, 1);
-            else
-                ::unsetenv(name);
-        };
-        set("KR_NOAUDIO", c.noaudio);
-        set("KR_AUDIO", c.audio);
-        EXPECT_EQ(audio_host_wanted(c.automated), c.wanted) << (c.noaudio != nullptr) << (c.audio != nullptr)
-                                                            << c.automated;
+    for (const Case& c : {Case{false, false, false, true}, Case{false, false, true, false},
+                          Case{false, true, true, true}, Case{true, false, false, false},
+                          Case{true, true, true, false}}) {
+        test::SwitchGuard noaudio(audio_switches().no_audio, c.noaudio);
+        test::SwitchGuard audio(audio_switches().audio, c.audio);
+        EXPECT_EQ(audio_host_wanted(c.automated), c.wanted) << c.noaudio << c.audio << c.automated;
     }
 }
 

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <numeric>
 
 #include "gpu/frame_uploads.h"
+#include "gpu/gpu_switches.h"
 #include "gpu/gpu_write.h"
 #include "gpu_fixture.h"
+#include "switch_guard.h"
 
 namespace kr {
 namespace {
@@ -135,14 +136,13 @@ TEST_F(Uploads, UploadLogLine)
     gpu_write(w, b, 0, bytes.data(), 10);
     EXPECT_EQ(pending[0].offset, 944u);
 
-    setenv("KR_UPLOADLOG", "1", 1);
+    test::SwitchGuard upload_log(gpu_switches().upload_log, true);
     testing::internal::CaptureStdout();
     flush_gpu_writes(w);
     std::vector<PendingUpload> none;
     GpuWriteContext empty{&batching, &gpu(), &none};
     flush_gpu_writes(empty);
     const std::string out = testing::internal::GetCapturedStdout();
-    unsetenv("KR_UPLOADLOG");
     EXPECT_EQ(out, "uploads: 4 items | ents 12 bytes x2 | other 64 bytes x1 | other 10 bytes x1\n");
     EXPECT_TRUE(pending.empty());
     EXPECT_EQ(test::read_back(a)[5], bytes[5]);

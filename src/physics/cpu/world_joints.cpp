@@ -1,10 +1,10 @@
 // Creating and destroying joints, revolute motor setters and joint breaking.
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
 #include "physics/cpu/world.h"
+#include "physics/physics_switches.h"
 
 namespace kerva::cpu {
 namespace {
@@ -209,7 +209,7 @@ int WorldToi::break_joints(double separation_scale, const ConditionHook& hook)
             ++i;
             continue;
         }
-        if (std::getenv("KR_JOINTLOG")) {
+        if (kr::physics_switches().joint_log) {
             std::printf("joint %d breaks: cause %u force %.1f limit %.1f masses %.3f %.3f%c", index, cause,
                         length(force), double(j.breaking.force_limit), body_mass(a), body_mass(b), '\n');
             std::fflush(stdout);

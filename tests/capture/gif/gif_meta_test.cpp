@@ -1,3 +1,4 @@
+#include "capture/capture_switches.h"
 #include "capture/gif_meta.h"
 #include "capture/gif_writer.h"
 #include "capture/hmac_sha256.h"
@@ -324,16 +325,14 @@ TEST(GifMeta, SigningKeySetting) {
 // The process-wide key is looked up once, so each case runs in a child process.
 namespace {
 
-std::string stdout_of_key_lookup(const char* env_value) {
+std::string stdout_of_key_lookup(const std::string& key) {
     // One file per process: the death tests of this suite may run at the same time.
     const auto out = std::filesystem::current_path() / "test-scratch" / "gif" /
                      ("key_lookup_" + std::to_string(::getpid()) + ".txt");
     std::fflush(stdout);
     if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
-    if (env_value)
-        ::setenv("KR_GIFKEY", env_value, 1);
-    else
-        ::unsetenv("KR_GIFKEY");
+    // The child process ends after the lookup: the switch need not be put back.
+    kr::capture_switches().gif_key = key;
     const bool signed_first = kr::gif_signing_key().has_value();
     const bool signed_second = kr::gif_signing_key().has_value();
     std::fflush(stdout);
@@ -348,7 +347,7 @@ TEST(GifMeta, ProcessKeyFromSwitchSignsByDefault) {
     std::filesystem::create_directories(std::filesystem::current_path() / "test-scratch" / "gif");
     EXPECT_EXIT(
         {
-            const std::string out = stdout_of_key_lookup(kTestKey.c_str());
+            const std::string out = stdout_of_key_lookup(kTestKey);
             if (out != "signed signed ") std::_Exit(1);
             const auto dir = gif_test::scratch_dir("default_key");
             const auto path = write_small_gif(dir, "k.gif", true);

@@ -9,8 +9,10 @@
 #include "gpu/ctrl_record.h"
 #include "gpu/edits_record.h"
 #include "gpu/far_map.h"
+#include "gpu/gpu_switches.h"
 #include "gpu/hit_liquid.h"
 #include "gpu/world_cuts.h"
+#include "switch_guard.h"
 #include "table_fixture.h"
 
 namespace kr {
@@ -94,13 +96,11 @@ TEST(BufferTable, MappedPointersAndTheGpuLuaLogSwitch)
 
     t.destroy();
     EXPECT_EQ(t.g.cells.buf, VK_NULL_HANDLE);
-    setenv("KR_GPU_LUA_LOG", "1", 1);
-    setenv("KR_UPLOADLOG", "1", 1);
+    test::SwitchGuard lua_log(gpu_switches().gpu_lua_log, true);
+    test::SwitchGuard upload_log(gpu_switches().upload_log, true);
     testing::internal::CaptureStdout();
     t.create();
     const std::string out = testing::internal::GetCapturedStdout();
-    unsetenv("KR_GPU_LUA_LOG");
-    unsetenv("KR_UPLOADLOG");
     expect_mapped(t.mapped, true);
     EXPECT_EQ(t.g.luaRead.size, 524288u);
     const uint64_t total = buffer_table_bytes(t.g);

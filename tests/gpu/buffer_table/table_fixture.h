@@ -3,7 +3,6 @@
 // test program with every kernel loaded.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,7 +15,9 @@
 #include "gpu/buffer_table.h"
 #include "gpu/gpu_buffers.h"
 #include "gpu/gpu_context.h"
+#include "gpu/gpu_switches.h"
 #include "gpu/mat_render.h"
+#include "switch_guard.h"
 
 namespace kr::test {
 
@@ -69,7 +70,7 @@ struct DemoTable {
 inline DemoTable& demo_table()
 {
     static const std::unique_ptr<DemoTable> t = [] {
-        unsetenv("KR_GPU_LUA_LOG");
+        SwitchGuard no_lua_log(gpu_switches().gpu_lua_log, false);
         auto d = std::make_unique<DemoTable>();
         d->create();
         return d;

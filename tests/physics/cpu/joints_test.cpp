@@ -1,10 +1,11 @@
 // Joints: revolute and weld behaviour, the other kinds, breaking, bad joints.
 #include <cmath>
-#include <cstdlib>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
+#include "physics/physics_switches.h"
+#include "switch_guard.h"
 #include "world_builders.h"
 
 namespace kerva::cpu {
@@ -203,7 +204,7 @@ TEST(CpuWorldJoints, BreakableJointBreaksAboveItsForceLimitOnly)
         p.w.set_transform(p.bob, 0.0, 2.0, std::acos(0.0));
         const float scaled = p.w.set_joint_break(p.joint, 1, limit, 0.0f, 0.0f, false);
         EXPECT_FLOAT_EQ(scaled, 320.0f * limit);
-        setenv("KR_JOINTLOG", "1", 1);
+        kr::test::SwitchGuard joint_log(kr::physics_switches().joint_log, true);
         ::testing::internal::CaptureStdout();
         int broken = 0;
         for (int i = 0; i < 10; ++i) {
@@ -211,7 +212,6 @@ TEST(CpuWorldJoints, BreakableJointBreaksAboveItsForceLimitOnly)
             broken += p.w.break_joints(10.0, {});
         }
         const std::string log = ::testing::internal::GetCapturedStdout();
-        unsetenv("KR_JOINTLOG");
         if (limit < 0.075f) {
             EXPECT_EQ(broken, 1);
             EXPECT_EQ(log, "joint 0 breaks: cause 1 force 24.0 limit 16.0 masses 0.000 2.000\n");

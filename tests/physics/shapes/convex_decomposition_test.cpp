@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "physics/convex_decompose_steps.h"
+#include "physics/physics_switches.h"
+#include "switch_guard.h"
 
 namespace {
 
@@ -30,16 +31,9 @@ Mask mask_of(const std::vector<std::string>& rows) {
     return m;
 }
 
-// Sets or clears KR_EARCLIP for the life of the object.
-class EarclipSwitch {
-public:
-    explicit EarclipSwitch(bool on) {
-        if (on)
-            setenv("KR_EARCLIP", "1", 1);
-        else
-            unsetenv("KR_EARCLIP");
-    }
-    ~EarclipSwitch() { unsetenv("KR_EARCLIP"); }
+// Turns ear clipping on or off for the life of the object.
+struct EarclipSwitch : kr::test::SwitchGuard<bool> {
+    explicit EarclipSwitch(bool on) : SwitchGuard(kr::physics_switches().earclip, on) {}
 };
 
 double cross(DPoint p, DPoint c, DPoint n) { return (n.y - p.y) * (c.x - p.x) - (n.x - p.x) * (c.y - p.y); }

@@ -1,0 +1,16 @@
+#pragma once
+// The audio client's KR_ switches, read from the environment once per process.
+
+namespace kr {
+
+struct AudioSwitches {
+    bool no_audio = false;  // KR_NOAUDIO: never start the audio host
+    bool audio = false;     // KR_AUDIO: start the audio host in an automated run too
+};
+
+// Reads every switch from the environment.
+AudioSwitches read_audio_switches();
+// The process's switches, read on first use (the engine's start-up).
+AudioSwitches& audio_switches();
+
+}  // namespace kr
