@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/material_gpu_setup.h"
-#include "core/render_recording.h"
+#include "core/startup/material_gpu_setup.h"
+#include "core/recording/render_recording.h"
 #include "data/material_gpu.h"
 #include "data/material_table.h"
 #include "gpu/buffer_table.h"

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "capture/crash_report.h"
-#include "core/engine.h"
-#include "core/game_location.h"
-#include "core/run_options.h"
+#include "core/loop/engine.h"
+#include "core/startup/core_switches.h"
+#include "core/startup/game_location.h"
+#include "core/startup/run_options.h"
+#include "core/startup/startup_steps.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -26,7 +28,8 @@ const char kNotFoundText[] =
 
 int main(int argc, char** argv) {
     kr::install_crash_report_filter();
-    if (std::getenv("KR_UNBUF")) std::setvbuf(stdout, nullptr, _IONBF, 0);
+    kr::read_switches();
+    if (kr::core_switches().unbuffered) std::setvbuf(stdout, nullptr, _IONBF, 0);
 
     const std::vector<std::string> args(argv, argv + argc);
     const std::string wak_path = kr::locate_data_wak(args);

@@ -1,4 +1,4 @@
-#include "core/field_readers.h"
+#include "entities/field_readers.h"
 
 #include <cstdlib>
 

@@ -12,6 +12,7 @@
 #include "gpu/kernel_id.h"
 #include "gpu/push_constants.h"
 #include "gpu/recording.h"
+#include "gpu/timestamps.h"
 
 namespace kr {
 
@@ -57,7 +58,10 @@ public:
     // One copy of size bytes.
     void copy(const GpuBuffer& src, uint64_t src_offset, const GpuBuffer& dst, uint64_t dst_offset, uint64_t size);
     // A pass stamp at the bottom of the pipe.
-    void pass_stamp(uint32_t index) { timestamp(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, StampPool::pass, index); }
+    void pass_stamp(PassStamp stamp)
+    {
+        timestamp(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, StampPool::pass, stamp_index(stamp));
+    }
     // Frame stamp 0 at the top of the pipe, 1 at the bottom.
     void frame_stamp(uint32_t index);
     // Both pools of the frame, at the start of the simulation recording.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -10,9 +9,12 @@
 
 #include "gpu/cell_probe.h"
 #include "gpu/edits_record.h"
+#include "gpu/entity_table.h"
 #include "gpu/far_map.h"
 #include "gpu/gpu_context.h"
+#include "gpu/gpu_switches.h"
 #include "gpu/hit_liquid.h"
+#include "gpu/projectile_table.h"
 #include "gpu/vk_check.h"
 #include "gpu/world_cuts.h"
 
@@ -180,11 +182,12 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     KR_VK(vkMapMemory(g.dev, g.cellsRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&cellsReadPtr));
     g.make_buffer_cached(g.bodyRead, kCell4, kUseDst);
     KR_VK(vkMapMemory(g.dev, g.bodyRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&bodyReadPtr));
-    g.make_buffer(g.entRead, 1900544, kUseDst, kMemHost);
+    g.make_buffer(g.entRead, kEntTableBytes, kUseDst, kMemHost);
     KR_VK(vkMapMemory(g.dev, g.entRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&entReadPtr));
-    g.make_buffer_cached(g.fprojRead, std::getenv("KR_PARTDUMP") ? 3932160 : 3145728, kUseDst);
+    const uint64_t fproj_read = gpu_switches().part_dump ? kProjectileReadWithEventsBytes : kProjectileTableBytes;
+    g.make_buffer_cached(g.fprojRead, fproj_read, kUseDst);
     KR_VK(vkMapMemory(g.dev, g.fprojRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&fprojReadPtr));
-    if (std::getenv("KR_GPU_LUA_LOG")) {
+    if (gpu_switches().gpu_lua_log) {
         g.make_buffer(g.luaRead, 524288, kUseDst, kMemHost);
         KR_VK(vkMapMemory(g.dev, g.luaRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&luaReadPtr));
     }
@@ -201,7 +204,7 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     upload_start(g, g.entAux, start.ent_aux, "entAux");
     g.make_buffer(g.entConst, 24576, kSD, kMemDevice);
     upload_start(g, g.entConst, start.ent_const, "entConst");
-    g.make_buffer(g.ents, 1900544, kSSD, kMemDevice);
+    g.make_buffer(g.ents, kEntTableBytes, kSSD, kMemDevice);
     upload_start(g, g.ents, start.ents, "ents");
     g.make_buffer(g.rigidShapes, 4194304, kUseSrc, kMemHost);
     KR_VK(vkMapMemory(g.dev, g.rigidShapes.mem, 0, VK_WHOLE_SIZE, 0, (void**)&rigidShapesPtr));
@@ -238,7 +241,7 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     else
         upload_start(g, g.cells, start.cells, "cells");
 
-    if (std::getenv("KR_UPLOADLOG")) {
+    if (gpu_switches().upload_log) {
         std::size_t count = 0;
         for (GpuBuffer* b : table_buffers(g))
             count += b->buf != VK_NULL_HANDLE;

@@ -5,13 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "gpu/entity_table.h"
 #include "gpu/gpu_buffer.h"
 
 namespace kr {
 
 struct GpuContext;
-
-inline constexpr uint64_t kEntRecordBytes = 464;
 
 struct PendingUpload {
     GpuBuffer* dst = nullptr;

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "gpu/entity_table.h"
+
 namespace kr {
 
-inline constexpr uint32_t kHitLiquidEntitySlots = 4096;
 inline constexpr uint32_t kHitLiquidProjectileTypes = 512;
 
 // 20 words; the meaning of the lanes belongs to the creature behaviours.
@@ -26,7 +27,7 @@ struct ProjectileHitLiquid {
 inline constexpr uint64_t kHitLiquidHeaderBytes = 16;
 inline constexpr uint64_t kHitLiquidProfilesOffset = kHitLiquidHeaderBytes;
 inline constexpr uint64_t kHitLiquidProjectilesOffset =
-    kHitLiquidProfilesOffset + kHitLiquidEntitySlots * sizeof(BleedProfile);
+    kHitLiquidProfilesOffset + kEntitySlots * sizeof(BleedProfile);
 inline constexpr uint64_t kHitLiquidBytes =
     kHitLiquidProjectilesOffset + kHitLiquidProjectileTypes * sizeof(ProjectileHitLiquid);
 

@@ -10,7 +10,7 @@ GpuIntervals gpu_intervals(const std::array<uint64_t, kPassStampsWritten>& stamp
     GpuIntervals out{};
     for (std::size_t i = 0; i < kGpuIntervals.size(); ++i) {
         const GpuInterval& iv = kGpuIntervals[i];
-        const uint64_t a = stamps[iv.from], b = stamps[iv.to];
+        const uint64_t a = stamps[stamp_index(iv.from)], b = stamps[stamp_index(iv.to)];
         const double ticks = b >= a ? double(b - a) : (iv.clamp ? 0.0 : -double(a - b));
         out[i] = ticks * period_ns / 1e6;
     }
@@ -30,7 +30,7 @@ void reset_frame_timestamps(GpuContext& g)
 
 void write_gpu_timestamp(GpuContext& g, uint32_t index)
 {
-    VulkanCommandSink(g, SetRole::simulation).pass_stamp(index);
+    VulkanCommandSink(g, SetRole::simulation).timestamp(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, StampPool::pass, index);
 }
 
 void write_frame_stamp(GpuContext& g, uint32_t index)

@@ -11,35 +11,57 @@ namespace kr {
 
 struct GpuContext;
 
-// Pass stamps 0 to 17 are written every frame; 18 to 23 never are.
-inline constexpr uint32_t kPassStampsWritten = 18;
+// The pass stamps of a frame, each named for the work that starts at it.
+// Stamps 0 to 17 are written every frame; 18 to 23 never are.
+enum class PassStamp : uint32_t {
+    cell_movement = 0,      // the simulation's first work
+    entities = 1,
+    displace = 2,
+    rigid_bodies = 3,
+    reactions = 4,          // reactions and burning
+    sprites = 5,
+    projectiles_fx = 6,     // projectiles, then the wand in hand
+    render = 7,             // sky, fog and glow
+    render_end = 8,
+    projectile_spawn = 9,
+    projectile_step = 10,
+    explosion_anims = 11,
+    particle_requests = 12,
+    particles = 13,
+    render_world = 14,      // the world at one pixel per cell
+    render_copy = 15,       // the copy into the swapchain image
+    window_pixels = 16,
+    simulation_end = 17,    // after the read-back copies
+};
+inline constexpr uint32_t stamp_index(PassStamp s) { return static_cast<uint32_t>(s); }
+inline constexpr uint32_t kPassStampsWritten = stamp_index(PassStamp::simulation_end) + 1;
 inline constexpr uint32_t kGpuIntervalCount = 18;
 
 struct GpuInterval {
     std::string_view name;
-    uint32_t from, to;
+    PassStamp from, to;
     bool clamp;  // a later stamp below the earlier one counts as 0
 };
 
 inline constexpr std::array<GpuInterval, kGpuIntervalCount> kGpuIntervals{{
-    {"cell movement", 0, 1, false},
-    {"entities", 1, 2, false},
-    {"displace", 2, 3, false},
-    {"rigid bodies", 3, 4, false},
-    {"reactions+burn", 4, 5, false},
-    {"sprites", 5, 6, false},
-    {"projectiles+fx", 6, 17, false},
-    {"render+copy", 7, 8, false},
-    {"fx: wand in hand", 6, 9, true},
-    {"fx: projectile spawn", 9, 10, true},
-    {"fx: projectile step", 10, 11, true},
-    {"fx: explosion anims", 11, 12, true},
-    {"fx: particle requests", 12, 13, true},
-    {"fx: particles", 13, 17, true},
-    {"render: sky, fog, glow", 7, 14, true},
-    {"render: world (1 px per cell)", 14, 16, true},
-    {"render: window pixels", 16, 15, true},
-    {"render: copy", 15, 8, true},
+    {"cell movement", PassStamp::cell_movement, PassStamp::entities, false},
+    {"entities", PassStamp::entities, PassStamp::displace, false},
+    {"displace", PassStamp::displace, PassStamp::rigid_bodies, false},
+    {"rigid bodies", PassStamp::rigid_bodies, PassStamp::reactions, false},
+    {"reactions+burn", PassStamp::reactions, PassStamp::sprites, false},
+    {"sprites", PassStamp::sprites, PassStamp::projectiles_fx, false},
+    {"projectiles+fx", PassStamp::projectiles_fx, PassStamp::simulation_end, false},
+    {"render+copy", PassStamp::render, PassStamp::render_end, false},
+    {"fx: wand in hand", PassStamp::projectiles_fx, PassStamp::projectile_spawn, true},
+    {"fx: projectile spawn", PassStamp::projectile_spawn, PassStamp::projectile_step, true},
+    {"fx: projectile step", PassStamp::projectile_step, PassStamp::explosion_anims, true},
+    {"fx: explosion anims", PassStamp::explosion_anims, PassStamp::particle_requests, true},
+    {"fx: particle requests", PassStamp::particle_requests, PassStamp::particles, true},
+    {"fx: particles", PassStamp::particles, PassStamp::simulation_end, true},
+    {"render: sky, fog, glow", PassStamp::render, PassStamp::render_world, true},
+    {"render: world (1 px per cell)", PassStamp::render_world, PassStamp::window_pixels, true},
+    {"render: window pixels", PassStamp::window_pixels, PassStamp::render_copy, true},
+    {"render: copy", PassStamp::render_copy, PassStamp::render_end, true},
 }};
 
 using GpuIntervals = std::array<double, kGpuIntervalCount>;  // milliseconds

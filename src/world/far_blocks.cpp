@@ -21,7 +21,7 @@ struct ProjectileView {
 
 ProjectileView projectile_at(const uint8_t* records, std::size_t i)
 {
-    const uint8_t* r = records + i * kFProjBytes;
+    const uint8_t* r = records + i * kProjectileRecordBytes;
     ProjectileView p;
     std::memcpy(&p.x, r, 16);            // lane a: position and velocity per tick
     std::memcpy(&p.serial, r + 60, 4);   // lane d.w: 0 for an empty slot

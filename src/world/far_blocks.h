@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "gpu/far_map.h"
+#include "gpu/projectile_table.h"
 #include "world/world_store.h"
 
 namespace kr {
 
-inline constexpr std::size_t kFProjBytes = 96;  // one GPU projectile record of the read-back
-inline constexpr std::size_t kFProjSlots = 32768;
 inline constexpr std::size_t kFarWantedMax = 256;
 inline constexpr int32_t kFarIdleFrames = 30;
 inline constexpr int32_t kFarUnusedFrame = -1000;

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/material_effect_tables.h"
-#include "core/material_gpu_setup.h"
-#include "core/simulation_recording.h"
+#include "core/startup/material_effect_tables.h"
+#include "core/startup/material_gpu_setup.h"
+#include "core/recording/simulation_recording.h"
 #include "data/material_gpu.h"
 #include "data/material_table.h"
 #include "data/reaction_table.h"

@@ -14,7 +14,7 @@
 
 #include "capture/png_writer.h"
 #include "cell_world_fixture.h"
-#include "core/render_recording.h"
+#include "core/recording/render_recording.h"
 #include "gpu/mat_render.h"
 #include "gpu/vk_check.h"
 

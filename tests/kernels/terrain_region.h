@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "cell_world_fixture.h"
-#include "core/area_pool_uploads.h"
+#include "core/recording/area_pool_uploads.h"
 #include "data/material_document.h"
 #include "gpu/mat_render.h"
 #include "world/area_generator.h"

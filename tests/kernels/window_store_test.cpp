@@ -4,7 +4,7 @@
 // kernel instead of fresh generation.
 #include <cstring>
 
-#include "core/far_blocks_stage.h"
+#include "core/recording/far_blocks_stage.h"
 #include "gpu/edits_record.h"
 #include "gpu/far_map.h"
 #include "terrain_region.h"
@@ -70,7 +70,7 @@ TEST_F(WindowStore, EditedFarBlocksAreReadBackIntoTheStore)
     std::vector<FarCellsUpload> uploads;
 
     // A resting projectile 276 cells right of the window's right edge.
-    std::vector<uint8_t> projectile(kFProjBytes, 0);
+    std::vector<uint8_t> projectile(kProjectileRecordBytes, 0);
     const float a[4] = {float(vx + W + 276), float(vy + 200), 0.f, 0.f};
     const uint32_t serial = 1;
     std::memcpy(projectile.data(), a, sizeof a);

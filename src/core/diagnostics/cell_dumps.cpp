@@ -1,4 +1,4 @@
-#include "core/cell_dumps.h"
+#include "core/diagnostics/cell_dumps.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "core/cpu_busy.h"
+#include "core/diagnostics/cpu_busy.h"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "core/frame_counters.h"
+#include "core/diagnostics/frame_counters.h"
 
 #include <cstdlib>
 #include <cstring>

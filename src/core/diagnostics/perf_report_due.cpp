@@ -1,4 +1,4 @@
-#include "core/perf_report_due.h"
+#include "core/diagnostics/perf_report_due.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "core/run_profile.h"
+#include "core/diagnostics/run_profile.h"
 
 namespace kr {
 

@@ -1,4 +1,4 @@
-#include "core/state_hash.h"
+#include "core/diagnostics/state_hash.h"
 
 #include <cstdio>
 
@@ -13,8 +13,8 @@ uint64_t state_hash(const void* bytes, size_t n) {
 std::string format_state_hash_line(std::string_view label, const StateHashSources& s) {
     const std::string name(label);
     const uint64_t cells = state_hash(s.cells, kStateHashCellBytes);
-    const uint64_t entities = state_hash(s.entities, s.entity_slots * kStateHashEntityRecordBytes);
-    const uint64_t projectiles = state_hash(s.projectiles, kStateHashProjectileBytes);
+    const uint64_t entities = state_hash(s.entities, s.entity_slots * kEntRecordBytes);
+    const uint64_t projectiles = state_hash(s.projectiles, kProjectileTableBytes);
     const int len = std::snprintf(nullptr, 0,
                                   "%s: frame %d view %d %d tod %.6f cells %016llx entities %016llx projectiles %016llx%c",
                                   name.c_str(), s.tick, s.view_x, s.view_y, s.time_of_day, (unsigned long long)cells,

@@ -6,12 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "gpu/entity_table.h"
+#include "gpu/projectile_table.h"
+
 namespace kr {
 
 constexpr uint64_t kStateHashBasis = 0x14650fb0739d0383ull;
 constexpr size_t kStateHashCellBytes = 1024 * 576 * 4;
-constexpr size_t kStateHashEntityRecordBytes = 464;
-constexpr size_t kStateHashProjectileBytes = 32768 * 96;
 
 // What the line reads; a null read-back hashes to the basis.
 struct StateHashSources {
@@ -22,7 +23,7 @@ struct StateHashSources {
     const void* cells = nullptr;        // kStateHashCellBytes
     const void* entities = nullptr;     // entity_slots records
     size_t entity_slots = 0;
-    const void* projectiles = nullptr;  // kStateHashProjectileBytes
+    const void* projectiles = nullptr;  // kProjectileTableBytes
 };
 
 // FNV-1a 64 from the state hash basis; the basis for null.

@@ -1,10 +1,10 @@
-#include "core/engine.h"
+#include "core/loop/engine.h"
 
 #include <cstdio>
 
-#include "core/engine_startup.h"
-#include "core/engine_state.h"
-#include "core/frame_loop.h"
+#include "core/loop/engine_state.h"
+#include "core/loop/frame_loop.h"
+#include "core/startup/engine_startup.h"
 #include "data/material_table.h"
 #include "data/wak.h"
 #include "entities/entity_runtime.h"

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "core/run_options.h"
+#include "core/startup/run_options.h"
 
 namespace kr {
 

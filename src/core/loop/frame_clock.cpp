@@ -1,4 +1,4 @@
-#include "core/frame_clock.h"
+#include "core/loop/frame_clock.h"
 
 #include <algorithm>
 #include <cstdlib>

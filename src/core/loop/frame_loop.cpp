@@ -1,26 +1,35 @@
-#include "core/frame_loop.h"
+#include "core/loop/frame_loop.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <thread>
 
-#include "core/camera_stage.h"
-#include "core/cpu_busy.h"
-#include "core/engine_state.h"
-#include "core/far_blocks_stage.h"
-#include "core/frame_counters.h"
-#include "core/frame_reads.h"
-#include "core/main_window.h"
-#include "core/perf_report_due.h"
-#include "core/window_input.h"
-#include "core/world_streaming_step.h"
+#include "core/diagnostics/cpu_busy.h"
+#include "core/diagnostics/frame_counters.h"
+#include "core/diagnostics/perf_report_due.h"
+#include "core/loop/engine_state.h"
+#include "core/loop/main_window.h"
+#include "core/loop/window_input.h"
+#include "core/recording/far_blocks_stage.h"
+#include "core/recording/picture_readback.h"
+#include "core/stages/camera_stage.h"
+#include "core/stages/frame_reads.h"
+#include "core/stages/read_backs.h"
+#include "core/stages/world_streaming_step.h"
+#include "core/startup/core_switches.h"
+#include "core/tick/tick_passes.h"
 #include "entities/entity_runtime.h"
 #include "gpu/command_sink.h"
 #include "gpu/ctrl_record.h"
+#include "gpu/gpu_switches.h"
+#include "gpu/projectile_table.h"
 #include "gpu/recording.h"
 #include "gpu/timestamps.h"
 #include "gpu/vk_check.h"
+#include "platform/virtual_keys.h"
 
 namespace kr {
 
@@ -45,7 +54,23 @@ struct Stages {
     ProfiledStage last_render{"wait for the last render"};
     ProfiledStage sky{"sky, lights, sky exposure"};
     ProfiledStage submit{"submit + present"};
+    TickRunner tick;
 };
+
+// Switches of the loop parsed once, before the first frame.
+struct LoopSwitches {
+    std::optional<double> render_alpha;
+    std::optional<int> perf_at;
+    std::optional<ShotSequence> shot_sequence;
+};
+
+LoopSwitches loop_switches(const CoreSwitches& sw) {
+    LoopSwitches l;
+    l.render_alpha = render_alpha_override(switch_text(sw.render_alpha));
+    l.perf_at = perf_report_frame(switch_text(sw.perf_at));
+    l.shot_sequence = shot_sequence_from_text(switch_text(sw.shot_sequence));
+    return l;
+}
 
 // Clip saves and the clip editor toggle have no recorder to serve yet; the
 // requests are consumed so that they do not pile up.
@@ -57,173 +82,229 @@ void serve_clip_requests(WindowInput& in) {
 }
 
 // The render keys F4 to F7.
-void serve_render_toggles(Engine& e, WindowInput& in) {
+void serve_render_toggles(RenderSwitches& switches, WindowInput& in) {
     const std::pair<bool*, RenderToggle> keys[] = {{&in.lighting_toggle_request, RenderToggle::lighting},
                                                    {&in.sky_debug_toggle_request, RenderToggle::sky_debug},
                                                    {&in.fog_toggle_request, RenderToggle::fog_of_war},
                                                    {&in.glow_toggle_request, RenderToggle::glow}};
     for (const auto& [request, which] : keys) {
-        if (*request) toggle_render_switch(e.render_switches, which);
+        if (*request) toggle_render_switch(switches, which);
         *request = false;
     }
 }
 
 // Last frame's GPU timestamps into the profiler, from the third tick on; the
 // GPU time of the latest finished frame from the second.
-void read_last_gpu_stamps(Engine& e) {
-    GpuContext& g = *e.g;
+void read_last_gpu_stamps(GpuContext& g, const FrameClock& clock, Diagnostics& d) {
     std::array<uint64_t, kPassStampsWritten> s{};
+    // Reads the stamps from `first` to `last`, both included.
+    const auto read_range = [&g, &s](PassStamp first, PassStamp last) {
+        const uint32_t a = stamp_index(first), n = stamp_index(last) - a + 1;
+        return read_timestamps(g, g.passStamps, a, n, &s[a]);
+    };
     GpuStampsRead read;
-    read.main = read_timestamps(g, g.passStamps, 0, 9, s.data()) && read_timestamps(g, g.passStamps, 17, 1, &s[17]);
-    read.render = read.main && read_timestamps(g, g.passStamps, 14, 3, &s[14]);
-    read.fx = read.main && read_timestamps(g, g.passStamps, 9, 5, &s[9]);
-    if (e.clock.tick > 2) {
+    read.main = read_range(PassStamp::cell_movement, PassStamp::render_end) &&
+                read_range(PassStamp::simulation_end, PassStamp::simulation_end);
+    read.render = read.main && read_range(PassStamp::render_world, PassStamp::window_pixels);
+    read.fx = read.main && read_range(PassStamp::projectile_spawn, PassStamp::particles);
+    if (clock.tick > 2) {
         const GpuIntervals intervals = gpu_intervals(s, g.timestampPeriod);
-        store_gpu_sections(*e.profiler, intervals, read, true);
-        if (read.main && e.profile.on) add_gpu_sample(e.profile, intervals);
+        store_gpu_sections(*d.profiler, intervals, read, true);
+        if (read.main && d.profile.on) add_gpu_sample(d.profile, intervals);
     }
-    if (e.clock.tick > 1) {
+    if (clock.tick > 1) {
         std::array<uint64_t, 2> frame_stamps{};
         const bool frame_read = read_timestamps(g, g.frameStamps, 0, 2, frame_stamps.data());
         if (const auto total = gpu_frame_total(read.main ? &s : nullptr, frame_read ? &frame_stamps : nullptr,
                                                g.timestampPeriod)) {
-            e.profiler->set_gpu_total(*total);
-            smooth_sample(e.profile.smoothed_gpu_ms, *total);
+            d.profiler->set_gpu_total(*total);
+            smooth_sample(d.profile.smoothed_gpu_ms, *total);
         }
     }
 }
 
 // The 1024 x 576 cell window scaled to cover the output, centred on it.
-void update_window_scale(Engine& e) {
-    const double w = e.out_w, h = e.out_h;
-    e.scale = std::max({w / 427.0, h / 242.0, w / kGridW, h / kGridH});
-    e.crop_x = (kGridW * e.scale - w) / 2;
-    e.crop_y = (kGridH * e.scale - h) / 2;
+void update_window_scale(ViewState& v) {
+    const double w = v.out_w, h = v.out_h;
+    v.scale = std::max({w / 427.0, h / 242.0, w / kGridW, h / kGridH});
+    v.crop_x = (kGridW * v.scale - w) / 2;
+    v.crop_y = (kGridH * v.scale - h) / 2;
 }
 
-void fixed_step(Engine& e, WindowInput& in) {
-    apply_speed_request(e.clock, in.speed_request);
+void fixed_step(FrameState& f, const RunOptions& options, const RunProfile& profile,
+                const std::optional<double>& alpha, WindowInput& in) {
+    apply_speed_request(f.clock, in.speed_request);
     in.speed_request = 0;
 
     const Clock::time_point now = Clock::now();
-    StepFrame f;
-    f.elapsed = seconds_between(e.last_time, now);
-    e.last_time = now;
-    f.automated = e.options.automated();
-    f.pause_request = in.pause_request;
+    StepFrame step;
+    step.elapsed = seconds_between(f.last_time, now);
+    f.last_time = now;
+    step.automated = options.automated();
+    step.pause_request = in.pause_request;
     in.pause_request = false;
-    static const std::optional<double> alpha = render_alpha_override(std::getenv("KR_RENDER_ALPHA"));
-    f.render_alpha_override = alpha;
-    advance_fixed_step(e.clock, f);
+    step.render_alpha_override = alpha;
+    advance_fixed_step(f.clock, step);
 
-    const double limit = e.options.run_seconds;
-    if (limit > 0 && !e.time_limit_passed && seconds_between(e.loop_start, now) > limit) {
+    const double limit = options.run_seconds;
+    if (limit > 0 && !f.time_limit_passed && seconds_between(f.loop_start, now) > limit) {
         std::printf("%.1f s: %d frames drawn, %d simulation ticks (%.1f fps, %.1f ticks/s)%c", limit,
-                    e.clock.frames_drawn, e.clock.tick, e.clock.frames_drawn / limit, e.clock.tick / limit, '\n');
-        if (e.profile.on) print_run_profile(e.profile, false, stdout);
+                    f.clock.frames_drawn, f.clock.tick, f.clock.frames_drawn / limit, f.clock.tick / limit, '\n');
+        if (profile.on) print_run_profile(profile, false, stdout);
         in.quit = true;
-        e.time_limit_passed = true;
+        f.time_limit_passed = true;
     }
 }
 
-void fill_frame_pc(Engine& e) {
-    PC& pc = e.pc;
+int key_axis(const Window& w, int minus_a, int minus_b, int plus_a, int plus_b) {
+    const bool minus = w.key_held_now(minus_a) || w.key_held_now(minus_b);
+    const bool plus = w.key_held_now(plus_a) || w.key_held_now(plus_b);
+    return int(plus) - int(minus);
+}
+
+// The camera step with what it reads of the window and the control record,
+// then the render offset into the control record and the stored cells that
+// came into view.
+void run_camera(Engine& e, const WindowInput& in, double wait_ms) {
+    CameraSources src;
+    src.castprobe = e.options.castprobe;
+    src.automated = e.options.automated();
+    src.player_present = e.entities.player_present;
+    auto* ctrl = static_cast<float*>(e.mapped.ctrlPtr);
+    src.player_x = ctrl[kCtrlPlayerX];
+    src.player_y = ctrl[kCtrlPlayerY];
+    src.foreground = e.window->is_foreground();
+    if (src.foreground) {
+        src.horizontal = key_axis(*e.window, vk::Left, 'A', vk::Right, 'D');
+        src.vertical = key_axis(*e.window, vk::Up, 'W', vk::Down, 'S');
+    }
+    src.wait_ms = wait_ms;
+    src.trace = core_switches().camera_trace;
+    run_camera_step(e.view, e.frame, in, src);
+    ctrl[kCtrlCamOffsetX] = float(e.view.camera.render_dx);
+    ctrl[kCtrlCamOffsetY] = float(e.view.camera.render_dy);
+    restore_stored_cells(e.world, e.view, e.frame.sim, e.options);
+}
+
+TeleportTargets teleport_targets(Engine& e) {
+    return {e.view, e.frame.sim, static_cast<float*>(e.mapped.ctrlPtr), e.entities.world.get()};
+}
+
+void fill_frame_pc(PC& pc, const ViewState& v, const FrameClock& clock, const RunOptions& options) {
     pc.gw = kGridW;
     pc.gh = kGridH;
-    pc.ow = e.out_w;
-    pc.oh = e.out_h;
-    pc.scale = int32_t(std::lround(e.scale * 16.0));
-    pc.frame = e.clock.tick;
-    pc.seed = int32_t(e.options.world_seed);
-    pc.view_x = e.view_x;
-    pc.view_y = e.view_y;
+    pc.ow = v.out_w;
+    pc.oh = v.out_h;
+    pc.scale = int32_t(std::lround(v.scale * 16.0));
+    pc.frame = clock.tick;
+    pc.seed = int32_t(options.world_seed);
+    pc.view_x = v.view_x;
+    pc.view_y = v.view_y;
     pc.brush_mat = -1;
-    pc.shift_x = e.camera_move.gpu_shift_x;
-    pc.shift_y = e.camera_move.gpu_shift_y;
+    pc.shift_x = v.camera_move.gpu_shift_x;
+    pc.shift_y = v.camera_move.gpu_shift_y;
 }
 
-void record_and_submit(Engine& e, Stages& st) {
+void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const ReadBacks& reads) {
     GpuContext& g = *e.g;
+    FrameState& f = e.frame;
+    FrameProfiler& profiler = *e.diagnostics.profiler;
+    const CoreSwitches& sw = core_switches();
     SimulationInputs sim;
-    st.far_blocks.enter(*e.profiler);
-    run_far_blocks_stage(e, sim);
-    st.simulation.enter(*e.profiler);
-    fill_frame_pc(e);
-    sim.tick_due = e.clock.tick_due && !e.clock.no_game_step;
-    sim.tick = e.clock.tick;
-    sim.speed = e.clock.speed;
-    sim.entity_slots = e.entity_slots;
-    static const bool gpu_rigid = std::getenv("KR_GPU_RIGID") != nullptr;
-    sim.gpu_rigid = gpu_rigid;
+    st.far_blocks.enter(profiler);
+    run_far_blocks_stage(e.world, e.view.view_x, e.view.view_y, f.clock.tick, reads, sim);
+    st.simulation.enter(profiler);
+    fill_frame_pc(f.pc, e.view, f.clock, e.options);
+    sim.tick_due = f.clock.tick_due && !f.clock.no_game_step;
+    sim.tick = f.clock.tick;
+    sim.speed = f.clock.speed;
+    sim.entity_slots = e.entities.slots;
+    sim.gpu_rigid = sw.gpu_rigid;
+    sim.no_displace = sw.no_displace;
+    sim.part_dump = gpu_switches().part_dump;
     {
         VulkanCommandSink sink(g, SetRole::simulation);
-        record_simulation(sink, g, e.pc, sim, e.sim_frame);
+        record_simulation(sink, g, f.pc, sim, f.sim);
     }
-    st.last_render.enter(*e.profiler);
+    st.last_render.enter(profiler);
     g.submit_simulation();
 
-    st.sky.enter(*e.profiler);
+    st.sky.enter(profiler);
     RenderInputs ri;
-    ri.tick_due = e.clock.tick_due;
-    ri.tick = e.clock.tick;
-    ri.paused = e.clock.pause;
-    ri.player = e.player_present;
-    ri.entity_slots = e.entity_slots;
-    ri.zoom = float(e.scale);
-    ri.flags = render_flags(e.render_switches, false, std::nullopt);
+    ri.tick_due = f.clock.tick_due;
+    ri.tick = f.clock.tick;
+    ri.paused = f.clock.pause;
+    ri.player = e.entities.player_present;
+    ri.entity_slots = e.entities.slots;
+    ri.zoom = float(e.view.scale);
+    ri.flags = render_flags(f.render_switches, false, std::nullopt);
     ri.swapchain_image = g.images[g.image_index];
     ri.shot = e.options.shot;
     if (e.options.automated()) ri.frames = e.options.frames;
-    ri.run_time_over = e.time_limit_passed;
-    ri.view_x = e.view_x;
-    ri.view_y = e.view_y;
+    ri.run_time_over = f.time_limit_passed;
+    ri.shot_sequence = loop.shot_sequence;
+    ri.clip_log = sw.clip_log;
+    ri.view_x = e.view.view_x;
+    ri.view_y = e.view.view_y;
     {
         VulkanCommandSink sink(g, SetRole::render);
-        record_render(sink, g, e.pc, ri, e.render_frame);
+        record_render(sink, g, f.pc, ri, f.render);
     }
 
-    st.submit.enter(*e.profiler);
-    take_cpu_stamp(e.profile, 4);
+    st.submit.enter(profiler);
+    take_cpu_stamp(e.diagnostics.profile, 4);
     FrameCounters counters;
-    counters.entity_slots = int(e.entity_slots);
-    counters.runtime_entities = e.entity_world ? int(e.entity_world->entities.size()) : 0;
-    counters.projectiles = e.sim_frame.cells_read ? count_live_projectiles(e.mapped.fprojReadPtr, 32768, 96) : 0;
-    counters.sprite_instances = e.pc.ent_count;
-    counters.tick_ran = e.clock.tick_due;
-    store_frame_counters(*e.profiler, counters);
+    counters.entity_slots = int(e.entities.slots);
+    counters.runtime_entities = e.entities.world ? int(e.entities.world->entities.size()) : 0;
+    counters.projectiles =
+        f.sim.cells_read ? count_live_projectiles(reads.projectiles, kProjectileSlots, kProjectileRecordBytes) : 0;
+    counters.sprite_instances = f.pc.ent_count;
+    counters.tick_ran = f.clock.tick_due;
+    store_frame_counters(profiler, counters);
     PerfSituation situation;
     situation.seed = e.options.world_seed;
-    situation.frame = e.clock.tick;
-    if (e.player_present) {
+    situation.frame = f.clock.tick;
+    if (e.entities.player_present) {
         const auto* ctrl = static_cast<const float*>(e.mapped.ctrlPtr);
         situation.player = std::array<float, 2>{ctrl[kCtrlPlayerX], ctrl[kCtrlPlayerY]};
     }
-    situation.view_x = e.view_x;
-    situation.view_y = e.view_y;
-    situation.width = e.out_w;
-    situation.height = e.out_h;
-    situation.speed = e.clock.speed;
-    situation.paused = e.clock.pause;
+    situation.view_x = e.view.view_x;
+    situation.view_y = e.view.view_y;
+    situation.width = e.view.out_w;
+    situation.height = e.view.out_h;
+    situation.speed = f.clock.speed;
+    situation.paused = f.clock.pause;
     WindowInput& in = window_input();
-    e.perf_request = e.perf_request || in.perf_report_request;
+    f.perf_request = f.perf_request || in.perf_report_request;
     in.perf_report_request = false;
-    static const std::optional<int> perf_at = perf_report_frame(std::getenv("KR_PERF_AT"));
-    serve_perf_report(*e.profiler, e.perf_request, perf_at, situation);
+    serve_perf_report(profiler, f.perf_request, loop.perf_at, situation);
     g.submit_render();
-    g.present(e.clock.tick);
-    add_cpu_spans(e.profile, e.clock.tick);
+    g.present(f.clock.tick);
+    add_cpu_spans(e.diagnostics.profile, f.clock.tick);
 }
 
-void update_title(Engine& e) {
+// The picture frames' dumps and pictures, after both fences of the frame.
+bool finish_frame(Engine& e, const ReadBacks& reads) {
+    if (!e.frame.render.picture.any()) return false;
+    GpuContext& g = *e.g;
+    wait_for_both_fences(g);
+    const CoreSwitches& sw = core_switches();
+    FrameReadSources src{e.options, e.materials, reads, e.diagnostics.profile, e.entities.world.get(),
+                         switch_text(sw.column), switch_text(sw.cells), switch_text(sw.material_histogram)};
+    const int w = e.view.out_w, h = e.view.out_h;
+    return finish_frame_reads(e.frame, e.view, src, [&g, w, h] { return picture_rgb(g, w, h); });
+}
+
+void update_title(FrameState& f, Window& window) {
     const Clock::time_point now = Clock::now();
-    const double elapsed = seconds_between(e.title_time, now);
+    const double elapsed = seconds_between(f.title_time, now);
     if (elapsed < 1.0) return;
     char title[128];
     std::snprintf(title, sizeof title, "kerva_gpu | %.0f fps | cell simulation x%d (+/- to change)",
-                  e.clock.title_frames / elapsed, e.clock.speed);
-    e.window->set_title(title);
-    e.clock.title_frames = 0;
-    e.title_time = now;
+                  f.clock.title_frames / elapsed, f.clock.speed);
+    window.set_title(title);
+    f.clock.title_frames = 0;
+    f.title_time = now;
 }
 
 }  // namespace
@@ -231,20 +312,23 @@ void update_title(Engine& e) {
 void frame_loop(Engine& e) {
     GpuContext& g = *e.g;
     WindowInput& in = window_input();
+    FrameState& f = e.frame;
+    Diagnostics& d = e.diagnostics;
     Stages st;
-    CpuBusyLoad busy = cpu_busy_load_from(std::getenv("KR_CPU_BUSY"));
-    e.out_w = int(g.extent.width);
-    e.out_h = int(g.extent.height);
+    const LoopSwitches loop = loop_switches(core_switches());
+    CpuBusyLoad busy = cpu_busy_load_from(switch_text(core_switches().cpu_busy));
+    e.view.out_w = int(g.extent.width);
+    e.view.out_h = int(g.extent.height);
     uint64_t parity = 0;
     Clock::time_point last_pass = Clock::now();
 
     while (!in.quit) {
         const Clock::time_point pass_start = Clock::now();
-        smooth_sample(e.profile.smoothed_frame_ms, seconds_between(last_pass, pass_start) * 1000.0);
+        smooth_sample(d.profile.smoothed_frame_ms, seconds_between(last_pass, pass_start) * 1000.0);
         last_pass = pass_start;
-        e.profiler->begin_frame(e.clock.tick);
+        d.profiler->begin_frame(f.clock.tick);
 
-        st.messages.enter(*e.profiler);
+        st.messages.enter(*d.profiler);
         pump_main_window(*e.window);
         if (in.quit) break;
         if (e.window->minimized()) {
@@ -255,53 +339,61 @@ void frame_loop(Engine& e) {
             (uint32_t(in.client_width) != g.extent.width || uint32_t(in.client_height) != g.extent.height)) {
             KR_VK(vkDeviceWaitIdle(g.dev));
             g.recreate_swapchain();
-            e.out_w = int(g.extent.width);
-            e.out_h = int(g.extent.height);
+            e.view.out_w = int(g.extent.width);
+            e.view.out_h = int(g.extent.height);
         }
 
-        st.wait_gpu.enter(*e.profiler);
+        st.wait_gpu.enter(*d.profiler);
         const Clock::time_point wait_start = Clock::now();
         if (!g.begin_frame(++parity)) break;
         // The last frame's simulation is done: the region tables it read no
         // longer hold their pool ranges.
-        if (e.residency) e.residency->frame_done(parity - 1);
+        if (e.world.residency) e.world.residency->frame_done(parity - 1);
         const double wait_ms = seconds_between(wait_start, Clock::now()) * 1000.0;
-        e.profiler->add_wait(float(wait_ms));
+        d.profiler->add_wait(float(wait_ms));
 
-        st.frame_start.enter(*e.profiler);
+        st.frame_start.enter(*d.profiler);
         const CpuBusyStep load = run_cpu_busy_step(busy);
         in.perf_report_request = in.perf_report_request || load.request_report;
         in.quit = in.quit || load.quit;
         serve_clip_requests(in);
-        take_cpu_stamp(e.profile, 0);
+        take_cpu_stamp(d.profile, 0);
 
-        st.input_camera.enter(*e.profiler);
-        read_last_gpu_stamps(e);
-        update_window_scale(e);
-        serve_render_toggles(e, in);
+        st.input_camera.enter(*d.profiler);
+        read_last_gpu_stamps(g, f.clock, d);
+        update_window_scale(e.view);
+        serve_render_toggles(f.render_switches, in);
 
-        st.world_store.enter(*e.profiler);
-        run_world_store_stage(e);
-        run_free_camera_controls(e, in);
-        fixed_step(e, in);
-        report_window_tiles(e);
-        run_camera_step(e, in, wait_ms);
+        st.world_store.enter(*d.profiler);
+        run_world_store_stage(e.world, f.sim, e.view, static_cast<const int32_t*>(e.mapped.stripPtr), e.options,
+                              core_switches().no_store);
+        if (const std::optional<TeleportRequest> teleport =
+                run_free_camera_controls(e.view, f.clock, in, e.options, e.entities.player_present))
+            teleport_player(e.world, teleport_targets(e), teleport->x, teleport->y);
+        fixed_step(f, e.options, d.profile, loop.render_alpha, in);
+        report_window_tiles(e.world, e.view, f.clock, e.options);
+        run_camera(e, in, wait_ms);
 
-        take_cpu_stamp(e.profile, 1);
-        st.game_logic.enter(*e.profiler);
-        if (e.entity_world && e.player_present && !e.clock.no_game_step) e.entity_world->set_frame(e.clock.tick);
-        if (e.clock.tick_due && !e.clock.no_game_step) run_region_step(e);
+        const ReadBacks reads = last_read_backs(e.mapped, f.sim, e.entities.slots);
+        take_cpu_stamp(d.profile, 1);
+        st.game_logic.enter(*d.profiler);
+        if (e.entities.world && e.entities.player_present && !f.clock.no_game_step) {
+            TickContext tick{e.options, e.wak.get(), e.entities, e.world, e.view, f,
+                             static_cast<float*>(e.mapped.ctrlPtr), reads};
+            st.tick.run(tick, *d.profiler);
+        }
 
-        take_cpu_stamp(e.profile, 2);
-        st.hud_drawing.enter(*e.profiler);
-        take_cpu_stamp(e.profile, 3);
-        st.recording_other.enter(*e.profiler);
-        record_and_submit(e, st);
-        if (e.residency) e.residency->frame_submitted(parity);
+        take_cpu_stamp(d.profile, 2);
+        st.hud_drawing.enter(*d.profiler);
+        take_cpu_stamp(d.profile, 3);
+        st.recording_other.enter(*d.profiler);
+        record_and_submit(e, st, loop, reads);
+        if (e.world.residency) e.world.residency->frame_submitted(parity);
 
-        if (finish_frame_reads(e)) break;
-        end_frame(e.clock, false);
-        update_title(e);
+        // The dumps and pictures read what this frame's simulation copies back.
+        if (finish_frame(e, last_read_backs(e.mapped, f.sim, e.entities.slots))) break;
+        end_frame(f.clock, false);
+        update_title(f, *e.window);
     }
 }
 

@@ -1,12 +1,13 @@
-#include "core/main_window.h"
+#include "core/loop/main_window.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "core/run_options.h"
-#include "core/window_input.h"
+#include "core/startup/core_switches.h"
+#include "core/startup/run_options.h"
+#include "core/loop/window_input.h"
 #include "platform/virtual_keys.h"
 
 namespace kr {
@@ -22,7 +23,7 @@ ClientSize main_window_client_size(const char* kr_win) {
 }
 
 std::unique_ptr<Window> create_main_window(const std::string& title) {
-    const ClientSize size = main_window_client_size(std::getenv("KR_WIN"));
+    const ClientSize size = main_window_client_size(switch_text(core_switches().window_size));
     WindowOptions options;
     options.title = title;
     options.client_width = size.width;

@@ -1,4 +1,4 @@
-#include "core/window_input.h"
+#include "core/loop/window_input.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/window_surface.h"
+#include "core/loop/window_surface.h"
 
 #include <SDL_vulkan.h>
 

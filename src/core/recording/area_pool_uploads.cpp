@@ -1,4 +1,4 @@
-#include "core/area_pool_uploads.h"
+#include "core/recording/area_pool_uploads.h"
 
 #include <stdexcept>
 #include <string>

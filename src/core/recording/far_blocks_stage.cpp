@@ -1,6 +1,7 @@
-#include "core/far_blocks_stage.h"
+#include "core/recording/far_blocks_stage.h"
 
-#include "core/engine_state.h"
+#include "core/loop/world_state.h"
+#include "core/stages/read_backs.h"
 #include "gpu/far_map.h"
 
 namespace kr {
@@ -19,14 +20,13 @@ void far_recording_inputs(const FarBlocks& far, std::vector<FarCellsUpload>& upl
     sim.far_readback_slots = far.readback;
 }
 
-void run_far_blocks_stage(Engine& e, SimulationInputs& sim)
+void run_far_blocks_stage(WorldState& world, int view_x, int view_y, int tick, const ReadBacks& reads,
+                          SimulationInputs& sim)
 {
     // The projectiles' read-back is copied with the cells; before the first
     // one the buffer holds nothing to read.
-    const auto* projectiles =
-        e.sim_frame.cells_read ? static_cast<const uint8_t*>(e.mapped.fprojReadPtr) : nullptr;
-    far_blocks_step(e.far, e.world_store, e.view_x, e.view_y, e.clock.tick, projectiles, kFProjSlots);
-    far_recording_inputs(e.far, e.far_uploads, sim);
+    far_blocks_step(world.far, world.store, view_x, view_y, tick, reads.projectiles_read(), kProjectileSlots);
+    far_recording_inputs(world.far, world.far_uploads, sim);
 }
 
 }  // namespace kr

@@ -1,4 +1,4 @@
-#include "core/render_recording.h"
+#include "core/recording/render_recording.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numeric>
 
+#include "core/startup/core_switches.h"
 #include "gpu/gpu_context.h"
 #include "gpu/recording.h"
 #include "gpu/swapchain_copy.h"
@@ -18,11 +19,6 @@ constexpr uint32_t kEntSlots = 4096;
 constexpr int32_t kHalfW = kGridW / 2, kHalfH = kGridH / 2;
 constexpr uint32_t kSkyFogByte = 244, kSkyPulseByte = 248, kSkyModeByte = 252, kSkyWeatherByte = 192;
 constexpr std::array<int32_t, 3> kGlowPasses{0, 1, 2};
-
-bool env_set(const char* name)
-{
-    return std::getenv(name) != nullptr;
-}
 
 template <typename T>
 std::span<const uint8_t> bytes_of(const T& v)
@@ -103,10 +99,11 @@ void record_clip_capture(CommandSink& sink, PassRecorder& rec, GpuContext& g, co
 RenderSwitches initial_render_switches(bool castprobe)
 {
     RenderSwitches s;
-    s.fog_display_off = castprobe || env_set("KR_NOFOG");
-    s.glow_off = env_set("KR_NOGLOW");
-    s.lighting = !env_set("KR_NOLIGHT");
-    s.sky_debug = env_set("KR_SKYDBG");
+    const CoreSwitches& sw = core_switches();
+    s.fog_display_off = castprobe || sw.no_fog;
+    s.glow_off = sw.no_glow;
+    s.lighting = !sw.no_light;
+    s.sky_debug = sw.sky_debug;
     return s;
 }
 
@@ -176,9 +173,8 @@ std::vector<uint8_t> collect_lights(std::span<const LightSource> lights, uint32_
     return bytes;
 }
 
-std::optional<ShotSequence> shot_sequence_from_env()
+std::optional<ShotSequence> shot_sequence_from_text(const char* v)
 {
-    const char* v = std::getenv("KR_SHOTSEQ");
     ShotSequence s;
     if (!v || std::sscanf(v, "%d:%d:%d", &s.start, &s.step, &s.count) != 3)
         return std::nullopt;
@@ -202,7 +198,7 @@ PictureChoice choose_picture(const std::optional<ShotSequence>& seq, std::string
 void record_render(CommandSink& sink, GpuContext& g, PC& pc, const RenderInputs& in, RenderFrame& frame)
 {
     sink.barrier(BarrierKind::render_start);
-    sink.pass_stamp(7);
+    sink.pass_stamp(PassStamp::render);
 
     const std::vector<uint8_t> lights = collect_lights(in.lights, in.entity_slots, in.slot_freed, pc.view_x, pc.view_y);
     sink.barrier(BarrierKind::before_transfer);
@@ -218,7 +214,7 @@ void record_render(CommandSink& sink, GpuContext& g, PC& pc, const RenderInputs&
         rec.pass(KernelId::fog, pc, {17});
     rec.phases(KernelId::glow, pc, kGlowPasses, {64, 36});
     pc.pass_ = 0;
-    sink.pass_stamp(14);
+    sink.pass_stamp(PassStamp::render_world);
     rec.pass(KernelId::light_cells, pc, kWindowGroups);
 
     const uint32_t w1 = uint32_t(std::ceil(float(pc.ow) / in.zoom)) + 4;
@@ -226,32 +222,32 @@ void record_render(CommandSink& sink, GpuContext& g, PC& pc, const RenderInputs&
     rec.bind(KernelId::render);
     pc.pass_ = 1;
     rec.dispatch(pc, {(w1 + 7) / 8, (h1 + 7) / 8});
-    sink.pass_stamp(16);
+    sink.pass_stamp(PassStamp::window_pixels);
     pc.pass_ = 0;
     rec.push(pc);
     sink.dispatch((uint32_t(pc.ow) + 7) / 8, (uint32_t(pc.oh) + 7) / 8);
-    sink.pass_stamp(15);
+    sink.pass_stamp(PassStamp::render_copy);
     sink.barrier(BarrierKind::before_readback);
     pc.pass_ = base_pass;
 
     if (in.swapchain_image != VK_NULL_HANDLE)
         record_picture_copy(sink, g.outPix, in.swapchain_image, {uint32_t(pc.ow), uint32_t(pc.oh)});
 
-    frame.picture = choose_picture(shot_sequence_from_env(), in.shot, in.frames, in.run_time_over, in.tick,
+    frame.picture = choose_picture(in.shot_sequence, in.shot, in.frames, in.run_time_over, in.tick,
                                    frame.last_sequence_tick);
     if (frame.picture.sequence_shot)
         frame.last_sequence_tick = in.tick;
     if (frame.picture.any())
         sink.copy(g.outPix, 0, g.readback, 0, uint64_t(pc.ow) * uint64_t(pc.oh) * 4);
 
-    if (env_set("KR_CLIP_LOG") && in.clip_recorder && in.tick % 120 == 0)
+    if (in.clip_log && in.clip_recorder && in.tick % 120 == 0)
         std::printf("frame %d: clip ring %zu frames, %.0f MB%c", in.tick, in.clip_ring_frames,
                     double(in.clip_ring_bytes) / (1024.0 * 1024.0), '\n');
 
     if (in.clip_recorder && !frame.picture.any() && in.tick_due && !in.paused)
         record_clip_capture(sink, rec, g, pc, in, frame);
 
-    sink.pass_stamp(8);
+    sink.pass_stamp(PassStamp::render_end);
     sink.frame_stamp(1);
 }
 

@@ -31,7 +31,8 @@ struct RenderSwitches {
 };
 
 // Start values: castprobe switches the fog-of-war display off; without it
-// only KR_NOFOG does. KR_NOGLOW, KR_NOLIGHT and KR_SKYDBG set the others.
+// only KR_NOFOG does. KR_NOGLOW, KR_NOLIGHT and KR_SKYDBG set the others
+// (read from the core switches).
 RenderSwitches initial_render_switches(bool castprobe);
 
 enum class RenderToggle { fog_of_war, glow, lighting, sky_debug };
@@ -59,11 +60,11 @@ std::vector<uint8_t> collect_lights(std::span<const LightSource> lights, uint32_
                                     const std::function<bool(uint32_t)>& slot_freed, int32_t view_x,
                                     int32_t view_y);
 
-// KR_SHOTSEQ "start:step:count"; empty when unset or not three integers.
+// KR_SHOTSEQ "start:step:count"; empty when unset (null) or not three integers.
 struct ShotSequence {
     int start = 0, step = 1, count = 0;
 };
-std::optional<ShotSequence> shot_sequence_from_env();
+std::optional<ShotSequence> shot_sequence_from_text(const char* text);
 
 // Whether this frame's picture is copied into readback.
 struct PictureChoice {
@@ -103,6 +104,8 @@ struct RenderInputs {
     std::string_view shot;
     std::optional<int> frames;
     bool run_time_over = false;
+    std::optional<ShotSequence> shot_sequence;  // KR_SHOTSEQ, parsed once at the loop's start
+    bool clip_log = false;                       // KR_CLIP_LOG
     // Clip capture: whether a clip recorder exists and which clipBuf it still holds.
     bool clip_recorder = false;
     std::array<bool, kClipBuffers> clip_in_use{};

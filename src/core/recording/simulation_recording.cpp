@@ -1,15 +1,16 @@
-#include "core/simulation_recording.h"
+#include "core/recording/simulation_recording.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
 
 #include "gpu/buffer_table.h"
+#include "gpu/ctrl_record.h"
 #include "gpu/far_map.h"
 #include "gpu/frame_uploads.h"
 #include "gpu/gpu_context.h"
+#include "gpu/projectile_table.h"
 #include "gpu/recording.h"
 
 namespace kr {
@@ -19,10 +20,6 @@ namespace {
 constexpr uint64_t kCellBytes = kCellsPerWindow * 4;  // one word per window cell
 constexpr uint64_t kStripBytes = 102400;
 constexpr uint64_t kLuaTaskBytes = 524288;
-constexpr uint64_t kFprojSlotBytes = 3145728;
-constexpr uint64_t kFprojWithEventsBytes = 3932160;
-constexpr uint64_t kFprojOffset = 16;
-constexpr uint64_t kCtrlBytes = 5296;
 constexpr uint32_t kEditGroupsMax = 256;
 
 uint64_t rigid_bytes(uint32_t n)
@@ -150,12 +147,12 @@ void record_reactions(PassRecorder& rec, PC& pc, const SimulationInputs& in)
 void record_effects(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in)
 {
     rec.pass(KernelId::fx_hand, pc, {1});
-    sink.pass_stamp(9);
+    sink.pass_stamp(PassStamp::projectile_spawn);
     if (in.tick_due) {
         fill_between_passes(sink, {{&g.fxCtl, 4}});
         rec.pass(KernelId::proj_spawn, pc, {1});
     }
-    sink.pass_stamp(10);
+    sink.pass_stamp(PassStamp::projectile_step);
     rec.bind(KernelId::proj_step);
     if (in.tick_due) {
         pc.pass_ = 2;
@@ -164,11 +161,11 @@ void record_effects(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc,
         rec.push(pc);
     }
     rec.dispatch(pc, {512});
-    sink.pass_stamp(11);
+    sink.pass_stamp(PassStamp::explosion_anims);
     rec.pass(KernelId::fx_anims, pc, {512});
-    sink.pass_stamp(12);
+    sink.pass_stamp(PassStamp::particle_requests);
     rec.pass(KernelId::particle_req, pc, {16});
-    sink.pass_stamp(13);
+    sink.pass_stamp(PassStamp::particles);
     rec.pass(KernelId::fx_particles, pc, {256});
 }
 
@@ -179,8 +176,8 @@ void record_readbacks(CommandSink& sink, GpuContext& g, const PC& pc, const Simu
     sink.copy(g.ents, 0, g.entRead, 0, uint64_t(in.entity_slots) * kEntRecordBytes);
     if (g.luaRead.size != 0)
         sink.copy(g.LuaTasks, 0, g.luaRead, 0, kLuaTaskBytes);
-    const bool part_dump = std::getenv("KR_PARTDUMP") != nullptr;
-    sink.copy(g.fxState, kFprojOffset, g.fprojRead, 0, part_dump ? kFprojWithEventsBytes : kFprojSlotBytes);
+    sink.copy(g.fxState, kProjectileTableOffset, g.fprojRead, 0,
+              in.part_dump ? kProjectileReadWithEventsBytes : kProjectileTableBytes);
     sink.copy(g.cellLayerB, 0, g.cellsRead, kCellBytes, kCellBytes);
     sink.copy(g.cells, 0, g.cellsRead, 0, kCellBytes);
     frame.cells_read = true;
@@ -234,7 +231,7 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
     if (in.uploads && !in.uploads->pending->empty())
         record_frame_uploads(*in.uploads, sink);
     sink.reset_frame_stamps();
-    sink.pass_stamp(0);
+    sink.pass_stamp(PassStamp::cell_movement);
     sink.frame_stamp(0);
 
     // Every kernel binds its own set of the simulation role with its pipeline.
@@ -263,7 +260,7 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
         record_edits(sink, rec, g, pc, in);
     if (in.tick_due)
         record_movement(sink, rec, g, pc, in);
-    sink.pass_stamp(1);
+    sink.pass_stamp(PassStamp::entities);
 
     const bool ents = in.tick_due && in.entity_slots > 0;
     if (ents)
@@ -276,12 +273,12 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
     }
     if (ents)
         rec.pass(KernelId::entities, pc, record_groups(in.entity_slots));
-    sink.pass_stamp(2);
-    if (in.tick_due && (in.entity_slots > 0 || in.rigid_count > 0) && !std::getenv("KR_NODISPLACE"))
+    sink.pass_stamp(PassStamp::displace);
+    if (in.tick_due && (in.entity_slots > 0 || in.rigid_count > 0) && !in.no_displace)
         rec.pass(KernelId::displace, pc, {in.rigid_count + in.entity_slots});
     if (ents)
         rec.pass(KernelId::vines, pc, record_groups(in.entity_slots));
-    sink.pass_stamp(3);
+    sink.pass_stamp(PassStamp::rigid_bodies);
     if (in.tick_due && in.rigid_count > 0)
         record_rigid_bodies(sink, rec, g, pc, in);
     if (in.tick_due) {
@@ -292,10 +289,10 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
     if (in.tick_due && in.gpu_rigid) {
         fill_between_passes(sink, {{&g.fxXev, 4}});
     }
-    sink.pass_stamp(4);
+    sink.pass_stamp(PassStamp::reactions);
     if (in.tick_due)
         record_reactions(rec, pc, in);
-    sink.pass_stamp(5);
+    sink.pass_stamp(PassStamp::sprites);
 
     fill_between_passes(sink, {{&g.spriteLayer0, VK_WHOLE_SIZE},
                                {&g.spriteLayer1, VK_WHOLE_SIZE, 0xFFFFFFFFu},
@@ -308,7 +305,7 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
     pc.pass_ = in.tick_due ? 0 : 1;
     if (in.entity_slots > 0)
         rec.pass(KernelId::projectiles, pc, {8});
-    sink.pass_stamp(6);
+    sink.pass_stamp(PassStamp::projectiles_fx);
     record_effects(sink, rec, g, pc, in);
     pc.pass_ = base_pass;
 
@@ -320,7 +317,7 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
         sink.copy(g.overlayStage, g.overlay, frame.overlay_regions);
         frame.overlay_regions.clear();
     }
-    sink.pass_stamp(17);
+    sink.pass_stamp(PassStamp::simulation_end);
 }
 
 } // namespace kr

@@ -37,6 +37,8 @@ struct SimulationInputs {
     uint32_t entity_slots = 0;      // Ent records in use, at most 4096
     uint32_t rigid_count = 0;       // records of the rigid-body table
     bool gpu_rigid = false;         // KR_GPU_RIGID, read once at start-up
+    bool no_displace = false;       // KR_NODISPLACE
+    bool part_dump = false;         // KR_PARTDUMP: the read-back carries the event records
     bool gpu_lua = false;           // the GPU-Lua pipeline is built and GPU Lua still on
     bool far_jobs = false;          // far blocks are being generated or read back
     uint32_t edit_count = 0;        // word 0 of the mapped edits buffer

@@ -1,4 +1,4 @@
-#include "core/camera.h"
+#include "core/stages/camera.h"
 
 #include <algorithm>
 #include <array>

@@ -1,14 +1,38 @@
 #pragma once
 // The frame loop's camera work: the free-camera keys and the KR_FREECAM
-// schedule in the world-store stage, and the camera step that moves the
-// view and brings stored cells back into the cells that came into view.
+// schedule in the world-store stage, and the camera step that moves the view.
+#include <optional>
+
+#include "core/stages/camera.h"
+
 namespace kr {
 
-struct Engine;
+struct ViewState;
+struct FrameState;
+struct FrameClock;
+struct RunOptions;
 struct WindowInput;
 
-void run_free_camera_controls(Engine& e, WindowInput& in);
-// wait_ms: this frame's wait for the GPU and the swapchain image (KR_CAMTRACE).
-void run_camera_step(Engine& e, const WindowInput& in, double wait_ms);
+// The frame's free-camera requests are consumed and the messages printed; a
+// teleport the keys ask for is handed back for the caller to carry out.
+std::optional<TeleportRequest> run_free_camera_controls(ViewState& view, const FrameClock& clock,
+                                                        WindowInput& in, const RunOptions& options,
+                                                        bool player_present);
+
+// What the camera step reads besides the view, the frame and the window input.
+struct CameraSources {
+    bool castprobe = false;
+    bool automated = false;
+    bool player_present = false;
+    double player_x = 0, player_y = 0;  // the GPU's player position of last frame
+    bool foreground = false;            // the window has the keyboard
+    int horizontal = 0, vertical = 0;   // the held arrow or WASD keys, -1, 0 or 1
+    double wait_ms = 0;                 // this frame's wait for the GPU and the image (KR_CAMTRACE)
+    bool trace = false;                 // KR_CAMTRACE
+};
+
+// Moves the view (this frame's move in view.camera_move) and the sub-cell
+// render offset, and prints the KR_CAMTRACE line of an interactive run.
+void run_camera_step(ViewState& view, const FrameState& frame, const WindowInput& in, const CameraSources& src);
 
 }  // namespace kr

@@ -1,4 +1,4 @@
-#include "core/deferred_spawns.h"
+#include "core/stages/deferred_spawns.h"
 
 #include <algorithm>
 #include <chrono>
@@ -60,7 +60,7 @@ std::vector<SpawnEntry> live_tile_spawns(DeferredSpawns& s, const SpawnWorld& w,
     if (w.archive && w.biome_map && run_chunk_scripts(*w.archive, *w.biome_map, w.seed, tx, ty, result, nullptr, true, false)) {
         for (SpawnRecord& r : result.spawn_records)
             if (r.kind != 3 && !r.file.empty()) list.push_back({r.file, r.x, r.y, std::move(r.components)});
-        if (std::getenv("KR_TILELOG")) {
+        if (tick.log) {
             const std::string perk = w.global_value ? w.global_value("TEMPLE_NEXT_PERK_INDEX") : "-";
             std::printf("frame %d: the spawn scripts of tile (%d, %d) run: %zu entities, TEMPLE_NEXT_PERK_INDEX now %s\n",
                         tick.frame, tx, ty, list.size(), perk.c_str());

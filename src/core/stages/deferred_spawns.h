@@ -75,6 +75,7 @@ struct SpawnTick {
     int32_t frame = 0;
     bool region_changed = false;
     const std::vector<uint32_t>* region_table = nullptr;
+    bool log = false;  // KR_TILELOG: a line per tile whose spawn scripts run
 };
 
 void queue_deferred_spawns(DeferredSpawns& s, const std::string& area_key, const std::vector<SpawnEntry>& spawns);

@@ -1,4 +1,4 @@
-#include "core/last_frame.h"
+#include "core/stages/last_frame.h"
 
 #include <cstdio>
 

@@ -1,18 +1,21 @@
 // The order of start-up. Subsystems that have not joined the engine yet keep
 // their place in this order so that they plug in without moving anything.
-#include "core/engine_startup.h"
+#include "core/startup/engine_startup.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
-#include "core/engine_state.h"
-#include "core/game_location.h"
-#include "core/main_window.h"
-#include "core/material_effect_tables.h"
-#include "core/window_surface.h"
+#include "core/glue/host_callbacks.h"
+#include "core/loop/engine_state.h"
+#include "core/loop/main_window.h"
+#include "core/loop/window_surface.h"
+#include "core/startup/game_location.h"
+#include "core/startup/material_effect_tables.h"
+#include "core/startup/startup_scratch.h"
+#include "core/startup/startup_steps.h"
 #include "data/material_table.h"
 #include "data/wak.h"
+#include "gpu/entity_table.h"
 #include "platform/program_folder.h"
 
 namespace kr {
@@ -30,6 +33,8 @@ std::vector<uint32_t> start_gpu_lua(const RunOptions& options) {
 }  // namespace
 
 void start_engine(Engine& e) {
+    StartupScratch scratch;
+
     // 1. Archive, with the game folder as the root of its loose files.
     e.wak = std::make_unique<Wak>(e.wak_path);
     e.wak->set_loose_root(game_folder(e.wak_path));
@@ -48,40 +53,46 @@ void start_engine(Engine& e) {
     e.g->init(window_surface_source(*e.window), program_folder(), gpu_lua_words);
 
     // 9, 10. Material tables for the GPU and the window's first cells.
-    start_gpu_material_tables(e);
+    start_gpu_material_tables(e, scratch);
 
     // 11. The GPU entity table comes here.
     // 12. The generated world around the start tile.
-    start_world(e);
+    start_world(e, scratch);
 
     // 13 to 16. The player and the start entities.
-    start_entities(e);
+    start_entities(e, scratch);
 
     // 17 to 19. Noise and wang tables, view origin, GPU buffers, control record.
-    start_gpu_buffers(e);
+    start_gpu_buffers(e, scratch);
     start_frame_profiler(e);
 
     // 20. Frame-loop state.
-    e.slot_entities.assign(kGpuEntitySlots, 0);
-    if (e.player_present) e.slot_entities[0] = 1;
+    e.entities.slot_entities.assign(kEntitySlots, 0);
+    if (e.entities.player_present) e.entities.slot_entities[0] = 1;
 
-    // 21 to 26. Gun runtime, status effects, sprites, projectile kinds,
-    // inventory, host callbacks and HUD assets come here; the per-material
-    // effect rows (22) are the engine's own.
-    build_material_effect_tables(*e.materials, e.tables.mat_tables);
+    // 21 to 24. Gun runtime, status effects, sprites, projectile kinds and the
+    // starting inventory come here; the per-material effect rows (22) are the
+    // engine's own.
+    build_material_effect_tables(*e.materials.table, scratch.mat_tables);
 
-    // 27. Remaining uploads and the descriptor sets.
-    finish_gpu_uploads(e);
+    // 25. Host callbacks.
+    install_host_callbacks(e);
+
+    // 26. HUD assets come here.
+    // 27. Remaining uploads and the descriptor sets; the start-only tables go.
+    finish_gpu_uploads(e, scratch);
+    scratch = StartupScratch{};
 
     // 28, 29. Audio and clips come here.
 
     // 30. Loop clocks.
-    e.clock = FrameClock{};
-    e.clock.tick_length = e.options.tick_length;
-    e.clock.speed = e.options.speed;
-    e.clock.debug = e.options.debug;
-    e.render_switches = initial_render_switches(e.options.castprobe);
-    e.loop_start = e.last_time = e.title_time = std::chrono::steady_clock::now();
+    FrameState& f = e.frame;
+    f.clock = FrameClock{};
+    f.clock.tick_length = e.options.tick_length;
+    f.clock.speed = e.options.speed;
+    f.clock.debug = e.options.debug;
+    f.render_switches = initial_render_switches(e.options.castprobe);
+    f.loop_start = f.last_time = f.title_time = std::chrono::steady_clock::now();
 
     // 31. The first area builds; 32, 33 (orbs, game API) come here.
     start_area_builds(e);

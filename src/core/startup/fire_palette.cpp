@@ -1,4 +1,4 @@
-#include "core/fire_palette.h"
+#include "core/startup/fire_palette.h"
 
 #include <algorithm>
 #include <cstdio>

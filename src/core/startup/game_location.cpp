@@ -1,4 +1,4 @@
-#include "core/game_location.h"
+#include "core/startup/game_location.h"
 
 #include <fstream>
 

@@ -1,10 +1,10 @@
-#include "core/material_effect_tables.h"
+#include "core/startup/material_effect_tables.h"
 
 #include <bit>
 #include <stdexcept>
 #include <string_view>
 
-#include "core/field_readers.h"
+#include "entities/field_readers.h"
 #include "data/material_gpu.h"
 #include "data/material_table.h"
 

@@ -1,10 +1,10 @@
-#include "core/material_gpu_setup.h"
+#include "core/startup/material_gpu_setup.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/fire_palette.h"
-#include "core/material_lookup.h"
+#include "core/startup/fire_palette.h"
+#include "core/startup/material_lookup.h"
 #include "data/material_gpu.h"
 #include "data/material_table.h"
 

@@ -1,4 +1,4 @@
-#include "core/material_lookup.h"
+#include "core/startup/material_lookup.h"
 
 #include <cstdio>
 #include <stdexcept>

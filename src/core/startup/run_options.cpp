@@ -1,9 +1,11 @@
-#include "core/run_options.h"
+#include "core/startup/run_options.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "core/startup/core_switches.h"
 
 namespace kr {
 
@@ -16,7 +18,7 @@ void set_automated_run(bool automated) { g_automated.store(automated, std::memor
 
 RunOptions parse_options(int argc, const char* const* argv) {
     RunOptions o;
-    o.gpu_lua = std::getenv("KR_GPU_LUA") != nullptr;
+    o.gpu_lua = core_switches().gpu_lua;
     for (int i = 2; i < argc; ++i) {
         const char* a = argv[i];
         const bool has_value = i + 1 < argc;

@@ -1,4 +1,4 @@
-#include "core/start_entity_ids.h"
+#include "core/startup/start_entity_ids.h"
 
 #include <algorithm>
 

@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/engine_startup.h"
-#include "core/engine_state.h"
-#include "core/frame_counters.h"
-#include "core/material_lookup.h"
+#include "core/diagnostics/frame_counters.h"
+#include "core/loop/engine_state.h"
+#include "core/startup/core_switches.h"
+#include "core/startup/material_lookup.h"
+#include "core/startup/startup_scratch.h"
+#include "core/startup/startup_steps.h"
 #include "data/material_table.h"
 #include "gpu/buffer_table.h"
 #include "gpu/recording.h"
@@ -24,36 +26,37 @@ constexpr size_t kNoiseTableEntries = 512;  // a 256-entry permutation stored tw
 
 }  // namespace
 
-void start_gpu_buffers(Engine& e) {
+void start_gpu_buffers(Engine& e, StartupScratch& t) {
+    const MaterialTable& materials = *e.materials.table;
+    PC& pc = e.frame.pc;
     // 17. The terrain kernel's noise permutations and fill materials.
-    std::printf("pixel scenes applied: %d\n", e.start_area.scene_count);
+    std::printf("pixel scenes applied: %d\n", t.start_area.scene_count);
     const uint8_t* perlin = lattice_table_b();
     const uint8_t* second = lattice_table_a();
     for (size_t i = 0; i < kNoiseTableEntries; ++i) {
-        e.tables.mat_tables[i] = perlin[i];
-        e.tables.mat_tables[kNoiseTableEntries + i] = second[i];
+        t.mat_tables[i] = perlin[i];
+        t.mat_tables[kNoiseTableEntries + i] = second[i];
     }
-    e.pc.m_rock = material_index_required(*e.materials, "rock_static");
-    e.pc.m_soil = material_index_required(*e.materials, "soil");
-    e.pc.m_sand = material_index_required(*e.materials, "sand_static");
-    e.pc.m_wet = material_index_required(*e.materials, "rock_static_wet");
-    set_world_view_origin(e);
+    pc.m_rock = material_index_required(materials, "rock_static");
+    pc.m_soil = material_index_required(materials, "soil");
+    pc.m_sand = material_index_required(materials, "sand_static");
+    pc.m_wet = material_index_required(materials, "rock_static_wet");
+    set_world_view_origin(e, t);
 
     // 18. The buffer table.
-    const StartTables& t = e.tables;
     BufferTableSizes sizes;
-    sizes.materials = e.materials->size();
+    sizes.materials = materials.size();
     sizes.mat_texel_words = std::max<size_t>(1, t.textures.texels.size());
     sizes.react_index_words = std::max<size_t>(1, t.reactions.lookup.size());
     sizes.react_record_words = std::max<size_t>(1, t.reactions.entries.size());
     // The area pools as the residency lays them out; the region table's
     // buffer leaves room for the larger tables of later regions.
-    for (int k = 0; k < kPoolRows; ++k) sizes.area_pool_words[k] = pool_buffer_bytes(e.residency.get(), k, 4) / 4;
+    for (int k = 0; k < kPoolRows; ++k) sizes.area_pool_words[k] = pool_buffer_bytes(e.world.residency.get(), k, 4) / 4;
     sizes.residency = true;
-    sizes.tile_map_words = region_table_buffer_words(e.start_region.words.size(), true);
+    sizes.tile_map_words = region_table_buffer_words(t.start_region.words.size(), true);
     BufferStartContents start;
     start.cells = t.cells;
-    start.mats = t.mat_records;
+    start.mats = e.materials.gpu_records;
     start.react_index = t.reactions.lookup;
     start.react_records = t.reactions.entries;
     start.mat_texels = t.textures.texels;
@@ -63,32 +66,34 @@ void start_gpu_buffers(Engine& e) {
     start.mat_render = t.mat_render;
 
     // 19. The control record's start words go in with the buffers.
-    start.ctrl.entity_slots = e.entity_slots;
-    start.ctrl.player_present = e.player_present;
+    start.ctrl.entity_slots = e.entities.slots;
+    start.ctrl.player_present = e.entities.player_present;
     start.ctrl.spawn_x = float(e.options.spawn_x);
     start.ctrl.spawn_y = float(e.options.spawn_y);
     start.ctrl.gravity_scale = e.options.gravity_scale;
     e.mapped = create_gpu_buffers(*e.g, sizes, start);
     e.buffers_made = true;
     // The far blocks and the restore overlay work on the mapped words.
-    e.far.map = static_cast<uint32_t*>(e.mapped.farMapPtr);
-    e.far.read = static_cast<const int32_t*>(e.mapped.farReadPtr);
-    e.far.hold = far_hold_from_text(std::getenv("KR_FARHOLD"));
-    e.far.log = std::getenv("KR_FARLOG") != nullptr;
-    e.restore.words = static_cast<int32_t*>(e.mapped.ovrPtr);
-    check_region_table_upload(e.start_region.words.size(), e.g->tileMap.size);
-    e.g->upload_whole(e.g->tileMap, e.start_region.words.data(), e.start_region.words.size() * 4);
+    FarBlocks& far = e.world.far;
+    far.map = static_cast<uint32_t*>(e.mapped.farMapPtr);
+    far.read = static_cast<const int32_t*>(e.mapped.farReadPtr);
+    far.hold = far_hold_from_text(switch_text(core_switches().far_hold));
+    far.log = core_switches().far_log;
+    e.world.restore.words = static_cast<int32_t*>(e.mapped.ovrPtr);
+    check_region_table_upload(t.start_region.words.size(), e.g->tileMap.size);
+    e.g->upload_whole(e.g->tileMap, t.start_region.words.data(), t.start_region.words.size() * 4);
 }
 
 void start_frame_profiler(Engine& e) {
-    e.profile.on = std::getenv("KR_PROFILE") != nullptr;
-    e.profiler = std::make_unique<FrameProfiler>();
-    set_up_frame_profiler(*e.profiler, std::getenv("KR_PERF_AUTO"));
+    Diagnostics& d = e.diagnostics;
+    d.profile.on = core_switches().profile;
+    d.profiler = std::make_unique<FrameProfiler>();
+    set_up_frame_profiler(*d.profiler, switch_text(core_switches().perf_auto));
 }
 
-void finish_gpu_uploads(Engine& e) {
+void finish_gpu_uploads(Engine& e, StartupScratch& t) {
     // The effect rows were written into the host copy after the buffers were made.
-    e.g->upload_whole(e.g->matTables, e.tables.mat_tables.data(), e.tables.mat_tables.size() * 4);
+    e.g->upload_whole(e.g->matTables, t.mat_tables.data(), t.mat_tables.size() * 4);
     write_buffer_table_sets(*e.g);
 }
 

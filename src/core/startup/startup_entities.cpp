@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "core/deferred_spawns.h"
-#include "core/engine_startup.h"
-#include "core/engine_state.h"
-#include "core/start_entity_ids.h"
+#include "core/loop/engine_state.h"
+#include "core/stages/deferred_spawns.h"
+#include "core/startup/startup_scratch.h"
+#include "core/startup/startup_steps.h"
+#include "core/startup/start_entity_ids.h"
 #include "entities/entity_runtime.h"
 #include "lua/component_def.h"
 #include "lua/lua_host.h"
@@ -29,29 +30,30 @@ struct StartSpawn {
 
 }  // namespace
 
-void start_entities(Engine& e) {
+void start_entities(Engine& e, StartupScratch& scratch) {
+    EntityWorldState& ent = e.entities;
     // 13. The GPU entity table places the player and the start spawns of the
     // world; until it exists there is no player slot and no spawn has a slot.
     std::vector<StartSpawn> start_spawns;
-    for (size_t i : e.start_spawns) {
-        const DeferredSpawn& d = e.spawns.deferred_spawns[i];
+    for (size_t i : scratch.start_spawns) {
+        const DeferredSpawn& d = e.world.spawns.deferred_spawns[i];
         start_spawns.push_back({d.file, d.x, d.y, d.overrides, -1});
     }
-    e.player_present = false;
-    e.entity_slots = 0;
+    ent.player_present = false;
+    ent.slots = 0;
 
     // 14. World seed holder and the entity Lua host.
-    e.seed.world_seed = int32_t(e.options.world_seed);
-    e.entity_lua = std::make_unique<LuaHost>(*e.wak, &e.seed);
-    e.entity_lua->game_folder = std::filesystem::path(e.wak_path).parent_path().string();
+    ent.seed.world_seed = int32_t(e.options.world_seed);
+    ent.lua = std::make_unique<LuaHost>(*e.wak, &ent.seed);
+    ent.lua->game_folder = std::filesystem::path(e.wak_path).parent_path().string();
 
     // 15. The entity world.
-    e.entity_world = make_entity_runtime(*e.wak, *e.entity_lua);
-    EntityRuntime& world = *e.entity_world;
+    ent.world = make_entity_runtime(*e.wak, *ent.lua);
+    EntityRuntime& world = *ent.world;
 
     // 16. The same entities in the entity world; ids are GPU slot + 1.
     int counter = 0;
-    if (e.player_present) {
+    if (ent.player_present) {
         world.spawn_from_xml(kPlayerFile, e.options.spawn_x, e.options.spawn_y, 1, true, nullptr);
         world.set_player(1);
         counter = 1;
@@ -63,7 +65,7 @@ void start_entities(Engine& e) {
         const StartSpawn& s = start_spawns[i];
         const int id = world.spawn_from_xml(s.file, s.x, s.y, ids[i].id, true, &s.extra);
         if (EntityRecord* rec = world.find_entity(id)) rec->gpu_slot = ids[i].slot;
-        DeferredSpawn& queued = e.spawns.deferred_spawns[e.start_spawns[i]];
+        DeferredSpawn& queued = e.world.spawns.deferred_spawns[scratch.start_spawns[i]];
         queued.entity = id;
         queued.alive = id != 0;
     }

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/area_pool_uploads.h"
-#include "core/engine_startup.h"
-#include "core/engine_state.h"
-#include "core/world_streaming_step.h"
+#include "core/loop/engine_state.h"
+#include "core/startup/core_switches.h"
+#include "core/startup/startup_scratch.h"
+#include "core/startup/startup_steps.h"
 #include "data/material_table.h"
 #include "world/biome_modifiers.h"
 #include "world/region_plan_task.h"
@@ -51,7 +51,7 @@ void write_biome_cells(const BiomeMap& map, size_t materials, std::vector<uint32
     const size_t p = 10 * materials + 1156;
     if (table.size() < p + w * h + 2) return;
     const bool values_fit = table.size() >= p + kBiomeValuesOffset + 4 * w * h;
-    const bool print_fog = std::getenv("KR_FOGTYPES") != nullptr;
+    const bool print_fog = core_switches().fog_types;
     table[p] = uint32_t(w);
     table[p + 1] = uint32_t(h);
     for (size_t y = 0; y < h; ++y)
@@ -105,7 +105,7 @@ std::vector<size_t> start_spawn_list(const DeferredSpawns& s, int tile_x, int ti
 
 }  // namespace
 
-void start_world(Engine& e) {
+void start_world(Engine& e, StartupScratch& s) {
     const uint32_t seed = e.options.world_seed;
     const int tx = e.options.start_tile_x, ty = e.options.start_tile_y;
 
@@ -114,54 +114,60 @@ void start_world(Engine& e) {
     run_biome_modifiers(*e.wak, seed);
 
     // 12.3. The start area, its terrain, the generator and the world probes.
-    e.start_area = build_area(*e.wak, *e.materials, int32_t(seed), tx, ty);
-    build_wang_terrain(e.start_wang, e.start_area.terrain, e.materials.get(), e.start_area.spawn_colours,
-                       e.start_area.origin_x, e.start_area.origin_y);
-    e.area_gen = std::make_unique<AreaGenerator>(*e.wak, *e.materials, seed);
-    install_world_probes(e.area_gen->biome_map());
+    const MaterialTable& materials = *e.materials.table;
+    WorldState& w = e.world;
+    s.start_area = build_area(*e.wak, materials, int32_t(seed), tx, ty);
+    build_wang_terrain(s.start_wang, s.start_area.terrain, &materials, s.start_area.spawn_colours,
+                       s.start_area.origin_x, s.start_area.origin_y);
+    w.area_gen = std::make_unique<AreaGenerator>(*e.wak, materials, seed);
+    install_world_probes(w.area_gen->biome_map());
 
     // 12.4. Biome cells of the effect table.
-    write_biome_cells(e.area_gen->biome_map(), e.materials->size(), e.tables.mat_tables);
+    write_biome_cells(w.area_gen->biome_map(), materials.size(), s.mat_tables);
 
-    // 12.5, 12.6. Residency, the start region and its spawns.
-    e.residency = std::make_unique<PoolResidency>(kFieldPoolWords, kMaterialPoolWords, kBackgroundPoolWords,
+    // 12.5, 12.6. Residency, the start region and its spawns; the streaming's
+    // hooks over the engine are installed with the other host callbacks.
+    w.residency = std::make_unique<PoolResidency>(kFieldPoolWords, kMaterialPoolWords, kBackgroundPoolWords,
                                                   kSceneChunkCount);
-    attach_generator(e.streaming, *e.area_gen, *e.residency);
-    e.streaming.upload_areas = area_pool_sink(*e.g);
-    attach_region_switch(e);
-    e.start_region = start_region(e.streaming, *e.area_gen, tx, ty);
-    for (const std::string& key : e.start_region.keys) {
-        const auto it = e.start_region.spawns.find(key);
-        if (it != e.start_region.spawns.end()) queue_deferred_spawns(e.spawns, key, it->second);
+    attach_generator(w.streaming, *w.area_gen, *w.residency);
+    w.streaming.async_test = core_switches().async_test;
+    w.streaming.frame_stat = core_switches().frame_stat;
+    w.store.generated_world = true;
+    w.store.region_table = &w.streaming.current_table;
+    s.start_region = start_region(w.streaming, *w.area_gen, tx, ty);
+    for (const std::string& key : s.start_region.keys) {
+        const auto it = s.start_region.spawns.find(key);
+        if (it != s.start_region.spawns.end()) queue_deferred_spawns(w.spawns, key, it->second);
     }
 
     // 12.7. The start spawn list.
-    e.start_spawns = start_spawn_list(e.spawns, tx, ty);
+    s.start_spawns = start_spawn_list(w.spawns, tx, ty);
 
     // 12.8.
-    dump_wang_colours(e.start_area, std::getenv("KR_WANGDUMP"));
+    dump_wang_colours(s.start_area, switch_text(core_switches().wang_dump));
 }
 
-void set_world_view_origin(Engine& e) {
-    const AreaBuild& a = e.start_area;
+void set_world_view_origin(Engine& e, const StartupScratch& s) {
+    const AreaBuild& a = s.start_area;
+    ViewState& v = e.view;
     // The camera starts at the window centre: the spawn point, or without a
     // player the centre of the start area's wang terrain.
-    if (e.player_present)
-        start_camera(e.camera, e.options.spawn_x, e.options.spawn_y, e.view_x, e.view_y);
+    if (e.entities.player_present)
+        start_camera(v.camera, e.options.spawn_x, e.options.spawn_y, v.view_x, v.view_y);
     else
-        start_camera(e.camera, int(a.terrain.width * 5 + a.origin_x), int(a.terrain.height * 5 + a.origin_y),
-                     e.view_x, e.view_y);
-    e.camera.schedule = parse_free_camera_schedule(std::getenv("KR_FREECAM"));
+        start_camera(v.camera, int(a.terrain.width * 5 + a.origin_x), int(a.terrain.height * 5 + a.origin_y),
+                     v.view_x, v.view_y);
+    v.camera.schedule = parse_free_camera_schedule(switch_text(core_switches().free_camera));
     std::printf("world: %s area (%d,%d)-(%d,%d), wang %dx%d, origin (%d,%d), view (%d,%d)\n", a.name.c_str(),
                 a.rect[0], a.rect[1], a.rect[2], a.rect[3], a.terrain.width, a.terrain.height, int(a.origin_x),
-                int(a.origin_y), e.view_x, e.view_y);
+                int(a.origin_y), v.view_x, v.view_y);
 }
 
 void start_area_builds(Engine& e) {
     // 31. The start region's data goes to the pools whole; the first frame
     // generates the window from it.
-    start_streaming(e.streaming);
-    e.sim_frame.regenerate = true;
+    start_streaming(e.world.streaming);
+    e.frame.sim.regenerate = true;
 }
 
 }  // namespace kr

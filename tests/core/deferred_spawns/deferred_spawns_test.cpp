@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "area_world_fixture.h"
-#include "core/deferred_spawns.h"
+#include "core/stages/deferred_spawns.h"
 #include "entities/entity_runtime.h"
 #include "entity_test_support.h"
 #include "region_table_fixture.h"
@@ -168,11 +168,11 @@ TEST(DeferredSpawnMarkers, TileScriptsRunOnceWhenNext) {
     EXPECT_EQ(s.deferred_spawns.size(), 2u);
 
     tick.current_tile[0] = 36;
-    setenv("KR_TILELOG", "1", 1);
+    tick.log = true;
     testing::internal::CaptureStdout();
     run_tile_spawn_scripts(s, world, tick, 12);
     const std::string log = testing::internal::GetCapturedStdout();
-    unsetenv("KR_TILELOG");
+    tick.log = false;
     EXPECT_TRUE(s.deferred_spawns[0].done);
     ASSERT_EQ(s.tile_script_cache.count({35, 14}), 1u);
     const std::vector<SpawnEntry>& live = s.tile_script_cache.at({35, 14});

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/material_effect_tables.h"
+#include "core/startup/material_effect_tables.h"
 #include "data/fixtures/final_material_table.h"
 #include "data/material_gpu.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/frame_clock.h"
+#include "core/loop/frame_clock.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "core/cell_dumps.h"
-#include "core/last_frame.h"
-#include "core/render_recording.h"
-#include "core/start_entity_ids.h"
+#include "core/diagnostics/cell_dumps.h"
+#include "core/stages/last_frame.h"
+#include "core/recording/render_recording.h"
+#include "core/startup/start_entity_ids.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/cpu_busy.h"
+#include "core/diagnostics/cpu_busy.h"
 
 namespace kr {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/frame_counters.h"
-#include "core/run_profile.h"
+#include "core/diagnostics/frame_counters.h"
+#include "core/diagnostics/run_profile.h"
 
 namespace kr {
 namespace {

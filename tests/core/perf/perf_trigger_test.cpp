@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include "capture/perf_report.h"
-#include "core/frame_counters.h"
-#include "core/perf_report_due.h"
+#include "core/diagnostics/frame_counters.h"
+#include "core/diagnostics/perf_report_due.h"
 
 namespace kr {
 namespace {

@@ -5,13 +5,17 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
-#include "core/main_window.h"
-#include "core/window_surface.h"
+#include "core/loop/main_window.h"
+#include "core/loop/window_surface.h"
+#include "core/startup/core_switches.h"
 #include "gpu/command_sink.h"
 #include "gpu/gpu_context.h"
 #include "gpu/swapchain_copy.h"
 #include "gpu/vk_check.h"
+#include "switch_guard.h"
 
 namespace {
 
@@ -31,9 +35,9 @@ unsigned long screen_pixel(SDL_Window* window, int x, int y) {
 
 TEST(Present, FramesReachTheWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    setenv("KR_WIN", "640x360", 1);
+    std::optional<std::string> size = std::string("640x360");
+    kr::test::SwitchGuard win(kr::core_switches().window_size, size);
     auto window = kr::create_main_window("kerva_castprobe present test");
-    unsetenv("KR_WIN");
 
     kr::GpuContext g;
     g.init(kr::window_surface_source(*window), KR_TEST_BIN_DIR, {});

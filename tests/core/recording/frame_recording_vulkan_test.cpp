@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/render_recording.h"
-#include "core/simulation_recording.h"
+#include "core/recording/render_recording.h"
+#include "core/recording/simulation_recording.h"
 #include "gpu/buffer_table/table_fixture.h"
 #include "gpu/far_map.h"
 #include "gpu/timestamps.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <random>
 
-#include "core/render_recording.h"
+#include "core/recording/render_recording.h"
 #include "recording_fake.h"
 
 namespace kr {
@@ -26,7 +26,6 @@ struct RenderRecording : testing::Test {
 
     RenderRecording()
     {
-        unsetenv("KR_SHOTSEQ");
         pc.gw = kGridW;
         pc.gh = kGridH;
         pc.ow = 1280;
@@ -38,7 +37,6 @@ struct RenderRecording : testing::Test {
         in.swapchain_image = kImage;
         in.clip_recorder = true;
     }
-    ~RenderRecording() override { unsetenv("KR_SHOTSEQ"); }
 
     RecordingSink record()
     {
@@ -61,7 +59,7 @@ TEST_F(RenderRecording, ShotSequenceTicks)
     };
     for (const Case& c : {Case{"100:10:3", "pic.png", {100, 110, 120}}, Case{"100:10:3", "", {}},
                           Case{"100:0:2", "pic.png", {100, 101}}, Case{"100:10", "pic.png", {}}}) {
-        setenv("KR_SHOTSEQ", c.seq, 1);
+        in.shot_sequence = shot_sequence_from_text(c.seq);
         in.shot = c.shot;
         in.clip_recorder = false;
         frame = {};
@@ -76,7 +74,7 @@ TEST_F(RenderRecording, ShotSequenceTicks)
         EXPECT_EQ(got, c.ticks) << c.seq << " shot '" << c.shot << "'";
     }
     // The same tick twice (a frame without a tick) takes one picture.
-    setenv("KR_SHOTSEQ", "100:10:3", 1);
+    in.shot_sequence = shot_sequence_from_text("100:10:3");
     in.shot = "pic.png";
     in.tick = 100;
     frame = {};

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "core/simulation_recording.h"
+#include "core/recording/simulation_recording.h"
 #include "recording_fake.h"
 
 namespace kr {
@@ -319,14 +319,10 @@ TEST_F(SimulationRecording, ReadBacksFollowTheSwitchesAndTicks)
     for (const Case& c : {Case{10, false, false, 3145728, true}, Case{11, true, true, 3932160, false}}) {
         in.tick = c.tick;
         g.luaRead.size = c.lua_read ? 524288 : 0;
-        if (c.part_dump)
-            setenv("KR_PARTDUMP", "1", 1);
-        else
-            unsetenv("KR_PARTDUMP");
+        in.part_dump = c.part_dump;
         const uint32_t slots[] = {3, 500};
         in.far_readback_slots = slots;
         const RecordingSink sink = record();
-        unsetenv("KR_PARTDUMP");
         std::map<std::string, Command> to;
         for (const Command& cp : sink.of(Cmd::copy))
             to[cp.dst] = cp;

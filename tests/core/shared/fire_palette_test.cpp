@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/fire_palette.h"
+#include "core/startup/fire_palette.h"
 #include "data/fixtures/scratch_archive.h"
 #include "matgfx/bmp_encoder.h"
 #include "matgfx/png_encoder.h"

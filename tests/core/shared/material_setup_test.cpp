@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/field_readers.h"
-#include "core/material_gpu_setup.h"
-#include "core/material_lookup.h"
+#include "entities/field_readers.h"
+#include "core/startup/material_gpu_setup.h"
+#include "core/startup/material_lookup.h"
 #include "data/fixtures/final_material_table.h"
 #include "data/fixtures/scratch_archive.h"
 #include "data/material_gpu.h"

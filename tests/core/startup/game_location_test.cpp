@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/game_location.h"
+#include "core/startup/game_location.h"
 
 namespace fs = std::filesystem;
 

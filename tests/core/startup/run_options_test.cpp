@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "core/game_location.h"
-#include "core/run_options.h"
+#include "core/startup/core_switches.h"
+#include "core/startup/game_location.h"
+#include "core/startup/run_options.h"
+#include "switch_guard.h"
 
 namespace {
 
@@ -48,7 +50,7 @@ struct OptionCase {
 };
 
 TEST(RunOptions, ParsesTheFourOptions) {
-    unsetenv("KR_GPU_LUA");
+    kr::test::SwitchGuard no_gpu_lua(kr::core_switches().gpu_lua, false);
     const OptionCase cases[] = {
         {"defaults", {"prog"}, -1, 0, ""},
         {"frames 0 is automated", {"prog", "--frames", "0"}, 0, 0, ""},
@@ -74,12 +76,11 @@ TEST(RunOptions, ParsesTheFourOptions) {
 }
 
 TEST(RunOptions, GpuLuaFromSwitchOrOption) {
-    unsetenv("KR_GPU_LUA");
+    kr::test::SwitchGuard gpu_lua(kr::core_switches().gpu_lua, false);
     EXPECT_TRUE(parse({"prog", "--gpu-lua"}).gpu_lua);
-    setenv("KR_GPU_LUA", "", 1);
-    EXPECT_TRUE(parse({"prog"}).gpu_lua);
-    unsetenv("KR_GPU_LUA");
     EXPECT_FALSE(parse({"prog"}).gpu_lua);
+    kr::core_switches().gpu_lua = true;  // KR_GPU_LUA set, with any value
+    EXPECT_TRUE(parse({"prog"}).gpu_lua);
 }
 
 TEST(RunOptions, CastprobeSettingsAreFixed) {

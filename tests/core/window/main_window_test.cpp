@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
-#include "core/main_window.h"
-#include "core/window_input.h"
+#include "core/loop/main_window.h"
+#include "core/loop/window_input.h"
+#include "core/startup/core_switches.h"
+#include "switch_guard.h"
 
 namespace {
 
@@ -34,7 +37,7 @@ TEST(MainWindow, OpensWithTheRequestedClientArea) {
     } cases[] = {{"800x600", 800, 600}, {"300x600", 1280, 720}, {"4000x3000", 2560, 1440}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kr_win);
-        setenv("KR_WIN", c.kr_win, 1);
+        kr::test::SwitchGuard<std::optional<std::string>> win(kr::core_switches().window_size, c.kr_win);
         auto window = kr::create_main_window("kerva_castprobe test");
         kr::pump_main_window(*window);
         int w = 0, h = 0;
@@ -44,7 +47,6 @@ TEST(MainWindow, OpensWithTheRequestedClientArea) {
         EXPECT_FALSE(window->minimized());
         EXPECT_FALSE(kr::window_input().quit);
     }
-    unsetenv("KR_WIN");
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/window_input.h"
+#include "core/loop/window_input.h"
 #include "platform/virtual_keys.h"
 
 namespace {

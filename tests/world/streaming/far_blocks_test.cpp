@@ -23,12 +23,12 @@ struct FarFixture {
     {
         far.map = map.data();
         far.read = read.data();
-        projectiles.reserve(64 * kFProjBytes);  // the read-back exists even with no projectile
+        projectiles.reserve(64 * kProjectileRecordBytes);  // the read-back exists even with no projectile
     }
     void add_projectile(float x, float y, float vx = 0, float vy = 0)
     {
-        projectiles.resize(projectiles.size() + kFProjBytes, 0);
-        uint8_t* r = projectiles.data() + projectiles.size() - kFProjBytes;
+        projectiles.resize(projectiles.size() + kProjectileRecordBytes, 0);
+        uint8_t* r = projectiles.data() + projectiles.size() - kProjectileRecordBytes;
         const float a[4] = {x, y, vx, vy};
         const uint32_t serial = 1;
         std::memcpy(r, a, 16);
@@ -36,7 +36,7 @@ struct FarFixture {
     }
     void step(int view_x, int view_y, int32_t frame)
     {
-        far_blocks_step(far, store, view_x, view_y, frame, projectiles.data(), projectiles.size() / kFProjBytes);
+        far_blocks_step(far, store, view_x, view_y, frame, projectiles.data(), projectiles.size() / kProjectileRecordBytes);
     }
     uint32_t grid(int chunk_x, int chunk_y) const
     {

@@ -1,0 +1,12 @@
+#include "core/loop/entity_world_state.h"
+
+#include "entities/entity_runtime.h"
+#include "lua/lua_host.h"
+
+namespace kr {
+
+// Defined here, where the Lua host and the entity world are complete types.
+EntityWorldState::EntityWorldState() = default;
+EntityWorldState::~EntityWorldState() = default;
+
+}  // namespace kr

@@ -1,0 +1,32 @@
+#pragma once
+// The generated world of the run: the area generator, the residency of its
+// pools, the region streaming, the queued spawns, the cells kept on the host
+// (world store, far blocks, restore overlay) and the window tile report.
+#include <memory>
+#include <vector>
+
+#include "core/recording/simulation_recording.h"
+#include "core/stages/deferred_spawns.h"
+#include "world/area_generator.h"
+#include "world/far_blocks.h"
+#include "world/pool_residency.h"
+#include "world/region_streaming.h"
+#include "world/stored_cell_restore.h"
+#include "world/window_report.h"
+#include "world/world_store.h"
+
+namespace kr {
+
+struct WorldState {
+    std::unique_ptr<AreaGenerator> area_gen;
+    std::unique_ptr<PoolResidency> residency;
+    RegionStreaming streaming;
+    DeferredSpawns spawns;
+    WorldStore store;
+    FarBlocks far;                            // far map and slots over the mapped farMap and farRead
+    std::vector<FarCellsUpload> far_uploads;  // the far step's stored cells, for this frame's recording
+    RestoreOverlay restore;                   // over the mapped ovr words
+    WindowReport window_report;
+};
+
+}  // namespace kr

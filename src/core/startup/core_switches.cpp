@@ -1,0 +1,62 @@
+#include "core/startup/core_switches.h"
+
+#include <cstdlib>
+
+namespace kr {
+
+namespace {
+
+std::optional<std::string> text_of(const char* name) {
+    const char* v = std::getenv(name);
+    if (!v) return std::nullopt;
+    return std::string(v);
+}
+
+bool is_set(const char* name) { return std::getenv(name) != nullptr; }
+
+}  // namespace
+
+CoreSwitches read_core_switches() {
+    CoreSwitches s;
+    s.unbuffered = is_set("KR_UNBUF");
+    s.window_size = text_of("KR_WIN");
+    s.gpu_lua = is_set("KR_GPU_LUA");
+    s.profile = is_set("KR_PROFILE");
+    s.perf_auto = text_of("KR_PERF_AUTO");
+    s.perf_at = text_of("KR_PERF_AT");
+    s.cpu_busy = text_of("KR_CPU_BUSY");
+    s.render_alpha = text_of("KR_RENDER_ALPHA");
+    s.gpu_rigid = is_set("KR_GPU_RIGID");
+    s.no_displace = is_set("KR_NODISPLACE");
+    s.no_fog = is_set("KR_NOFOG");
+    s.no_glow = is_set("KR_NOGLOW");
+    s.no_light = is_set("KR_NOLIGHT");
+    s.sky_debug = is_set("KR_SKYDBG");
+    s.shot_sequence = text_of("KR_SHOTSEQ");
+    s.clip_log = is_set("KR_CLIP_LOG");
+    s.column = text_of("KR_COLUMN");
+    s.cells = text_of("KR_CELLS");
+    s.material_histogram = text_of("KR_MATHIST");
+    s.camera_trace = is_set("KR_CAMTRACE");
+    s.free_camera = text_of("KR_FREECAM");
+    s.far_hold = text_of("KR_FARHOLD");
+    s.far_log = is_set("KR_FARLOG");
+    s.wang_dump = text_of("KR_WANGDUMP");
+    s.fog_types = is_set("KR_FOGTYPES");
+    s.no_store = is_set("KR_NO_STORE");
+    s.region = is_set("KR_REGION");
+    const std::optional<std::string> hop = text_of("KR_HOP");
+    s.hop = hop ? std::atoi(hop->c_str()) : 0;
+    s.hop_back = is_set("KR_HOPBACK");
+    s.async_test = is_set("KR_ASYNCTEST");
+    s.frame_stat = is_set("KR_FRAMESTAT");
+    s.tile_log = is_set("KR_TILELOG");
+    return s;
+}
+
+CoreSwitches& core_switches() {
+    static CoreSwitches switches = read_core_switches();
+    return switches;
+}
+
+}  // namespace kr

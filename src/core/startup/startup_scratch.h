@@ -1,0 +1,31 @@
+#pragma once
+// What start-up builds only to hand on: the host copies of the GPU tables
+// uploaded once, the start tile's area and wang terrain, the start region and
+// its spawn list. It lives until the uploads are done and is freed before the
+// first frame.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "data/material_gpu.h"
+#include "data/reaction_table.h"
+#include "world/area_build.h"
+#include "world/region_data.h"
+#include "world/wang_terrain.h"
+
+namespace kr {
+
+struct StartupScratch {
+    std::vector<uint32_t> cells;        // 1024 x 576 window cells
+    ReactionTable reactions;
+    std::vector<uint32_t> mat_tables;   // the effect table (matTables)
+    MaterialTextures textures;
+    std::vector<float> mat_wang;
+    std::vector<uint32_t> mat_render;
+    AreaBuild start_area;
+    WangTerrain start_wang;
+    RegionData start_region;            // its table goes into tileMap with the buffers
+    std::vector<size_t> start_spawns;   // indices into the world's deferred spawns
+};
+
+}  // namespace kr

@@ -1,0 +1,28 @@
+#include "core/tick/tick_passes.h"
+
+namespace kr {
+
+namespace {
+
+constexpr TickPass kTickPasses[] = {
+    {"game logic (other)", entity_frame_pass},
+    {"game logic (other)", region_step_pass},
+};
+
+}  // namespace
+
+std::span<const TickPass> tick_passes() { return kTickPasses; }
+
+TickRunner::TickRunner(std::span<const TickPass> passes) : passes_(passes) {
+    stages_.reserve(passes_.size());
+    for (const TickPass& p : passes_) stages_.emplace_back(p.label);
+}
+
+void TickRunner::run(TickContext& tick, FrameProfiler& profiler) {
+    for (size_t i = 0; i < passes_.size(); ++i) {
+        stages_[i].enter(profiler);
+        passes_[i].run(tick);
+    }
+}
+
+}  // namespace kr

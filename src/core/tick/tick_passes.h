@@ -1,0 +1,40 @@
+#pragma once
+// The tick's game logic as an ordered table of passes, each with the profiler
+// section that times it. A pass is src/core/tick/<pass>.cpp with
+// `void <pass>_pass(TickContext&)` and one row of the table, in the order of
+// the tick's rows.
+#include <span>
+#include <vector>
+
+#include "capture/frame_profiler.h"
+#include "core/tick/tick_context.h"
+
+namespace kr {
+
+using TickPassFn = void (*)(TickContext&);
+
+struct TickPass {
+    const char* label;  // the profiler section entered before the pass
+    TickPassFn run;
+};
+
+// The table, in the order the passes run.
+std::span<const TickPass> tick_passes();
+
+// Runs a table of passes in order, each inside its section; the section ids
+// are looked up once per row and remembered.
+class TickRunner {
+public:
+    explicit TickRunner(std::span<const TickPass> passes = tick_passes());
+    void run(TickContext& tick, FrameProfiler& profiler);
+
+private:
+    std::span<const TickPass> passes_;
+    std::vector<ProfiledStage> stages_;
+};
+
+// The passes, in table order.
+void entity_frame_pass(TickContext& tick);  // the entity world's frame number is the tick
+void region_step_pass(TickContext& tick);   // KR_HOP, region plans, tile spawn scripts, the region ahead
+
+}  // namespace kr
