@@ -4,12 +4,41 @@
 
 #include "core/loop/frame_state.h"
 #include "core/loop/world_state.h"
+#include "core/loop/view_state.h"
 #include "core/recording/area_pool_uploads.h"
+#include "entities/entity_runtime.h"
+#include "gpu/ctrl_record.h"
 #include "gpu/gpu_buffers.h"
 #include "gpu/gpu_context.h"
+#include "world/region_plan_task.h"
 #include "world/region_table.h"
 
 namespace kr {
+
+namespace {
+
+// Where a teleport puts the player: its control-block position, the camera
+// and the view, and its entity record; the view jumps, so the whole window
+// is generated again.
+void move_player(const TeleportTargets& t, double x, double y) {
+    t.ctrl[kCtrlPlayerX] = float(x);
+    t.ctrl[kCtrlPlayerY] = float(y);
+    move_camera_with_teleport(t.view.camera, x, y, t.view.view_x, t.view.view_y);
+    t.sim.regenerate = true;
+    if (!t.entities) return;
+    if (EntityRecord* player = t.entities->find_entity(t.entities->player)) {
+        player->x = x;
+        player->y = y;
+    }
+}
+
+}  // namespace
+
+TeleportHooks teleport_hooks_over(WorldState& world, const TeleportTargets& targets) {
+    TeleportHooks hooks = teleport_hooks(*world.area_gen, *world.residency);
+    hooks.move_player = [&targets](double px, double py) { move_player(targets, px, py); };
+    return hooks;
+}
 
 void attach_region_hooks(WorldState& world, FrameState& frame, GpuContext& g, const MappedBuffers& mapped,
                          EntityRuntime* entities) {

@@ -1,12 +1,10 @@
 #include "core/stages/world_streaming_step.h"
 
+#include "core/glue/region_hooks.h"
 #include "core/loop/frame_clock.h"
 #include "core/loop/view_state.h"
 #include "core/loop/world_state.h"
 #include "core/startup/run_options.h"
-#include "entities/entity_runtime.h"
-#include "gpu/ctrl_record.h"
-#include "world/region_plan_task.h"
 
 namespace kr {
 
@@ -14,25 +12,11 @@ namespace {
 
 constexpr int kWindowReportEvery = 30;
 
-void move_player(const TeleportTargets& t, double x, double y) {
-    t.ctrl[kCtrlPlayerX] = float(x);
-    t.ctrl[kCtrlPlayerY] = float(y);
-    move_camera_with_teleport(t.view.camera, x, y, t.view.view_x, t.view.view_y);
-    t.sim.regenerate = true;
-    if (!t.entities) return;
-    if (EntityRecord* player = t.entities->find_entity(t.entities->player)) {
-        player->x = x;
-        player->y = y;
-    }
-}
-
 }  // namespace
 
 void teleport_player(WorldState& world, const TeleportTargets& targets, double x, double y) {
     if (!world.area_gen || !world.residency) return;
-    TeleportHooks hooks = teleport_hooks(*world.area_gen, *world.residency);
-    hooks.move_player = [&targets](double px, double py) { move_player(targets, px, py); };
-    teleport_to(world.streaming, hooks, x, y);
+    teleport_to(world.streaming, teleport_hooks_over(world, targets), x, y);
 }
 
 void run_world_store_stage(WorldState& world, SimulationFrame& sim, const ViewState& view,
