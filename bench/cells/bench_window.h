@@ -15,12 +15,11 @@ inline constexpr std::string_view kBenchMaterials = R"(
 )";
 
 // Dense: sand over water over sand, a rock floor, a little air to move into.
-inline void paint_bench_window(kr::test::CellWorld& w)
-{
+inline void paint_bench_window(kr::test::CellWorld& w) {
     using kr::test::CellWorld;
     w.fill_random(0, 0, CellWorld::W, CellWorld::H / 2, {"sand", "sand", "water", "air"}, 1);
     w.fill_random(0, CellWorld::H / 2, CellWorld::W, CellWorld::H / 2, {"water", "water", "sand"}, 2);
     w.fill(0, CellWorld::H - 4, CellWorld::W, 4, "rock");
 }
 
-} // namespace kr::bench
+}  // namespace kr::bench

@@ -23,17 +23,14 @@ namespace {
 using namespace kr;
 using kr::test::CellWorld;
 
-uint64_t fnv1a(const void* data, size_t bytes, uint64_t h = 0xCBF29CE484222325ull)
-{
+uint64_t fnv1a(const void* data, size_t bytes, uint64_t h = 0xCBF29CE484222325ull) {
     const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < bytes; ++i)
-        h = (h ^ p[i]) * 0x100000001B3ull;
+    for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001B3ull;
     return h;
 }
 
 // The demo game's materials file without its <Materials> element.
-std::string demo_materials()
-{
+std::string demo_materials() {
     Wak wak(std::filesystem::path(KR_TEST_GAME_DIR) / "data" / "data.wak");
     std::vector<uint8_t> bytes;
     if (!wak.read("data/materials.xml", bytes))
@@ -46,24 +43,20 @@ std::string demo_materials()
 }
 
 // Hash of `bytes` of a GPU buffer, read through the cell readback buffer.
-uint64_t hash_buffer(CellWorld& w, GpuBuffer& b, uint64_t bytes)
-{
+uint64_t hash_buffer(CellWorld& w, GpuBuffer& b, uint64_t bytes) {
     w.g.copy_now(b, 0, w.g.cellsRead, 0, bytes);
     VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, nullptr, w.g.cellsRead.mem, 0, VK_WHOLE_SIZE};
     vkInvalidateMappedMemoryRanges(w.g.dev, 1, &range);
     return fnv1a(w.mapped.cellsReadPtr, bytes);
 }
 
-void run(const char* name, CellWorld& w, int ticks)
-{
+void run(const char* name, CellWorld& w, int ticks) {
     w.upload();
     // Distinct layer words, so a swap that forgets a layer shows in its hash.
     std::vector<uint32_t> layer(w.cells.size());
-    for (size_t i = 0; i < layer.size(); ++i)
-        layer[i] = uint32_t(i) * 2654435761u;
+    for (size_t i = 0; i < layer.size(); ++i) layer[i] = uint32_t(i) * 2654435761u;
     w.g.upload_whole(w.g.cellLayerA, layer.data(), layer.size() * 4);
-    for (uint32_t& v : layer)
-        v = ~v;
+    for (uint32_t& v : layer) v = ~v;
     w.g.upload_whole(w.g.cellLayerB, layer.data(), layer.size() * 4);
     w.run_ticks(ticks, 10);
     const uint64_t cell_bytes = w.cells.size() * 4;
@@ -75,10 +68,9 @@ void run(const char* name, CellWorld& w, int ticks)
                 (unsigned long long)hc, (unsigned long long)he, (unsigned long long)ha, (unsigned long long)hb);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     const int ticks = argc > 1 ? std::atoi(argv[1]) : 20;
     if (ticks <= 0) {
         std::fprintf(stderr, "usage: kr_cells_hash [ticks > 0]\n");

@@ -17,8 +17,7 @@ struct Bench {
     CellWorld w{bench::kBenchMaterials};
     Kernel copy;
 
-    Bench()
-    {
+    Bench() {
         bench::paint_bench_window(w);
         w.upload();
         copy = w.g.load_pipeline(KR_CELLS_BENCH_KERNEL_DIR "/copy_cells.spv", "copy_cells");
@@ -26,29 +25,25 @@ struct Bench {
         w.g.write_kernel_sets(copy, sim, sim);
     }
 
-    double copy_pass_ms()
-    {
+    double copy_pass_ms() {
         constexpr int kPasses = 64;
         const auto t0 = std::chrono::steady_clock::now();
         w.g.one_shot([&](VkCommandBuffer) {
             VulkanCommandSink sink(w.g, SetRole::simulation);
             PassRecorder rec(sink);
-            for (int i = 0; i < kPasses; ++i)
-                rec.pass(copy, w.pc, kWindowGroups);
+            for (int i = 0; i < kPasses; ++i) rec.pass(copy, w.pc, kWindowGroups);
         });
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kPasses;
     }
 };
 
-Bench& bench()
-{
+Bench& bench() {
     static Bench* b = new Bench;
     return *b;
 }
 
 template <typename RunTicks>
-void measure(benchmark::State& state, RunTicks run)
-{
+void measure(benchmark::State& state, RunTicks run) {
     Bench& b = bench();
     const int ticks = int(state.range(0));
     double total_s = 0;
@@ -65,20 +60,17 @@ void measure(benchmark::State& state, RunTicks run)
     state.counters["copy_passes_per_tick"] = ms_per_tick / b.copy_pass_ms();
 }
 
-void BM_MovementTicks(benchmark::State& state)
-{
+void BM_MovementTicks(benchmark::State& state) {
     measure(state, [](CellWorld& w, int n) { w.run_movement_ticks(n, n); });
 }
 
-void BM_WholeTicks(benchmark::State& state)
-{
+void BM_WholeTicks(benchmark::State& state) {
     measure(state, [](CellWorld& w, int n) { w.run_ticks(n, n); });
 }
 
 // The six react phases and the burn pass of each tick and nothing else, as
 // the simulation records them at speed 1.
-void BM_ReactionTicks(benchmark::State& state)
-{
+void BM_ReactionTicks(benchmark::State& state) {
     measure(state, [](CellWorld& w, int n) {
         w.g.one_shot([&](VkCommandBuffer) {
             VulkanCommandSink sink(w.g, SetRole::simulation);
@@ -94,14 +86,12 @@ void BM_ReactionTicks(benchmark::State& state)
 }
 
 // The burn pass alone, ten per tick so its cost stands out of the noise.
-void BM_BurnPasses(benchmark::State& state)
-{
+void BM_BurnPasses(benchmark::State& state) {
     measure(state, [](CellWorld& w, int n) {
         w.g.one_shot([&](VkCommandBuffer) {
             VulkanCommandSink sink(w.g, SetRole::simulation);
             PassRecorder rec(sink);
-            for (int t = 0; t < n * 10; ++t)
-                rec.pass(KernelId::burn, w.pc, kWindowGroups);
+            for (int t = 0; t < n * 10; ++t) rec.pass(KernelId::burn, w.pc, kWindowGroups);
         });
     });
 }
@@ -111,4 +101,4 @@ BENCHMARK(BM_MovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(bench
 BENCHMARK(BM_ReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

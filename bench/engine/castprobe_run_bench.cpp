@@ -26,8 +26,8 @@ struct RunProfileLines {
 };
 
 // The labels of the summary's GPU lines.
-constexpr const char* kGpuLabels[] = {"cell movement passes", "entities", "displace", "rigid bodies",
-                                      "reactions+burn", "sprites", "projectiles+fx", "render+copy"};
+constexpr const char* kGpuLabels[] = {"cell movement passes", "entities", "displace",       "rigid bodies",
+                                      "reactions+burn",       "sprites",  "projectiles+fx", "render+copy"};
 
 bool is_gpu_label(const std::string& label) {
     for (const char* known : kGpuLabels)
@@ -46,8 +46,8 @@ RunProfileLines parse_run_output(const std::string& text) {
     for (std::string line; std::getline(lines, line);) {
         double a, b, c, d;
         int frames, ticks;
-        if (std::sscanf(line.c_str(), "%lf s: %d frames drawn, %d simulation ticks (%lf fps, %lf ticks/s)", &a,
-                        &frames, &ticks, &b, &c) == 5) {
+        if (std::sscanf(line.c_str(), "%lf s: %d frames drawn, %d simulation ticks (%lf fps, %lf ticks/s)", &a, &frames,
+                        &ticks, &b, &c) == 5) {
             out.seconds = a;
             out.fps = b;
             out.ticks_per_second = c;
@@ -66,8 +66,8 @@ RunProfileLines parse_run_output(const std::string& text) {
 }
 
 std::string run_engine(const std::string& arguments) {
-    const std::string command = std::string("KR_PROFILE=1 '") + KR_BENCH_ENGINE + "' '" + KR_BENCH_WAK + "' " +
-                                arguments + " 2>&1";
+    const std::string command =
+        std::string("KR_PROFILE=1 '") + KR_BENCH_ENGINE + "' '" + KR_BENCH_WAK + "' " + arguments + " 2>&1";
     std::fprintf(stderr, "running: %s\n", command.c_str());
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
@@ -100,8 +100,9 @@ bool print_rows(const RunProfileLines& p, const std::string& run) {
         any = true;
     }
     if (p.cpu) {
-        std::printf("| castprobe, %s: CPU input+camera / game logic / HUD / commands | %.2f / %.2f / %.2f / %.2f ms |\n",
-                    run.c_str(), (*p.cpu)[0], (*p.cpu)[1], (*p.cpu)[2], (*p.cpu)[3]);
+        std::printf(
+            "| castprobe, %s: CPU input+camera / game logic / HUD / commands | %.2f / %.2f / %.2f / %.2f ms |\n",
+            run.c_str(), (*p.cpu)[0], (*p.cpu)[1], (*p.cpu)[2], (*p.cpu)[3]);
         any = true;
     }
     return any;
@@ -140,7 +141,8 @@ int main(int argc, char** argv) {
     } else {
         char seconds_text[32];
         std::snprintf(seconds_text, sizeof seconds_text, "%g", seconds);
-        outputs.emplace_back(std::string(seconds_text) + " s run", run_engine("--run-seconds " + std::string(seconds_text)));
+        outputs.emplace_back(std::string(seconds_text) + " s run",
+                             run_engine("--run-seconds " + std::string(seconds_text)));
         outputs.emplace_back(std::to_string(frames) + " frames", run_engine("--frames " + std::to_string(frames)));
     }
 

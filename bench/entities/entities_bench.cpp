@@ -15,8 +15,8 @@ namespace {
 
 std::string thirty_component_file() {
     std::string xml = "<Entity name=\"bench\" tags=\"bench,enemy\">\n";
-    const char* types[] = {"SpriteComponent", "VelocityComponent", "HitboxComponent", "DamageModelComponent",
-                           "AnimalAIComponent", "GenomeDataComponent"};
+    const char* types[] = {"SpriteComponent",      "VelocityComponent", "HitboxComponent",
+                           "DamageModelComponent", "AnimalAIComponent", "GenomeDataComponent"};
     for (int i = 0; i < 30; ++i) {
         xml += std::string("  <") + types[i % 6] + " a=\"" + std::to_string(i) + "\" b=\"1\" c=\"text\">";
         xml += "<sub x=\"1\" y=\"2\"/></" + std::string(types[i % 6]) + ">\n";

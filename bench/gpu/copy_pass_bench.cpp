@@ -5,8 +5,8 @@
 #include <chrono>
 #include <vector>
 
-#include "gpu/gpu_context.h"
 #include "gpu/command_sink.h"
+#include "gpu/gpu_context.h"
 
 namespace {
 
@@ -17,15 +17,13 @@ struct CopyBench {
     GpuBuffer cells, prev;
     Kernel copy;
 
-    CopyBench()
-    {
+    CopyBench() {
         g.init_compute_device();
         g.make_staging_buffers(uint64_t(kGridW) * kGridH * 4);
         g.make_buffer(cells, uint64_t(kGridW) * kGridH * 4, kUseStorage | kUseSrc | kUseDst, kMemDevice);
         g.make_buffer(prev, uint64_t(kGridW) * kGridH * 4, kUseStorage | kUseSrc | kUseDst, kMemDevice);
         std::vector<uint32_t> words(std::size_t(kGridW) * kGridH);
-        for (std::size_t i = 0; i < words.size(); ++i)
-            words[i] = uint32_t(i * 2654435761u);
+        for (std::size_t i = 0; i < words.size(); ++i) words[i] = uint32_t(i * 2654435761u);
         g.upload_whole(cells, words.data(), words.size() * 4);
         copy = g.load_pipeline(KR_BENCH_KERNEL_DIR "/copy_cells.spv", "copy_cells");
         BindingTable table{};
@@ -34,8 +32,7 @@ struct CopyBench {
         g.write_kernel_sets(copy, table, table);
     }
 
-    void run(int passes)
-    {
+    void run(int passes) {
         VkCommandBufferBeginInfo bi{};
         bi.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
         bi.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
@@ -59,14 +56,12 @@ struct CopyBench {
     }
 };
 
-CopyBench& bench()
-{
+CopyBench& bench() {
     static CopyBench* b = new CopyBench;
     return *b;
 }
 
-void BM_WindowCopyPass(benchmark::State& state)
-{
+void BM_WindowCopyPass(benchmark::State& state) {
     CopyBench& b = bench();
     const int passes = static_cast<int>(state.range(0));
     double total_s = 0;
@@ -80,10 +75,10 @@ void BM_WindowCopyPass(benchmark::State& state)
     const double cells = double(kGridW) * kGridH * passes;
     state.SetItemsProcessed(int64_t(state.iterations() * cells));
     state.counters["ms_per_pass"] = total_s * 1e3 / (double(state.iterations()) * passes);
-    state.counters["cell_words_per_s"] = benchmark::Counter(double(state.iterations()) * cells,
-                                                            benchmark::Counter::kIsRate);
+    state.counters["cell_words_per_s"] =
+        benchmark::Counter(double(state.iterations()) * cells, benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_WindowCopyPass)->Arg(1)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/startup/material_gpu_setup.h"
 #include "core/recording/render_recording.h"
+#include "core/startup/material_gpu_setup.h"
 #include "data/material_gpu.h"
 #include "data/material_table.h"
 #include "gpu/buffer_table.h"
@@ -39,8 +39,7 @@ struct RenderBench {
     std::vector<LightSource> lights;
     MappedBuffers mapped;
 
-    RenderBench()
-    {
+    RenderBench() {
         g.init_compute(KR_BENCH_BIN_DIR, {});
         table.load(kMaterials);
         mats = build_material_gpu_table(table);
@@ -64,13 +63,13 @@ struct RenderBench {
         g.zero_now(g.overlay, 0, g.overlay.size);
         g.copy_now(g.ctrl, 0, g.ctrlR, 0, g.ctrlR.size);
         for (int i = 0; i < int(kMaxLights); ++i)
-            lights.push_back(LightSource{0, float(200 + (i * 37) % 620), float(150 + (i * 53) % 300), 30.0f, 1, 0.8f, 0.6f});
+            lights.push_back(LightSource{0, float(200 + (i * 37) % 620), float(150 + (i * 53) % 300), 30.0f, 1, 0.8f,
+                                         0.6f});
     }
 
     // Milliseconds of the three render stages: sky/fog/glow, lights and
     // world, window pixels.
-    std::array<double, 3> frame(int ow, int oh, int scale)
-    {
+    std::array<double, 3> frame(int ow, int oh, int scale) {
         PC pc;
         pc.gw = kGridW;
         pc.gh = kGridH;
@@ -96,14 +95,12 @@ struct RenderBench {
     }
 };
 
-RenderBench& bench()
-{
+RenderBench& bench() {
     static RenderBench* b = new RenderBench;
     return *b;
 }
 
-void BM_RenderFrame(benchmark::State& state)
-{
+void BM_RenderFrame(benchmark::State& state) {
     RenderBench& b = bench();
     const int ow = int(state.range(0)), oh = int(state.range(1)), scale = int(state.range(2));
     b.frame(ow, oh, scale);  // pipelines warm
@@ -111,8 +108,7 @@ void BM_RenderFrame(benchmark::State& state)
     for (auto _ : state) {
         const auto t = b.frame(ow, oh, scale);
         state.SetIterationTime((t[0] + t[1] + t[2]) / 1000.0);
-        for (int k = 0; k < 3; ++k)
-            sum[k] += t[k];
+        for (int k = 0; k < 3; ++k) sum[k] += t[k];
     }
     const double n = double(state.iterations());
     state.counters["sky_fog_glow_ms"] = sum[0] / n;
@@ -124,5 +120,9 @@ void BM_RenderFrame(benchmark::State& state)
 
 // 1280 x 720 at its window scale (48 sixteenths), the 1024 x 576 window at
 // one pixel per cell, and the largest picture.
-BENCHMARK(BM_RenderFrame)->Args({1280, 720, 48})->Args({1024, 576, 16})->Args({2560, 1440, 96})
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrame)
+    ->Args({1280, 720, 48})
+    ->Args({1024, 576, 16})
+    ->Args({2560, 1440, 96})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);

@@ -10,8 +10,7 @@ using namespace kerva::cpu;
 constexpr double tick = double(1.0f / 60.0f);
 constexpr double skin = double(0.01f);
 
-int add_box(WorldToi& w, BodyType type, Vec2 pos, double hw, double hh)
-{
+int add_box(WorldToi& w, BodyType type, Vec2 pos, double hw, double hh) {
     BodyDef def;
     def.type = type;
     def.position = pos;
@@ -28,8 +27,7 @@ int add_box(WorldToi& w, BodyType type, Vec2 pos, double hw, double hh)
 }
 
 // 20 rows of unit boxes, 210 bodies, on a wide static floor.
-WorldToi pyramid()
-{
+WorldToi pyramid() {
     WorldToi w;
     w.gravity = {0.0, 12.0};
     add_box(w, BodyType::static_body, {0.0, 0.5}, 40.0, 0.5);
@@ -42,8 +40,7 @@ WorldToi pyramid()
 }
 
 // A static container (floor and two walls) and 500 small boxes above it.
-WorldToi container()
-{
+WorldToi container() {
     WorldToi w;
     w.gravity = {0.0, 12.0};
     add_box(w, BodyType::static_body, {0.0, 0.5}, 12.0, 0.5);
@@ -54,8 +51,7 @@ WorldToi container()
     return w;
 }
 
-void run(benchmark::State& state, WorldToi (*make)())
-{
+void run(benchmark::State& state, WorldToi (*make)()) {
     WorldToi w = make();
     for (auto _ : state) {
         StepStats s = w.step(tick, {});
@@ -63,8 +59,7 @@ void run(benchmark::State& state, WorldToi (*make)())
     }
     state.counters["steps_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     int dynamic = 0;
-    for (const WorldBody& b : w.bodies)
-        dynamic += b.type == BodyType::dynamic;
+    for (const WorldBody& b : w.bodies) dynamic += b.type == BodyType::dynamic;
     state.counters["bodies"] = dynamic;
 }
 
@@ -75,4 +70,4 @@ void BM_Container500Boxes(benchmark::State& state) { run(state, container); }
 BENCHMARK(BM_Pyramid20Rows)->Unit(benchmark::kMicrosecond)->Iterations(600);
 BENCHMARK(BM_Container500Boxes)->Unit(benchmark::kMicrosecond)->Iterations(600);
 
-} // namespace
+}  // namespace

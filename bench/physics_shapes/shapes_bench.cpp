@@ -50,7 +50,8 @@ struct Terrain {
         auto noise = [&](double x, double y) {
             const int ix = int(std::floor(x)), iy = int(std::floor(y));
             const double fx = x - ix, fy = y - iy;
-            const double a = lattice(ix, iy), b = lattice(ix + 1, iy), c = lattice(ix, iy + 1), d = lattice(ix + 1, iy + 1);
+            const double a = lattice(ix, iy), b = lattice(ix + 1, iy), c = lattice(ix, iy + 1),
+                         d = lattice(ix + 1, iy + 1);
             return (a * (1 - fx) + b * fx) * (1 - fy) + (c * (1 - fx) + d * fx) * fy;
         };
         for (int y = 0; y < kH; ++y)

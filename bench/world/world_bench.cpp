@@ -35,8 +35,8 @@ struct DemoWorld {
                 if (!b) continue;
                 auto [it, fresh] = block_of_colour.emplace(b->color, int32_t(blocks.biome_blocks.size()));
                 if (fresh)
-                    blocks.biome_blocks.push_back(
-                        kr::BiomeBlock::from_words(kr::build_biome_block(wak, b->biome_filename)));
+                    blocks.biome_blocks.push_back(kr::BiomeBlock::from_words(kr::build_biome_block(wak,
+                                                                                                   b->biome_filename)));
                 blocks.cell_blocks[size_t(cy) * map.image.width + cx] = it->second;
             }
     }

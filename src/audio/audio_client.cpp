@@ -89,9 +89,7 @@ void AudioClient::shutdown() {
     host_process.close();
 }
 
-bool AudioClient::host_up() const {
-    return block != nullptr && audio_status(*block) == AudioStatus::Ready;
-}
+bool AudioClient::host_up() const { return block != nullptr && audio_status(*block) == AudioStatus::Ready; }
 
 bool AudioClient::is_ready() const { return host_up(); }
 
@@ -105,14 +103,12 @@ bool AudioClient::push_command(std::uint32_t type, std::int32_t id, float x, flo
     if (!host_up()) return false;
     bool is_event = type == static_cast<std::uint32_t>(AudioCommandType::Play) ||
                     type == static_cast<std::uint32_t>(AudioCommandType::Start);
-    if (!is_event || text.starts_with(kEventPrefix))
-        return audio_ring_push(*block, type, id, x, y, z, value, text);
+    if (!is_event || text.starts_with(kEventPrefix)) return audio_ring_push(*block, type, id, x, y, z, value, text);
     char path[kAudioCommandTextSize];
     std::size_t n = std::min(text.size(), sizeof path - kEventPrefix.size());
     std::memcpy(path, kEventPrefix.data(), kEventPrefix.size());
     std::memcpy(path + kEventPrefix.size(), text.data(), n);
-    return audio_ring_push(*block, type, id, x, y, z, value,
-                           std::string_view(path, kEventPrefix.size() + n));
+    return audio_ring_push(*block, type, id, x, y, z, value, std::string_view(path, kEventPrefix.size() + n));
 }
 
 void AudioClient::play_event(std::string_view path, float x, float y, float volume) {
@@ -124,8 +120,7 @@ std::int32_t AudioClient::start_event(std::string_view path, float x, float y, f
     if (path.empty() || !host_up()) return 0;
     std::int32_t id = next_id;
     next_id = id + 1 > kLastId ? 1 : id + 1;
-    if (!push_command(static_cast<std::uint32_t>(AudioCommandType::Start), id, x, y, volume, path))
-        return 0;
+    if (!push_command(static_cast<std::uint32_t>(AudioCommandType::Start), id, x, y, volume, path)) return 0;
     audio_set_playing(*block, instance_slot(id), true);
     return id;
 }

@@ -40,8 +40,8 @@ public:
     bool is_ready() const;
     std::vector<std::string> event_paths() const;
 
-    bool push_command(std::uint32_t type, std::int32_t id, float x, float y, float value,
-                      std::string_view text, float z = 0.0f);
+    bool push_command(std::uint32_t type, std::int32_t id, float x, float y, float value, std::string_view text,
+                      float z = 0.0f);
     void play_event(std::string_view path, float x, float y, float volume);
     std::int32_t start_event(std::string_view path, float x, float y, float volume);
     void stop_event(std::int32_t id, bool immediate);

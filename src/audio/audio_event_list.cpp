@@ -4,9 +4,7 @@
 
 namespace kr {
 
-AudioEventListWriter::AudioEventListWriter(AudioBlock& block) : block_(block) {
-    block_.event_list[0] = '\0';
-}
+AudioEventListWriter::AudioEventListWriter(AudioBlock& block) : block_(block) { block_.event_list[0] = '\0'; }
 
 bool AudioEventListWriter::append(std::string_view path) {
     if (length_ + path.size() + 2 >= kAudioEventListSize) return false;

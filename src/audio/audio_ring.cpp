@@ -37,9 +37,9 @@ bool audio_block_magic_ok(const AudioBlock& block) {
 
 AudioStatus audio_status(const AudioBlock& block) {
     switch (load(block.status, std::memory_order_acquire)) {
-        case 1: return AudioStatus::Ready;
-        case -1: return AudioStatus::Failed;
-        default: return AudioStatus::Starting;
+    case 1: return AudioStatus::Ready;
+    case -1: return AudioStatus::Failed;
+    default: return AudioStatus::Starting;
     }
 }
 
@@ -57,20 +57,14 @@ std::string audio_error_text(const AudioBlock& block) {
     return std::string(t, strnlen(t, kAudioErrorTextSize));
 }
 
-std::uint32_t audio_write_count(const AudioBlock& block) {
-    return load(block.write_count, std::memory_order_acquire);
-}
+std::uint32_t audio_write_count(const AudioBlock& block) { return load(block.write_count, std::memory_order_acquire); }
 
-std::uint32_t audio_read_count(const AudioBlock& block) {
-    return load(block.read_count, std::memory_order_acquire);
-}
+std::uint32_t audio_read_count(const AudioBlock& block) { return load(block.read_count, std::memory_order_acquire); }
 
-std::uint32_t audio_pending(const AudioBlock& block) {
-    return audio_write_count(block) - audio_read_count(block);
-}
+std::uint32_t audio_pending(const AudioBlock& block) { return audio_write_count(block) - audio_read_count(block); }
 
-bool audio_ring_push(AudioBlock& block, std::uint32_t type, std::int32_t id, float x, float y,
-                     float z, float value, std::string_view text) {
+bool audio_ring_push(AudioBlock& block, std::uint32_t type, std::int32_t id, float x, float y, float z, float value,
+                     std::string_view text) {
     std::uint32_t written = block.write_count;  // only this side writes it
     if (written - audio_read_count(block) >= kAudioRingSize) return false;
     AudioCommand& c = block.commands[written % kAudioRingSize];

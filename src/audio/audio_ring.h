@@ -29,8 +29,8 @@ std::uint32_t audio_pending(const AudioBlock& block);
 
 // Producer: writes one record unless the ring is full. The type word is sent
 // as given (the host ignores unknown ones); the text is cut to 119 characters.
-bool audio_ring_push(AudioBlock& block, std::uint32_t type, std::int32_t id, float x, float y,
-                     float z, float value, std::string_view text);
+bool audio_ring_push(AudioBlock& block, std::uint32_t type, std::int32_t id, float x, float y, float z, float value,
+                     std::string_view text);
 // Consumer: copies the next record out and frees its slot; false when the ring
 // is empty. The copy's text is always NUL-terminated. A write counter more than
 // a ring ahead cannot come from a sound producer: the waiting records are

@@ -63,7 +63,7 @@ uint32_t exception_code(int sig, const siginfo_t* info) {
     case SIGFPE:
         if (info && info->si_code == FPE_INTDIV) return 0xc0000094u;
         if (info && info->si_code == FPE_INTOVF) return 0xc0000095u;
-        return 0xc0000090u;  // floating-point invalid operation
+        return 0xc0000090u;       // floating-point invalid operation
     default: return 0x40000015u;  // fatal application exit (abort)
     }
 }

@@ -8,10 +8,12 @@ namespace {
 
 constexpr int kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+constexpr int kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr int kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
                                193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr int kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr int kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
+                                6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 constexpr int kMaxMatch = 258;
 constexpr int kWindow = 32768;
 constexpr int kMaxChain = 24;
@@ -21,10 +23,14 @@ void put_be32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 void put_fixed_symbol(DeflateBitWriter& w, int sym) {
-    if (sym < 144) w.put_code(0x30 + sym, 8);
-    else if (sym < 256) w.put_code(0x190 + (sym - 144), 9);
-    else if (sym < 280) w.put_code(sym - 256, 7);
-    else w.put_code(0xC0 + (sym - 280), 8);
+    if (sym < 144)
+        w.put_code(0x30 + sym, 8);
+    else if (sym < 256)
+        w.put_code(0x190 + (sym - 144), 9);
+    else if (sym < 280)
+        w.put_code(sym - 256, 7);
+    else
+        w.put_code(0xC0 + (sym - 280), 8);
 }
 
 uint32_t hash3(const uint8_t* p) {

@@ -17,10 +17,10 @@ inline constexpr int kProfilerCounters = 12;
 
 // One frame; all zero when fresh.
 struct FrameRecord {
-    int32_t frame = 0;     // the frame number given to begin_frame
-    float total_ms = 0;    // begin_frame to the next begin_frame
-    float wait_ms = 0;     // sum of add_wait
-    float gpu_ms = 0;      // GPU time of the latest finished frame
+    int32_t frame = 0;                                 // the frame number given to begin_frame
+    float total_ms = 0;                                // begin_frame to the next begin_frame
+    float wait_ms = 0;                                 // sum of add_wait
+    float gpu_ms = 0;                                  // GPU time of the latest finished frame
     std::array<float, kCpuSections> cpu_ms{};          // by section id
     std::array<float, kGpuSections> gpu_section_ms{};  // by GPU section index
     std::array<int32_t, kProfilerCounters> counts{};   // by counter index

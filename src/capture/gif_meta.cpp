@@ -76,8 +76,8 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 // Writes the three parts to a temporary file beside `path` and renames it over `path`.
-bool replace_file(const std::string& path, const uint8_t* head, size_t head_size,
-                  const std::vector<uint8_t>& middle, const uint8_t* tail, size_t tail_size) {
+bool replace_file(const std::string& path, const uint8_t* head, size_t head_size, const std::vector<uint8_t>& middle,
+                  const uint8_t* tail, size_t tail_size) {
     const std::string temp = path + ".tmp";
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return false;
@@ -114,23 +114,23 @@ std::string json_string(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case 0x08: out += "\\b"; break;
-            case 0x09: out += "\\t"; break;
-            case 0x0A: out += "\\n"; break;
-            case 0x0C: out += "\\f"; break;
-            case 0x0D: out += "\\r"; break;
-            default:
-                if (c < 0x20) {
-                    char escaped[8];
-                    std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                    out += escaped;
-                } else if (c >= 0x80) {
-                    out += '?';
-                } else {
-                    out += char(c);
-                }
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case 0x08: out += "\\b"; break;
+        case 0x09: out += "\\t"; break;
+        case 0x0A: out += "\\n"; break;
+        case 0x0C: out += "\\f"; break;
+        case 0x0D: out += "\\r"; break;
+        default:
+            if (c < 0x20) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+                out += escaped;
+            } else if (c >= 0x80) {
+                out += '?';
+            } else {
+                out += char(c);
+            }
         }
     }
     out += '"';

@@ -36,13 +36,11 @@ PaletteBoxStats palette_box_stats(const std::vector<PaletteCell>& cells, size_t 
         s.sum_b += w * b;
         sum_squares += w * (r * r + g * g + b * b);
     }
-    s.error = sum_squares -
-              (s.sum_r * s.sum_r + s.sum_g * s.sum_g + s.sum_b * s.sum_b) / std::max(s.weight, 1.0);
+    s.error = sum_squares - (s.sum_r * s.sum_r + s.sum_g * s.sum_g + s.sum_b * s.sum_b) / std::max(s.weight, 1.0);
     return s;
 }
 
-void build_global_palette(GifPalette& palette, const std::vector<std::vector<uint8_t>>& frames,
-                          int width, int height) {
+void build_global_palette(GifPalette& palette, const std::vector<std::vector<uint8_t>>& frames, int width, int height) {
     const size_t pixels = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
     std::vector<std::vector<int32_t>> boxes(1);
     for (const auto& frame : frames) {
@@ -70,9 +68,8 @@ void build_global_palette(GifPalette& palette, const std::vector<std::vector<uin
         if (hi[2] - lo[2] > hi[axis] - lo[axis]) axis = 2;
 
         if (hi[axis] - lo[axis] != 0) {
-            std::sort(box.begin(), box.end(), [axis](int32_t a, int32_t b) {
-                return sample_channel(a, axis) < sample_channel(b, axis);
-            });
+            std::sort(box.begin(), box.end(),
+                      [axis](int32_t a, int32_t b) { return sample_channel(a, axis) < sample_channel(b, axis); });
             const size_t keep = box.size() / 2;
             std::vector<int32_t> upper(box.begin() + keep, box.end());
             box.resize(keep);

@@ -31,8 +31,7 @@ using PaletteCell = std::pair<uint32_t, uint32_t>;
 PaletteBoxStats palette_box_stats(const std::vector<PaletteCell>& cells, size_t begin, size_t end);
 
 // Samples every seventh pixel of every frame (packed RGB, width * height pixels each).
-void build_global_palette(GifPalette& palette, const std::vector<std::vector<uint8_t>>& frames,
-                          int width, int height);
+void build_global_palette(GifPalette& palette, const std::vector<std::vector<uint8_t>>& frames, int width, int height);
 
 // One frame of packed RGB pixels; leaves the map empty.
 void build_frame_palette(GifPalette& palette, const uint8_t* rgb, size_t pixel_count);

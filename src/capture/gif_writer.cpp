@@ -181,7 +181,7 @@ bool GifWriter::open(const std::string& path, int32_t w, int32_t h, const GifPal
     head.push_back(0);  // background colour index
     head.push_back(0);  // pixel aspect ratio
     if (global) put_colour_table(head, *global);
-    const uint8_t looping[] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P',
+    const uint8_t looping[] = {0x21, 0xFF, 0x0B, 'N', 'E',  'T',  'S',  'C',  'A', 'P',
                                'E',  '2',  '.',  '0', 0x03, 0x01, 0x00, 0x00, 0x00};
     head.insert(head.end(), looping, looping + sizeof looping);
     write_bytes(head);

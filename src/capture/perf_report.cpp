@@ -144,7 +144,8 @@ std::string perf_report_text(const FrameProfiler& p, const std::vector<FrameReco
         total += r.total_ms;
         worst = std::max(worst, r.total_ms);
     }
-    appendf(out, "%zu frames (%.1f s of frames): average %.1f ms, worst %.1f ms\r\n\r\nAVERAGE (counts: the last frame)\r\n",
+    appendf(out,
+            "%zu frames (%.1f s of frames): average %.1f ms, worst %.1f ms\r\n\r\nAVERAGE (counts: the last frame)\r\n",
             frames.size(), total / 1000.0, total / static_cast<double>(frames.size()), worst);
     append_block(out, p, average_frame(frames));
 
@@ -162,8 +163,8 @@ std::string perf_report_text(const FrameProfiler& p, const std::vector<FrameReco
     return out;
 }
 
-PerfReportResult write_perf_report(const FrameProfiler& profiler, const std::string& folder,
-                                   const std::string& header, const std::string& reason) {
+PerfReportResult write_perf_report(const FrameProfiler& profiler, const std::string& folder, const std::string& header,
+                                   const std::string& reason) {
     std::error_code ignored;  // a folder that cannot be made shows as files that cannot be opened
     if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
     const std::string time_text = perf_time_text();

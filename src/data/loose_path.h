@@ -13,7 +13,6 @@ bool is_contained_relative_path(std::string_view path);
 
 // Finds the regular file root/path, matching components case-insensitively
 // when the exact path is absent. The path must be contained (see above).
-bool find_regular_file_any_case(const std::filesystem::path& root, std::string_view path,
-                                std::filesystem::path& found);
+bool find_regular_file_any_case(const std::filesystem::path& root, std::string_view path, std::filesystem::path& found);
 
 }  // namespace kr

@@ -19,9 +19,7 @@ int MaterialDef::prop_int(std::string_view key, int def) const {
     return it == props.end() ? def : std::atoi(it->second.c_str());
 }
 
-bool MaterialDef::has_tag(std::string_view tag) const {
-    return std::find(tags.begin(), tags.end(), tag) != tags.end();
-}
+bool MaterialDef::has_tag(std::string_view tag) const { return std::find(tags.begin(), tags.end(), tag) != tags.end(); }
 
 std::vector<std::string> split_tag_list(std::string_view text) {
     std::vector<std::string> out;

@@ -141,8 +141,8 @@ ReactionTable build_reaction_table(const MaterialTable& table) {
             if (f == t.entity_files.end()) t.entity_files.push_back(ent_it->second);
         }
 
-        const uint32_t flags = radius1 | radius2 << 8 | restrict1 << 16 | restrict2 << 17 | lonely << 19 |
-                               req_lifetime << 20;
+        const uint32_t flags =
+            radius1 | radius2 << 8 | restrict1 << 16 | restrict2 << 17 | lonely << 19 | req_lifetime << 20;
         const uint32_t mirror_flags = radius2 | radius1 << 8 | restrict2 << 16 | restrict1 << 17 | req_lifetime << 20;
         ++t.reaction_count;
 
@@ -192,7 +192,8 @@ ReactionTable build_reaction_table(const MaterialTable& table) {
     for (const PendingEntry& e : pending) {
         const uint32_t cell = t.lookup[e.key];
         if (next[e.key] >= (cell >> 8) + (cell & 0xFF)) continue;  // past the first 255 of the pair
-        std::copy(e.words, e.words + kReactionEntryWords, t.entries.begin() + long(next[e.key]++) * kReactionEntryWords);
+        std::copy(e.words, e.words + kReactionEntryWords,
+                  t.entries.begin() + long(next[e.key]++) * kReactionEntryWords);
         const uint64_t region = e.key >= P ? P : 0;
         uint32_t& max_cell = t.lookup[size_t(region + uint64_t(n) * n + (e.key - region) / n)];
         max_cell = std::max(max_cell, e.words[1] & 0xFFFF);
@@ -203,7 +204,8 @@ ReactionTable build_reaction_table(const MaterialTable& table) {
 
 std::string reaction_summary_line(const ReactionTable& t) {
     char buf[160];
-    std::snprintf(buf, sizeof buf, "reactions: %d expanded to %d pair entries (%d with three inputs, %zu with entities)\n",
+    std::snprintf(buf, sizeof buf,
+                  "reactions: %d expanded to %d pair entries (%d with three inputs, %zu with entities)\n",
                   t.reaction_count, t.entry_count, t.three_input_count, t.entity_files.size());
     return buf;
 }

@@ -25,8 +25,7 @@ extern const size_t component_schema_size;
 const std::string* component_schema_default(const std::string& type, const std::string& field);
 
 // Inserts name = value when fields lacks name; an existing value, even an empty one, stays.
-void set_field_if_absent(std::map<std::string, std::string>& fields, const std::string& name,
-                         const std::string& value);
+void set_field_if_absent(std::map<std::string, std::string>& fields, const std::string& name, const std::string& value);
 
 // The fields that the runtime itself relies on, inserted into a new component
 // of one of its ten types when absent; other types are left alone.

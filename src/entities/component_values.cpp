@@ -15,8 +15,8 @@ namespace {
 bool is_boolean_named(const std::string& field) {
     static constexpr std::array<std::string_view, 13> prefixes = {
         "is_", "has_", "can_", "perk_", "play_", "stats_", "auto_", "enable", "do_", "use_", "ui_", "remove_", "kill_"};
-    static constexpr std::array<std::string_view, 7> names = {
-        "auto_pickup", "fixed_rotation", "centered", "visible", "additive", "emissive", "is_pickable"};
+    static constexpr std::array<std::string_view, 7> names = {"auto_pickup", "fixed_rotation", "centered",   "visible",
+                                                              "additive",    "emissive",       "is_pickable"};
     for (std::string_view p : prefixes)
         if (std::string_view(field).starts_with(p)) return true;
     for (std::string_view n : names)

@@ -147,8 +147,8 @@ void merge_base(EntityDefCache& cache, const XmlElement& base, EntityDef& out, i
 
 }  // namespace
 
-bool parse_entity_element(EntityDefCache& cache, const XmlElement& element, const std::string& key,
-                          EntityDef& out, int depth) {
+bool parse_entity_element(EntityDefCache& cache, const XmlElement& element, const std::string& key, EntityDef& out,
+                          int depth) {
     out.key = key;
     if (const std::string* name = element.find_attr("name")) out.name = *name;
     if (const std::string* tags = element.find_attr("tags")) out.tags = *tags;

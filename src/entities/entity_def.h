@@ -61,8 +61,8 @@ public:
     std::unordered_map<std::string, std::unique_ptr<EntityDef>> defs;
 };
 
-bool parse_entity_element(EntityDefCache& cache, const XmlElement& element, const std::string& key,
-                          EntityDef& out, int depth);
+bool parse_entity_element(EntityDefCache& cache, const XmlElement& element, const std::string& key, EntityDef& out,
+                          int depth);
 // Attributes as prefix + name (first value wins), sub-elements recursively as
 // prefix + element name + "."; "jump_trajectories" becomes one "x,y,lob;" text.
 void flatten_xml_attributes(const XmlElement& element, const std::string& prefix,

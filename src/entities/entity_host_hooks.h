@@ -19,14 +19,14 @@ struct EntityHostHooks {
     std::function<int(double x, double y)> fog_of_war_at;
     std::function<bool(double x, double y, unsigned char value)> set_fog_of_war;
     std::function<void(int x, int y_min, int y_max, double radius, double edge)> cut_through_world_vertical;
-    std::function<void(const std::string& material, double x, double y, int count, double vx, double vy, bool,
-                       bool, bool)>
+    std::function<void(const std::string& material, double x, double y, int count, double vx, double vy, bool, bool,
+                       bool)>
         create_particle;
     std::function<void(const std::string& material, double x, double y, int count, double vx, double vy,
                        unsigned colour, double, double, bool, bool, bool, double, double)>
         create_cosmetic_particle;
-    std::function<void(const std::string& file, double x, double y, bool centered, double offset_x,
-                       double offset_y, int frames, bool emissive)>
+    std::function<void(const std::string& file, double x, double y, bool centered, double offset_x, double offset_y,
+                       int frames, bool emissive)>
         create_sprite_for_frames;
     std::function<void(int count, double width, const std::string& material, double, double, double, bool, bool)>
         emit_rain_particles;
@@ -69,8 +69,7 @@ struct EntityHostHooks {
     std::function<void(int entity, bool is_static)> set_physics_static;
     std::function<int(int entity, const std::string&, const std::string&, double, double, bool, int, int, int)>
         add_physics_body;
-    std::function<int(int body_a, int body_b, int kind, double x, double y, const std::string& type)>
-        add_physics_joint;
+    std::function<int(int body_a, int body_b, int kind, double x, double y, const std::string& type)> add_physics_joint;
     std::function<void(double, double, double, double)> verlet_circular_force;
     std::function<void(double, double, double, double)> verlet_directional_force;
     std::function<void(const std::string& biome_map, const std::string& pixel_scenes)> load_biome_map;

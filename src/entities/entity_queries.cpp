@@ -96,7 +96,8 @@ int EntityRuntime::wand_capacity(int wand) {
     int capacity = 0;
     std::vector<int> ids;
     get_components(ids, wand, "AbilityComponent", "", true);
-    for (int id : ids) capacity = truncate_to_int(std::atof(components.at(id).fields["gun_config.deck_capacity"].c_str()));
+    for (int id : ids)
+        capacity = truncate_to_int(std::atof(components.at(id).fields["gun_config.deck_capacity"].c_str()));
     for (int child : get_children(wand)) {
         const EntityRecord* c = find_entity(child);
         auto list = c->components_by_type.find("ItemActionComponent");

@@ -54,8 +54,8 @@ void EntityRuntime::kill_entity(int entity) {
         ComponentRecord* running = find_component(updated_component);
         const std::string script = running ? running->fields["script_source_file"] : "-";
         e = find_entity(entity);
-        std::fprintf(stderr, "kill %d (%s) while entity %d comp %d script %s\n", entity,
-                     e ? e->filename.c_str() : "", updated_entity, updated_component, script.c_str());
+        std::fprintf(stderr, "kill %d (%s) while entity %d comp %d script %s\n", entity, e ? e->filename.c_str() : "",
+                     updated_entity, updated_component, script.c_str());
     }
     if (callbacks.on_entity_killed) callbacks.on_entity_killed(entity);
 

@@ -94,7 +94,8 @@ int EntityRuntime::create_component(int entity, const std::string& type, std::ma
     return id;
 }
 
-int EntityRuntime::add_component(int entity, const std::string& type, const std::map<std::string, std::string>& fields) {
+int EntityRuntime::add_component(int entity, const std::string& type,
+                                 const std::map<std::string, std::string>& fields) {
     const int id = create_component(entity, type, fields);
     if (id != 0 && callbacks.on_component_added) callbacks.on_component_added(entity, id);
     return id;
@@ -263,8 +264,8 @@ void EntityRuntime::rebuild_physics_bodies(int entity) {
     if (callbacks.rebuild_physics_bodies) callbacks.rebuild_physics_bodies(entity);
 }
 
-void EntityRuntime::shoot_projectile(int shooter, double x, double y, double target_x, double target_y,
-                                     int projectile, bool send_message) {
+void EntityRuntime::shoot_projectile(int shooter, double x, double y, double target_x, double target_y, int projectile,
+                                     bool send_message) {
     if (callbacks.shoot_projectile)
         callbacks.shoot_projectile(shooter, x, y, target_x, target_y, projectile, send_message);
 }
@@ -337,8 +338,7 @@ double EntityRuntime::component_number_or(int component, const std::string& fiel
     return it == c->fields.end() ? fallback : std::atof(it->second.c_str());
 }
 
-std::string EntityRuntime::component_text_or(int component, const std::string& field,
-                                             const std::string& default_text) {
+std::string EntityRuntime::component_text_or(int component, const std::string& field, const std::string& default_text) {
     const ComponentRecord* c = find_component(component);
     if (!c) return default_text;
     auto it = c->fields.find(field);

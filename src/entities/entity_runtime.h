@@ -90,14 +90,12 @@ public:
 
     // ---- IEntityWorld ----
     int load_entity(const std::string& file, double x, double y) override;
-    int load_entity_with(const std::string& file, double x, double y,
-                         const std::vector<ComponentDef>& extra) override;
+    int load_entity_with(const std::string& file, double x, double y, const std::vector<ComponentDef>& extra) override;
     void load_to_entity(const std::string& file, int entity) override;
     void kill_entity(int entity) override;
     void rebuild_physics_bodies(int entity) override;
     bool is_alive(int entity) override;
-    bool get_transform(int entity, double& x, double& y, double& rotation, double& scale_x,
-                       double& scale_y) override;
+    bool get_transform(int entity, double& x, double& y, double& rotation, double& scale_x, double& scale_y) override;
     void set_transform(int entity, double x, double y, double rotation, double scale_x, double scale_y) override;
     std::string get_name(int entity) override;
     void set_name(int entity, const std::string& name) override;

@@ -11,4 +11,4 @@ inline constexpr uint32_t kBindingCount = 68;
 
 using BindingTable = std::array<const GpuBuffer*, kBindingCount>;
 
-} // namespace kr
+}  // namespace kr

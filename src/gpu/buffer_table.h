@@ -16,16 +16,16 @@ struct GpuContext;
 // Sizes that other subsystems decide. The defaults are the start-up values
 // used while those subsystems are absent; each fills its own fields.
 struct BufferTableSizes {
-    uint64_t materials = 0;             // material count M
+    uint64_t materials = 0;  // material count M
     uint64_t mat_texel_words = 1;
     uint64_t react_index_words = 1, react_record_words = 1;
     std::array<uint64_t, 6> area_pool_words{4, 4, 4, 4, 4, 4};  // pool k, or its start-up table
-    bool residency = false;             // the world's area residency exists
-    uint64_t tile_map_words = 0;        // words of the start tile table
-    uint64_t ent_atlas_words = 0;       // start atlas of the GPU entity table
-    uint64_t ent_instance_words = 0;    // sprite instance words
-    uint64_t ent_aux_words = 1;         // word table of the GPU entity table
-    uint64_t sky_words = 1304;          // sky atlas words and the 200-word probe grid
+    bool residency = false;                                     // the world's area residency exists
+    uint64_t tile_map_words = 0;                                // words of the start tile table
+    uint64_t ent_atlas_words = 0;                               // start atlas of the GPU entity table
+    uint64_t ent_instance_words = 0;                            // sprite instance words
+    uint64_t ent_aux_words = 1;                                 // word table of the GPU entity table
+    uint64_t sky_words = 1304;                                  // sky atlas words and the 200-word probe grid
 };
 
 inline constexpr uint64_t kCellsPerWindow = 1024 * 576;
@@ -54,4 +54,4 @@ void write_buffer_table_sets(GpuContext& g);
 // buffer or a set: before a bound buffer is rebuilt.
 void wait_frames_done(GpuContext& g);
 
-} // namespace kr
+}  // namespace kr

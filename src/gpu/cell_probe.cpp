@@ -8,12 +8,9 @@
 namespace kr {
 
 bool probe_cells(void* probe_ptr, const Kernel& terrain, GpuContext& g, const PC& frame_pc,
-                 const StoredCellLookup& stored, std::vector<CellProbe>& probes)
-{
-    if (probes.empty() || !probe_ptr || !terrain)
-        return false;
-    if (probes.size() > kProbeMax)
-        probes.resize(kProbeMax);
+                 const StoredCellLookup& stored, std::vector<CellProbe>& probes) {
+    if (probes.empty() || !probe_ptr || !terrain) return false;
+    if (probes.size() > kProbeMax) probes.resize(kProbeMax);
     g.wait_sim_fence();
 
     const auto count = static_cast<uint32_t>(probes.size());
@@ -33,11 +30,9 @@ bool probe_cells(void* probe_ptr, const Kernel& terrain, GpuContext& g, const PC
     });
 
     std::memcpy(probes.data(), bytes + kProbeHeaderBytes, count * sizeof(CellProbe));
-    if (!stored)
-        return true;
+    if (!stored) return true;
     for (CellProbe& p : probes) {
-        if ((p.flags & kProbeAnswered) == 0 || (p.flags & kProbeLive) != 0)
-            continue;
+        if ((p.flags & kProbeAnswered) == 0 || (p.flags & kProbeLive) != 0) continue;
         uint32_t cell = 0;
         if (stored(p.x, p.y, cell)) {
             p.value = static_cast<int32_t>(cell);
@@ -47,4 +42,4 @@ bool probe_cells(void* probe_ptr, const Kernel& terrain, GpuContext& g, const PC
     return true;
 }
 
-} // namespace kr
+}  // namespace kr

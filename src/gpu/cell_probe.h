@@ -40,4 +40,4 @@ using StoredCellLookup = std::function<bool(int32_t x, int32_t y, uint32_t& cell
 bool probe_cells(void* probe_ptr, const Kernel& terrain, GpuContext& g, const PC& frame_pc,
                  const StoredCellLookup& stored, std::vector<CellProbe>& probes);
 
-} // namespace kr
+}  // namespace kr

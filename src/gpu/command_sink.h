@@ -58,8 +58,7 @@ public:
     // One copy of size bytes.
     void copy(const GpuBuffer& src, uint64_t src_offset, const GpuBuffer& dst, uint64_t dst_offset, uint64_t size);
     // A pass stamp at the bottom of the pipe.
-    void pass_stamp(PassStamp stamp)
-    {
+    void pass_stamp(PassStamp stamp) {
         timestamp(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, StampPool::pass, stamp_index(stamp));
     }
     // Frame stamp 0 at the top of the pipe, 1 at the bottom.
@@ -100,4 +99,4 @@ private:
     bool bound_ = false;  // the last bind named a built kernel
 };
 
-} // namespace kr
+}  // namespace kr

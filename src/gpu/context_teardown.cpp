@@ -6,45 +6,36 @@
 
 namespace kr {
 
-void GpuContext::destroy_kernel(Kernel& k)
-{
+void GpuContext::destroy_kernel(Kernel& k) {
     vkDestroyPipeline(dev, k.pipe, nullptr);
     vkDestroyPipelineLayout(dev, k.layout, nullptr);
     vkDestroyDescriptorSetLayout(dev, k.dsl, nullptr);
     k = Kernel{};  // its sets go with the descriptor pool
 }
 
-GpuContext::~GpuContext()
-{
+GpuContext::~GpuContext() {
     if (dev != VK_NULL_HANDLE) {
         // Nothing may still run on what is about to go.
         vkDeviceWaitIdle(dev);
-        for (GpuBuffer* b : table_buffers(*this))
-            destroy_buffer(*b);
-        for (Kernel& k : kernels)
-            destroy_kernel(k);
+        for (GpuBuffer* b : table_buffers(*this)) destroy_buffer(*b);
+        for (Kernel& k : kernels) destroy_kernel(k);
         destroy_kernel(gpuLua);
         vkDestroyDescriptorPool(dev, dpool, nullptr);
         vkDestroyPipelineLayout(dev, pl, nullptr);
         vkDestroyCommandPool(dev, pool, nullptr);  // frees cmd and cmdR
-        for (VkQueryPool q : queryPools)
-            vkDestroyQueryPool(dev, q, nullptr);
+        for (VkQueryPool q : queryPools) vkDestroyQueryPool(dev, q, nullptr);
         vkDestroyFence(dev, fence, nullptr);
         vkDestroyFence(dev, fenceR, nullptr);
-        for (VkSemaphore s : imageAvails)
-            vkDestroySemaphore(dev, s, nullptr);
-        for (VkSemaphore s : renderDone)
-            vkDestroySemaphore(dev, s, nullptr);
+        for (VkSemaphore s : imageAvails) vkDestroySemaphore(dev, s, nullptr);
+        for (VkSemaphore s : renderDone) vkDestroySemaphore(dev, s, nullptr);
         // Only a window's device has the swapchain functions at all.
-        if (swapchain != VK_NULL_HANDLE)
-            vkDestroySwapchainKHR(dev, swapchain, nullptr);
+        if (swapchain != VK_NULL_HANDLE) vkDestroySwapchainKHR(dev, swapchain, nullptr);
         vkDestroyDevice(dev, nullptr);
     }
     if (inst != VK_NULL_HANDLE) {
-        if (surf != VK_NULL_HANDLE)
-            vkDestroySurfaceKHR(inst, surf, nullptr);
+        if (surf != VK_NULL_HANDLE) vkDestroySurfaceKHR(inst, surf, nullptr);
         vkDestroyInstance(inst, nullptr);
     }
 }
 
-} // namespace kr
+}  // namespace kr

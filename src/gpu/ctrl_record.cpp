@@ -4,8 +4,7 @@
 
 namespace kr {
 
-std::array<uint32_t, kCtrlWords> ctrl_start_words(const CtrlStart& s)
-{
+std::array<uint32_t, kCtrlWords> ctrl_start_words(const CtrlStart& s) {
     std::array<uint32_t, kCtrlWords> w{};
     w[kCtrlEntitySlots] = s.entity_slots;
     w[kCtrlPlayerPresent] = s.player_present ? 1u : 0u;
@@ -22,4 +21,4 @@ std::array<uint32_t, kCtrlWords> ctrl_start_words(const CtrlStart& s)
     return w;
 }
 
-} // namespace kr
+}  // namespace kr

@@ -12,22 +12,22 @@ inline constexpr uint32_t kCtrlWords = kCtrlBytes / 4;
 
 // Word numbers. Words 0 to 3 are the kernels' vector `inp`.
 enum CtrlWord : uint32_t {
-    kCtrlMoveX = 0,              // -1, 0 or 1
-    kCtrlUp = 1,                 // jump / levitate
-    kCtrlKick = 2,               // 1 on the frame of a kick
-    kCtrlEntitySlots = 3,        // GPU entity slots in use (inp.w)
+    kCtrlMoveX = 0,        // -1, 0 or 1
+    kCtrlUp = 1,           // jump / levitate
+    kCtrlKick = 2,         // 1 on the frame of a kick
+    kCtrlEntitySlots = 3,  // GPU entity slots in use (inp.w)
     kCtrlTick = 4,
     kCtrlPlayerPresent = 5,
-    kCtrlAimX = 8,               // aim cell relative to the window, -1 for none
+    kCtrlAimX = 8,  // aim cell relative to the window, -1 for none
     kCtrlAimY = 9,
     kCtrlDown = 10,
     kCtrlCreatureProjectile = 11,  // projectile type of a creature without its own
-    kCtrlPlayerX = 12,           // float, written back by the kernels
-    kCtrlPlayerY = 13,           // float
-    kCtrlCamOffsetX = 20,        // float, camera's sub-cell offset from the window centre
-    kCtrlCamOffsetY = 21,        // float
-    kCtrlRenderAlpha = 22,       // float, 0 to 1
-    kCtrlGravityScale = 23,      // float
+    kCtrlPlayerX = 12,             // float, written back by the kernels
+    kCtrlPlayerY = 13,             // float
+    kCtrlCamOffsetX = 20,          // float, camera's sub-cell offset from the window centre
+    kCtrlCamOffsetY = 21,          // float
+    kCtrlRenderAlpha = 22,         // float, 0 to 1
+    kCtrlGravityScale = 23,        // float
 };
 
 struct CtrlStart {
@@ -41,4 +41,4 @@ struct CtrlStart {
 // Every word of the block as it is written at start-up.
 std::array<uint32_t, kCtrlWords> ctrl_start_words(const CtrlStart& s);
 
-} // namespace kr
+}  // namespace kr

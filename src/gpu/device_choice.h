@@ -29,4 +29,4 @@ struct DeviceChoice {
 // wins only with a strictly higher score.
 std::optional<DeviceChoice> choose_device(std::span<const DeviceCandidate> devices);
 
-} // namespace kr
+}  // namespace kr

@@ -9,12 +9,12 @@ namespace kr {
 
 struct EditRecord {
     float x = 0, y = 0;
-    float radius = 0;    // horizontal radius for mode 9
-    float mode_a = 0;    // flags (5), vertical radius (9), x velocity (3), else 0
+    float radius = 0;  // horizontal radius for mode 9
+    float mode_a = 0;  // flags (5), vertical radius (9), x velocity (3), else 0
     float mode = 0;
-    float material = -1; // -1 for none
-    float rate = 0;      // probability or rate
-    float mode_b = 0;    // tag bit + 1 (5), particle material + 1 (9), y velocity (3), else 0
+    float material = -1;  // -1 for none
+    float rate = 0;       // probability or rate
+    float mode_b = 0;     // tag bit + 1 (5), particle material + 1 (9), y velocity (3), else 0
 };
 
 inline constexpr uint32_t kEditsMaxRecords = 256;
@@ -28,4 +28,4 @@ static_assert(offsetof(EditRecord, material) == 20 && offsetof(EditRecord, rate)
 static_assert(offsetof(EditRecord, mode_b) == 28);
 static_assert(kEditsBytes == 8208);
 
-} // namespace kr
+}  // namespace kr

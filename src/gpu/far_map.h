@@ -28,4 +28,4 @@ inline constexpr uint64_t kFarCellsBytes = kFarSlots * kFarBlockBytes;
 static_assert(kFarMapInFlight == 2308 && kFarMapNewCount == 2820 && kFarMapNewRecords == 2824);
 static_assert(kFarMapBytes == 12320 && kFarBlockBytes == 16384 && kFarCellsBytes == 8388608);
 
-} // namespace kr
+}  // namespace kr

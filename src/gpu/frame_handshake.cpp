@@ -11,8 +11,7 @@
 
 namespace kr {
 
-bool GpuContext::begin_frame(uint64_t frame)
-{
+bool GpuContext::begin_frame(uint64_t frame) {
     GpuContext& g = *this;
     KR_VK(vkWaitForFences(g.dev, 1, &g.fence, VK_TRUE, UINT64_MAX));
     simPending = false;
@@ -24,23 +23,20 @@ bool GpuContext::begin_frame(uint64_t frame)
     // one more try; only when that fails too does the run end.
     for (int attempt = 0;; ++attempt) {
         const VkResult r = vkAcquireNextImageKHR(dev, swapchain, UINT64_MAX, imageAvail, VK_NULL_HANDLE, &image_index);
-        if (r == VK_SUCCESS || r == VK_SUBOPTIMAL_KHR)
-            break;
+        if (r == VK_SUCCESS || r == VK_SUBOPTIMAL_KHR) break;
         if (r == VK_ERROR_OUT_OF_DATE_KHR && attempt == 0) {
             KR_VK(vkDeviceWaitIdle(g.dev));
             recreate_swapchain();
             continue;
         }
-        if (r == VK_ERROR_OUT_OF_DATE_KHR)
-            return false;
+        if (r == VK_ERROR_OUT_OF_DATE_KHR) return false;
         throw std::runtime_error("vkAcquireNextImageKHR failed");
     }
     KR_VK(vkResetFences(g.dev, 1, &g.fence));
     return true;
 }
 
-void GpuContext::submit_simulation()
-{
+void GpuContext::submit_simulation() {
     GpuContext& g = *this;
     KR_VK(vkEndCommandBuffer(g.cmd));
     KR_VK(vkWaitForFences(g.dev, 1, &g.fenceR, VK_TRUE, UINT64_MAX));
@@ -61,8 +57,7 @@ void GpuContext::submit_simulation()
     KR_VK(vkBeginCommandBuffer(g.cmd, &bi));
 }
 
-void GpuContext::submit_render()
-{
+void GpuContext::submit_render() {
     GpuContext& g = *this;
     KR_VK(vkEndCommandBuffer(g.cmd));
     const VkPipelineStageFlags wait_stage = VK_PIPELINE_STAGE_TRANSFER_BIT;
@@ -79,8 +74,7 @@ void GpuContext::submit_render()
     std::swap(cmd, cmdR);
 }
 
-void GpuContext::present(int tick)
-{
+void GpuContext::present(int tick) {
     VkPresentInfoKHR pi{};
     pi.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
     pi.waitSemaphoreCount = 1;
@@ -94,4 +88,4 @@ void GpuContext::present(int tick)
                                  std::to_string(tick) + ")");
 }
 
-} // namespace kr
+}  // namespace kr

@@ -38,4 +38,4 @@ void flush_oversized_frame_uploads(GpuWriteContext& w);
 void record_frame_uploads(GpuWriteContext& w, CommandSink& sink);
 void record_frame_uploads(GpuWriteContext& w);
 
-} // namespace kr
+}  // namespace kr

@@ -8,16 +8,13 @@
 namespace kr {
 
 std::optional<uint32_t> find_memory_type(const VkPhysicalDeviceMemoryProperties& props, uint32_t type_bits,
-                                         VkMemoryPropertyFlags wanted)
-{
+                                         VkMemoryPropertyFlags wanted) {
     for (uint32_t i = 0; i < props.memoryTypeCount && i < 32; ++i)
-        if ((type_bits & (1u << i)) && (props.memoryTypes[i].propertyFlags & wanted) == wanted)
-            return i;
+        if ((type_bits & (1u << i)) && (props.memoryTypes[i].propertyFlags & wanted) == wanted) return i;
     return std::nullopt;
 }
 
-void GpuContext::make_buffer(GpuBuffer& out, uint64_t size, VkBufferUsageFlags usage, VkMemoryPropertyFlags flags)
-{
+void GpuContext::make_buffer(GpuBuffer& out, uint64_t size, VkBufferUsageFlags usage, VkMemoryPropertyFlags flags) {
     VkDevice dev = this->dev;
     GpuBuffer b;
     VkBufferCreateInfo ci{};
@@ -49,8 +46,7 @@ void GpuContext::make_buffer(GpuBuffer& out, uint64_t size, VkBufferUsageFlags u
     out = b;
 }
 
-void GpuContext::make_buffer_cached(GpuBuffer& out, uint64_t size, VkBufferUsageFlags usage)
-{
+void GpuContext::make_buffer_cached(GpuBuffer& out, uint64_t size, VkBufferUsageFlags usage) {
     try {
         make_buffer(out, size, usage, kMemCached);
     } catch (const std::exception&) {
@@ -58,19 +54,15 @@ void GpuContext::make_buffer_cached(GpuBuffer& out, uint64_t size, VkBufferUsage
     }
 }
 
-void GpuContext::destroy_buffer(GpuBuffer& b)
-{
-    if (b.buf != VK_NULL_HANDLE)
-        vkDestroyBuffer(dev, b.buf, nullptr);
-    if (b.mem != VK_NULL_HANDLE)
-        vkFreeMemory(dev, b.mem, nullptr);
+void GpuContext::destroy_buffer(GpuBuffer& b) {
+    if (b.buf != VK_NULL_HANDLE) vkDestroyBuffer(dev, b.buf, nullptr);
+    if (b.mem != VK_NULL_HANDLE) vkFreeMemory(dev, b.mem, nullptr);
     b = {};
 }
 
-void GpuContext::make_staging_buffers(uint64_t staging_bytes)
-{
+void GpuContext::make_staging_buffers(uint64_t staging_bytes) {
     make_buffer(staging, staging_bytes, kUseSrc, kMemHost);
     make_buffer(stagingFrame, kStagingFrameBytes, kUseSrc, kMemHost);
 }
 
-} // namespace kr
+}  // namespace kr

@@ -28,4 +28,4 @@ inline constexpr VkBufferUsageFlags kUseDst = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
 std::optional<uint32_t> find_memory_type(const VkPhysicalDeviceMemoryProperties& props, uint32_t type_bits,
                                          VkMemoryPropertyFlags wanted);
 
-} // namespace kr
+}  // namespace kr

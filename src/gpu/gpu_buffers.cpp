@@ -32,52 +32,42 @@ constexpr VkBufferUsageFlags kSSD = kUseStorage | kUseSrc | kUseDst;
 uint64_t at_least_16(uint64_t bytes) { return std::max<uint64_t>(bytes, 16); }
 
 template <typename T>
-void upload_start(GpuContext& g, GpuBuffer& b, std::span<const T> src, const char* name)
-{
-    if (src.empty())
-        return;
+void upload_start(GpuContext& g, GpuBuffer& b, std::span<const T> src, const char* name) {
+    if (src.empty()) return;
     if (src.size_bytes() > b.size)
-        throw std::runtime_error(std::string("start-up contents of ") + name + " (" +
-                                 std::to_string(src.size_bytes()) + " bytes) do not fit its buffer of " +
-                                 std::to_string(b.size) + " bytes");
+        throw std::runtime_error(std::string("start-up contents of ") + name + " (" + std::to_string(src.size_bytes()) +
+                                 " bytes) do not fit its buffer of " + std::to_string(b.size) + " bytes");
     g.upload(b, 0, src.data(), src.size_bytes());
 }
 
-void make_zeroed(GpuContext& g, GpuBuffer& b, uint64_t size, VkBufferUsageFlags usage)
-{
+void make_zeroed(GpuContext& g, GpuBuffer& b, uint64_t size, VkBufferUsageFlags usage) {
     g.make_buffer(b, size, usage, kMemDevice);
     g.zero_now(b, 0, VK_WHOLE_SIZE);
 }
 
 // 8 bytes per window cell, or the largest start-up table uploaded through staging.
-uint64_t staging_bytes(const BufferStartContents& s)
-{
+uint64_t staging_bytes(const BufferStartContents& s) {
     uint64_t most = 2 * kCell4;
-    for (std::size_t bytes : {s.cells.size_bytes(), s.mats.size_bytes(), s.react_index.size_bytes(),
-                              s.react_records.size_bytes(), s.mat_texels.size_bytes(), s.mat_tex_index.size_bytes(),
-                              s.mat_tables.size_bytes(), s.mat_wang.size_bytes(), s.mat_render.size_bytes(),
-                              s.tile_map.size_bytes(), s.sky.size_bytes(), s.ent_atlas.size_bytes(),
-                              s.ent_instances.size_bytes(), s.ent_aux.size_bytes(), s.ent_const.size_bytes(),
-                              s.ents.size_bytes()})
+    for (std::size_t bytes :
+         {s.cells.size_bytes(), s.mats.size_bytes(), s.react_index.size_bytes(), s.react_records.size_bytes(),
+          s.mat_texels.size_bytes(), s.mat_tex_index.size_bytes(), s.mat_tables.size_bytes(), s.mat_wang.size_bytes(),
+          s.mat_render.size_bytes(), s.tile_map.size_bytes(), s.sky.size_bytes(), s.ent_atlas.size_bytes(),
+          s.ent_instances.size_bytes(), s.ent_aux.size_bytes(), s.ent_const.size_bytes(), s.ents.size_bytes()})
         most = std::max<uint64_t>(most, bytes);
-    for (const auto& pool : s.area_pools)
-        most = std::max<uint64_t>(most, pool.size_bytes());
+    for (const auto& pool : s.area_pools) most = std::max<uint64_t>(most, pool.size_bytes());
     return most;
 }
 
-} // namespace
+}  // namespace
 
-uint64_t buffer_table_bytes(const GpuContext& g)
-{
+uint64_t buffer_table_bytes(const GpuContext& g) {
     uint64_t total = 0;
     for (GpuBuffer* b : table_buffers(const_cast<GpuContext&>(g)))
-        if (b->buf != VK_NULL_HANDLE)
-            total += b->size;
+        if (b->buf != VK_NULL_HANDLE) total += b->size;
     return total;
 }
 
-MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, const BufferStartContents& start)
-{
+MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, const BufferStartContents& start) {
     MappedBuffers m;
     auto& [clipPtr, overlayStagePtr, editsPtr, probePtr, partReqPtr, farMapPtr, farReadPtr, fxTablesPtr, fxTexPtr,
            fxHostPtr, fxXevPtr, bodyReadPtr, cellsReadPtr, fprojReadPtr, luaReadPtr, entReadPtr, rigidHostPtr,
@@ -93,8 +83,7 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     g.make_buffer(g.cellsExt, 2 * kCell4, kSSD, kMemDevice);
     g.make_buffer(g.intent, kCell4, kSD, kMemDevice);
     g.make_buffer(g.work5, 4 * kCell4, kS, kMemDevice);
-    if (g.staging.buf == VK_NULL_HANDLE)
-        g.make_staging_buffers(staging_bytes(start));
+    if (g.staging.buf == VK_NULL_HANDLE) g.make_staging_buffers(staging_bytes(start));
     g.make_buffer(g.readback, kPictureBytes, kUseDst, kMemHost);
     for (std::size_t k = 0; k < 3; ++k) {
         g.make_buffer_cached(g.clipBuf[k], kPictureBytes, kUseDst);
@@ -107,8 +96,7 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     GpuBuffer* pools[6] = {&g.areaPool0, &g.areaPool1, &g.areaPool2, &g.areaPool3, &g.areaPool4, &g.areaPool5};
     for (std::size_t k = 0; k < 6; ++k) {
         g.make_buffer(*pools[k], at_least_16(sz.area_pool_words[k] * 4), kSD, kMemDevice);
-        if (!sz.residency)
-            upload_start(g, *pools[k], start.area_pools[k], "an area pool");
+        if (!sz.residency) upload_start(g, *pools[k], start.area_pools[k], "an area pool");
     }
     g.make_buffer(g.matTexels, at_least_16(sz.mat_texel_words * 4), kSD, kMemDevice);
     g.make_buffer(g.matTexIndex, at_least_16(M * 16), kSD, kMemDevice);
@@ -243,8 +231,7 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
 
     if (gpu_switches().upload_log) {
         std::size_t count = 0;
-        for (GpuBuffer* b : table_buffers(g))
-            count += b->buf != VK_NULL_HANDLE;
+        for (GpuBuffer* b : table_buffers(g)) count += b->buf != VK_NULL_HANDLE;
         const uint64_t total = buffer_table_bytes(g);
         std::printf("gpu buffer table: %zu buffers, %llu bytes (%.1f MiB)\n", count,
                     static_cast<unsigned long long>(total), double(total) / 1048576.0);
@@ -252,12 +239,10 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     return m;
 }
 
-void destroy_gpu_buffers(GpuContext& g, MappedBuffers& m)
-{
+void destroy_gpu_buffers(GpuContext& g, MappedBuffers& m) {
     for (GpuBuffer* b : table_buffers(g))
-        if (b->buf != VK_NULL_HANDLE)
-            g.destroy_buffer(*b);  // freeing the memory unmaps it
+        if (b->buf != VK_NULL_HANDLE) g.destroy_buffer(*b);  // freeing the memory unmaps it
     m = MappedBuffers{};
 }
 
-} // namespace kr
+}  // namespace kr

@@ -68,4 +68,4 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sizes, c
 // Unmaps and destroys every buffer of the table (the staging pair included).
 void destroy_gpu_buffers(GpuContext& g, MappedBuffers& m);
 
-} // namespace kr
+}  // namespace kr

@@ -16,24 +16,21 @@ constexpr uint32_t kKernelSetCapacity = 48;
 constexpr uint32_t kPassStampCount = 24;
 constexpr uint32_t kFrameStampCount = 2;
 
-} // namespace
+}  // namespace
 
-void GpuContext::init_compute(const std::filesystem::path& shader_folder, const std::vector<uint32_t>& gpu_lua_words)
-{
+void GpuContext::init_compute(const std::filesystem::path& shader_folder, const std::vector<uint32_t>& gpu_lua_words) {
     init_compute_device();
     load_kernels(shader_folder, gpu_lua_words);
 }
 
-void GpuContext::init_compute_device()
-{
+void GpuContext::init_compute_device() {
     create_instance({});
     choose_physical_device();
     create_device({});
     create_frame_objects();
 }
 
-void GpuContext::create_instance(const std::vector<const char*>& extensions)
-{
+void GpuContext::create_instance(const std::vector<const char*>& extensions) {
     GpuContext& g = *this;
     VkApplicationInfo ai{};
     ai.sType = VK_STRUCTURE_TYPE_APPLICATION_INFO;
@@ -49,8 +46,7 @@ void GpuContext::create_instance(const std::vector<const char*>& extensions)
     KR_VK(vkCreateInstance(&ici, nullptr, &g.inst));
 }
 
-void GpuContext::choose_physical_device()
-{
+void GpuContext::choose_physical_device() {
     GpuContext& g = *this;
     uint32_t n = 0;
     KR_VK(vkEnumeratePhysicalDevices(g.inst, &n, nullptr));
@@ -77,14 +73,12 @@ void GpuContext::choose_physical_device()
         candidates.push_back(std::move(c));
     }
     const std::optional<DeviceChoice> choice = choose_device(candidates);
-    if (!choice)
-        throw std::runtime_error("no suitable Vulkan device");
+    if (!choice) throw std::runtime_error("no suitable Vulkan device");
     phys = devs[choice->device];
     queueFamily = choice->family;
 }
 
-void GpuContext::create_device(const std::vector<const char*>& extensions)
-{
+void GpuContext::create_device(const std::vector<const char*>& extensions) {
     GpuContext& g = *this;
     VkPhysicalDeviceProperties props{};
     vkGetPhysicalDeviceProperties(phys, &props);
@@ -110,8 +104,7 @@ void GpuContext::create_device(const std::vector<const char*>& extensions)
     vkGetDeviceQueue(dev, queueFamily, 0, &queue);
 }
 
-void GpuContext::create_frame_objects()
-{
+void GpuContext::create_frame_objects() {
     GpuContext& g = *this;
     VkSemaphoreCreateInfo semi0{};
     semi0.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
@@ -171,12 +164,10 @@ void GpuContext::create_frame_objects()
     KR_VK(vkCreateDescriptorPool(g.dev, &dpi, nullptr, &g.dpool));
 }
 
-void GpuContext::load_kernels(const std::filesystem::path& shader_folder, const std::vector<uint32_t>& gpu_lua_words)
-{
+void GpuContext::load_kernels(const std::filesystem::path& shader_folder, const std::vector<uint32_t>& gpu_lua_words) {
     for (const KernelLoadStep& step : kKernelLoadOrder) {
         if (step.name.empty()) {
-            if (!gpu_lua_words.empty())
-                gpuLua = make_pipeline(gpu_lua_words, "gpu_lua");
+            if (!gpu_lua_words.empty()) gpuLua = make_pipeline(gpu_lua_words, "gpu_lua");
             continue;
         }
         const std::string name(step.name);
@@ -184,4 +175,4 @@ void GpuContext::load_kernels(const std::filesystem::path& shader_folder, const 
     }
 }
 
-} // namespace kr
+}  // namespace kr

@@ -149,4 +149,4 @@ private:
     void create_frame_objects();
 };
 
-} // namespace kr
+}  // namespace kr

@@ -4,8 +4,7 @@
 
 namespace kr {
 
-GpuSwitches read_gpu_switches()
-{
+GpuSwitches read_gpu_switches() {
     GpuSwitches s;
     s.part_dump = std::getenv("KR_PARTDUMP") != nullptr;
     s.gpu_lua_log = std::getenv("KR_GPU_LUA_LOG") != nullptr;
@@ -13,10 +12,9 @@ GpuSwitches read_gpu_switches()
     return s;
 }
 
-GpuSwitches& gpu_switches()
-{
+GpuSwitches& gpu_switches() {
     static GpuSwitches switches = read_gpu_switches();
     return switches;
 }
 
-} // namespace kr
+}  // namespace kr

@@ -14,4 +14,4 @@ GpuSwitches read_gpu_switches();
 // The process's switches, read on first use (the engine's start-up).
 GpuSwitches& gpu_switches();
 
-} // namespace kr
+}  // namespace kr

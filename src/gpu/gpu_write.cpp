@@ -7,15 +7,13 @@
 
 namespace kr {
 
-void gpu_write(GpuWriteContext& w, GpuBuffer& dst, uint64_t offset, const void* src, uint64_t len)
-{
+void gpu_write(GpuWriteContext& w, GpuBuffer& dst, uint64_t offset, const void* src, uint64_t len) {
     if (!*w.batching) {
         w.g->upload(dst, offset, src, len);
         return;
     }
     check_write_range(dst, offset, len);
-    if (len == 0)
-        return;
+    if (len == 0) return;
     PendingUpload& p = w.pending->emplace_back();
     p.dst = &dst;
     p.offset = offset;
@@ -23,32 +21,24 @@ void gpu_write(GpuWriteContext& w, GpuBuffer& dst, uint64_t offset, const void* 
 }
 
 void gpu_write_ent(GpuWriteContext& w, GpuContext& g, uint32_t slot, uint64_t field_offset, const void* src,
-                   uint64_t len)
-{
+                   uint64_t len) {
     gpu_write(w, g.ents, uint64_t(slot) * kEntRecordBytes + field_offset, src, len);
 }
 
 namespace {
 
-const char* upload_label(const GpuContext& g, const GpuBuffer* b)
-{
-    if (b == &g.ents)
-        return "ents";
-    if (b == &g.entInst)
-        return "entInst";
-    if (b == &g.entTex)
-        return "entTex";
-    if (b == &g.fxState)
-        return "fxState";
+const char* upload_label(const GpuContext& g, const GpuBuffer* b) {
+    if (b == &g.ents) return "ents";
+    if (b == &g.entInst) return "entInst";
+    if (b == &g.entTex) return "entTex";
+    if (b == &g.fxState) return "fxState";
     return "other";
 }
 
-} // namespace
+}  // namespace
 
-std::string upload_log_line(const GpuContext& g, const std::vector<PendingUpload>& pending)
-{
-    if (pending.empty())
-        return {};
+std::string upload_log_line(const GpuContext& g, const std::vector<PendingUpload>& pending) {
+    if (pending.empty()) return {};
     // Each destination buffer once, in the order of its first write.
     struct Entry {
         const GpuBuffer* dst;
@@ -59,10 +49,8 @@ std::string upload_log_line(const GpuContext& g, const std::vector<PendingUpload
     for (const PendingUpload& p : pending) {
         Entry* e = nullptr;
         for (Entry& x : entries)
-            if (x.dst == p.dst)
-                e = &x;
-        if (!e)
-            e = &entries.emplace_back(Entry{p.dst});
+            if (x.dst == p.dst) e = &x;
+        if (!e) e = &entries.emplace_back(Entry{p.dst});
         e->bytes += p.bytes.size();
         ++e->writes;
     }
@@ -77,13 +65,11 @@ std::string upload_log_line(const GpuContext& g, const std::vector<PendingUpload
     return line;
 }
 
-void flush_gpu_writes(GpuWriteContext& w)
-{
+void flush_gpu_writes(GpuWriteContext& w) {
     std::vector<PendingUpload>& pending = *w.pending;
     std::vector<UploadSpan> spans;
     spans.reserve(pending.size());
-    for (const PendingUpload& p : pending)
-        spans.push_back({p.dst, p.offset, p.bytes.data(), p.bytes.size()});
+    for (const PendingUpload& p : pending) spans.push_back({p.dst, p.offset, p.bytes.data(), p.bytes.size()});
     if (gpu_switches().upload_log) {
         const std::string line = upload_log_line(*w.g, pending);
         std::fputs(line.c_str(), stdout);
@@ -92,4 +78,4 @@ void flush_gpu_writes(GpuWriteContext& w)
     pending.clear();
 }
 
-} // namespace kr
+}  // namespace kr

@@ -34,4 +34,4 @@ void flush_gpu_writes(GpuWriteContext& w);
 // The KR_UPLOADLOG line for a pending list, newline included; empty for an empty list.
 std::string upload_log_line(const GpuContext& g, const std::vector<PendingUpload>& pending);
 
-} // namespace kr
+}  // namespace kr

@@ -4,8 +4,7 @@
 
 namespace kr {
 
-std::vector<uint8_t> hit_liquid_start_bytes()
-{
+std::vector<uint8_t> hit_liquid_start_bytes() {
     std::vector<uint8_t> bytes(kHitLiquidBytes, 0);
     const BleedProfile start;
     for (uint32_t i = 0; i < kEntitySlots; ++i)
@@ -13,4 +12,4 @@ std::vector<uint8_t> hit_liquid_start_bytes()
     return bytes;
 }
 
-} // namespace kr
+}  // namespace kr

@@ -26,8 +26,7 @@ struct ProjectileHitLiquid {
 
 inline constexpr uint64_t kHitLiquidHeaderBytes = 16;
 inline constexpr uint64_t kHitLiquidProfilesOffset = kHitLiquidHeaderBytes;
-inline constexpr uint64_t kHitLiquidProjectilesOffset =
-    kHitLiquidProfilesOffset + kEntitySlots * sizeof(BleedProfile);
+inline constexpr uint64_t kHitLiquidProjectilesOffset = kHitLiquidProfilesOffset + kEntitySlots * sizeof(BleedProfile);
 inline constexpr uint64_t kHitLiquidBytes =
     kHitLiquidProjectilesOffset + kHitLiquidProjectileTypes * sizeof(ProjectileHitLiquid);
 
@@ -38,4 +37,4 @@ static_assert(kHitLiquidProjectilesOffset == 327696 && kHitLiquidBytes == 335888
 // The whole buffer with every policy at its start value.
 std::vector<uint8_t> hit_liquid_start_bytes();
 
-} // namespace kr
+}  // namespace kr

@@ -24,4 +24,4 @@ struct Kernel {
     VkDescriptorSet set(SetRole role) const { return role == SetRole::simulation ? dset : dsetR; }
 };
 
-} // namespace kr
+}  // namespace kr

@@ -40,4 +40,4 @@ inline constexpr std::array kKernelLoadOrder = {
 #undef KR_GPU_LUA_SLOT
 };
 
-} // namespace kr
+}  // namespace kr

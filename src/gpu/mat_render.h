@@ -19,4 +19,4 @@ std::vector<uint32_t> build_mat_render_words(const MaterialTable& table);
 // Two floats per material: "wang_noise_percent" and "wang_curvature".
 std::vector<float> build_mat_wang(const MaterialTable& table);
 
-} // namespace kr
+}  // namespace kr

@@ -7,17 +7,14 @@
 
 namespace kr {
 
-void GpuContext::wait_sim_fence()
-{
-    if (!simPending)
-        return;
+void GpuContext::wait_sim_fence() {
+    if (!simPending) return;
     VkDevice dev = this->dev;
     KR_VK(vkWaitForFences(dev, 1, &fence, VK_TRUE, UINT64_MAX));
     simPending = false;
 }
 
-void GpuContext::one_shot(const std::function<void(VkCommandBuffer)>& record)
-{
+void GpuContext::one_shot(const std::function<void(VkCommandBuffer)>& record) {
     wait_sim_fence();
     VkCommandBuffer cmd = this->cmd;
     VkQueue queue = this->queue;
@@ -35,27 +32,22 @@ void GpuContext::one_shot(const std::function<void(VkCommandBuffer)>& record)
     KR_VK(vkQueueWaitIdle(queue));
 }
 
-void GpuContext::zero_now(GpuBuffer& b, uint64_t offset, uint64_t size)
-{
-    if (size != VK_WHOLE_SIZE)
-        check_write_range(b, offset, size);
+void GpuContext::zero_now(GpuBuffer& b, uint64_t offset, uint64_t size) {
+    if (size != VK_WHOLE_SIZE) check_write_range(b, offset, size);
     if (offset % 4 != 0 || (size != VK_WHOLE_SIZE && size % 4 != 0))
         throw std::runtime_error("zero_now needs an offset and size in whole 32-bit words");
-    if (size == 0)
-        return;
+    if (size == 0) return;
     one_shot([&](VkCommandBuffer cb) { vkCmdFillBuffer(cb, b.buf, offset, size, 0); });
 }
 
-void GpuContext::copy_now(GpuBuffer& src, uint64_t src_offset, GpuBuffer& dst, uint64_t dst_offset, uint64_t size)
-{
+void GpuContext::copy_now(GpuBuffer& src, uint64_t src_offset, GpuBuffer& dst, uint64_t dst_offset, uint64_t size) {
     check_write_range(src, src_offset, size);
     check_write_range(dst, dst_offset, size);
-    if (size == 0)
-        return;
+    if (size == 0) return;
     one_shot([&](VkCommandBuffer cb) {
         const VkBufferCopy region{src_offset, dst_offset, size};
         vkCmdCopyBuffer(cb, src.buf, dst.buf, 1, &region);
     });
 }
 
-} // namespace kr
+}  // namespace kr

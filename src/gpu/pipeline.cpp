@@ -9,13 +9,11 @@
 
 namespace kr {
 
-Kernel GpuContext::load_pipeline(const std::filesystem::path& path, const std::string& name)
-{
+Kernel GpuContext::load_pipeline(const std::filesystem::path& path, const std::string& name) {
     return make_pipeline(read_spirv(path), name);
 }
 
-Kernel GpuContext::make_pipeline(const std::vector<uint32_t>& words, const std::string& name)
-{
+Kernel GpuContext::make_pipeline(const std::vector<uint32_t>& words, const std::string& name) {
     GpuContext& g = *this;
     // A module that is not SPIR-V never reaches the driver, which need not
     // reject it and may crash on it.
@@ -81,22 +79,17 @@ Kernel GpuContext::make_pipeline(const std::vector<uint32_t>& words, const std::
         k.dsetR = sets[1];
     } catch (...) {
         vkDestroyShaderModule(g.dev, mod, nullptr);
-        if (k.pipe)
-            vkDestroyPipeline(g.dev, k.pipe, nullptr);
-        if (k.layout)
-            vkDestroyPipelineLayout(g.dev, k.layout, nullptr);
-        if (k.dsl)
-            vkDestroyDescriptorSetLayout(g.dev, k.dsl, nullptr);
+        if (k.pipe) vkDestroyPipeline(g.dev, k.pipe, nullptr);
+        if (k.layout) vkDestroyPipelineLayout(g.dev, k.layout, nullptr);
+        if (k.dsl) vkDestroyDescriptorSetLayout(g.dev, k.dsl, nullptr);
         throw;
     }
     vkDestroyShaderModule(g.dev, mod, nullptr);
     return k;
 }
 
-void GpuContext::write_kernel_sets(Kernel& k, const BindingTable& sim, const BindingTable& render)
-{
-    if (!k)
-        return;
+void GpuContext::write_kernel_sets(Kernel& k, const BindingTable& sim, const BindingTable& render) {
+    if (!k) return;
     std::vector<VkDescriptorBufferInfo> infos;
     infos.reserve(k.bindings.size() * 2);
     std::vector<VkWriteDescriptorSet> writes;
@@ -120,11 +113,9 @@ void GpuContext::write_kernel_sets(Kernel& k, const BindingTable& sim, const Bin
     vkUpdateDescriptorSets(dev, static_cast<uint32_t>(writes.size()), writes.data(), 0, nullptr);
 }
 
-void GpuContext::write_descriptor_sets(const BindingTable& sim, const BindingTable& render)
-{
-    for (Kernel& k : kernels)
-        write_kernel_sets(k, sim, render);
+void GpuContext::write_descriptor_sets(const BindingTable& sim, const BindingTable& render) {
+    for (Kernel& k : kernels) write_kernel_sets(k, sim, render);
     write_kernel_sets(gpuLua, sim, render);
 }
 
-} // namespace kr
+}  // namespace kr

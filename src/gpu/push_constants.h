@@ -6,11 +6,11 @@
 namespace kr {
 
 struct PC {
-    int32_t gw = 0, gh = 0;      // cell window size
-    int32_t ow = 0, oh = 0;      // output size in pixels
-    int32_t scale = 0;           // pixels per cell, in sixteenths
-    int32_t frame = 0;           // simulation time
-    int32_t pass_ = 0;           // sub-pass selector of the bound kernel
+    int32_t gw = 0, gh = 0;  // cell window size
+    int32_t ow = 0, oh = 0;  // output size in pixels
+    int32_t scale = 0;       // pixels per cell, in sixteenths
+    int32_t frame = 0;       // simulation time
+    int32_t pass_ = 0;       // sub-pass selector of the bound kernel
     int32_t brush_x = 0, brush_y = 0, brush_r = 0, brush_mat = 0;
     int32_t seed = 0;
     int32_t view_x = 0, view_y = 0;
@@ -20,7 +20,7 @@ struct PC {
     int32_t shift_x = 0, shift_y = 0, shift_mode = 0;
     int32_t scene_x0 = 0, scene_y0 = 0, scene_w = 0, scene_h = 0;
     int32_t bg_w = 0, bg_h = 0;
-    int32_t ent_count = 0;       // number of sprite instances
+    int32_t ent_count = 0;  // number of sprite instances
 };
 
 static_assert(sizeof(PC) == 128);
@@ -38,4 +38,4 @@ static_assert(offsetof(PC, scene_x0) == 100 && offsetof(PC, scene_y0) == 104);
 static_assert(offsetof(PC, scene_w) == 108 && offsetof(PC, scene_h) == 112);
 static_assert(offsetof(PC, bg_w) == 116 && offsetof(PC, bg_h) == 120 && offsetof(PC, ent_count) == 124);
 
-} // namespace kr
+}  // namespace kr

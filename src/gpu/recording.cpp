@@ -10,8 +10,7 @@ namespace kr {
 namespace {
 
 void global_barrier(VkCommandBuffer cb, VkPipelineStageFlags src_stage, VkAccessFlags src_access,
-                    VkPipelineStageFlags dst_stage, VkAccessFlags dst_access)
-{
+                    VkPipelineStageFlags dst_stage, VkAccessFlags dst_access) {
     VkMemoryBarrier mb{};
     mb.sType = VK_STRUCTURE_TYPE_MEMORY_BARRIER;
     mb.srcAccessMask = src_access;
@@ -23,44 +22,32 @@ constexpr VkAccessFlags kShaderRW = VK_ACCESS_SHADER_READ_BIT | VK_ACCESS_SHADER
 constexpr VkPipelineStageFlags kCompute = VK_PIPELINE_STAGE_COMPUTE_SHADER_BIT;
 constexpr VkPipelineStageFlags kTransfer = VK_PIPELINE_STAGE_TRANSFER_BIT;
 
-} // namespace
+}  // namespace
 
-void compute_barrier(VkCommandBuffer cb, VkPipelineStageFlags dst_stage, VkAccessFlags dst_access)
-{
+void compute_barrier(VkCommandBuffer cb, VkPipelineStageFlags dst_stage, VkAccessFlags dst_access) {
     global_barrier(cb, kCompute, VK_ACCESS_SHADER_WRITE_BIT, dst_stage, dst_access);
 }
 
-void record_barrier(VkCommandBuffer cb, BarrierKind kind)
-{
+void record_barrier(VkCommandBuffer cb, BarrierKind kind) {
     constexpr VkAccessFlags kTransferRW = VK_ACCESS_TRANSFER_READ_BIT | VK_ACCESS_TRANSFER_WRITE_BIT;
     switch (kind) {
-    case BarrierKind::pass:
-        compute_barrier(cb, kCompute, kShaderRW);
-        break;
+    case BarrierKind::pass: compute_barrier(cb, kCompute, kShaderRW); break;
     case BarrierKind::before_transfer:
         global_barrier(cb, kCompute, kShaderRW, kTransfer, VK_ACCESS_TRANSFER_WRITE_BIT);
         break;
     case BarrierKind::after_transfer:
         global_barrier(cb, kTransfer, VK_ACCESS_TRANSFER_WRITE_BIT, kCompute, kShaderRW);
         break;
-    case BarrierKind::before_readback:
-        compute_barrier(cb, kTransfer, VK_ACCESS_TRANSFER_READ_BIT);
-        break;
+    case BarrierKind::before_readback: compute_barrier(cb, kTransfer, VK_ACCESS_TRANSFER_READ_BIT); break;
     case BarrierKind::between_copies:
         global_barrier(cb, kTransfer, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer, VK_ACCESS_TRANSFER_WRITE_BIT);
         break;
     case BarrierKind::copy_then_read:
         global_barrier(cb, kTransfer, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer, VK_ACCESS_TRANSFER_READ_BIT);
         break;
-    case BarrierKind::compute_rw:
-        global_barrier(cb, kCompute, kShaderRW, kCompute, kShaderRW);
-        break;
-    case BarrierKind::readback_done:
-        global_barrier(cb, kTransfer, kTransferRW, kCompute, kShaderRW);
-        break;
-    case BarrierKind::before_copies:
-        global_barrier(cb, kCompute, kShaderRW, kTransfer, kTransferRW);
-        break;
+    case BarrierKind::compute_rw: global_barrier(cb, kCompute, kShaderRW, kCompute, kShaderRW); break;
+    case BarrierKind::readback_done: global_barrier(cb, kTransfer, kTransferRW, kCompute, kShaderRW); break;
+    case BarrierKind::before_copies: global_barrier(cb, kCompute, kShaderRW, kTransfer, kTransferRW); break;
     case BarrierKind::after_uploads:
         global_barrier(cb, kTransfer, VK_ACCESS_TRANSFER_WRITE_BIT, kTransfer | kCompute, kShaderRW | kTransferRW);
         break;
@@ -71,39 +58,30 @@ void record_barrier(VkCommandBuffer cb, BarrierKind kind)
     }
 }
 
-void push_pc(GpuContext& g, const PC& pc)
-{
-    VulkanCommandSink(g, SetRole::simulation).push(pc);
-}
+void push_pc(GpuContext& g, const PC& pc) { VulkanCommandSink(g, SetRole::simulation).push(pc); }
 
-void PassRecorder::push(const PC& pc)
-{
-    if (pushed_ && std::memcmp(&last_, &pc, sizeof(PC)) == 0)
-        return;
+void PassRecorder::push(const PC& pc) {
+    if (pushed_ && std::memcmp(&last_, &pc, sizeof(PC)) == 0) return;
     sink_.push(pc);
     last_ = pc;
     pushed_ = true;
 }
 
-void PassRecorder::dispatch(const PC& pc, GroupCount groups)
-{
+void PassRecorder::dispatch(const PC& pc, GroupCount groups) {
     push(pc);
     sink_.dispatch(groups.x, groups.y, groups.z);
     sink_.barrier(BarrierKind::pass);
 }
 
-bool PassRecorder::bind(const Kernel& k)
-{
-    if (!k)
-        return false;
+bool PassRecorder::bind(const Kernel& k) {
+    if (!k) return false;
     sink_.bind(k);
     return true;
 }
 
-bool PassRecorder::bind(KernelId id)
-{
+bool PassRecorder::bind(KernelId id) {
     sink_.bind(id);
     return true;
 }
 
-} // namespace kr
+}  // namespace kr

@@ -32,17 +32,17 @@ inline constexpr std::array<int32_t, 6> kReactPhases{4, 5, 0, 1, 2, 3};
 inline constexpr std::array<int32_t, 3> kSpritePhases{2, 0, 1};
 
 enum class BarrierKind {
-    pass,            // compute writes -> compute reads and writes
-    before_transfer, // compute reads and writes -> a fill or copy into a kernel buffer
-    after_transfer,  // a fill, update or copy -> compute reads and writes
-    before_readback, // compute writes -> a read-back copy
-    between_copies,  // transfer writes -> transfer writes
-    copy_then_read,  // transfer writes -> transfer reads (a copy of a copy)
-    compute_rw,      // compute reads and writes -> compute reads and writes
-    readback_done,   // transfer reads and writes -> compute reads and writes
-    before_copies,   // compute reads and writes -> transfer reads and writes
-    after_uploads,   // transfer writes -> compute and transfer reads and writes
-    render_start,    // shader and transfer writes -> shader and transfer reads and writes
+    pass,             // compute writes -> compute reads and writes
+    before_transfer,  // compute reads and writes -> a fill or copy into a kernel buffer
+    after_transfer,   // a fill, update or copy -> compute reads and writes
+    before_readback,  // compute writes -> a read-back copy
+    between_copies,   // transfer writes -> transfer writes
+    copy_then_read,   // transfer writes -> transfer reads (a copy of a copy)
+    compute_rw,       // compute reads and writes -> compute reads and writes
+    readback_done,    // transfer reads and writes -> compute reads and writes
+    before_copies,    // compute reads and writes -> transfer reads and writes
+    after_uploads,    // transfer writes -> compute and transfer reads and writes
+    render_start,     // shader and transfer writes -> shader and transfer reads and writes
 };
 
 void record_barrier(VkCommandBuffer cb, BarrierKind kind);
@@ -62,18 +62,14 @@ public:
     explicit PassRecorder(CommandSink& sink) : sink_(sink) {}
 
     template <typename K>
-    void pass(const K& k, const PC& pc, GroupCount groups)
-    {
-        if (bind(k))
-            dispatch(pc, groups);
+    void pass(const K& k, const PC& pc, GroupCount groups) {
+        if (bind(k)) dispatch(pc, groups);
     }
     // One dispatch per pass_ value, in order, under one bind; pass_ is
     // restored afterwards.
     template <typename K>
-    void phases(const K& k, PC& pc, std::span<const int32_t> passes, GroupCount groups)
-    {
-        if (!bind(k))
-            return;
+    void phases(const K& k, PC& pc, std::span<const int32_t> passes, GroupCount groups) {
+        if (!bind(k)) return;
         const int32_t saved = pc.pass_;
         for (int32_t p : passes) {
             pc.pass_ = p;
@@ -96,4 +92,4 @@ private:
     bool pushed_ = false;
 };
 
-} // namespace kr
+}  // namespace kr

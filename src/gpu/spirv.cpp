@@ -11,11 +11,9 @@
 
 namespace kr {
 
-std::vector<uint32_t> read_spirv(const std::filesystem::path& path)
-{
+std::vector<uint32_t> read_spirv(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open shader " + path.string());
+    if (!in) throw std::runtime_error("cannot open shader " + path.string());
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<uint32_t> words(bytes.size() / 4);
     std::copy_n(bytes.data(), words.size() * 4, reinterpret_cast<char*>(words.data()));
@@ -40,13 +38,11 @@ struct Variable {
     uint32_t storage = 0;
 };
 
-} // namespace
+}  // namespace
 
-std::vector<uint32_t> spirv_storage_bindings(const std::vector<uint32_t>& words, const std::string& kernel)
-{
+std::vector<uint32_t> spirv_storage_bindings(const std::vector<uint32_t>& words, const std::string& kernel) {
     auto malformed = [&] { return std::runtime_error("kernel " + kernel + ": malformed SPIR-V module"); };
-    if (words.size() < 5)
-        throw malformed();
+    if (words.size() < 5) throw malformed();
 
     std::map<uint32_t, uint32_t> binding, set;
     std::set<uint32_t> buffer_blocks;
@@ -55,8 +51,7 @@ std::vector<uint32_t> spirv_storage_bindings(const std::vector<uint32_t>& words,
     for (std::size_t at = 5; at < words.size();) {
         const uint32_t count = words[at] >> 16;
         const uint32_t op = words[at] & 0xFFFF;
-        if (count == 0 || at + count > words.size())
-            throw malformed();
+        if (count == 0 || at + count > words.size()) throw malformed();
         const uint32_t* w = &words[at];
         if (op == kOpDecorate && count >= 3) {
             if (w[2] == kDecorationBinding && count >= 4)
@@ -76,8 +71,7 @@ std::vector<uint32_t> spirv_storage_bindings(const std::vector<uint32_t>& words,
     std::set<uint32_t> result;
     for (const auto& [id, b] : binding) {
         const auto v = variables.find(id);
-        if (v == variables.end())
-            continue;
+        if (v == variables.end()) continue;
         const std::string where = "kernel " + kernel + ": binding " + std::to_string(b);
         if (set.count(id) && set[id] != 0)
             throw std::runtime_error(where + " is in descriptor set " + std::to_string(set[id]) + ", not 0");
@@ -85,8 +79,7 @@ std::vector<uint32_t> spirv_storage_bindings(const std::vector<uint32_t>& words,
         const uint32_t pointee = ptr == pointers.end() ? 0 : ptr->second.second;
         const bool storage = v->second.storage == kStorageBuffer ||
                              (v->second.storage == kStorageUniform && buffer_blocks.count(pointee));
-        if (!storage)
-            throw std::runtime_error(where + " is not a storage buffer");
+        if (!storage) throw std::runtime_error(where + " is not a storage buffer");
         if (b >= kBindingCount)
             throw std::runtime_error(where + " is beyond the last binding " + std::to_string(kBindingCount - 1));
         result.insert(b);
@@ -94,4 +87,4 @@ std::vector<uint32_t> spirv_storage_bindings(const std::vector<uint32_t>& words,
     return {result.begin(), result.end()};
 }
 
-} // namespace kr
+}  // namespace kr

@@ -18,4 +18,4 @@ std::vector<uint32_t> read_spirv(const std::filesystem::path& path);
 // well-formed module or on a resource the kernel interface does not have.
 std::vector<uint32_t> spirv_storage_bindings(const std::vector<uint32_t>& words, const std::string& kernel);
 
-} // namespace kr
+}  // namespace kr

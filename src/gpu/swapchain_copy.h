@@ -13,4 +13,4 @@ class CommandSink;
 // must already be made visible to transfer reads.
 void record_picture_copy(CommandSink& sink, const GpuBuffer& picture, VkImage image, VkExtent2D extent);
 
-} // namespace kr
+}  // namespace kr

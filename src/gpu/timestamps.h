@@ -14,24 +14,24 @@ struct GpuContext;
 // The pass stamps of a frame, each named for the work that starts at it.
 // Stamps 0 to 17 are written every frame; 18 to 23 never are.
 enum class PassStamp : uint32_t {
-    cell_movement = 0,      // the simulation's first work
+    cell_movement = 0,  // the simulation's first work
     entities = 1,
     displace = 2,
     rigid_bodies = 3,
-    reactions = 4,          // reactions and burning
+    reactions = 4,  // reactions and burning
     sprites = 5,
-    projectiles_fx = 6,     // projectiles, then the wand in hand
-    render = 7,             // sky, fog and glow
+    projectiles_fx = 6,  // projectiles, then the wand in hand
+    render = 7,          // sky, fog and glow
     render_end = 8,
     projectile_spawn = 9,
     projectile_step = 10,
     explosion_anims = 11,
     particle_requests = 12,
     particles = 13,
-    render_world = 14,      // the world at one pixel per cell
-    render_copy = 15,       // the copy into the swapchain image
+    render_world = 14,  // the world at one pixel per cell
+    render_copy = 15,   // the copy into the swapchain image
     window_pixels = 16,
-    simulation_end = 17,    // after the read-back copies
+    simulation_end = 17,  // after the read-back copies
 };
 inline constexpr uint32_t stamp_index(PassStamp s) { return static_cast<uint32_t>(s); }
 inline constexpr uint32_t kPassStampsWritten = stamp_index(PassStamp::simulation_end) + 1;
@@ -84,4 +84,4 @@ bool read_timestamps(GpuContext& g, VkQueryPool pool, uint32_t first, uint32_t c
 // is at most 2 or the stamps are not ready.
 bool read_gpu_intervals(GpuContext& g, uint64_t tick, GpuIntervals& out);
 
-} // namespace kr
+}  // namespace kr

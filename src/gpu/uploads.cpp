@@ -10,30 +10,26 @@
 
 namespace kr {
 
-std::vector<UploadPiece> upload_pieces(uint64_t len, uint64_t staging_size)
-{
+std::vector<UploadPiece> upload_pieces(uint64_t len, uint64_t staging_size) {
     std::vector<UploadPiece> pieces;
     for (uint64_t start = 0; start < len; start += staging_size)
         pieces.push_back({start, std::min(staging_size, len - start)});
     return pieces;
 }
 
-std::vector<UploadBatchStep> pack_upload_batch(std::span<const UploadSpan> spans, uint64_t staging_size)
-{
+std::vector<UploadBatchStep> pack_upload_batch(std::span<const UploadSpan> spans, uint64_t staging_size) {
     std::vector<UploadBatchStep> steps;
     UploadBatchStep packing;
     uint64_t fill = 0;
     auto flush = [&] {
-        if (packing.packed.empty())
-            return;
+        if (packing.packed.empty()) return;
         steps.push_back(std::move(packing));
         packing = {};
         fill = 0;
     };
     for (std::size_t i = 0; i < spans.size(); ++i) {
         const uint64_t len = spans[i].len;
-        if (len == 0)
-            continue;
+        if (len == 0) continue;
         if (len > staging_size) {
             flush();
             UploadBatchStep alone;
@@ -41,8 +37,7 @@ std::vector<UploadBatchStep> pack_upload_batch(std::span<const UploadSpan> spans
             steps.push_back(alone);
             continue;
         }
-        if (fill + len > staging_size)
-            flush();
+        if (fill + len > staging_size) flush();
         packing.packed.push_back({i, fill});
         fill += len;
     }
@@ -50,20 +45,16 @@ std::vector<UploadBatchStep> pack_upload_batch(std::span<const UploadSpan> spans
     return steps;
 }
 
-void check_write_range(const GpuBuffer& dst, uint64_t offset, uint64_t len)
-{
-    if (dst.buf == VK_NULL_HANDLE)
-        throw std::runtime_error("GPU write into a buffer that does not exist");
+void check_write_range(const GpuBuffer& dst, uint64_t offset, uint64_t len) {
+    if (dst.buf == VK_NULL_HANDLE) throw std::runtime_error("GPU write into a buffer that does not exist");
     if (offset > dst.size || len > dst.size - offset)
         throw std::runtime_error("GPU write of " + std::to_string(len) + " bytes at offset " + std::to_string(offset) +
                                  " exceeds a buffer of " + std::to_string(dst.size) + " bytes");
 }
 
-void GpuContext::upload(GpuBuffer& dst, uint64_t offset, const void* src, uint64_t len)
-{
+void GpuContext::upload(GpuBuffer& dst, uint64_t offset, const void* src, uint64_t len) {
     check_write_range(dst, offset, len);
-    if (len == 0)
-        return;
+    if (len == 0) return;
     if (len > staging.size) {
         for (const UploadPiece& piece : upload_pieces(len, staging.size))
             upload(dst, offset + piece.start, static_cast<const uint8_t*>(src) + piece.start, piece.len);
@@ -81,15 +72,10 @@ void GpuContext::upload(GpuBuffer& dst, uint64_t offset, const void* src, uint64
     });
 }
 
-void GpuContext::upload_whole(GpuBuffer& dst, const void* src, uint64_t len)
-{
-    upload(dst, 0, src, len);
-}
+void GpuContext::upload_whole(GpuBuffer& dst, const void* src, uint64_t len) { upload(dst, 0, src, len); }
 
-void GpuContext::upload_batch(std::span<const UploadSpan> spans)
-{
-    for (const UploadSpan& s : spans)
-        check_write_range(*s.dst, s.offset, s.len);
+void GpuContext::upload_batch(std::span<const UploadSpan> spans) {
+    for (const UploadSpan& s : spans) check_write_range(*s.dst, s.offset, s.len);
     VkDevice dev = this->dev;
     for (const UploadBatchStep& step : pack_upload_batch(spans, staging.size)) {
         if (step.packed.empty()) {
@@ -112,4 +98,4 @@ void GpuContext::upload_batch(std::span<const UploadSpan> spans)
     }
 }
 
-} // namespace kr
+}  // namespace kr

@@ -31,7 +31,7 @@ std::vector<UploadPiece> upload_pieces(uint64_t len, uint64_t staging_size);
 // is too large for staging and goes alone through upload.
 struct UploadBatchStep {
     struct Region {
-        std::size_t span = 0;     // index into the span list
+        std::size_t span = 0;  // index into the span list
         uint64_t staging_offset = 0;
     };
     std::vector<Region> packed;  // empty when this step sends `alone`
@@ -43,4 +43,4 @@ std::vector<UploadBatchStep> pack_upload_batch(std::span<const UploadSpan> spans
 // Throws when len bytes at offset do not fit in dst.
 void check_write_range(const GpuBuffer& dst, uint64_t offset, uint64_t len);
 
-} // namespace kr
+}  // namespace kr

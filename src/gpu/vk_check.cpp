@@ -5,9 +5,8 @@
 
 namespace kr {
 
-void throw_vk_failure(const char* call, VkResult result)
-{
+void throw_vk_failure(const char* call, VkResult result) {
     throw std::runtime_error(std::string(call) + " failed: " + std::to_string(static_cast<int>(result)));
 }
 
-} // namespace kr
+}  // namespace kr

@@ -8,12 +8,10 @@ namespace kr {
 
 [[noreturn]] void throw_vk_failure(const char* call, VkResult result);
 
-inline void vk_check(VkResult result, const char* call)
-{
-    if (result != VK_SUCCESS)
-        throw_vk_failure(call, result);
+inline void vk_check(VkResult result, const char* call) {
+    if (result != VK_SUCCESS) throw_vk_failure(call, result);
 }
 
-} // namespace kr
+}  // namespace kr
 
 #define KR_VK(call) ::kr::vk_check((call), #call)

@@ -8,16 +8,13 @@
 namespace kr {
 
 void GpuContext::init(const SurfaceSource& surface, const std::filesystem::path& shader_folder,
-                      const std::vector<uint32_t>& gpu_lua_words)
-{
+                      const std::vector<uint32_t>& gpu_lua_words) {
     GpuContext& g = *this;
     std::vector<const char*> instance_extensions;
-    for (const std::string& e : surface.instance_extensions)
-        instance_extensions.push_back(e.c_str());
+    for (const std::string& e : surface.instance_extensions) instance_extensions.push_back(e.c_str());
     create_instance(instance_extensions);
     surf = surface.create(inst);
-    if (surf == VK_NULL_HANDLE)
-        throw std::runtime_error("window surface could not be created");
+    if (surf == VK_NULL_HANDLE) throw std::runtime_error("window surface could not be created");
     choose_physical_device();
     create_device({VK_KHR_SWAPCHAIN_EXTENSION_NAME});
 
@@ -33,14 +30,12 @@ void GpuContext::init(const SurfaceSource& surface, const std::filesystem::path&
     load_kernels(shader_folder, gpu_lua_words);
 }
 
-void GpuContext::recreate_swapchain()
-{
+void GpuContext::recreate_swapchain() {
     GpuContext& g = *this;
     VkSurfaceCapabilitiesKHR caps{};
     KR_VK(vkGetPhysicalDeviceSurfaceCapabilitiesKHR(g.phys, g.surf, &caps));
     const VkExtent2D size = swapchain_extent(caps);
-    if (size.width == 0 || size.height == 0)
-        return;
+    if (size.width == 0 || size.height == 0) return;
     if (!(caps.supportedUsageFlags & VK_IMAGE_USAGE_TRANSFER_DST_BIT))
         throw std::runtime_error("swapchain cannot be a copy target");
 
@@ -61,8 +56,7 @@ void GpuContext::recreate_swapchain()
     sc.oldSwapchain = swapchain;
     VkSwapchainKHR fresh = VK_NULL_HANDLE;
     KR_VK(vkCreateSwapchainKHR(g.dev, &sc, nullptr, &fresh));
-    if (swapchain != VK_NULL_HANDLE)
-        vkDestroySwapchainKHR(dev, swapchain, nullptr);
+    if (swapchain != VK_NULL_HANDLE) vkDestroySwapchainKHR(dev, swapchain, nullptr);
     swapchain = fresh;
     extent = size;
 
@@ -72,8 +66,7 @@ void GpuContext::recreate_swapchain()
     vkGetSwapchainImagesKHR(dev, swapchain, &count, images.data());
     images.resize(count);
 
-    for (VkSemaphore s : renderDone)
-        vkDestroySemaphore(dev, s, nullptr);
+    for (VkSemaphore s : renderDone) vkDestroySemaphore(dev, s, nullptr);
     renderDone.clear();
     VkSemaphoreCreateInfo semi{};
     semi.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
@@ -84,4 +77,4 @@ void GpuContext::recreate_swapchain()
     }
 }
 
-} // namespace kr
+}  // namespace kr

@@ -66,4 +66,4 @@ private:
     bool full_ = false;
 };
 
-} // namespace kr
+}  // namespace kr

@@ -114,8 +114,8 @@ int api_BiomeMapLoadImageCropped(LuaHost* host, lua_State* L) {
     return 0;
 }
 
-bool biome_map_from_script(const Wak& archive, int32_t world_seed, const std::string& path,
-                           LuaHost::BiomeMapImage& out, std::string& error) {
+bool biome_map_from_script(const Wak& archive, int32_t world_seed, const std::string& path, LuaHost::BiomeMapImage& out,
+                           std::string& error) {
     SeedState seed;
     seed.world_seed = world_seed;
     LuaHost host(archive, &seed);

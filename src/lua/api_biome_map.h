@@ -16,7 +16,9 @@ class Wak;
 
 // A word with its low and third bytes exchanged: 0xAARRGGBB words become
 // words of the bytes R, G, B, A in memory, and back.
-constexpr uint32_t exchange_red_blue(uint32_t c) { return (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu); }
+constexpr uint32_t exchange_red_blue(uint32_t c) {
+    return (c & 0xFF00FF00u) | ((c & 0xFFu) << 16) | ((c >> 16) & 0xFFu);
+}
 
 // The signed form scripts compare colours in: the stored word with red and
 // blue exchanged, read as a signed 32-bit integer.
@@ -39,7 +41,7 @@ int api_BiomeMapLoadImageCropped(LuaHost* host, lua_State* L);
 // Runs the script in a temporary host and hands over the picture it built.
 // False with the run's error text when the script fails, and with an empty
 // text when it never set a positive width and height.
-bool biome_map_from_script(const Wak& archive, int32_t world_seed, const std::string& path,
-                           LuaHost::BiomeMapImage& out, std::string& error);
+bool biome_map_from_script(const Wak& archive, int32_t world_seed, const std::string& path, LuaHost::BiomeMapImage& out,
+                           std::string& error);
 
 }  // namespace kr

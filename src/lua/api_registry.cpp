@@ -596,20 +596,15 @@ void print_api_reports(LuaHost& host, int frame) {
 
 bool host_kind_binds(LuaHostKind kind, ApiFamily family) {
     switch (family) {
-        case ApiFamily::Core:
-        case ApiFamily::Entity:
-        case ApiFamily::Mod:
-            return true;
-        case ApiFamily::Game:
-            return kind == LuaHostKind::Mod || kind == LuaHostKind::EntityRuntime;
-        case ApiFamily::Biome:
-            return kind == LuaHostKind::Mod || kind == LuaHostKind::EntityRuntime || kind == LuaHostKind::BiomeModifier;
-        case ApiFamily::Gun:
-            return kind == LuaHostKind::Gun;
-        case ApiFamily::RecordedSpawn:
-            return kind == LuaHostKind::ChunkSpawn || kind == LuaHostKind::AreaBuild;
-        case ApiFamily::BiomeModifier:
-            return kind == LuaHostKind::BiomeModifier;
+    case ApiFamily::Core:
+    case ApiFamily::Entity:
+    case ApiFamily::Mod: return true;
+    case ApiFamily::Game: return kind == LuaHostKind::Mod || kind == LuaHostKind::EntityRuntime;
+    case ApiFamily::Biome:
+        return kind == LuaHostKind::Mod || kind == LuaHostKind::EntityRuntime || kind == LuaHostKind::BiomeModifier;
+    case ApiFamily::Gun: return kind == LuaHostKind::Gun;
+    case ApiFamily::RecordedSpawn: return kind == LuaHostKind::ChunkSpawn || kind == LuaHostKind::AreaBuild;
+    case ApiFamily::BiomeModifier: return kind == LuaHostKind::BiomeModifier;
     }
     return false;
 }
@@ -630,8 +625,7 @@ std::vector<std::string> stub_names_when_complete(LuaHostKind kind) {
     std::vector<std::string> out;
     for (const std::string& name : api_stub_names()) {
         bool bound = false;
-        for (const ApiRow& row : kApiRows)
-            bound = bound || (name == row.name && host_kind_binds(kind, row.family));
+        for (const ApiRow& row : kApiRows) bound = bound || (name == row.name && host_kind_binds(kind, row.family));
         if (!bound) out.push_back(name);
     }
     return out;

@@ -199,9 +199,8 @@ int api_BiomeMapGetSize(LuaHost* host, lua_State* L) {
 }
 
 int api_BiomeMapGetVerticalPositionInsideBiome(LuaHost* host, lua_State* L) {
-    const double v = host->vertical_position_in_biome
-                         ? host->vertical_position_in_biome(number_arg(L, 1), number_arg(L, 2))
-                         : 0.0;
+    const double v =
+        host->vertical_position_in_biome ? host->vertical_position_in_biome(number_arg(L, 1), number_arg(L, 2)) : 0.0;
     lua_pushnumber(L, v);
     return 1;
 }

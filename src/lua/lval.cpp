@@ -32,19 +32,17 @@ std::string cut_at_zero(const char* s, size_t len) { return std::string(s, strnl
 LVal lua_to_lval(lua_State* L, int index) {
     LVal out;
     switch (lua_type(L, index)) {
-        case LUA_TBOOLEAN:
-            out.type = 1;
-            out.bool_value = lua_toboolean(L, index) != 0;
-            return out;
-        case LUA_TNUMBER:
-            return LVal::number(lua_tonumber(L, index));
-        case LUA_TSTRING: {
-            size_t len = 0;
-            const char* s = lua_tolstring(L, index, &len);
-            return LVal::string(cut_at_zero(s, len));
-        }
-        default:
-            return out;
+    case LUA_TBOOLEAN:
+        out.type = 1;
+        out.bool_value = lua_toboolean(L, index) != 0;
+        return out;
+    case LUA_TNUMBER: return LVal::number(lua_tonumber(L, index));
+    case LUA_TSTRING: {
+        size_t len = 0;
+        const char* s = lua_tolstring(L, index, &len);
+        return LVal::string(cut_at_zero(s, len));
+    }
+    default: return out;
     }
 }
 
@@ -57,25 +55,25 @@ std::string lua_to_std_string(lua_State* L, int index) {
 
 void push_lval(lua_State* L, const LVal& v) {
     switch (v.type) {
-        case 1: lua_pushboolean(L, v.bool_value ? 1 : 0); break;
-        case 2: lua_pushnumber(L, v.num_value); break;
-        case 3: lua_pushstring(L, v.str_value.c_str()); break;
-        default: lua_pushnil(L); break;
+    case 1: lua_pushboolean(L, v.bool_value ? 1 : 0); break;
+    case 2: lua_pushnumber(L, v.num_value); break;
+    case 3: lua_pushstring(L, v.str_value.c_str()); break;
+    default: lua_pushnil(L); break;
     }
 }
 
 void set_component_field_from_lval(LuaHost& host, int component, const std::string& field, const LVal& value) {
     std::string text;
     switch (value.type) {
-        case 1: text = value.bool_value ? "1" : "0"; break;
-        case 2: {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.17g", value.num_value);
-            text = buf;
-            break;
-        }
-        case 3: text = value.str_value; break;
-        default: break;
+    case 1: text = value.bool_value ? "1" : "0"; break;
+    case 2: {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.17g", value.num_value);
+        text = buf;
+        break;
+    }
+    case 3: text = value.str_value; break;
+    default: break;
     }
     host.set_spawn_component_value(component, field, text);
 }

@@ -11,7 +11,7 @@ namespace kr::phys {
 namespace {
 
 constexpr int kTileSize = 64;
-constexpr int64_t kKeyBias = 1000000;  // corners must lie above -kKeyBias
+constexpr int64_t kKeyBias = 1000000;                         // corners must lie above -kKeyBias
 constexpr int64_t kKeyLimit = (int64_t(1) << 30) - kKeyBias;  // and below this
 constexpr int kDirDx[4] = {0, 0, -1, 1};
 constexpr int kDirDy[4] = {-1, 1, 0, 0};
@@ -82,8 +82,7 @@ public:
             const uint8_t* up = cells.data() + size_t(j) * gw;
             const uint8_t* down = up + gw;
             for (int i = 0; i <= cw; ++i)
-                cases_[size_t(j) * cells_w_ + i] =
-                    uint8_t(corner_case_bits(up[i], up[i + 1], down[i], down[i + 1]));
+                cases_[size_t(j) * cells_w_ + i] = uint8_t(corner_case_bits(up[i], up[i + 1], down[i], down[i + 1]));
         }
     }
     int at(int x, int y) const {
@@ -172,11 +171,11 @@ int corner_case_bits(bool up_left, bool up_right, bool down_left, bool down_righ
 
 bool edge_exists(int c, int dir) {
     switch (dir) {
-        case kDirUp: return (c & 3) == 1;
-        case kDirDown: return (c & 12) == 8;
-        case kDirLeft: return (c & 5) == 4;
-        case kDirRight: return (c & 10) == 2;
-        default: return false;
+    case kDirUp: return (c & 3) == 1;
+    case kDirDown: return (c & 12) == 8;
+    case kDirLeft: return (c & 5) == 4;
+    case kDirRight: return (c & 10) == 2;
+    default: return false;
     }
 }
 

@@ -17,8 +17,8 @@ struct RigidShape {
     double centroid_x = 0.0;    // mean of the solid pixel centres, mask pixels
     double centroid_y = 0.0;
     double pixel_count = 1.0;
-    double moment = 1.0;  // sum of squared centre distances from the centroid, >= 1
-    double radius = 1.0;  // farthest solid pixel centre from the centroid, plus 1
+    double moment = 1.0;                // sum of squared centre distances from the centroid, >= 1
+    double radius = 1.0;                // farthest solid pixel centre from the centroid, plus 1
     std::vector<phys::DPoint> outline;  // boundary pixel centres relative to the centroid, <= 127
 };
 

@@ -24,8 +24,10 @@ constexpr int64_t kLinkReach = 5;  // cells between a border point and a corner,
 TerrainContours terrain_tile_contours(const SolidTest& solid, int tx, int ty, float tolerance) {
     TerrainContours out;
     const EdgeChains chains = trace_tile_edges(solid, kTile * tx, kTile * ty);
-    for (const std::vector<IPoint>& chain : chains.open_chains) out.polylines.push_back(simplify_open(chain, tolerance));
-    for (const std::vector<IPoint>& loop : chains.closed_loops) out.polylines.push_back(simplify_closed(loop, tolerance));
+    for (const std::vector<IPoint>& chain : chains.open_chains)
+        out.polylines.push_back(simplify_open(chain, tolerance));
+    for (const std::vector<IPoint>& loop : chains.closed_loops)
+        out.polylines.push_back(simplify_closed(loop, tolerance));
     return out;
 }
 

@@ -15,8 +15,6 @@ bool DynamicLibrary::open(const std::string& path, bool global) {
     return handle_ != nullptr;
 }
 
-void* DynamicLibrary::symbol(const char* name) const {
-    return handle_ != nullptr ? ::dlsym(handle_, name) : nullptr;
-}
+void* DynamicLibrary::symbol(const char* name) const { return handle_ != nullptr ? ::dlsym(handle_, name) : nullptr; }
 
 }  // namespace kr

@@ -39,8 +39,7 @@ SharedMemory& SharedMemory::operator=(SharedMemory&& other) noexcept {
 }
 
 bool SharedMemory::is_valid_name(const std::string& name) {
-    return !name.empty() && name.size() <= 200 && name.find('/') == std::string::npos &&
-           name != "." && name != "..";
+    return !name.empty() && name.size() <= 200 && name.find('/') == std::string::npos && name != "." && name != "..";
 }
 
 bool SharedMemory::create(const std::string& name, std::size_t size) {
@@ -70,8 +69,7 @@ bool SharedMemory::map(std::size_t size) {
     if (fd_ < 0 || view_ != nullptr || size == 0) return false;
     // Touching pages past the end of the object would fault, so a short object is refused.
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || st.st_size < 0 || static_cast<std::size_t>(st.st_size) < size)
-        return false;
+    if (::fstat(fd_, &st) != 0 || st.st_size < 0 || static_cast<std::size_t>(st.st_size) < size) return false;
     void* view = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
     if (view == MAP_FAILED) return false;
     view_ = view;

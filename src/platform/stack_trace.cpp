@@ -64,8 +64,7 @@ void load_program_symbols() {
         for (uint64_t off = 0; off + sizeof(Elf64_Sym) <= sh.sh_size; off += sizeof(Elf64_Sym)) {
             Elf64_Sym sym;
             std::memcpy(&sym, elf.data() + sh.sh_offset + off, sizeof sym);
-            if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_value == 0 || sym.st_name >= strtab.sh_size)
-                continue;
+            if (ELF64_ST_TYPE(sym.st_info) != STT_FUNC || sym.st_value == 0 || sym.st_name >= strtab.sh_size) continue;
             const char* raw = elf.data() + strtab.sh_offset + sym.st_name;
             if (!std::memchr(raw, 0, strtab.sh_size - sym.st_name)) continue;
             int status = 0;

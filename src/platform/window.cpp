@@ -17,25 +17,55 @@ struct KeyPair {
 };
 
 constexpr KeyPair kKeys[] = {
-    {SDLK_BACKSPACE, vk::Back}, {SDLK_TAB, vk::Tab}, {SDLK_RETURN, vk::Return}, {SDLK_ESCAPE, vk::Escape},
-    {SDLK_SPACE, vk::Space}, {SDLK_PAGEUP, vk::Prior}, {SDLK_PAGEDOWN, vk::Next}, {SDLK_END, vk::End},
-    {SDLK_HOME, vk::Home}, {SDLK_LEFT, vk::Left}, {SDLK_UP, vk::Up}, {SDLK_RIGHT, vk::Right},
-    {SDLK_DOWN, vk::Down}, {SDLK_INSERT, vk::Insert}, {SDLK_DELETE, vk::Delete}, {SDLK_PAUSE, vk::Pause},
-    {SDLK_CAPSLOCK, vk::Capital}, {SDLK_LSHIFT, vk::Shift}, {SDLK_RSHIFT, vk::Shift},
-    {SDLK_LCTRL, vk::Control}, {SDLK_RCTRL, vk::Control}, {SDLK_LALT, vk::Menu}, {SDLK_RALT, vk::Menu},
-    {SDLK_KP_MULTIPLY, vk::Multiply}, {SDLK_KP_PLUS, vk::Add}, {SDLK_KP_MINUS, vk::Subtract},
-    {SDLK_KP_PERIOD, vk::Decimal}, {SDLK_KP_DIVIDE, vk::Divide}, {SDLK_KP_ENTER, vk::Return},
-    {SDLK_SEMICOLON, vk::OemSemicolon}, {SDLK_EQUALS, vk::OemPlus}, {SDLK_PLUS, vk::OemPlus},
-    {SDLK_COMMA, vk::OemComma}, {SDLK_MINUS, vk::OemMinus}, {SDLK_PERIOD, vk::OemPeriod},
-    {SDLK_SLASH, vk::OemSlash}, {SDLK_BACKQUOTE, vk::OemTilde}, {SDLK_LEFTBRACKET, vk::OemOpenBracket},
-    {SDLK_BACKSLASH, vk::OemBackslash}, {SDLK_RIGHTBRACKET, vk::OemCloseBracket}, {SDLK_QUOTE, vk::OemQuote},
+    {SDLK_BACKSPACE, vk::Back},
+    {SDLK_TAB, vk::Tab},
+    {SDLK_RETURN, vk::Return},
+    {SDLK_ESCAPE, vk::Escape},
+    {SDLK_SPACE, vk::Space},
+    {SDLK_PAGEUP, vk::Prior},
+    {SDLK_PAGEDOWN, vk::Next},
+    {SDLK_END, vk::End},
+    {SDLK_HOME, vk::Home},
+    {SDLK_LEFT, vk::Left},
+    {SDLK_UP, vk::Up},
+    {SDLK_RIGHT, vk::Right},
+    {SDLK_DOWN, vk::Down},
+    {SDLK_INSERT, vk::Insert},
+    {SDLK_DELETE, vk::Delete},
+    {SDLK_PAUSE, vk::Pause},
+    {SDLK_CAPSLOCK, vk::Capital},
+    {SDLK_LSHIFT, vk::Shift},
+    {SDLK_RSHIFT, vk::Shift},
+    {SDLK_LCTRL, vk::Control},
+    {SDLK_RCTRL, vk::Control},
+    {SDLK_LALT, vk::Menu},
+    {SDLK_RALT, vk::Menu},
+    {SDLK_KP_MULTIPLY, vk::Multiply},
+    {SDLK_KP_PLUS, vk::Add},
+    {SDLK_KP_MINUS, vk::Subtract},
+    {SDLK_KP_PERIOD, vk::Decimal},
+    {SDLK_KP_DIVIDE, vk::Divide},
+    {SDLK_KP_ENTER, vk::Return},
+    {SDLK_SEMICOLON, vk::OemSemicolon},
+    {SDLK_EQUALS, vk::OemPlus},
+    {SDLK_PLUS, vk::OemPlus},
+    {SDLK_COMMA, vk::OemComma},
+    {SDLK_MINUS, vk::OemMinus},
+    {SDLK_PERIOD, vk::OemPeriod},
+    {SDLK_SLASH, vk::OemSlash},
+    {SDLK_BACKQUOTE, vk::OemTilde},
+    {SDLK_LEFTBRACKET, vk::OemOpenBracket},
+    {SDLK_BACKSLASH, vk::OemBackslash},
+    {SDLK_RIGHTBRACKET, vk::OemCloseBracket},
+    {SDLK_QUOTE, vk::OemQuote},
 };
 
 int sdl_keycode_from_virtual_key(int key) {
     if (key >= 'A' && key <= 'Z') return SDLK_a + (key - 'A');
     if (key >= '0' && key <= '9') return SDLK_0 + (key - '0');
     if (key >= vk::F1 && key <= vk::F12) return SDLK_F1 + (key - vk::F1);
-    if (key >= vk::Numpad0 && key <= vk::Numpad0 + 9) return key == vk::Numpad0 ? SDLK_KP_0 : SDLK_KP_1 + (key - vk::Numpad0 - 1);
+    if (key >= vk::Numpad0 && key <= vk::Numpad0 + 9)
+        return key == vk::Numpad0 ? SDLK_KP_0 : SDLK_KP_1 + (key - vk::Numpad0 - 1);
     if (key == vk::LShift) return SDLK_LSHIFT;
     if (key == vk::RShift) return SDLK_RSHIFT;
     if (key == vk::LControl) return SDLK_LCTRL;
@@ -72,8 +102,10 @@ Window::Window(const WindowOptions& options) {
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                options.client_width, options.client_height, flags);
     if (!window_) throw std::runtime_error("CreateWindow failed");
-    if (options.min_client_width > 0) SDL_SetWindowMinimumSize(window_, options.min_client_width, options.min_client_height);
-    if (options.max_client_width > 0) SDL_SetWindowMaximumSize(window_, options.max_client_width, options.max_client_height);
+    if (options.min_client_width > 0)
+        SDL_SetWindowMinimumSize(window_, options.min_client_width, options.min_client_height);
+    if (options.max_client_width > 0)
+        SDL_SetWindowMaximumSize(window_, options.max_client_width, options.max_client_height);
     SDL_ShowWindow(window_);
 }
 
@@ -108,9 +140,12 @@ void Window::pump(std::vector<WindowEvent>& out) {
             w.key = virtual_key_from_sdl(e.key.keysym.sym);
             w.repeat = e.key.repeat != 0;
             const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
-            if (e.type == SDL_KEYUP) w.kind = WindowEventKind::KeyUp;
-            else if (alt || w.key == vk::F10) w.kind = WindowEventKind::SysKeyDown;
-            else w.kind = WindowEventKind::KeyDown;
+            if (e.type == SDL_KEYUP)
+                w.kind = WindowEventKind::KeyUp;
+            else if (alt || w.key == vk::F10)
+                w.kind = WindowEventKind::SysKeyDown;
+            else
+                w.kind = WindowEventKind::KeyDown;
             break;
         }
         case SDL_TEXTINPUT:
@@ -129,9 +164,12 @@ void Window::pump(std::vector<WindowEvent>& out) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            if (e.button.button == SDL_BUTTON_LEFT) w.kind = down ? WindowEventKind::LeftDown : WindowEventKind::LeftUp;
-            else if (e.button.button == SDL_BUTTON_RIGHT) w.kind = down ? WindowEventKind::RightDown : WindowEventKind::RightUp;
-            else continue;
+            if (e.button.button == SDL_BUTTON_LEFT)
+                w.kind = down ? WindowEventKind::LeftDown : WindowEventKind::LeftUp;
+            else if (e.button.button == SDL_BUTTON_RIGHT)
+                w.kind = down ? WindowEventKind::RightDown : WindowEventKind::RightUp;
+            else
+                continue;
             w.x = e.button.x;
             w.y = e.button.y;
             break;

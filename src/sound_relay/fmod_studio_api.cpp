@@ -39,8 +39,7 @@ std::string resolve_fmod_studio_api(const DynamicLibrary& lib, FmodStudioApi& ap
 
 void resolve_fmod_describe_api(const DynamicLibrary& lib, FmodStudioApi& api) {
     resolve(lib, "FMOD_Studio_EventDescription_GetParameterDescriptionCount", api.description_get_parameter_count);
-    resolve(lib, "FMOD_Studio_EventDescription_GetParameterDescriptionByIndex",
-            api.description_get_parameter_by_index);
+    resolve(lib, "FMOD_Studio_EventDescription_GetParameterDescriptionByIndex", api.description_get_parameter_by_index);
     resolve(lib, "FMOD_Studio_EventDescription_GetParameterLabelByIndex", api.description_get_parameter_label);
 }
 

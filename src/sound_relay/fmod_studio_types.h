@@ -59,8 +59,8 @@ inline constexpr int kStopImmediate = 1;
 inline constexpr std::uint32_t kParameterLabeled = 32;
 
 using SystemCreateFn = Result (*)(System** system, unsigned header_version);
-using SystemInitializeFn = Result (*)(System* system, int max_channels, unsigned studio_flags,
-                                      unsigned core_flags, void* extra_driver_data);
+using SystemInitializeFn = Result (*)(System* system, int max_channels, unsigned studio_flags, unsigned core_flags,
+                                      void* extra_driver_data);
 using SystemUpdateFn = Result (*)(System* system);
 using SystemReleaseFn = Result (*)(System* system);
 using SystemLoadBankFileFn = Result (*)(System* system, const char* filename, unsigned flags, Bank** bank);
@@ -82,8 +82,7 @@ using DescriptionGetPathFn = Result (*)(EventDescription* description, char* pat
 using DescriptionGetParameterDescriptionCountFn = Result (*)(EventDescription* description, int* count);
 using DescriptionGetParameterDescriptionByIndexFn = Result (*)(EventDescription* description, int index,
                                                                ParameterDescription* parameter);
-using DescriptionGetParameterLabelByIndexFn = Result (*)(EventDescription* description, int index,
-                                                         int label_index, char* label, int size,
-                                                         int* retrieved);
+using DescriptionGetParameterLabelByIndexFn = Result (*)(EventDescription* description, int index, int label_index,
+                                                         char* label, int size, int* retrieved);
 
 }  // namespace kr::fmod

@@ -25,47 +25,42 @@ void SoundRelay::handle(const AudioCommand& c) {
     std::size_t slot = instance_slot(c.id);
     InstanceSlot& entry = slots_[slot];
     switch (static_cast<AudioCommandType>(c.type)) {
-        case AudioCommandType::Play:
-        case AudioCommandType::Start:
-            play(c);
-            break;
-        case AudioCommandType::SetPosition:
-            if (entry.instance == nullptr) break;
-            {
-                fmod::Attributes3d a = fmod_3d_attributes(c.x, c.y, c.z, c.x - entry.last_x, c.y - entry.last_y);
-                api_.instance_set_3d_attributes(entry.instance, &a);
-            }
-            entry.last_x = c.x;
-            entry.last_y = c.y;
-            break;
-        case AudioCommandType::SetParameter:
-            if (entry.instance != nullptr) api_.instance_set_parameter_by_name(entry.instance, c.text, c.value, 0);
-            break;
-        case AudioCommandType::StopFade:
-        case AudioCommandType::StopNow:
-            if (entry.instance == nullptr) break;
-            api_.instance_stop(entry.instance, c.type == static_cast<std::uint32_t>(AudioCommandType::StopNow)
-                                                   ? fmod::kStopImmediate
-                                                   : fmod::kStopAllowFadeout);
-            drop_slot(slot, entry);
-            break;
-        case AudioCommandType::SetListener: {
-            fmod::Attributes3d a = fmod_3d_attributes(c.x, c.y, c.z, 0, 0);
-            fmod::Vector at{c.x, c.y, c.z};
-            api_.system_set_listener_attributes(system_, 0, &a, &at);
-            break;
+    case AudioCommandType::Play:
+    case AudioCommandType::Start: play(c); break;
+    case AudioCommandType::SetPosition:
+        if (entry.instance == nullptr) break;
+        {
+            fmod::Attributes3d a = fmod_3d_attributes(c.x, c.y, c.z, c.x - entry.last_x, c.y - entry.last_y);
+            api_.instance_set_3d_attributes(entry.instance, &a);
         }
-        case AudioCommandType::SetVolume:
-            if (entry.instance != nullptr) api_.instance_set_volume(entry.instance, c.value);
-            break;
-        case AudioCommandType::Quit:
-            quit_ = true;
-            break;
-        case AudioCommandType::Release:
-            if (entry.instance != nullptr) drop_slot(slot, entry);
-            break;
-        default:
-            break;
+        entry.last_x = c.x;
+        entry.last_y = c.y;
+        break;
+    case AudioCommandType::SetParameter:
+        if (entry.instance != nullptr) api_.instance_set_parameter_by_name(entry.instance, c.text, c.value, 0);
+        break;
+    case AudioCommandType::StopFade:
+    case AudioCommandType::StopNow:
+        if (entry.instance == nullptr) break;
+        api_.instance_stop(entry.instance, c.type == static_cast<std::uint32_t>(AudioCommandType::StopNow)
+                                               ? fmod::kStopImmediate
+                                               : fmod::kStopAllowFadeout);
+        drop_slot(slot, entry);
+        break;
+    case AudioCommandType::SetListener: {
+        fmod::Attributes3d a = fmod_3d_attributes(c.x, c.y, c.z, 0, 0);
+        fmod::Vector at{c.x, c.y, c.z};
+        api_.system_set_listener_attributes(system_, 0, &a, &at);
+        break;
+    }
+    case AudioCommandType::SetVolume:
+        if (entry.instance != nullptr) api_.instance_set_volume(entry.instance, c.value);
+        break;
+    case AudioCommandType::Quit: quit_ = true; break;
+    case AudioCommandType::Release:
+        if (entry.instance != nullptr) drop_slot(slot, entry);
+        break;
+    default: break;
     }
 }
 
@@ -73,7 +68,10 @@ void SoundRelay::play(const AudioCommand& c) {
     bool tracked = c.type == static_cast<std::uint32_t>(AudioCommandType::Start);
     fmod::EventDescription* description = descriptions_->get(c.text);
     if (log_ != nullptr) {
-        std::fprintf(log_, "%s %s (%.0f, %.0f)\n", description == nullptr ? "MISSING" : tracked ? "start" : "play",
+        std::fprintf(log_, "%s %s (%.0f, %.0f)\n",
+                     description == nullptr ? "MISSING"
+                     : tracked              ? "start"
+                                            : "play",
                      c.text, c.x, c.y);
         std::fflush(log_);
     }

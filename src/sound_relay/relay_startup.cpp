@@ -156,8 +156,8 @@ void SoundRelay::write_describe_file(const std::string& events, const char* file
     std::size_t begin = 0;
     while (true) {
         std::size_t semicolon = events.find(';', begin);
-        std::string piece = events.substr(begin, semicolon == std::string::npos ? std::string::npos
-                                                                                 : semicolon - begin);
+        std::string piece =
+            events.substr(begin, semicolon == std::string::npos ? std::string::npos : semicolon - begin);
         fmod::EventDescription* description = nullptr;
         if (piece.empty() || api_.system_get_event(system_, piece.c_str(), &description) != fmod::kOk) {
             std::fprintf(file, "%s: missing\n", piece.c_str());
@@ -171,9 +171,8 @@ void SoundRelay::write_describe_file(const std::string& events, const char* file
                 fmod::ParameterDescription p;
                 std::memset(&p, 0, sizeof p);
                 api_.description_get_parameter_by_index(description, i, &p);
-                std::fprintf(file, "  %s [%g .. %g] default %g type %d flags %u\n",
-                             p.name != nullptr ? p.name : "?", p.minimum, p.maximum, p.defaultvalue, p.type,
-                             p.flags);
+                std::fprintf(file, "  %s [%g .. %g] default %g type %d flags %u\n", p.name != nullptr ? p.name : "?",
+                             p.minimum, p.maximum, p.defaultvalue, p.type, p.flags);
                 if (api_.description_get_parameter_label == nullptr || (p.flags & fmod::kParameterLabeled) == 0)
                     continue;
                 char label[128];

@@ -21,10 +21,23 @@ namespace {
 
 // Biomes of the open surface (word 0 bit 24), and of those the ones with
 // ground that lets sky light through (bit 25).
-constexpr const char* kSurfaceBiomes[] = {
-    "hills", "hills2", "mountain_tree", "mountain_top", "mountain_floating_island", "mountain_left_entrance",
-    "mountain_left_stub", "mountain_right", "mountain_right_stub", "mountain_lake", "roadblock", "the_sky",
-    "clouds", "desert", "lake", "rainforest_open", "winter"};
+constexpr const char* kSurfaceBiomes[] = {"hills",
+                                          "hills2",
+                                          "mountain_tree",
+                                          "mountain_top",
+                                          "mountain_floating_island",
+                                          "mountain_left_entrance",
+                                          "mountain_left_stub",
+                                          "mountain_right",
+                                          "mountain_right_stub",
+                                          "mountain_lake",
+                                          "roadblock",
+                                          "the_sky",
+                                          "clouds",
+                                          "desert",
+                                          "lake",
+                                          "rainforest_open",
+                                          "winter"};
 constexpr const char* kOpenGroundBiomes[] = {"hills", "hills2", "desert", "winter", "rainforest_open", "lake"};
 
 template <size_t N>

@@ -45,7 +45,7 @@ struct Area : AreaBuild {
     const CachedCave* cave = nullptr;  // shared by every area of the biome file
     uint32_t colour = 0;
     int32_t chunks_x = 0, chunks_y = 0;
-    std::vector<int32_t> chunk_index;  // -1 for an empty chunk
+    std::vector<int32_t> chunk_index;                                         // -1 for an empty chunk
     std::vector<uint32_t> chunk_materials, chunk_colours, chunk_backgrounds;  // 4096 words per used chunk
 };
 

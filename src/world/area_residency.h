@@ -27,4 +27,4 @@ public:
     virtual void evict_unused() = 0;
 };
 
-} // namespace kr
+}  // namespace kr

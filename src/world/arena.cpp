@@ -8,8 +8,7 @@
 namespace kr {
 
 uint32_t arena_shade(int x, int y) {
-    uint32_t h = static_cast<uint32_t>(x) * static_cast<uint32_t>(-0x746000) ^
-                 static_cast<uint32_t>(y) * 0x13E000u;
+    uint32_t h = static_cast<uint32_t>(x) * static_cast<uint32_t>(-0x746000) ^ static_cast<uint32_t>(y) * 0x13E000u;
     return (h >> 16) & 0xFFu;
 }
 
@@ -22,8 +21,7 @@ public:
     // Inclusive rectangle; a material the table lacks draws nothing.
     void fill(const char* material, int x0, int x1, int y0, int y1) {
         const MaterialDef* m = materials_.find(material);
-        if (!m)
-            return;
+        if (!m) return;
         fill_index(static_cast<uint32_t>(m->index), x0, x1, y0, y1);
     }
 
@@ -78,8 +76,8 @@ const ArenaRect kMudpoolScene[] = {
 
 // Drawn after the floor and the four pairs of posts.
 const ArenaRect kMixPools[] = {
-    {"lava", 46, 153, 300, 335},         {"acid", 196, 303, 300, 335}, {"rock_static", 210, 289, 286, 299},
-    {"oil", 346, 453, 300, 335},         {"water", 496, 603, 300, 335}, {"oil", 496, 603, 290, 299},
+    {"lava", 46, 153, 300, 335}, {"acid", 196, 303, 300, 335},  {"rock_static", 210, 289, 286, 299},
+    {"oil", 346, 453, 300, 335}, {"water", 496, 603, 300, 335}, {"oil", 496, 603, 290, 299},
 };
 
 void draw(ArenaPainter& p, std::span<const ArenaRect> rects) {
@@ -104,8 +102,7 @@ void draw_mix_scene(ArenaPainter& p) {
 
 std::vector<uint32_t> build_arena(const MaterialTable& materials, const std::string& scene) {
     std::vector<uint32_t> cells(static_cast<size_t>(kArenaW) * kArenaH, 0u);
-    if (!materials.find("rock_static"))
-        throw std::runtime_error("rock_static material missing");
+    if (!materials.find("rock_static")) throw std::runtime_error("rock_static material missing");
     ArenaPainter p(materials, cells);
     draw_base_frame(p);
     if (scene == "fire") {

@@ -19,9 +19,7 @@ inline double attr_double(const XmlElement& e, const char* name, double def) {
     return v ? std::atof(v->c_str()) : def;
 }
 
-inline float attr_float(const XmlElement& e, const char* name, float def) {
-    return float(attr_double(e, name, def));
-}
+inline float attr_float(const XmlElement& e, const char* name, float def) { return float(attr_double(e, name, def)); }
 
 // True when the decimal value is not 0 (a text that reads as NaN counts as true).
 inline bool attr_flag(const XmlElement& e, const char* name, bool def) {

@@ -16,9 +16,9 @@ namespace kr {
 namespace {
 
 constexpr const char* kNoiseTypes[] = {"IQ2_SIMPLEX1234", "IQ_SIMPLEX", "SIN_CAPPED_EVERYTHING", "SIN_CAPPED_SIMPLEX"};
-constexpr const char* kInsideNoiseTypes[] = {"IQNoise",    "DirtyPeeNoise", "QemNoise",
-                                              "WhiteNoise", "MixNoise",      "SimplexNoise",
-                                              "STB_Perlin", "FastBlockNoise", "SimplexNoise1234"};
+constexpr const char* kInsideNoiseTypes[] = {"IQNoise",    "DirtyPeeNoise",  "QemNoise",
+                                             "WhiteNoise", "MixNoise",       "SimplexNoise",
+                                             "STB_Perlin", "FastBlockNoise", "SimplexNoise1234"};
 
 uint32_t float_bits(float v) {
     uint32_t u;
@@ -140,8 +140,7 @@ void BiomeBlock::gradient_range(float x, float offset, float& start, float& end)
     }
     const float scale = f(kWordGradientNoiseScale);
     const float u = (x + offset) * scale;
-    const float start_noise =
-        mode == 2 ? simplex_fbm_2d(u, scale * start) : float(simplex_noise_2d(u, scale * start));
+    const float start_noise = mode == 2 ? simplex_fbm_2d(u, scale * start) : float(simplex_noise_2d(u, scale * start));
     const float end_noise = float(simplex_noise_2d(u, scale * end));
     start = start_noise * f(kWordGradientLowNoise) + start;
     end = end_noise * f(kWordGradientHighNoise) + end;
@@ -156,9 +155,8 @@ float BiomeBlock::inside_noise(float x, float y, uint32_t seed) const {
         v += float(seed) * 2.331e-5f;
     }
     const int type = inside_noise_type();
-    float n = (fl & kBlockInsideFbm)
-                  ? fbm_octaves([type](float a, float b) { return noise_by_type(type, a, b); }, u, v)
-                  : noise_by_type(type, u, v);
+    float n = (fl & kBlockInsideFbm) ? fbm_octaves([type](float a, float b) { return noise_by_type(type, a, b); }, u, v)
+                                     : noise_by_type(type, u, v);
     if (fl & kBlockInsideSquared) n = n * n;
     if (fl & kBlockInsideClamped) n = std::max(std::min(n, f(kWordInsideScaleMax)), f(kWordInsideScaleMin));
     if (fl & kBlockInsideScaled)

@@ -87,15 +87,13 @@ void read_topology(const XmlElement& t, BiomeInfo& b) {
     b.audio_ambience_surface = attr_text(t, "audio_ambience_surface");
     b.topology_name = attr_text(t, "name");
     b.audio_music_energy_coeff = attr_float(t, "audio_music_energy_coeff", b.audio_music_energy_coeff);
-    b.audio_music_forced_quietness_duration_seconds = attr_float(
-        t, "audio_music_forced_quietness_duration_seconds", b.audio_music_forced_quietness_duration_seconds);
+    b.audio_music_forced_quietness_duration_seconds =
+        attr_float(t, "audio_music_forced_quietness_duration_seconds", b.audio_music_forced_quietness_duration_seconds);
     b.audio_music_no_forced_quietness = attr_flag(t, "audio_music_no_forced_quietness", false);
     b.audio_music_trigger_without_danger = attr_flag(t, "audio_music_trigger_without_danger", false);
 }
 
-bool ends_with_lua(const std::string& path) {
-    return path.size() > 4 && path.compare(path.size() - 4, 4, ".lua") == 0;
-}
+bool ends_with_lua(const std::string& path) { return path.size() > 4 && path.compare(path.size() - 4, 4, ".lua") == 0; }
 
 }  // namespace
 
@@ -246,8 +244,8 @@ void BiomeMap::cell_of(int x, int y, int& out_cx, int& out_cy) const {
         bool when;
         int dx, dy;
     } candidates[8] = {
-        {left, -1, 0},           {top, 0, -1},           {right, 1, 0},          {bottom, 0, 1},
-        {left && top, -1, -1},   {left && bottom, -1, 1}, {right && top, 1, -1}, {right && bottom, 1, 1},
+        {left, -1, 0},           {top, 0, -1},          {right, 1, 0},           {bottom, 0, 1}, {left && top, -1, -1},
+        {left && bottom, -1, 1}, {right && top, 1, -1}, {right && bottom, 1, 1},
     };
     const BiomeInfo* n = nullptr;
     bool chosen = false;

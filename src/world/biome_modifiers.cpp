@@ -28,17 +28,28 @@ bool set_biome_value_field(BiomeValues& v, const std::string& field, const std::
         return int32_t(std::clamp(d, -128.0, 255.0));
     };
     const float number = float(std::atof(text.c_str()));
-    if (field == "dust_amount") v.dust_amount = number;
-    else if (field == "projectile_drag_coeff") v.projectile_drag_coeff = number;
-    else if (field == "entity_gravity_y_multiplier") v.entity_gravity_y_multiplier = number;
-    else if (field == "fog_of_war_delta") v.fog_of_war_delta = clamped();
-    else if (field == "fire_extinguish_chance") v.fire_extinguish_chance = clamped();
-    else if (field == "reaction_freeze_chance") v.reaction_freeze_chance = clamped();
-    else if (field == "reaction_unfreeze_chance") v.reaction_unfreeze_chance = clamped();
-    else if (field == "random_water_stains_chance") v.random_water_stains_chance = clamped();
-    else if (field == "random_water_stains_amount") v.random_water_stains_amount = clamped();
-    else if (field == "everything_is_conductive") v.everything_is_conductive = text == "1" || text == "true";
-    else return false;
+    if (field == "dust_amount")
+        v.dust_amount = number;
+    else if (field == "projectile_drag_coeff")
+        v.projectile_drag_coeff = number;
+    else if (field == "entity_gravity_y_multiplier")
+        v.entity_gravity_y_multiplier = number;
+    else if (field == "fog_of_war_delta")
+        v.fog_of_war_delta = clamped();
+    else if (field == "fire_extinguish_chance")
+        v.fire_extinguish_chance = clamped();
+    else if (field == "reaction_freeze_chance")
+        v.reaction_freeze_chance = clamped();
+    else if (field == "reaction_unfreeze_chance")
+        v.reaction_unfreeze_chance = clamped();
+    else if (field == "random_water_stains_chance")
+        v.random_water_stains_chance = clamped();
+    else if (field == "random_water_stains_amount")
+        v.random_water_stains_amount = clamped();
+    else if (field == "everything_is_conductive")
+        v.everything_is_conductive = text == "1" || text == "true";
+    else
+        return false;
     return true;
 }
 

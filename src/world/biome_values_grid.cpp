@@ -15,7 +15,8 @@ const BiomeValues& biome_values_at(const BiomeMap& map, double x, double y) {
         grid.assign(size_t(w) * size_t(h), BiomeValues{});
         for (int cy = 0; cy < h; ++cy)
             for (int cx = 0; cx < w; ++cx)
-                if (const BiomeInfo* b = map.biome_at(cx, cy)) grid[size_t(cy) * w + cx] = biome_values(b->biome_filename);
+                if (const BiomeInfo* b = map.biome_at(cx, cy))
+                    grid[size_t(cy) * w + cx] = biome_values(b->biome_filename);
         built_for = &map;
     }
     const int cx = biome_cell_x(x), cy = biome_cell_y(y);

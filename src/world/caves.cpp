@@ -9,8 +9,8 @@
 #include "data/image.h"
 #include "data/wak.h"
 #include "data/xml.h"
-#include "world/attr_text.h"
 #include "lua/seed_state.h"
+#include "world/attr_text.h"
 
 namespace kr {
 
@@ -119,8 +119,8 @@ struct Carver {
     }
 
     // One path from the top edge: stamps a shrinking trail while drifting sideways.
-    void path(float x, int steps, float& size, float& str, float& drift, float size_lo, float size_hi,
-              float drift_step, float drift_limit) {
+    void path(float x, int steps, float& size, float& str, float& drift, float size_lo, float size_hi, float drift_step,
+              float drift_limit) {
         float y = 0;
         for (int st = 0; st < steps; ++st) {
             float ua = rnd.u(), ub = rnd.u();
@@ -249,8 +249,7 @@ void generate_caves(CaveGrid& out, const BitmapCavesConfig& c, const CaveSeed& s
                 surface = true;
                 const float q = W / float(m);
                 const float uC = rnd.u(), uD = rnd.u();
-                x = int(uD * 0.9f * q - 0.45f * q) + int(uC * 0.9f * q - 0.45f * q) +
-                    int(float(w / m) * float(ci));
+                x = int(uD * 0.9f * q - 0.45f * q) + int(uC * 0.9f * q - 0.45f * q) + int(float(w / m) * float(ci));
                 x = std::max(std::min(x, w - 5), 5);
                 y = rnd.trunc_of(6.0);
                 const int t = rnd.trunc_of(3.0);

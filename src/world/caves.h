@@ -71,8 +71,8 @@ using CaveStructureLoader =
 
 // False when the file cannot be read or has no Topology/BitmapCaves; XML
 // errors pass to the caller.
-bool read_bitmap_caves(const Wak& archive, const std::string& biome_path, BitmapCavesConfig& out,
-                       bool& small_enemies, bool& items);
+bool read_bitmap_caves(const Wak& archive, const std::string& biome_path, BitmapCavesConfig& out, bool& small_enemies,
+                       bool& items);
 // Whether a script (or a file it dofiles, up to three levels deep) defines a function.
 bool script_defines_function(const Wak& archive, const std::string& path, const std::string& name,
                              std::set<std::string>& visited, int depth);

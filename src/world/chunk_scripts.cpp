@@ -49,8 +49,7 @@ void run_forcemod(LuaHost& host) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos) return;
     const std::string lua = "local _g = get_modifier_mappings; get_modifier_mappings = function() local r = _g(); r['" +
-                            text.substr(0, colon) + "'] = get_modifier('" + text.substr(colon + 1) +
-                            "'); return r end";
+                            text.substr(0, colon) + "'] = get_modifier('" + text.substr(colon + 1) + "'); return r end";
     std::string error;
     host.run_string(lua, "forcemod", &error);
 }
@@ -131,7 +130,8 @@ bool run_chunk_scripts(const Wak& archive, const BiomeMap& map, uint32_t seed, i
         run_forcemod(host);
         if (host.has_function("biome_modifiers_inject_spawns")) {
             std::string inject_error;
-            if (!host.call_function("biome_modifiers_inject_spawns", {LVal::string(std::string(biome->name))}, &inject_error) &&
+            if (!host.call_function("biome_modifiers_inject_spawns", {LVal::string(std::string(biome->name))},
+                                    &inject_error) &&
                 world_switches().mod_log)
                 std::fprintf(stderr, "inject spawns %s: %s%c", biome->name.c_str(), inject_error.c_str(), '\n');
         }

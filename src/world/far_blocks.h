@@ -48,13 +48,13 @@ struct FarBlocks {
     std::vector<FarChunkSlot> slots = std::vector<FarChunkSlot>(kFarSlots);
     std::unordered_map<uint64_t, int> slot_of_key;
     int32_t origin_x = kFarOriginUnset, origin_y = kFarOriginUnset;
-    uint32_t* map = nullptr;          // the mapped farMap words; null while there is none
-    const int32_t* read = nullptr;    // the mapped farRead words
-    bool jobs = false;                // far blocks are being generated or read back
+    uint32_t* map = nullptr;             // the mapped farMap words; null while there is none
+    const int32_t* read = nullptr;       // the mapped farRead words
+    bool jobs = false;                   // far blocks are being generated or read back
     std::vector<FarStoredCells> stored;  // emptied at the start of each step
     std::vector<uint32_t> readback;      // slots copied to farRead this frame
     FarHold hold;
-    bool log = false;                 // KR_FARLOG
+    bool log = false;  // KR_FARLOG
 };
 
 // Writes the map word of a chunk when the map exists and holds the chunk.
@@ -77,4 +77,4 @@ void release_strip_slots(FarBlocks& far, int ox, int oy, int sx, int sy);
 // slots off the map that the GPU no longer needs are released.
 void settle_far_readbacks(FarBlocks& far, WorldStore& store, int view_x, int view_y);
 
-} // namespace kr
+}  // namespace kr

@@ -65,4 +65,4 @@ int32_t GeneratedCells::material_at(int x, int y) {
     return a->rules.material_at(d, x, y);
 }
 
-} // namespace kr
+}  // namespace kr

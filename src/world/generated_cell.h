@@ -31,4 +31,4 @@ private:
     std::map<const Area*, WangTerrain> terrains_;
 };
 
-} // namespace kr
+}  // namespace kr

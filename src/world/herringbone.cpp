@@ -18,8 +18,8 @@ int kr_wang_rand() { return int(kr::wang_rng_next(*g_attempt_state)); }
 #define STB_HBWANG_RAND() kr_wang_rand()
 #define STB_HBWANG_MAX_X 1024
 #define STB_HBWANG_MAX_Y 1024
-#define STB_HBWANG_ASSERT(x) \
-    do {                     \
+#define STB_HBWANG_ASSERT(x)                                                  \
+    do {                                                                      \
         if (!(x)) throw std::runtime_error("stb_herringbone_wang_tile: " #x); \
     } while (0)
 #define STB_HBWANG_STATIC

@@ -80,8 +80,7 @@ BiomeMaterialRules load_biome_material_rules(const Wak& archive, const std::stri
     for (const auto& c : list->children)
         if (c->name == "MaterialComponent")
             sorted.push_back({std::atoi(c->attr("material_index", "0").c_str()), c.get()});
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     std::map<const XmlElement*, std::map<std::string, std::string>> overrides;
     if (set_values)

@@ -123,8 +123,7 @@ void accept_recorded_scene(SceneContext& ctx, const SpawnRecord& record) {
     }
     if (!load_scene_image(ctx.archive, material, scene.material)) return;
     if (!colours.empty() && !load_scene_image(ctx.archive, colours, scene.colours)) scene.colours = Image{};
-    if (!background.empty() && !load_scene_image(ctx.archive, background, scene.background))
-        scene.background = Image{};
+    if (!background.empty() && !load_scene_image(ctx.archive, background, scene.background)) scene.background = Image{};
     if (ctx.scene_keys.count({scene.y, scene.x, material})) return;
     const int number = int(ctx.scenes.size());
     if (refused_by_switches(number)) return;
@@ -285,9 +284,9 @@ void fill_outside(SceneContext& ctx) {
             auto known = air_biomes.find(b->color);
             if (known == air_biomes.end()) {
                 std::vector<uint8_t> bytes;
-                const bool has_rules = ctx.archive.read(b->biome_filename, bytes) &&
-                                       std::string(bytes.begin(), bytes.end()).find("<MaterialComponent") !=
-                                           std::string::npos;
+                const bool has_rules =
+                    ctx.archive.read(b->biome_filename, bytes) &&
+                    std::string(bytes.begin(), bytes.end()).find("<MaterialComponent") != std::string::npos;
                 known = air_biomes.emplace(b->color, !has_rules).first;
             }
             if (known->second) code = uint16_t(ctx.air + 1);

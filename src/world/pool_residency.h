@@ -31,8 +31,8 @@ struct PoolEntry {
     int32_t row = 0;  // 0 to 2
     uint32_t offset = 0;
     uint32_t words = 0;
-    bool used = false;   // acquired in the current pass
-    int32_t holds = 0;   // tables the GPU may still read that use it
+    bool used = false;  // acquired in the current pass
+    int32_t holds = 0;  // tables the GPU may still read that use it
 };
 
 struct SceneChunkEntry {
@@ -91,10 +91,10 @@ public:
     bool evicted = false;
     bool chunk_pool_warned = false;
 
-    uint64_t pass = 0;                 // passes begun
-    PassKeys building;                 // keys of the latest pass
-    std::vector<PassKeys> held;        // passes whose tables the GPU may read
-    uint64_t shown_pass = 0;           // 0 before the first table is shown
+    uint64_t pass = 0;                                     // passes begun
+    PassKeys building;                                     // keys of the latest pass
+    std::vector<PassKeys> held;                            // passes whose tables the GPU may read
+    uint64_t shown_pass = 0;                               // 0 before the first table is shown
     std::vector<std::pair<uint64_t, uint64_t>> in_flight;  // (frame, pass)
 
 private:
@@ -108,4 +108,4 @@ private:
 // is one, else fallback_words words.
 uint64_t pool_buffer_bytes(const PoolResidency* residency, int row, uint64_t fallback_words);
 
-} // namespace kr
+}  // namespace kr

@@ -16,4 +16,4 @@ struct RegionData {
     std::map<std::string, std::vector<SpawnEntry>> spawns;
 };
 
-} // namespace kr
+}  // namespace kr

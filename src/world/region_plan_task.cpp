@@ -11,28 +11,24 @@ namespace {
 constexpr int32_t kRegionRadius = 1;
 constexpr int32_t kPrefetchRings = 3;
 
-RegionData pack_plan(const AreaGenerator& gen, const RegionPlan& plan, PoolResidency& residency)
-{
+RegionData pack_plan(const AreaGenerator& gen, const RegionPlan& plan, PoolResidency& residency) {
     RegionData data;
     gen.pack_region(data, plan, residency);
     return data;
 }
 
-} // namespace
+}  // namespace
 
-RegionPlan plan_region_task(AreaGenerator& gen, int tile_x, int tile_y, int dir_x, int dir_y)
-{
+RegionPlan plan_region_task(AreaGenerator& gen, int tile_x, int tile_y, int dir_x, int dir_y) {
     RegionPlan plan;
     gen.plan_region(plan, tile_x, tile_y, kRegionRadius);
     gen.prefetch_rings(tile_x, tile_y, kPrefetchRings);
     const auto ahead = tiles_ahead(tile_x, tile_y, dir_x, dir_y);
-    if (!ahead.empty())
-        gen.build_parallel(ahead);
+    if (!ahead.empty()) gen.build_parallel(ahead);
     return plan;
 }
 
-void attach_generator(RegionStreaming& s, AreaGenerator& gen, PoolResidency& residency)
-{
+void attach_generator(RegionStreaming& s, AreaGenerator& gen, PoolResidency& residency) {
     s.residency = &residency;
     s.start_plan = [&gen, &residency](int tx, int ty, int dx, int dy) {
         return std::async(std::launch::async, [&gen, &residency, tx, ty, dx, dy]() -> PackRegion {
@@ -43,8 +39,7 @@ void attach_generator(RegionStreaming& s, AreaGenerator& gen, PoolResidency& res
     s.prefetch_rings = [&gen](int tx, int ty) { gen.prefetch_rings(tx, ty, kPrefetchRings); };
 }
 
-RegionData start_region(RegionStreaming& s, AreaGenerator& gen, int tile_x, int tile_y)
-{
+RegionData start_region(RegionStreaming& s, AreaGenerator& gen, int tile_x, int tile_y) {
     RegionPlan plan;
     gen.plan_region(plan, tile_x, tile_y, kRegionRadius);
     RegionData data = pack_plan(gen, plan, *s.residency);
@@ -55,16 +50,14 @@ RegionData start_region(RegionStreaming& s, AreaGenerator& gen, int tile_x, int 
     return data;
 }
 
-void start_streaming(RegionStreaming& s)
-{
+void start_streaming(RegionStreaming& s) {
     s.residency->show_latest_pass();
     prefetch_areas_async(s, s.current_tile[0], s.current_tile[1]);
     flush_area_uploads(s.residency, kAllAreaUploads, s.upload_areas);
     s.residency->evict_unused();
 }
 
-TeleportHooks teleport_hooks(AreaGenerator& gen, PoolResidency& residency)
-{
+TeleportHooks teleport_hooks(AreaGenerator& gen, PoolResidency& residency) {
     TeleportHooks hooks;
     hooks.plan_and_pack = [&gen, &residency](int tx, int ty) {
         RegionPlan plan;
@@ -74,4 +67,4 @@ TeleportHooks teleport_hooks(AreaGenerator& gen, PoolResidency& residency)
     return hooks;
 }
 
-} // namespace kr
+}  // namespace kr

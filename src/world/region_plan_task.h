@@ -27,4 +27,4 @@ void start_streaming(RegionStreaming& s);
 // A teleport's plan and pack, on the calling thread.
 TeleportHooks teleport_hooks(AreaGenerator& gen, PoolResidency& residency);
 
-} // namespace kr
+}  // namespace kr

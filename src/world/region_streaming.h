@@ -112,7 +112,7 @@ std::pair<int, int> tile_of(double x, double y);
 
 struct LookAhead {
     bool free_camera = false;
-    bool automated = false;         // a --frames run
+    bool automated = false;  // a --frames run
     double player_x = 0, player_y = 0;
     double velocity_x = 0, velocity_y = 0;  // of the player's GPU entity, per tick
     int view_x = 0, view_y = 0;
@@ -125,4 +125,4 @@ void request_look_ahead(RegionStreaming& s, const LookAhead& in);
 // tiles wide four and five tiles ahead; none when standing still.
 std::vector<std::pair<int, int>> tiles_ahead(int tile_x, int tile_y, int dir_x, int dir_y);
 
-} // namespace kr
+}  // namespace kr

@@ -73,8 +73,7 @@ RegionPlan& AreaGenerator::plan_region(RegionPlan& out, int32_t x, int32_t y, in
     for (int32_t i = -(r + 1); i <= r + 1; ++i)
         for (int32_t j = -(r + 1); j <= r + 1; ++j)
             if (std::max(std::abs(i), std::abs(j)) == r + 1) add(x + j, y + i, true);
-    std::sort(out.areas.begin(), out.areas.end(),
-              [](const PlanArea& a, const PlanArea& b) { return a.key < b.key; });
+    std::sort(out.areas.begin(), out.areas.end(), [](const PlanArea& a, const PlanArea& b) { return a.key < b.key; });
     return out;
 }
 
@@ -117,16 +116,15 @@ RegionData& AreaGenerator::pack_region(RegionData& out, const RegionPlan& plan, 
         for (int32_t row = 0; row < a.chunks_y; ++row)
             for (int32_t col = 0; col < a.chunks_x; ++col) {
                 const int32_t c = a.chunk_index[size_t(row) * size_t(a.chunks_x) + size_t(col)];
-                const bool in_window = window.holds_chunk(a.scene_x + kSceneChunkSide * col,
-                                                          a.scene_y + kSceneChunkSide * row);
+                const bool in_window =
+                    window.holds_chunk(a.scene_x + kSceneChunkSide * col, a.scene_y + kSceneChunkSide * row);
                 if (c < 0 || !in_window) {
                     t.push_back(kNone);
                     continue;
                 }
                 const size_t at = size_t(c) * 4096;
                 t.push_back(residency.place_scene_chunks(p.key, c, a.chunk_materials.data() + at,
-                                                         a.chunk_colours.data() + at,
-                                                         a.chunk_backgrounds.data() + at));
+                                                         a.chunk_colours.data() + at, a.chunk_backgrounds.data() + at));
             }
         t[rec + 11] = a.background.empty() ? 0 : residency.acquire_background(p.key, a.background);
         t[rec + 12] = uint32_t(a.background_w);

@@ -26,6 +26,8 @@ inline uint32_t pixel_rgb(uint32_t p) { return (p & 0xffu) << 16 | (p & 0xff00u)
 inline uint32_t pixel_argb(uint32_t p) { return (p & 0xff000000u) | pixel_rgb(p); }
 inline uint32_t pixel_alpha(uint32_t p) { return p >> 24; }
 // The pixel word of a colour 0xAARRGGBB.
-inline uint32_t argb_pixel(uint32_t c) { return (c & 0xff000000u) | (c >> 16 & 0xffu) | (c & 0xff00u) | (c & 0xffu) << 16; }
+inline uint32_t argb_pixel(uint32_t c) {
+    return (c & 0xff000000u) | (c >> 16 & 0xffu) | (c & 0xff00u) | (c & 0xffu) << 16;
+}
 
 }  // namespace kr

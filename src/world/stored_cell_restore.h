@@ -22,4 +22,4 @@ void restore_scrolled(RestoreOverlay& overlay, const ChunkCells& chunks, int vie
 // Last frame's entries go back to -1.
 void reset_restore_overlay(RestoreOverlay& overlay);
 
-} // namespace kr
+}  // namespace kr

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "world/lattice_noise.h"
 #include "lua/seed_state.h"
+#include "world/lattice_noise.h"
 
 namespace kr {
 
@@ -58,11 +58,11 @@ float value_noise_2d(float n, float fx, float fy) {
 
 float noise_by_type(int type, float x, float y) {
     switch (type) {
-        case 5: return float(simplex_noise_2d(x, y));
-        case 6: return noise2_perlin(x, y);
-        case 7: return noise2_value(x, y);
-        case 8: return noise2_simplex(x, y);
-        default: return 0.0f;
+    case 5: return float(simplex_noise_2d(x, y));
+    case 6: return noise2_perlin(x, y);
+    case 7: return noise2_value(x, y);
+    case 8: return noise2_simplex(x, y);
+    default: return 0.0f;
     }
 }
 

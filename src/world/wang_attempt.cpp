@@ -27,11 +27,28 @@ bool passable(uint32_t c) { return c == kWangOpen || c == kWangCoffee || c == 0x
 // G (0, 64, 0), B (0, 0, 64), W (254, 254, 254) and K (black), from column 0.
 enum OverlayKind : char { kG = 'G', kB = 'B', kW = 'W', kK = 'K' };
 const char* const kOverlayRows[] = {
-    "G142 W1 B15 G98", "G143 W1 B14 G98", "G72 K72 W1 B13 G5 K26 G67", "G69 K76 W1 B12 G4 K28 G66",
-    "G68 K78 W1 B11 G3 K29 G66", "G67 K80 W1 B10 G2 K31 G65", "G66 K82 W1 B9 G1 K33 G64",
-    "G66 K83 W1 B8 K35 G63", "G65 K85 W1 B7 K37 G61", "G65 K86 W1 B6 K38 G60", "G64 K133 G59",
-    "G62 K135 G59", "G61 K137 G58", "G60 K138 G58", "G59 K140 G57", "G57 K142 G57", "G56 K143 G57",
-    "G55 K144 G57", "G54 K145 G57", "G53 K146 G57", "G52 K147 G57", "G51 K148 G57",
+    "G142 W1 B15 G98",
+    "G143 W1 B14 G98",
+    "G72 K72 W1 B13 G5 K26 G67",
+    "G69 K76 W1 B12 G4 K28 G66",
+    "G68 K78 W1 B11 G3 K29 G66",
+    "G67 K80 W1 B10 G2 K31 G65",
+    "G66 K82 W1 B9 G1 K33 G64",
+    "G66 K83 W1 B8 K35 G63",
+    "G65 K85 W1 B7 K37 G61",
+    "G65 K86 W1 B6 K38 G60",
+    "G64 K133 G59",
+    "G62 K135 G59",
+    "G61 K137 G58",
+    "G60 K138 G58",
+    "G59 K140 G57",
+    "G57 K142 G57",
+    "G56 K143 G57",
+    "G55 K144 G57",
+    "G54 K145 G57",
+    "G53 K146 G57",
+    "G52 K147 G57",
+    "G51 K148 G57",
 };
 constexpr int kOverlayWidth = 256, kOverlayRowsTotal = 51;
 
@@ -107,8 +124,14 @@ void flood_fill_rgb(std::vector<uint8_t>& map, int width, int height, int x, int
 
 WangAttempt::WangAttempt(std::vector<uint8_t> map, int width, int height, bool entry_overlay, bool marker_rects,
                          const std::vector<int32_t>& colour_groups, int x_rel, int y_rel)
-    : map_(std::move(map)), width_(width), height_(height), entry_overlay_(entry_overlay),
-      marker_rects_(marker_rects), groups_(colour_groups), x_rel_(x_rel), y_rel_(y_rel) {
+    : map_(std::move(map)),
+      width_(width),
+      height_(height),
+      entry_overlay_(entry_overlay),
+      marker_rects_(marker_rects),
+      groups_(colour_groups),
+      x_rel_(x_rel),
+      y_rel_(y_rel) {
     rects_.reserve(32);
 }
 

@@ -97,10 +97,10 @@ bool WangMapRequest::generate(const Image& tmpl, Image& out, WangOutcome* outcom
     out.pixels.assign(size_t(std::max(width, 0)) * size_t(std::max(height, 0)), 0);
     const std::vector<int32_t> groups = colour_groups.empty() ? std::vector<int32_t>{0} : colour_groups;
     const bool has_pixels = tmpl.width > 0 && tmpl.height > 0 && !tmpl.pixels.empty();
-    const WangOutcome o = generate_wang_map(has_pixels ? reinterpret_cast<const uint8_t*>(tmpl.pixels.data()) : nullptr,
-                                            tmpl.width, tmpl.height, reinterpret_cast<uint8_t*>(out.pixels.data()),
-                                            width, height, tileset_key, entry_overlay, marker_rects, groups,
-                                            cell_x - 35, cell_y - 14);
+    const WangOutcome o =
+        generate_wang_map(has_pixels ? reinterpret_cast<const uint8_t*>(tmpl.pixels.data()) : nullptr, tmpl.width,
+                          tmpl.height, reinterpret_cast<uint8_t*>(out.pixels.data()), width, height, tileset_key,
+                          entry_overlay, marker_rects, groups, cell_x - 35, cell_y - 14);
     if (outcome) *outcome = o;
     return true;
 }
@@ -108,9 +108,9 @@ bool WangMapRequest::generate(const Image& tmpl, Image& out, WangOutcome* outcom
 std::string wang_map_key(const WangMapRequest& r, const Image& tmpl) {
     std::string key = std::to_string(r.seed) + "/" + std::to_string(r.tileset_key) + "/" + std::to_string(r.width) +
                       "x" + std::to_string(r.height) + "/" + (r.entry_overlay ? "1" : "0") +
-                      (r.marker_rects ? "1" : "0") + "/" + std::to_string(r.cell_x) + "," +
-                      std::to_string(r.cell_y) + "/" + std::to_string(r.max_checked_height) + "/" +
-                      std::to_string(tmpl.width) + "x" + std::to_string(tmpl.height);
+                      (r.marker_rects ? "1" : "0") + "/" + std::to_string(r.cell_x) + "," + std::to_string(r.cell_y) +
+                      "/" + std::to_string(r.max_checked_height) + "/" + std::to_string(tmpl.width) + "x" +
+                      std::to_string(tmpl.height);
     for (int32_t v : r.colour_groups) key += "," + std::to_string(uint32_t(v));
     return key;
 }

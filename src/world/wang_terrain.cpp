@@ -25,7 +25,8 @@ float smooth(float f) { return (3.0f - 2.0f * f) * f * f; }
 std::unordered_map<uint32_t, int32_t> wang_colour_map(const MaterialTable& materials) {
     std::unordered_map<uint32_t, int32_t> map;
     for (size_t i = 0; i < materials.size(); ++i)
-        if (materials.materials[i].wang_color != 0) map.emplace(materials.materials[i].wang_color & 0xffffffu, int32_t(i));
+        if (materials.materials[i].wang_color != 0)
+            map.emplace(materials.materials[i].wang_color & 0xffffffu, int32_t(i));
     return map;
 }
 
@@ -69,10 +70,9 @@ void build_wang_terrain(WangTerrain& out, const Image& map, const MaterialTable*
         for (int x = 0; x < w; ++x) {
             const size_t i = size_t(y) * w + x;
             if (out.material[i] != 0 || out.density[i] != 0.0f) continue;
-            const uint16_t nb[4] = {out.material[size_t(y) * w + wrap(x - 1, w)],
-                                    out.material[size_t(y) * w + wrap(x + 1, w)],
-                                    out.material[size_t(wrap(y - 1, h)) * w + x],
-                                    out.material[size_t(wrap(y + 1, h)) * w + x]};
+            const uint16_t nb[4] = {
+                out.material[size_t(y) * w + wrap(x - 1, w)], out.material[size_t(y) * w + wrap(x + 1, w)],
+                out.material[size_t(wrap(y - 1, h)) * w + x], out.material[size_t(wrap(y + 1, h)) * w + x]};
             uint16_t choice = 0;
             int best = 0;
             for (int k = 0; k < 4; ++k) {

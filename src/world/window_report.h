@@ -15,4 +15,4 @@ struct WindowReport {
 void report_unloaded_tiles(WindowReport& report, const std::vector<uint32_t>& region_table, int view_x, int view_y,
                            const std::function<bool(int tile_x, int tile_y)>& has_biome);
 
-} // namespace kr
+}  // namespace kr

@@ -29,10 +29,7 @@ struct WorldStore {
 // floor(v / 64)
 inline int chunk_index(int v) { return v >> 6; }
 // Chunk x in the high 32 bits, chunk y in the low 32 bits.
-inline uint64_t chunk_key(int chunk_x, int chunk_y)
-{
-    return (uint64_t(uint32_t(chunk_x)) << 32) | uint32_t(chunk_y);
-}
+inline uint64_t chunk_key(int chunk_x, int chunk_y) { return (uint64_t(uint32_t(chunk_x)) << 32) | uint32_t(chunk_y); }
 inline int chunk_cell_index(int x, int y) { return (y & 63) * kChunkSide + (x & 63); }
 // The biome-map tile of a world cell.
 inline int tile_of_x(int x) { return (x >> 9) + 35; }
@@ -42,8 +39,7 @@ inline int tile_of_y(int y) { return (y >> 9) + 14; }
 // window at (view_x, view_y) touches, with the window's part of the chunk as
 // the world cells [x0, x1) x [y0, y1).
 template <typename Body>
-void for_each_window_chunk(int view_x, int view_y, Body&& body)
-{
+void for_each_window_chunk(int view_x, int view_y, Body&& body) {
     for (int cy = chunk_index(view_y); cy <= chunk_index(view_y + kViewH - 1); ++cy)
         for (int cx = chunk_index(view_x); cx <= chunk_index(view_x + kViewW - 1); ++cx) {
             const int x0 = cx * kChunkSide, y0 = cy * kChunkSide;
@@ -65,4 +61,4 @@ void store_view_cells(WorldStore& store, const int32_t* cells, int vx, int vy);
 // (ox, oy): first |sx| columns (row-major, |sx| wide), then |sy| rows.
 void store_strip_cells(WorldStore& store, const int32_t* strip, int ox, int oy, int sx, int sy);
 
-} // namespace kr
+}  // namespace kr

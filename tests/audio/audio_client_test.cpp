@@ -22,8 +22,8 @@ using test::lines_starting;
 using test::read_lines;
 
 const std::vector<std::string> kDemoEvents = {
-    "event:/ui/inventory_open",           "event:/ui/inventory_close",     "event:/ui/item_equipped",
-    "event:/magic_wand/action_consumed",  "event:/explosions/blast",       "event:/creatures/slime/notice_player",
+    "event:/ui/inventory_open",          "event:/ui/inventory_close", "event:/ui/item_equipped",
+    "event:/magic_wand/action_consumed", "event:/explosions/blast",   "event:/creatures/slime/notice_player",
     "event:/ambience/cave_drone",
 };
 
@@ -303,8 +303,7 @@ TEST_F(AudioClientTest, ListAndDescribeFiles) {
 TEST_F(AudioClientTest, WithoutAHostEverythingIsRefused) {
     ::testing::internal::CaptureStdout();
     EXPECT_FALSE(client.launch_host(test::demo_game_folder(), dir.file("sound_relay")));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-              "audio: " + dir.file("sound_relay") + " not found, no sound\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "audio: " + dir.file("sound_relay") + " not found, no sound\n");
     EXPECT_FALSE(client.is_ready());
     EXPECT_TRUE(client.event_paths().empty());
     EXPECT_EQ(client.start_event("ui/item_equipped", 0, 0, 1), 0);

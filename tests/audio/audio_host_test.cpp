@@ -46,17 +46,16 @@ TEST(AudioHost, BadBlocksAreRefusedAndLeftAlone) {
     test::make_game_folder(partial.path(), false, {{"a.bank", "kerva-standin-bank 1\n"}});
     std::filesystem::create_symlink(test::demo_game_folder() + "/libfmod.so", partial.file("libfmod.so"));
     std::filesystem::create_symlink(KR_TEST_PARTIAL_STUDIO, partial.file("libfmodstudio.so"));
-    const std::map<std::string, std::string> games = {{"no libraries", empty_game.path()},
-                                                      {"no banks", no_banks.path()},
-                                                      {"missing entry", partial.path()}};
+    const std::map<std::string, std::string> games = {
+        {"no libraries", empty_game.path()}, {"no banks", no_banks.path()}, {"missing entry", partial.path()}};
     const std::map<std::string, std::string> texts = {
         {"no libraries", "fmod.dll / fmodstudio.dll not found in the Kerva folder"},
         {"no banks", "no banks in data/audio/Desktop"},
         {"missing entry", "missing FMOD_Studio_System_GetEvent"}};
-    for (const Case& c : {Case{"wrong magic", kAudioBlockSize, "KRAX", 4}, Case{"short block", 4096, "KRAU", 4},
-                          Case{"no libraries", kAudioBlockSize, "KRAU", 5},
-                          Case{"no banks", kAudioBlockSize, "KRAU", 5},
-                          Case{"missing entry", kAudioBlockSize, "KRAU", 5}}) {
+    for (const Case& c :
+         {Case{"wrong magic", kAudioBlockSize, "KRAX", 4}, Case{"short block", 4096, "KRAU", 4},
+          Case{"no libraries", kAudioBlockSize, "KRAU", 5}, Case{"no banks", kAudioBlockSize, "KRAU", 5},
+          Case{"missing entry", kAudioBlockSize, "KRAU", 5}}) {
         SCOPED_TRACE(c.what);
         std::string name = "kr_audio_test_" + own_pid();
         SharedMemory block;

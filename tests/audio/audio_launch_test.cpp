@@ -26,9 +26,9 @@ TEST(AudioLaunch, SwitchesDecideWhetherTheHostStarts) {
         bool automated;
         bool wanted;
     };
-    for (const Case& c : {Case{false, false, false, true}, Case{false, false, true, false},
-                          Case{false, true, true, true}, Case{true, false, false, false},
-                          Case{true, true, true, false}}) {
+    for (const Case& c :
+         {Case{false, false, false, true}, Case{false, false, true, false}, Case{false, true, true, true},
+          Case{true, false, false, false}, Case{true, true, true, false}}) {
         test::SwitchGuard noaudio(audio_switches().no_audio, c.noaudio);
         test::SwitchGuard audio(audio_switches().audio, c.audio);
         EXPECT_EQ(audio_host_wanted(c.automated), c.wanted) << c.noaudio << c.audio << c.automated;

@@ -31,7 +31,8 @@ inline std::string slurp(const fs::path& p) {
 
 // Runs a program with exactly the environment given, standard output and error
 // captured apart.
-inline ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& cwd) {
+inline ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                              const fs::path& cwd) {
     const fs::path out = fs::temp_directory_path() / ("kr_entry_out_" + std::to_string(getpid()));
     const fs::path err = fs::temp_directory_path() / ("kr_entry_err_" + std::to_string(getpid()));
     posix_spawn_file_actions_t actions;
@@ -72,4 +73,3 @@ inline std::vector<std::string> display_environment(const fs::path& home) {
         if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
     return env;
 }
-

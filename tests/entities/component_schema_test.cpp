@@ -90,8 +90,8 @@ TEST(EntityWorldSchema, RuntimeDefaultsOfNewComponents) {
     EXPECT_EQ(rt.find_component(rt.create_component(e, "AbilityComponent", {{"mana_max", "250"}}))->fields.at("mana"),
               "250");
     EXPECT_EQ(rt.find_component(rt.create_component(e, "AbilityComponent", {}))->fields.at("mana"), "100");
-    EXPECT_EQ(rt.find_component(rt.create_component(e, "IngestionComponent", {}))->fields.at(
-                  "ingestion_cooldown_delay_frames"),
+    EXPECT_EQ(rt.find_component(rt.create_component(e, "IngestionComponent", {}))
+                  ->fields.at("ingestion_cooldown_delay_frames"),
               "1200");
     const auto& ws = rt.find_component(rt.create_component(e, "WorldStateComponent", {{"time", "3"}}))->fields;
     EXPECT_EQ(ws.size(), 1u);

@@ -66,8 +66,8 @@ TEST(EntityWorldValues, ReadingTextAsNumber) {
         bool ok;
         double value;
     } table[] = {
-        {"12", true, 12}, {"-3.5", true, -3.5}, {"1e3", true, 1000}, {" 7", true, 7},
-        {"12abc", false, 0}, {"1,5", false, 0},
+        {"12", true, 12}, {"-3.5", true, -3.5}, {"1e3", true, 1000},
+        {" 7", true, 7},  {"12abc", false, 0},  {"1,5", false, 0},
     };
     for (const auto& row : table) {
         double out = -1;
@@ -101,13 +101,13 @@ TEST_F(EntityWorldFields, TypedReadsFollowTheNameRule) {
         {item, "is_pickable", 1, 0, false, ""},
         {proj, "damage", 3, 0, false, "true"},
         {proj, "enabled_in_hand", 1, 0, true, ""},
-        {proj, "is_x", 2, 2, false, ""},   // boolean-named but not a boolean text
-        {proj, "speed", 2, 1, false, ""},  // "1" in a field that is not boolean-named
-        {item, "auto_pickup", 1, 0, false, ""},       // runtime default "0", present
-        {item, "uses_remaining", 2, -1, false, ""},   // absent: schema default
-        {item, "is_stackable", 1, 0, false, ""},      // absent: schema letter b
-        {item, "ui_sprite", 3, 0, false, ""},         // absent: schema letter s
-        {item, "not_a_field", 0, 0, false, ""},       // neither present nor known
+        {proj, "is_x", 2, 2, false, ""},             // boolean-named but not a boolean text
+        {proj, "speed", 2, 1, false, ""},            // "1" in a field that is not boolean-named
+        {item, "auto_pickup", 1, 0, false, ""},      // runtime default "0", present
+        {item, "uses_remaining", 2, -1, false, ""},  // absent: schema default
+        {item, "is_stackable", 1, 0, false, ""},     // absent: schema letter b
+        {item, "ui_sprite", 3, 0, false, ""},        // absent: schema letter s
+        {item, "not_a_field", 0, 0, false, ""},      // neither present nor known
     };
     for (const auto& row : table) {
         const LVal v = rt.get_component_value(row.component, row.field, true);

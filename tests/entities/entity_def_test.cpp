@@ -25,7 +25,8 @@ const std::map<std::string, std::string> kFiles = {
     {"data/named.xml", R"(<Entity name="own"><Base file="data/base.xml"/></Entity>)"},
     {"data/notags_base.xml", R"(<Entity><ItemComponent/></Entity>)"},
     {"data/only_own_tags.xml", R"(<Entity tags="x"><Base file="data/notags_base.xml"/></Entity>)"},
-    {"data/remove.xml", R"(<Entity><Base file="data/base.xml"><SpriteComponent _remove_from_base="1"/></Base></Entity>)"},
+    {"data/remove.xml",
+     R"(<Entity><Base file="data/base.xml"><SpriteComponent _remove_from_base="1"/></Base></Entity>)"},
     {"data/extra_override.xml",
      R"(<Entity><Base file="data/base.xml"><SpriteComponent/><SpriteComponent/><SpriteComponent/><SpriteComponent a="1"/></Base></Entity>)"},
     {"data/kids.xml", R"(<Entity>

@@ -54,7 +54,8 @@ TEST_F(EntityWorldScripts, KillRunsRemovalScriptsOnceAndKillsAttachedChildren) {
 
 TEST_F(EntityWorldScripts, RemoveComponentRunsItsScriptOnceAndKeepsCountsInStep) {
     const int e = rt.create_entity("");
-    const int a = lua(e, {{"execute_on_removed", "1"}, {"script_source_file", "data/s/gone.lua"},
+    const int a = lua(e, {{"execute_on_removed", "1"},
+                          {"script_source_file", "data/s/gone.lua"},
                           {"vm_type", "ONE_PER_COMPONENT_INSTANCE"}});
     const int b = lua(e, {});
     rt.entities_with_field_value("LuaComponent", "execute_on_removed", "1");
@@ -120,8 +121,10 @@ TEST_F(EntityWorldScripts, DamageReceivedProbeIgnoresEnabledFlag) {
 
 TEST_F(EntityWorldScripts, SwitchingComponents) {
     const int e = rt.create_entity("");
-    const int c = lua(e, {{"script_enabled_changed", "data/s/sw.lua"}, {"script_source_file", "data/s/add.lua"},
-                          {"execute_on_added", "1"}, {"_enabled", "0"}});
+    const int c = lua(e, {{"script_enabled_changed", "data/s/sw.lua"},
+                          {"script_source_file", "data/s/add.lua"},
+                          {"execute_on_added", "1"},
+                          {"_enabled", "0"}});
     int host_calls = 0;
     rt.callbacks.on_component_enabled_changed = [&](int) { ++host_calls; };
     rt.set_component_enabled(c, true);

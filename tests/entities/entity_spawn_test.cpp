@@ -190,8 +190,9 @@ TEST_F(EntityWorldSpawn, GunActionsBecomeCardsInFreeSlots) {
     const int fixed = rt.add_gun_action(wand, "x_1", true);
     EXPECT_EQ(rt.get_name(fixed), "X_1");
     const int next = rt.add_gun_action(wand, "y", false);
-    EXPECT_EQ(rt.find_component(rt.get_components(next, "ItemComponent", "", true).at(0))->fields.at("inventory_slot.x"),
-              "2");
+    EXPECT_EQ(
+        rt.find_component(rt.get_components(next, "ItemComponent", "", true).at(0))->fields.at("inventory_slot.x"),
+        "2");
 }
 
 TEST_F(EntityWorldSpawn, ExtrasPatchOrAdd) {

@@ -74,7 +74,8 @@ TEST(EntityWorld, AddChildTakesInheritedOffsets) {
     const int plain = rt.create_entity("plain");
     rt.set_transform(plain, 13, 25, 0, 1, 1);
     const int inh = rt.create_entity("inh");
-    rt.create_component(inh, "InheritTransformComponent", {{"Transform.position.x", "5"}, {"Transform.position.y", "-3"}});
+    rt.create_component(inh, "InheritTransformComponent",
+                        {{"Transform.position.x", "5"}, {"Transform.position.y", "-3"}});
 
     rt.add_child(p, plain);
     const EntityRecord* c = rt.find_entity(plain);
@@ -139,7 +140,9 @@ TEST(EntityWorld, EmptyCallbacksGiveDefaults) {
 
     double shaken = 0;
     rt.callbacks.screenshake = [&](double s) { shaken = s; };
-    rt.callbacks.camera_bounds = [](double& cx, double& cy, double& cw, double& ch) { cx = 1, cy = 2, cw = 1024, ch = 576; };
+    rt.callbacks.camera_bounds = [](double& cx, double& cy, double& cw, double& ch) {
+        cx = 1, cy = 2, cw = 1024, ch = 576;
+    };
     rt.callbacks.biome_name_at = [](double, double) { return std::string("$biome_test"); };
     rt.screenshake(2, 100, 100);
     EXPECT_EQ(shaken, 2);

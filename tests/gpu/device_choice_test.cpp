@@ -12,8 +12,7 @@ constexpr auto kDiscrete = VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU;
 constexpr auto kIntegrated = VK_PHYSICAL_DEVICE_TYPE_INTEGRATED_GPU;
 constexpr auto kCpu = VK_PHYSICAL_DEVICE_TYPE_CPU;
 
-TEST(DeviceChoice, ScoresAndOrder)
-{
+TEST(DeviceChoice, ScoresAndOrder) {
     struct Case {
         const char* what;
         std::vector<DeviceCandidate> devices;
@@ -22,14 +21,16 @@ TEST(DeviceChoice, ScoresAndOrder)
     const std::vector<Case> cases = {
         {"equal scores: first enumerated", {{kIntegrated, {{kGC}}}, {kCpu, {{kGC}}}}, DeviceChoice{0, 0}},
         {"discrete after integrated wins", {{kIntegrated, {{kGC}}}, {kDiscrete, {{kGC}}}}, DeviceChoice{1, 0}},
-        {"second discrete does not replace the first", {{kDiscrete, {{kGC}}}, {kDiscrete, {{kGC}}}},
+        {"second discrete does not replace the first",
+         {{kDiscrete, {{kGC}}}, {kDiscrete, {{kGC}}}},
          DeviceChoice{0, 0}},
         {"first family with both bits", {{kCpu, {{VK_QUEUE_COMPUTE_BIT}, {kGC}, {kGC}}}}, DeviceChoice{0, 1}},
         {"no usable device", {{kDiscrete, {{VK_QUEUE_COMPUTE_BIT}, {VK_QUEUE_GRAPHICS_BIT}}}}, std::nullopt},
         {"no devices", {}, std::nullopt},
         // Only the family without both bits can present; the one with both cannot.
         {"present-capable family lacks compute",
-         {{kDiscrete, {{VK_QUEUE_GRAPHICS_BIT, true}, {kGC, false}}}, {kCpu, {{kGC, true}}}}, DeviceChoice{1, 0}},
+         {{kDiscrete, {{VK_QUEUE_GRAPHICS_BIT, true}, {kGC, false}}}, {kCpu, {{kGC, true}}}},
+         DeviceChoice{1, 0}},
     };
     for (const Case& c : cases) {
         const std::optional<DeviceChoice> got = choose_device(c.devices);
@@ -41,5 +42,5 @@ TEST(DeviceChoice, ScoresAndOrder)
     }
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

@@ -10,8 +10,7 @@
 
 namespace kr::test {
 
-inline GpuContext& gpu()
-{
+inline GpuContext& gpu() {
     // Owned, so the device is torn down at exit like the engine's.
     static const std::unique_ptr<GpuContext> g = [] {
         auto ctx = std::make_unique<GpuContext>();
@@ -22,8 +21,7 @@ inline GpuContext& gpu()
     return *g;
 }
 
-inline std::filesystem::path test_kernel(const std::string& name)
-{
+inline std::filesystem::path test_kernel(const std::string& name) {
     return std::filesystem::path(KR_TEST_KERNEL_DIR) / (name + ".spv");
 }
 
@@ -31,37 +29,35 @@ inline std::filesystem::path test_kernel(const std::string& name)
 struct HostBuffer {
     GpuBuffer b;
     void* map = nullptr;
-    explicit HostBuffer(uint64_t size)
-    {
+    explicit HostBuffer(uint64_t size) {
         gpu().make_buffer(b, size, kUseStorage | kUseSrc | kUseDst, kMemHost);
         vkMapMemory(gpu().dev, b.mem, 0, VK_WHOLE_SIZE, 0, &map);
     }
-    ~HostBuffer()
-    {
+    ~HostBuffer() {
         vkUnmapMemory(gpu().dev, b.mem);
         gpu().destroy_buffer(b);
     }
     template <typename T>
-    T* as() { return static_cast<T*>(map); }
+    T* as() {
+        return static_cast<T*>(map);
+    }
 };
 
 // The bytes of a device buffer, copied out through a host buffer.
-inline std::vector<uint8_t> read_back(GpuBuffer& src)
-{
+inline std::vector<uint8_t> read_back(GpuBuffer& src) {
     HostBuffer h(src.size);
     gpu().copy_now(src, 0, h.b, 0, src.size);
     const auto* p = h.as<uint8_t>();
     return {p, p + src.size};
 }
 
-} // namespace kr::test
+}  // namespace kr::test
 
 namespace kr::test {
 
 // Records into cmd, submits it and waits for the queue.
 template <typename Record>
-void submit_now(Record record)
-{
+void submit_now(Record record) {
     GpuContext& g = gpu();
     VkCommandBufferBeginInfo bi{};
     bi.sType = VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO;
@@ -78,11 +74,10 @@ void submit_now(Record record)
 }
 
 // A table with the same buffer under every binding.
-inline BindingTable table_of(const GpuBuffer& b)
-{
+inline BindingTable table_of(const GpuBuffer& b) {
     BindingTable t{};
     t.fill(&b);
     return t;
 }
 
-} // namespace kr::test
+}  // namespace kr::test

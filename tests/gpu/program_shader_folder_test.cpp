@@ -16,16 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(ProgramShaderFolder, MissingReactStopsStartUp)
-{
+TEST(ProgramShaderFolder, MissingReactStopsStartUp) {
     const fs::path dir = fs::path(testing::TempDir()) / "program_without_react";
     fs::remove_all(dir);
     fs::create_directories(dir);
     const fs::path bin = KR_TEST_BIN_DIR;
     fs::copy_file(bin / "kerva_castprobe", dir / "kerva_castprobe");
     for (std::string_view k : kr::kKernelNames)
-        if (k != "react")
-            fs::copy_file(bin / (std::string(k) + ".spv"), dir / (std::string(k) + ".spv"));
+        if (k != "react") fs::copy_file(bin / (std::string(k) + ".spv"), dir / (std::string(k) + ".spv"));
 
     const fs::path err = dir / "stderr.txt";
     const std::string command = "'" + (dir / "kerva_castprobe").string() + "' '" KR_TEST_GAME_DIR "/data/data.wak' " +
@@ -39,4 +37,4 @@ TEST(ProgramShaderFolder, MissingReactStopsStartUp)
         << text.str();
 }
 
-} // namespace
+}  // namespace

@@ -14,31 +14,26 @@ struct PushBlock : testing::Test {
     test::HostBuffer out{64 * 4};
     Kernel echo = gpu().load_pipeline(test::test_kernel("pc_echo"), "pc_echo");
 
-    void SetUp() override
-    {
+    void SetUp() override {
         gpu().write_kernel_sets(echo, test::table_of(out.b), test::table_of(out.b));
         std::fill_n(out.as<int32_t>(), 64, 0);
     }
     void TearDown() override { gpu().destroy_kernel(echo); }
 };
 
-TEST_F(PushBlock, EveryFieldAtItsOffset)
-{
+TEST_F(PushBlock, EveryFieldAtItsOffset) {
     PC pc;
     auto* fields = reinterpret_cast<int32_t*>(&pc);
-    for (int i = 0; i < 32; ++i)
-        fields[i] = 1000 + i * 7 - (i % 3 == 0 ? 5000 : 0);
+    for (int i = 0; i < 32; ++i) fields[i] = 1000 + i * 7 - (i % 3 == 0 ? 5000 : 0);
     test::submit_now([&] {
         VulkanCommandSink sink(gpu(), SetRole::simulation);
         PassRecorder rec(sink);
         rec.pass(echo, pc, {1, 1});
     });
-    for (int i = 0; i < 32; ++i)
-        EXPECT_EQ(out.as<int32_t>()[i], fields[i]) << "byte offset " << i * 4;
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(out.as<int32_t>()[i], fields[i]) << "byte offset " << i * 4;
 }
 
-TEST_F(PushBlock, PhasedKernelsSeeTheirPassSequence)
-{
+TEST_F(PushBlock, PhasedKernelsSeeTheirPassSequence) {
     struct Case {
         const char* kernel;
         std::span<const int32_t> phases;
@@ -49,7 +44,7 @@ TEST_F(PushBlock, PhasedKernelsSeeTheirPassSequence)
         pc.pass_ = 9;
         test::submit_now([&] {
             VulkanCommandSink sink(gpu(), SetRole::render);
-        PassRecorder rec(sink);
+            PassRecorder rec(sink);
             rec.phases(echo, pc, c.phases, {1, 1});
         });
         EXPECT_EQ(pc.pass_, 9) << "restored after the phases";
@@ -59,12 +54,10 @@ TEST_F(PushBlock, PhasedKernelsSeeTheirPassSequence)
                   std::vector<int32_t>(c.phases.begin(), c.phases.end()))
             << c.kernel;
     }
-    EXPECT_EQ(std::vector<int32_t>(kReactPhases.begin(), kReactPhases.end()),
-              (std::vector<int32_t>{4, 5, 0, 1, 2, 3}));
+    EXPECT_EQ(std::vector<int32_t>(kReactPhases.begin(), kReactPhases.end()), (std::vector<int32_t>{4, 5, 0, 1, 2, 3}));
 }
 
-TEST_F(PushBlock, UnbuiltKernelRecordsNothing)
-{
+TEST_F(PushBlock, UnbuiltKernelRecordsNothing) {
     test::submit_now([&] {
         VulkanCommandSink sink(gpu(), SetRole::simulation);
         PassRecorder rec(sink);
@@ -73,5 +66,5 @@ TEST_F(PushBlock, UnbuiltKernelRecordsNothing)
     EXPECT_EQ(out.as<int32_t>()[32], 0);
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

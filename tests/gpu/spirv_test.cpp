@@ -11,15 +11,13 @@
 namespace kr {
 namespace {
 
-std::filesystem::path write_file(const std::string& name, const std::vector<uint8_t>& bytes)
-{
+std::filesystem::path write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
     const auto path = std::filesystem::path(testing::TempDir()) / name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path;
 }
 
-TEST(SpirvRead, WholeWordsOnly)
-{
+TEST(SpirvRead, WholeWordsOnly) {
     const std::vector<uint8_t> nine = {0x03, 0x02, 0x23, 0x07, 1, 0, 0, 0, 0xFF};
     struct Case {
         std::size_t bytes;
@@ -36,8 +34,7 @@ TEST(SpirvRead, WholeWordsOnly)
     }
 }
 
-TEST(SpirvRead, MissingFileNamesThePath)
-{
+TEST(SpirvRead, MissingFileNamesThePath) {
     const auto path = std::filesystem::path(testing::TempDir()) / "no_such_kernel.spv";
     try {
         read_spirv(path);
@@ -47,18 +44,15 @@ TEST(SpirvRead, MissingFileNamesThePath)
     }
 }
 
-TEST(SpirvBindings, KernelDeclaresItsBindings)
-{
+TEST(SpirvBindings, KernelDeclaresItsBindings) {
     // A test kernel of its own, so the list does not follow the engine's kernels as they change.
     const auto words = read_spirv(std::filesystem::path(KR_TEST_KERNEL_DIR) / "storage33.spv");
     std::vector<uint32_t> all(33);
-    for (uint32_t b = 0; b < all.size(); ++b)
-        all[b] = b;
+    for (uint32_t b = 0; b < all.size(); ++b) all[b] = b;
     EXPECT_EQ(spirv_storage_bindings(words, "storage33"), all);
 }
 
-TEST(SpirvBindings, MalformedWordsNameTheKernel)
-{
+TEST(SpirvBindings, MalformedWordsNameTheKernel) {
     // A header, then an instruction claiming more words than remain.
     const std::vector<uint32_t> words = {kSpirvMagic, 0x10300, 0, 10, 0, (9u << 16) | 71u, 1};
     try {
@@ -69,5 +63,5 @@ TEST(SpirvBindings, MalformedWordsNameTheKernel)
     }
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

@@ -13,8 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string error_of(const std::function<void()>& f)
-{
+std::string error_of(const std::function<void()>& f) {
     try {
         f();
     } catch (const std::exception& e) {
@@ -24,8 +23,7 @@ std::string error_of(const std::function<void()>& f)
 }
 
 // A program folder holding the built kernels, minus the ones named.
-fs::path kernel_folder(const std::string& name, std::initializer_list<std::string> without = {})
-{
+fs::path kernel_folder(const std::string& name, std::initializer_list<std::string> without = {}) {
     const fs::path dir = fs::path(testing::TempDir()) / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -35,8 +33,7 @@ fs::path kernel_folder(const std::string& name, std::initializer_list<std::strin
     return dir;
 }
 
-TEST(GpuStartup, LoadsEveryKernelOnLavapipe)
-{
+TEST(GpuStartup, LoadsEveryKernelOnLavapipe) {
     GpuContext g;
     testing::internal::CaptureStdout();
     g.init_compute(KR_TEST_BIN_DIR, {});
@@ -59,8 +56,7 @@ TEST(GpuStartup, LoadsEveryKernelOnLavapipe)
     EXPECT_FALSE(g.gpuLua);  // GPU Lua off
 }
 
-TEST(GpuStartup, GpuLuaProgramTakesItsSlot)
-{
+TEST(GpuStartup, GpuLuaProgramTakesItsSlot) {
     GpuContext g;
     g.init_compute(KR_TEST_BIN_DIR, read_spirv(fs::path(KR_TEST_BIN_DIR) / "fx_hand.spv"));
     ASSERT_TRUE(g.gpuLua);
@@ -68,24 +64,20 @@ TEST(GpuStartup, GpuLuaProgramTakesItsSlot)
     EXPECT_EQ(g.gpuLua.bindings, g.kernel(KernelId::fx_hand).bindings);
 }
 
-TEST(GpuStartup, MissingKernelStopsAtThatKernel)
-{
+TEST(GpuStartup, MissingKernelStopsAtThatKernel) {
     const fs::path dir = kernel_folder("without_react", {"react"});
     GpuContext g;
     EXPECT_EQ(error_of([&] { g.init_compute(dir, {}); }), "cannot open shader " + (dir / "react.spv").string());
     for (const KernelLoadStep& step : kKernelLoadOrder) {
-        if (step.name.empty())
-            continue;
-        if (step.id == KernelId::react)
-            break;
+        if (step.name.empty()) continue;
+        if (step.id == KernelId::react) break;
         EXPECT_TRUE(g.kernel(step.id)) << step.name << " comes before react";
     }
     EXPECT_FALSE(g.kernel(KernelId::react));
     EXPECT_FALSE(g.kernel(KernelId::burn));
 }
 
-TEST(GpuStartup, BrokenKernelFilesFailCleanly)
-{
+TEST(GpuStartup, BrokenKernelFilesFailCleanly) {
     const fs::path dir = kernel_folder("broken_react");
     const fs::path react = dir / "react.spv";
     const std::string module_error = "vkCreateShaderModule(g.dev, &mi, nullptr, &mod) failed: -3";
@@ -101,8 +93,7 @@ TEST(GpuStartup, BrokenKernelFilesFailCleanly)
     EXPECT_EQ(error_of([&] { again.init_compute(dir, {}); }), module_error);
 }
 
-TEST(GpuStartup, KernelOverTheStorageBufferLimitNamesItself)
-{
+TEST(GpuStartup, KernelOverTheStorageBufferLimitNamesItself) {
     GpuContext g;
     g.init_compute_device();
     ASSERT_EQ(g.maxStorageBuffers, 32u) << "lavapipe's per-kernel limit";
@@ -111,5 +102,5 @@ TEST(GpuStartup, KernelOverTheStorageBufferLimitNamesItself)
               "kernel storage33 declares 33 storage buffers, the device allows 32 per kernel");
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

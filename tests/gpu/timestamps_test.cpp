@@ -8,8 +8,7 @@ namespace {
 
 using test::gpu;
 
-TEST(Timestamps, WrittenStampsReadWithoutWaiting)
-{
+TEST(Timestamps, WrittenStampsReadWithoutWaiting) {
     GpuContext& g = gpu();
     test::submit_now([&] {
         reset_frame_timestamps(g);
@@ -34,23 +33,19 @@ TEST(Timestamps, WrittenStampsReadWithoutWaiting)
     EXPECT_EQ(iv[0], -1.0);
 }
 
-TEST(Timestamps, NothingIsReadDuringTheFirstTicks)
-{
+TEST(Timestamps, NothingIsReadDuringTheFirstTicks) {
     GpuContext& g = gpu();
     test::submit_now([&] {
         reset_frame_timestamps(g);
-        for (uint32_t i = 0; i < kPassStampsWritten; ++i)
-            write_gpu_timestamp(g, i);
+        for (uint32_t i = 0; i < kPassStampsWritten; ++i) write_gpu_timestamp(g, i);
     });
     GpuIntervals iv{};
     EXPECT_FALSE(read_gpu_intervals(g, 2, iv));
     EXPECT_TRUE(read_gpu_intervals(g, 3, iv));
-    for (double ms : iv)
-        EXPECT_GE(ms, 0.0);
+    for (double ms : iv) EXPECT_GE(ms, 0.0);
 }
 
-TEST(Timestamps, PoolsFollowFrameParity)
-{
+TEST(Timestamps, PoolsFollowFrameParity) {
     GpuContext& g = gpu();
     select_timestamp_pools(g, 3);
     EXPECT_EQ(g.passStamps, g.queryPools[1]);
@@ -60,18 +55,16 @@ TEST(Timestamps, PoolsFollowFrameParity)
     EXPECT_EQ(g.frameStamps, g.queryPools[2]);
 }
 
-TEST(Timestamps, IntervalsInMilliseconds)
-{
+TEST(Timestamps, IntervalsInMilliseconds) {
     std::array<uint64_t, kPassStampsWritten> s{};
-    for (uint32_t i = 0; i < kPassStampsWritten; ++i)
-        s[i] = 1000000 * (i + 1);
+    for (uint32_t i = 0; i < kPassStampsWritten; ++i) s[i] = 1000000 * (i + 1);
     s[15] = 100;  // "render: window pixels" 16->15 runs backwards: counts 0
     const GpuIntervals iv = gpu_intervals(s, 2.0);
-    EXPECT_DOUBLE_EQ(iv[0], 2.0);        // cell movement, 1e6 ticks of 2 ns
-    EXPECT_DOUBLE_EQ(iv[6], 22.0);       // projectiles+fx 6->17
+    EXPECT_DOUBLE_EQ(iv[0], 2.0);   // cell movement, 1e6 ticks of 2 ns
+    EXPECT_DOUBLE_EQ(iv[6], 22.0);  // projectiles+fx 6->17
     EXPECT_DOUBLE_EQ(iv[16], 0.0);
     EXPECT_EQ(kGpuIntervals[16].name, "render: window pixels");
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

@@ -8,21 +8,17 @@
 namespace kr {
 namespace {
 
-PendingUpload write_of(GpuBuffer& dst, uint64_t offset, std::size_t len)
-{
+PendingUpload write_of(GpuBuffer& dst, uint64_t offset, std::size_t len) {
     return PendingUpload{&dst, offset, std::vector<uint8_t>(len, 0xAB)};
 }
 
-std::size_t barriers(const FrameUploadPlan& plan)
-{
+std::size_t barriers(const FrameUploadPlan& plan) {
     std::size_t n = 0;
-    for (const FrameCopy& c : plan.copies)
-        n += c.barrier_before;
+    for (const FrameCopy& c : plan.copies) n += c.barrier_before;
     return n;
 }
 
-TEST(UploadPlan, PiecesOfStagingSize)
-{
+TEST(UploadPlan, PiecesOfStagingSize) {
     const auto two = upload_pieces(4097, 4096);
     ASSERT_EQ(two.size(), 2u);
     EXPECT_EQ(two[0].start, 0u);
@@ -33,13 +29,12 @@ TEST(UploadPlan, PiecesOfStagingSize)
     EXPECT_TRUE(upload_pieces(0, 4096).empty());
 }
 
-TEST(UploadPlan, BatchPacksUntilStagingIsFull)
-{
+TEST(UploadPlan, BatchPacksUntilStagingIsFull) {
     GpuBuffer a, b;
     const std::vector<uint8_t> bytes(5000);
     const std::vector<UploadSpan> spans = {
-        {&a, 0, bytes.data(), 3000}, {&b, 0, bytes.data(), 1000}, {&a, 3000, bytes.data(), 200},
-        {&b, 0, bytes.data(), 5000},  // larger than staging: alone, after what is packed
+        {&a, 0, bytes.data(), 3000},   {&b, 0, bytes.data(), 1000},
+        {&a, 3000, bytes.data(), 200}, {&b, 0, bytes.data(), 5000},  // larger than staging: alone, after what is packed
         {&a, 0, bytes.data(), 100},
     };
     const auto steps = pack_upload_batch(spans, 4096);
@@ -55,8 +50,7 @@ TEST(UploadPlan, BatchPacksUntilStagingIsFull)
     EXPECT_EQ(steps[3].packed[0].span, 4u);
 }
 
-TEST(UploadPlan, FrameCopiesAndBarriers)
-{
+TEST(UploadPlan, FrameCopiesAndBarriers) {
     GpuBuffer a, b;
     {
         // A, B, A: three copies, a barrier only before the second copy into A.
@@ -70,8 +64,7 @@ TEST(UploadPlan, FrameCopiesAndBarriers)
     }
     {
         // Ascending writes into one buffer: one copy with many regions.
-        const FrameUploadPlan plan =
-            plan_frame_uploads({write_of(a, 0, 16), write_of(a, 16, 16), write_of(a, 100, 4)});
+        const FrameUploadPlan plan = plan_frame_uploads({write_of(a, 0, 16), write_of(a, 16, 16), write_of(a, 100, 4)});
         ASSERT_EQ(plan.copies.size(), 1u);
         EXPECT_EQ(plan.copies[0].regions.size(), 3u);
         EXPECT_EQ(barriers(plan), 0u);
@@ -90,5 +83,5 @@ TEST(UploadPlan, FrameCopiesAndBarriers)
     }
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

@@ -13,11 +13,9 @@ namespace {
 
 using test::gpu;
 
-std::vector<uint8_t> pattern(std::size_t n, uint8_t seed)
-{
+std::vector<uint8_t> pattern(std::size_t n, uint8_t seed) {
     std::vector<uint8_t> v(n);
-    for (std::size_t i = 0; i < n; ++i)
-        v[i] = static_cast<uint8_t>(seed + i * 31);
+    for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 31);
     return v;
 }
 
@@ -27,27 +25,23 @@ struct Uploads : testing::Test {
     std::vector<PendingUpload> pending;
     GpuWriteContext w{&batching, &gpu(), &pending};
 
-    void SetUp() override
-    {
+    void SetUp() override {
         gpu().make_buffer(a, 16384, kUseStorage | kUseSrc | kUseDst, kMemDevice);
         gpu().make_buffer(b, 16384, kUseStorage | kUseSrc | kUseDst, kMemDevice);
         gpu().zero_now(a, 0, VK_WHOLE_SIZE);
         gpu().zero_now(b, 0, VK_WHOLE_SIZE);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         gpu().destroy_buffer(a);
         gpu().destroy_buffer(b);
     }
-    void record_frame()
-    {
+    void record_frame() {
         flush_oversized_frame_uploads(w);
         test::submit_now([&] { record_frame_uploads(w); });
     }
 };
 
-TEST_F(Uploads, UnbatchedWriteLargerThanStagingArrivesWhole)
-{
+TEST_F(Uploads, UnbatchedWriteLargerThanStagingArrivesWhole) {
     batching = false;
     const auto bytes = pattern(gpu().staging.size + 1, 3);
     gpu_write(w, a, 100, bytes.data(), bytes.size());
@@ -58,8 +52,7 @@ TEST_F(Uploads, UnbatchedWriteLargerThanStagingArrivesWhole)
     EXPECT_EQ(got[100 + bytes.size()], 0);
 }
 
-TEST_F(Uploads, BatchedWritesRecordedWithTheFrame)
-{
+TEST_F(Uploads, BatchedWritesRecordedWithTheFrame) {
     const auto x = pattern(64, 1), y = pattern(32, 2), z = pattern(16, 3);
     gpu_write(w, a, 0, x.data(), x.size());
     gpu_write(w, b, 128, y.data(), y.size());
@@ -77,8 +70,7 @@ TEST_F(Uploads, BatchedWritesRecordedWithTheFrame)
     EXPECT_TRUE(std::equal(y.begin(), y.end(), gb.begin() + 128));
 }
 
-TEST_F(Uploads, OverlappingSecondWriteWins)
-{
+TEST_F(Uploads, OverlappingSecondWriteWins) {
     const std::vector<uint8_t> first(100, 0x11), second(100, 0x22);
     gpu_write(w, a, 200, first.data(), first.size());
     gpu_write(w, a, 150, second.data(), second.size());
@@ -91,8 +83,7 @@ TEST_F(Uploads, OverlappingSecondWriteWins)
     EXPECT_EQ(got[299], 0x11);
 }
 
-TEST_F(Uploads, BatchLargerThanStagingFrameGoesBeforeRecording)
-{
+TEST_F(Uploads, BatchLargerThanStagingFrameGoesBeforeRecording) {
     GpuBuffer big;
     gpu().make_buffer(big, kStagingFrameBytes + 4096, kUseStorage | kUseSrc | kUseDst, kMemDevice);
     const auto bytes = pattern(kStagingFrameBytes + 4096, 7);
@@ -103,8 +94,7 @@ TEST_F(Uploads, BatchLargerThanStagingFrameGoesBeforeRecording)
     gpu().destroy_buffer(big);
 }
 
-TEST_F(Uploads, ZeroLengthAndOutOfRangeWrites)
-{
+TEST_F(Uploads, ZeroLengthAndOutOfRangeWrites) {
     const auto bytes = pattern(32, 1);
     gpu_write(w, a, 0, bytes.data(), 0);
     EXPECT_TRUE(pending.empty());
@@ -113,8 +103,7 @@ TEST_F(Uploads, ZeroLengthAndOutOfRangeWrites)
     EXPECT_THROW(gpu_write(w, a, 16385, bytes.data(), 0), std::runtime_error);
 }
 
-TEST_F(Uploads, FillAndCopyNow)
-{
+TEST_F(Uploads, FillAndCopyNow) {
     const auto bytes = pattern(4096, 9);
     gpu().upload_whole(a, bytes.data(), bytes.size());
     gpu().copy_now(a, 1024, b, 0, 1024);
@@ -126,8 +115,7 @@ TEST_F(Uploads, FillAndCopyNow)
     EXPECT_TRUE(std::equal(bytes.begin() + 1024, bytes.begin() + 2048, gb.begin()));
 }
 
-TEST_F(Uploads, UploadLogLine)
-{
+TEST_F(Uploads, UploadLogLine) {
     const auto bytes = pattern(64, 1);
     gpu().make_buffer(gpu().ents, 4096, kUseStorage | kUseDst, kMemDevice);
     gpu_write_ent(w, gpu(), 2, 16, bytes.data(), 8);  // ents at 2 x 464 + 16
@@ -149,5 +137,5 @@ TEST_F(Uploads, UploadLogLine)
     gpu().destroy_buffer(gpu().ents);
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

@@ -22,22 +22,18 @@ const char* kFireMaterials =
     "<CellData name=\"peat\" cell_type=\"solid\" burnable=\"1\" fire_hp=\"10\" autoignition_temperature=\"30\""
     " requires_oxygen=\"0\"/>";
 
-size_t burning(const CellWorld& w)
-{
+size_t burning(const CellWorld& w) {
     size_t n = 0;
-    for (uint32_t c : w.cells)
-        n += (c & kBurning) != 0;
+    for (uint32_t c : w.cells) n += (c & kBurning) != 0;
     return n;
 }
 
-TEST(CellWorld, LitWoodBurnsAwayAndTheFireGoesOut)
-{
+TEST(CellWorld, LitWoodBurnsAwayAndTheFireGoesOut) {
     CellWorld w(kFireMaterials);
     // A frame of one-cell beams: a floor beam with two posts, lit at the left.
     const int x0 = 200, y0 = 300, len = 24;
     w.fill(x0, y0, len, 1, "wood");
-    for (int post = 0; post < 2; ++post)
-        w.fill(x0 + 6 + 10 * post, y0 - 6, 1, 6, "wood");
+    for (int post = 0; post < 2; ++post) w.fill(x0 + 6 + 10 * post, y0 - 6, 1, 6, "wood");
     w.fill(x0 - 2, y0 - 1, 2, 2, "fire");
     w.upload();
     const size_t wood0 = w.count("wood");
@@ -48,8 +44,7 @@ TEST(CellWorld, LitWoodBurnsAwayAndTheFireGoesOut)
     EXPECT_LT(w.count("wood"), wood0);
     // Fire travelled along the beam: the left half is spent, the far end not yet reached.
     int left_wood = 0;
-    for (int x = x0; x < x0 + 4; ++x)
-        left_wood += int(w.material_at(x, y0)) == w.material("wood");
+    for (int x = x0; x < x0 + 4; ++x) left_wood += int(w.material_at(x, y0)) == w.material("wood");
     EXPECT_LT(left_wood, 4);
     EXPECT_EQ(int(w.material_at(x0 + len - 1, y0)), w.material("wood"));
     // Smoke rises: it is found above the beam, none below it.
@@ -57,8 +52,7 @@ TEST(CellWorld, LitWoodBurnsAwayAndTheFireGoesOut)
     const int smoke = w.material("smoke");
     for (int y = 0; y < 576; ++y)
         for (int x = 0; x < 1024; ++x)
-            if (int(w.material_at(x, y)) == smoke)
-                ++(y < y0 ? above : below);
+            if (int(w.material_at(x, y)) == smoke) ++(y < y0 ? above : below);
     EXPECT_GT(above, 0u);
     EXPECT_GT(above, 4 * below);
 
@@ -71,8 +65,7 @@ TEST(CellWorld, LitWoodBurnsAwayAndTheFireGoesOut)
 
 // A hot stone beside a burnable block inside a rock box: with the lid open the
 // block burns, sealed it does not, unless its material burns without air.
-TEST(CellWorld, BurningNeedsOxygenWhereTheMaterialSaysSo)
-{
+TEST(CellWorld, BurningNeedsOxygenWhereTheMaterialSaysSo) {
     struct Case {
         const char* fuel;
         bool sealed;
@@ -84,8 +77,7 @@ TEST(CellWorld, BurningNeedsOxygenWhereTheMaterialSaysSo)
         w.fill(x, y, 12, 7, "rock_static");
         w.fill(x + 1, y + 1, 10, 1, cases[k].fuel);
         w.fill(x + 1, y + 2, 10, 4, "ember_static");
-        if (!cases[k].sealed)
-            w.fill(x + 1, y, 10, 1, "air");
+        if (!cases[k].sealed) w.fill(x + 1, y, 10, 1, "air");
     }
     w.upload();
     w.run_ticks(20);

@@ -7,17 +7,17 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <memory>
 #include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/recording/simulation_recording.h"
 #include "core/startup/material_effect_tables.h"
 #include "core/startup/material_gpu_setup.h"
-#include "core/recording/simulation_recording.h"
 #include "data/material_gpu.h"
 #include "data/material_table.h"
 #include "data/reaction_table.h"
@@ -32,8 +32,7 @@
 namespace kr::test {
 
 // One context with every kernel, per test program.
-inline GpuContext& cell_world_gpu()
-{
+inline GpuContext& cell_world_gpu() {
     // Owned, so the device is torn down at exit like the engine's.
     static const std::unique_ptr<GpuContext> g = [] {
         auto ctx = std::make_unique<GpuContext>();
@@ -55,29 +54,23 @@ public:
     void push(const PC& pc) override { inner_.push(pc); }
     void dispatch(uint32_t x, uint32_t y, uint32_t z) override { inner_.dispatch(x, y, z); }
     void barrier(BarrierKind kind) override { inner_.barrier(kind); }
-    void fill(const GpuBuffer& dst, uint64_t offset, uint64_t size, uint32_t value) override
-    {
+    void fill(const GpuBuffer& dst, uint64_t offset, uint64_t size, uint32_t value) override {
         inner_.fill(dst, offset, size, value);
     }
-    void copy(const GpuBuffer& src, const GpuBuffer& dst, std::span<const VkBufferCopy> regions) override
-    {
+    void copy(const GpuBuffer& src, const GpuBuffer& dst, std::span<const VkBufferCopy> regions) override {
         inner_.copy(src, dst, regions);
     }
-    void update(const GpuBuffer& dst, uint64_t offset, std::span<const uint8_t> bytes) override
-    {
+    void update(const GpuBuffer& dst, uint64_t offset, std::span<const uint8_t> bytes) override {
         inner_.update(dst, offset, bytes);
     }
-    void reset_queries(StampPool pool, uint32_t first, uint32_t count) override
-    {
+    void reset_queries(StampPool pool, uint32_t first, uint32_t count) override {
         inner_.reset_queries(pool, first, count);
     }
-    void timestamp(VkPipelineStageFlagBits stage, StampPool pool, uint32_t index) override
-    {
+    void timestamp(VkPipelineStageFlagBits stage, StampPool pool, uint32_t index) override {
         inner_.timestamp(stage, pool, index);
     }
     void image_barrier(VkImage image, const ImageTransition& t) override { inner_.image_barrier(image, t); }
-    void copy_to_image(const GpuBuffer& src, VkImage image, const VkBufferImageCopy& region) override
-    {
+    void copy_to_image(const GpuBuffer& src, VkImage image, const VkBufferImageCopy& region) override {
         inner_.copy_to_image(src, image, region);
     }
     void stage_frame_uploads(std::span<const PendingUpload> pending) override { inner_.stage_frame_uploads(pending); }
@@ -93,8 +86,7 @@ public:
 
     // materials_xml: the CellData elements of a materials file, without the
     // <Materials> element around them.
-    explicit CellWorld(std::string_view materials_xml) : g(cell_world_gpu()), cells(size_t(W) * H, 0)
-    {
+    explicit CellWorld(std::string_view materials_xml) : g(cell_world_gpu()), cells(size_t(W) * H, 0) {
         table.load("<Materials>" + std::string(materials_xml) + "</Materials>");
         table.add_loose_variants();
         const size_t n = table.size();
@@ -130,40 +122,32 @@ public:
     CellWorld(const CellWorld&) = delete;
     CellWorld& operator=(const CellWorld&) = delete;
 
-    int material(std::string_view name) const
-    {
+    int material(std::string_view name) const {
         const MaterialDef* m = table.find(name);
-        if (!m)
-            throw std::invalid_argument("CellWorld: no material " + std::string(name));
+        if (!m) throw std::invalid_argument("CellWorld: no material " + std::string(name));
         return m->index;
     }
 
     // Painting the host copy of the window; upload() sends it.
     uint32_t& cell(int x, int y) { return cells[size_t(y) * W + size_t(x)]; }
     uint32_t material_at(int x, int y) const { return cells[size_t(y) * W + size_t(x)] & 0xFFFFu; }
-    void fill(int x, int y, int w, int h, std::string_view name)
-    {
+    void fill(int x, int y, int w, int h, std::string_view name) {
         const uint32_t m = uint32_t(material(name));
         for (int yy = y; yy < y + h; ++yy)
-            for (int xx = x; xx < x + w; ++xx)
-                cell(xx, yy) = m;
+            for (int xx = x; xx < x + w; ++xx) cell(xx, yy) = m;
     }
     // Each cell of the rectangle gets one of the materials, drawn from seed.
-    void fill_random(int x, int y, int w, int h, const std::vector<std::string>& names, uint32_t seed)
-    {
+    void fill_random(int x, int y, int w, int h, const std::vector<std::string>& names, uint32_t seed) {
         std::mt19937 rng(seed);
         std::vector<uint32_t> ms;
-        for (const std::string& n : names)
-            ms.push_back(uint32_t(material(n)));
+        for (const std::string& n : names) ms.push_back(uint32_t(material(n)));
         std::uniform_int_distribution<size_t> pick(0, ms.size() - 1);
         for (int yy = y; yy < y + h; ++yy)
-            for (int xx = x; xx < x + w; ++xx)
-                cell(xx, yy) = ms[pick(rng)];
+            for (int xx = x; xx < x + w; ++xx) cell(xx, yy) = ms[pick(rng)];
     }
 
     // The host window to the GPU, with fresh cell state and layers.
-    void upload()
-    {
+    void upload() {
         g.upload_whole(g.cells, cells.data(), cells.size() * 4);
         g.zero_now(g.cellsExt, 0, g.cellsExt.size);
         g.zero_now(g.cellLayerA, 0, g.cellLayerA.size);
@@ -172,8 +156,7 @@ public:
     }
 
     // Whole ticks through the simulation recording, batch ticks per submit.
-    void run_ticks(int n, int batch = 100)
-    {
+    void run_ticks(int n, int batch = 100) {
         submit_batches(n, batch, [&](CommandSink& sink) {
             SimulationInputs in = inputs;
             in.tick_due = true;
@@ -186,8 +169,7 @@ public:
     // The cell-movement passes of whole ticks and nothing else, recorded as
     // the simulation records them: for tests of movement alone, which would
     // otherwise spend most of their time in the reaction passes.
-    void run_movement_ticks(int n, int batch = 100)
-    {
+    void run_movement_ticks(int n, int batch = 100) {
         submit_batches(n, batch, [&](CommandSink& sink) {
             for (int i = 0; i < speed * 8; ++i) {
                 pc.pass_ = i % 8;
@@ -209,8 +191,7 @@ public:
     }
 
     // The GPU window into the host copy.
-    void read_back()
-    {
+    void read_back() {
         g.copy_now(g.cells, 0, g.cellsRead, 0, cells.size() * 4);
         VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, nullptr, g.cellsRead.mem, 0, VK_WHOLE_SIZE};
         vkInvalidateMappedMemoryRanges(g.dev, 1, &range);
@@ -218,15 +199,12 @@ public:
     }
 
     // Cells of each material index in the host copy.
-    std::map<uint32_t, size_t> counts() const
-    {
+    std::map<uint32_t, size_t> counts() const {
         std::map<uint32_t, size_t> c;
-        for (uint32_t w : cells)
-            ++c[w & 0xFFFFu];
+        for (uint32_t w : cells) ++c[w & 0xFFFFu];
         return c;
     }
-    size_t count(std::string_view name) const
-    {
+    size_t count(std::string_view name) const {
         const auto c = counts();
         const auto it = c.find(uint32_t(material(name)));
         return it == c.end() ? 0 : it->second;
@@ -235,15 +213,13 @@ public:
 private:
     // n ticks, each recorded by record_tick; one submit per batch.
     template <typename RecordTick>
-    void submit_batches(int n, int batch, RecordTick record_tick)
-    {
+    void submit_batches(int n, int batch, RecordTick record_tick) {
         while (n > 0) {
             const int now = std::min(n, batch);
             g.one_shot([&](VkCommandBuffer) {
                 VulkanCommandSink vk(g, SetRole::simulation);
                 BatchSink sink(vk);
-                for (int t = 0; t < now; ++t, ++tick)
-                    record_tick(sink);
+                for (int t = 0; t < now; ++t, ++tick) record_tick(sink);
             });
             n -= now;
         }
@@ -263,4 +239,4 @@ public:
     int speed = 1;
 };
 
-} // namespace kr::test
+}  // namespace kr::test

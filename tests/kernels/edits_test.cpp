@@ -27,8 +27,7 @@ constexpr std::string_view kEditMaterials = R"(
   <CellData name="steam" cell_type="gas" density="0.5" wang_color="80e0e0e0" />
 )";
 
-CellWorld& edit_world()
-{
+CellWorld& edit_world() {
     static CellWorld w(kEditMaterials);
     return w;
 }
@@ -38,8 +37,7 @@ void clear(CellWorld& w) { std::fill(w.cells.begin(), w.cells.end(), 0u); }
 float mat(CellWorld& w, const char* name) { return float(w.material(name)); }
 
 // Queues the records into the mapped edit buffer for the next tick.
-void queue_edits(CellWorld& w, const std::vector<EditRecord>& records)
-{
+void queue_edits(CellWorld& w, const std::vector<EditRecord>& records) {
     auto* base = static_cast<uint8_t*>(w.mapped.editsPtr);
     const uint32_t count = uint32_t(records.size());
     std::memcpy(base, &count, 4);
@@ -48,32 +46,27 @@ void queue_edits(CellWorld& w, const std::vector<EditRecord>& records)
 }
 
 // One tick with the queued records; the queue is consumed.
-void tick_with(CellWorld& w, const std::vector<EditRecord>& records)
-{
+void tick_with(CellWorld& w, const std::vector<EditRecord>& records) {
     queue_edits(w, records);
     w.run_ticks(1);
     w.inputs.edit_count = 0;
     w.read_back();
 }
 
-uint32_t edits_count_word(CellWorld& w)
-{
+uint32_t edits_count_word(CellWorld& w) {
     uint32_t c;
     std::memcpy(&c, w.mapped.editsPtr, 4);
     return c;
 }
 
-int count_in(const CellWorld& w, int x0, int y0, int x1, int y1, uint32_t m)
-{
+int count_in(const CellWorld& w, int x0, int y0, int x1, int y1, uint32_t m) {
     int n = 0;
     for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x)
-            n += w.material_at(x, y) == m;
+        for (int x = x0; x <= x1; ++x) n += w.material_at(x, y) == m;
     return n;
 }
 
-TEST(CellWorld, ExplosionClearsDiscThatFollowsItsRadius)
-{
+TEST(CellWorld, ExplosionClearsDiscThatFollowsItsRadius) {
     CellWorld& w = edit_world();
     clear(w);
     w.fill(40, 40, 500, 300, "rock");
@@ -85,8 +78,7 @@ TEST(CellWorld, ExplosionClearsDiscThatFollowsItsRadius)
     };
     const Blast blasts[] = {{120.5f, 120.5f, 8.0f}, {280.5f, 200.5f, 20.0f}, {440.5f, 220.5f, 40.0f}};
     std::vector<EditRecord> records;
-    for (const Blast& b : blasts)
-        records.push_back({b.x, b.y, b.r, 10.0f, 2.0f, -1.0f, 0.0f, 0.0f});
+    for (const Blast& b : blasts) records.push_back({b.x, b.y, b.r, 10.0f, 2.0f, -1.0f, 0.0f, 0.0f});
     records.push_back({-3.5f, 100.5f, 10.0f, 10.0f, 2.0f, -1.0f, 0.0f, 0.0f});
     tick_with(w, records);
     EXPECT_EQ(edits_count_word(w), 0u) << "the queue is reset after the edits pass";
@@ -100,14 +92,11 @@ TEST(CellWorld, ExplosionClearsDiscThatFollowsItsRadius)
             for (int x = int(b.x - b.r - 6); x <= int(b.x + b.r + 6); ++x) {
                 const float d = std::hypot(x + 0.5f - b.x, y + 0.5f - b.y);
                 const uint32_t m = w.material_at(x, y);
-                if (d < b.r - 1.0f && m == rock)
-                    ++inside_left;
-                if (d > b.r + 1.5f && m != rock && m != granite)
-                    ++outside_gone;
+                if (d < b.r - 1.0f && m == rock) ++inside_left;
+                if (d > b.r + 1.5f && m != rock && m != granite) ++outside_gone;
             }
         EXPECT_EQ(outside_gone, 0) << "nothing beyond the radius is carved";
-        if (b.r < 30.0f)
-            EXPECT_EQ(inside_left, 0) << "the whole disc is carved";
+        if (b.r < 30.0f) EXPECT_EQ(inside_left, 0) << "the whole disc is carved";
     }
     EXPECT_EQ(w.material_at(5, 100), 0u) << "a blast centred outside the window carves into it";
     EXPECT_EQ(w.material_at(8, 100), rock);
@@ -115,8 +104,7 @@ TEST(CellWorld, ExplosionClearsDiscThatFollowsItsRadius)
     EXPECT_GT(count_in(w, 440, 182, 443, 199, rock), 40) << "the granite shields the rock behind it";
 }
 
-TEST(CellWorld, ExplosionSetsOffExplosiveCellsAndStopsAtItsEnergy)
-{
+TEST(CellWorld, ExplosionSetsOffExplosiveCellsAndStopsAtItsEnergy) {
     CellWorld& w = edit_world();
     clear(w);
     w.fill(40, 40, 400, 200, "rock");
@@ -124,10 +112,10 @@ TEST(CellWorld, ExplosionSetsOffExplosiveCellsAndStopsAtItsEnergy)
     w.cell(110, 100) = uint32_t(w.material("charge"));
     w.upload();
     tick_with(w, {
-        {100.5f, 100.5f, 10.0f, 10.0f, 2.0f, -1.0f, 0.0f, 0.0f},
-        // 350 energy pays for three cells of 100 hit points per ray
-        {300.5f, 100.5f, 20.0f, 10.0f, 2.0f, -1.0f, 350.0f, 0.0f},
-    });
+                     {100.5f, 100.5f, 10.0f, 10.0f, 2.0f, -1.0f, 0.0f, 0.0f},
+                     // 350 energy pays for three cells of 100 hit points per ray
+                     {300.5f, 100.5f, 20.0f, 10.0f, 2.0f, -1.0f, 350.0f, 0.0f},
+                 });
     const uint32_t rock = uint32_t(w.material("rock"));
     EXPECT_NE(w.material_at(110, 100), uint32_t(w.material("charge")));
     EXPECT_NE(w.material_at(117, 100), rock) << "the set-off charge blasts 8 cells around it";
@@ -138,8 +126,7 @@ TEST(CellWorld, ExplosionSetsOffExplosiveCellsAndStopsAtItsEnergy)
         << "no cell beyond four cells of the centre is carved";
 }
 
-TEST(CellWorld, PaintFillsTheBrushDisc)
-{
+TEST(CellWorld, PaintFillsTheBrushDisc) {
     CellWorld& w = edit_world();
     clear(w);
     w.fill(200, 200, 60, 60, "brick");
@@ -172,25 +159,24 @@ TEST(CellWorld, PaintFillsTheBrushDisc)
     EXPECT_EQ(w.material_at(601, 100), 0u);
 }
 
-TEST(CellWorld, EditModesDoWhatTheirRecordsSay)
-{
+TEST(CellWorld, EditModesDoWhatTheirRecordsSay) {
     CellWorld& w = edit_world();
     clear(w);
     const auto box = [&](int x, int y, int bw, int bh, const char* m) { w.fill(x, y, bw, bh, m); };
-    box(40, 40, 40, 40, "brick");     // 0 carve by durability
-    box(90, 40, 40, 40, "granite");   //   ... too durable
-    box(200, 40, 40, 40, "rock");     // 4 take one cell
-    box(300, 40, 40, 40, "moss");     // 5 eat, sparing one material
-    box(340, 40, 20, 40, "vault");    //   ... and the indestructible
-    box(400, 40, 60, 60, "moss");     // 6 convert rings
-    box(540, 40, 40, 40, "moss");     // 9 eat an ellipse
-    box(640, 40, 40, 40, "wood");     // 11 ignite
-    box(740, 40, 40, 40, "slush");    // 12 freeze (the slush rests on rock)
+    box(40, 40, 40, 40, "brick");    // 0 carve by durability
+    box(90, 40, 40, 40, "granite");  //   ... too durable
+    box(200, 40, 40, 40, "rock");    // 4 take one cell
+    box(300, 40, 40, 40, "moss");    // 5 eat, sparing one material
+    box(340, 40, 20, 40, "vault");   //   ... and the indestructible
+    box(400, 40, 60, 60, "moss");    // 6 convert rings
+    box(540, 40, 40, 40, "moss");    // 9 eat an ellipse
+    box(640, 40, 40, 40, "wood");    // 11 ignite
+    box(740, 40, 40, 40, "slush");   // 12 freeze (the slush rests on rock)
     box(740, 80, 40, 4, "rock");
-    box(45, 300, 20, 10, "sand");     // 13 dig out loose cells only
+    box(45, 300, 20, 10, "sand");  // 13 dig out loose cells only
     box(40, 310, 30, 4, "rock");
-    box(200, 300, 30, 20, "granite"); // 14 clear a box
-    box(1000, 0, 1, 1, "rock");       // where the sea band's parameter record points
+    box(200, 300, 30, 20, "granite");  // 14 clear a box
+    box(1000, 0, 1, 1, "rock");        // where the sea band's parameter record points
     w.upload();
     const std::vector<EditRecord> records = {
         {60.5f, 60.5f, 10.0f, 5.0f, 0, -1, 0, 0},
@@ -274,8 +260,7 @@ TEST(CellWorld, EditModesDoWhatTheirRecordsSay)
     EXPECT_EQ(after.size(), 3u) << "air, gold and static gold are all that is left";
 }
 
-TEST(CellWorld, EditsReachResidentFarBlocks)
-{
+TEST(CellWorld, EditsReachResidentFarBlocks) {
     CellWorld& w = edit_world();
     clear(w);
     w.upload();
@@ -291,9 +276,9 @@ TEST(CellWorld, EditsReachResidentFarBlocks)
     map[4 + 21] = 7;
     w.inputs.far_jobs = w.inputs.far_resident = true;
     tick_with(w, {
-        {1290.0f, 10.0f, 1299.0f, 19.0f, 14, 0, 0, 0},
-        {1320.5f, 40.5f, 5.0f, 10.0f, 2, -1, 0, 0},
-    });
+                     {1290.0f, 10.0f, 1299.0f, 19.0f, 14, 0, 0, 0},
+                     {1320.5f, 40.5f, 5.0f, 10.0f, 2, -1, 0, 0},
+                 });
     w.inputs.far_jobs = w.inputs.far_resident = false;
     std::vector<uint32_t> far(2 * kBlockWords);
     w.g.copy_now(w.g.farCells, 5 * kBlockWords * 4, w.g.cellsRead, 0, far.size() * 4);
@@ -315,16 +300,14 @@ TEST(CellWorld, EditsReachResidentFarBlocks)
     EXPECT_EQ(map[2308 + 6], 0u) << "the untouched block does not";
 }
 
-TEST(CellWorld, ScrollKeepsTheOverlapCellExact)
-{
+TEST(CellWorld, ScrollKeepsTheOverlapCellExact) {
     CellWorld& w = edit_world();
     const int shifts[][2] = {{-3, 2}, {17, -9}, {0, 5}};
     for (const auto& s : shifts) {
         SCOPED_TRACE(std::to_string(s[0]) + "," + std::to_string(s[1]));
         clear(w);
         w.fill_random(0, 0, CellWorld::W, CellWorld::H, {"rock", "brick", "granite", "moss"}, 11);
-        for (size_t i = 0; i < w.cells.size(); ++i)
-            w.cells[i] |= uint32_t(i * 2654435761u) & 0xFF0000u;  // every shade
+        for (size_t i = 0; i < w.cells.size(); ++i) w.cells[i] |= uint32_t(i * 2654435761u) & 0xFF0000u;  // every shade
         const std::vector<uint32_t> old = w.cells;
         w.upload();
         w.pc.shift_x = s[0];
@@ -337,8 +320,7 @@ TEST(CellWorld, ScrollKeepsTheOverlapCellExact)
             for (int x = 0; x < CellWorld::W; ++x) {
                 const int fx = x + s[0], fy = y + s[1];
                 // Cells coming into view belong to world generation.
-                if (fx < 0 || fy < 0 || fx >= CellWorld::W || fy >= CellWorld::H)
-                    continue;
+                if (fx < 0 || fy < 0 || fx >= CellWorld::W || fy >= CellWorld::H) continue;
                 wrong += w.cells[size_t(y) * CellWorld::W + x] != old[size_t(fy) * CellWorld::W + fx];
             }
         EXPECT_EQ(wrong, 0);
@@ -346,5 +328,5 @@ TEST(CellWorld, ScrollKeepsTheOverlapCellExact)
     }
 }
 
-} // namespace
-} // namespace kr::test
+}  // namespace
+}  // namespace kr::test

@@ -30,25 +30,21 @@ constexpr std::string_view kArenaMaterials = R"(
 )";
 
 // A rock vessel: floor at row floor_y, walls one cell thick, inner width w from x0.
-void vessel(CellWorld& w, int x0, int inner_w, int top_y, int floor_y)
-{
+void vessel(CellWorld& w, int x0, int inner_w, int top_y, int floor_y) {
     w.fill(x0 - 1, top_y, 1, floor_y - top_y + 1, "rock");
     w.fill(x0 + inner_w, top_y, 1, floor_y - top_y + 1, "rock");
     w.fill(x0 - 1, floor_y, inner_w + 2, 1, "rock");
 }
 
 // The highest row holding material m in column x within [y0, y1), or y1.
-int surface(const CellWorld& w, int x, int y0, int y1, uint32_t m)
-{
+int surface(const CellWorld& w, int x, int y0, int y1, uint32_t m) {
     for (int y = y0; y < y1; ++y)
-        if (w.material_at(x, y) == m)
-            return y;
+        if (w.material_at(x, y) == m) return y;
     return y1;
 }
 
 // Movement alone for 600 ticks leaves the count of every material unchanged.
-void expect_counts_kept(void (*paint)(CellWorld&), std::string_view materials = kMovementMaterials)
-{
+void expect_counts_kept(void (*paint)(CellWorld&), std::string_view materials = kMovementMaterials) {
     CellWorld w(materials);
     paint(w);
     const auto before = w.counts();
@@ -58,8 +54,7 @@ void expect_counts_kept(void (*paint)(CellWorld&), std::string_view materials = 
     EXPECT_EQ(w.counts(), before);
 }
 
-TEST(CellWorld, MovementKeepsEveryMaterialCountInAVessel)
-{
+TEST(CellWorld, MovementKeepsEveryMaterialCountInAVessel) {
     expect_counts_kept([](CellWorld& c) {
         vessel(c, 400, 120, 300, 460);
         c.fill(400, 320, 120, 30, "sand");
@@ -71,20 +66,17 @@ TEST(CellWorld, MovementKeepsEveryMaterialCountInAVessel)
     });
 }
 
-TEST(CellWorld, MovementKeepsEveryMaterialCountInARandomMix)
-{
+TEST(CellWorld, MovementKeepsEveryMaterialCountInARandomMix) {
     expect_counts_kept([](CellWorld& c) {
         c.fill_random(256, 144, 512, 288, {"air", "rock", "sand", "water", "oil", "steam"}, 7);
     });
 }
 
-TEST(CellWorld, MovementKeepsEveryMaterialCountInTheMixArena)
-{
+TEST(CellWorld, MovementKeepsEveryMaterialCountInTheMixArena) {
     expect_counts_kept([](CellWorld& c) { c.cells = build_arena(c.table, "mix"); }, kArenaMaterials);
 }
 
-TEST(CellWorld, SandColumnSettlesIntoAPile)
-{
+TEST(CellWorld, SandColumnSettlesIntoAPile) {
     CellWorld w(kMovementMaterials);
     w.fill(300, 400, 424, 1, "rock");
     w.fill(505, 250, 14, 140, "sand");
@@ -94,8 +86,7 @@ TEST(CellWorld, SandColumnSettlesIntoAPile)
     const uint32_t sand = uint32_t(w.material("sand")), air = uint32_t(w.material("air"));
     int cells_over_air = 0;
     for (int y = 0; y < 400; ++y)
-        for (int x = 300; x < 724; ++x)
-            cells_over_air += w.material_at(x, y) == sand && w.material_at(x, y + 1) == air;
+        for (int x = 300; x < 724; ++x) cells_over_air += w.material_at(x, y) == sand && w.material_at(x, y + 1) == air;
     EXPECT_EQ(cells_over_air, 0);
     int peak = 400, steepest = 0;
     for (int x = 300; x < 723; ++x) {
@@ -110,8 +101,7 @@ TEST(CellWorld, SandColumnSettlesIntoAPile)
 
 // Water poured into one arm reaches the other and levels: it needs sideways
 // runs longer than one cell per pass.
-TEST(CellWorld, WaterLevelsInAVessel)
-{
+TEST(CellWorld, WaterLevelsInAVessel) {
     CellWorld w(kMovementMaterials);
     // A U: floor, two walls, rounded inner corners; water poured into the left arm.
     vessel(w, 460, 80, 250, 420);
@@ -130,8 +120,7 @@ TEST(CellWorld, WaterLevelsInAVessel)
     EXPECT_LE(std::abs(left - right), 2) << "left arm at row " << left << ", right arm at row " << right;
 }
 
-TEST(CellWorld, OilFloatsOnWater)
-{
+TEST(CellWorld, OilFloatsOnWater) {
     CellWorld w(kMovementMaterials);
     vessel(w, 450, 120, 300, 440);
     w.fill_random(450, 340, 120, 100, {"oil", "water"}, 3);
@@ -151,8 +140,7 @@ TEST(CellWorld, OilFloatsOnWater)
     EXPECT_EQ(oil_under_water, 0);
 }
 
-TEST(CellWorld, SteamGathersUnderACeiling)
-{
+TEST(CellWorld, SteamGathersUnderACeiling) {
     CellWorld w(kMovementMaterials);
     // A closed rock box; the steam starts on its floor.
     vessel(w, 400, 100, 200, 400);
@@ -164,14 +152,12 @@ TEST(CellWorld, SteamGathersUnderACeiling)
     const uint32_t steam = uint32_t(w.material("steam"));
     size_t high = 0;
     for (int y = 201; y < 201 + 30 + 6; ++y)
-        for (int x = 400; x < 500; ++x)
-            high += w.material_at(x, y) == steam;
+        for (int x = 400; x < 500; ++x) high += w.material_at(x, y) == steam;
     EXPECT_GE(high, size_t(100 * 30 * 9 / 10));
     EXPECT_EQ(w.count("steam"), size_t(100 * 30));
 }
 
-TEST(CellWorld, ShortLivedCellsEndAfterTheirLifetime)
-{
+TEST(CellWorld, ShortLivedCellsEndAfterTheirLifetime) {
     // The lifetime counts speed steps: 10 steps are 10 ticks at speed 1, 5 at
     // speed 2. Whole ticks, so the recording's own pass order is used.
     struct Case {
@@ -194,8 +180,7 @@ TEST(CellWorld, ShortLivedCellsEndAfterTheirLifetime)
     }
 }
 
-TEST(CellWorld, SameStartAndSeedGiveTheSameCells)
-{
+TEST(CellWorld, SameStartAndSeedGiveTheSameCells) {
     auto run = [](int seed) {
         CellWorld w(kMovementMaterials);
         w.fill_random(300, 150, 400, 250, {"air", "air", "rock", "sand", "water", "oil", "steam"}, 11);
@@ -210,5 +195,5 @@ TEST(CellWorld, SameStartAndSeedGiveTheSameCells)
     EXPECT_FALSE(first == run(6)) << "the seed does not reach the movement";
 }
 
-} // namespace
-} // namespace kr::test
+}  // namespace
+}  // namespace kr::test

@@ -10,8 +10,7 @@
 namespace kr::test {
 namespace {
 
-std::string water_lava_materials(const char* probability)
-{
+std::string water_lava_materials(const char* probability) {
     return std::string(
                "<CellData name=\"air\"/>"
                "<CellData name=\"rock_static\" cell_type=\"solid\"/>"
@@ -20,13 +19,11 @@ std::string water_lava_materials(const char* probability)
                "<CellData name=\"lava\" cell_type=\"liquid\" density=\"3\"/>"
                "<CellData name=\"steam\" cell_type=\"gas\" density=\"0.2\"/>"
                "<Reaction probability=\"") +
-           probability +
-           "\" input_cell1=\"water\" input_cell2=\"lava\" output_cell1=\"steam\" output_cell2=\"rock\"/>";
+           probability + "\" input_cell1=\"water\" input_cell2=\"lava\" output_cell1=\"steam\" output_cell2=\"rock\"/>";
 }
 
 // A rock basin with a layer of lava under a layer of water.
-void basin(CellWorld& w)
-{
+void basin(CellWorld& w) {
     w.fill(100, 120, 42, 2, "rock_static");
     w.fill(100, 90, 2, 30, "rock_static");
     w.fill(140, 90, 2, 30, "rock_static");
@@ -35,8 +32,7 @@ void basin(CellWorld& w)
     w.upload();
 }
 
-TEST(CellWorld, WaterAndLavaReactAtTheirContact)
-{
+TEST(CellWorld, WaterAndLavaReactAtTheirContact) {
     CellWorld w(water_lava_materials("80"));
     basin(w);
     w.run_ticks(4);
@@ -48,12 +44,10 @@ TEST(CellWorld, WaterAndLavaReactAtTheirContact)
     const int rock = w.material("rock");
     for (int y = 90; y < 122; ++y)
         for (int x = 102; x < 140; ++x)
-            if (int(w.material_at(x, y)) == rock)
-                EXPECT_TRUE(y >= 112 && y <= 116) << "rock at " << x << "," << y;
+            if (int(w.material_at(x, y)) == rock) EXPECT_TRUE(y >= 112 && y <= 116) << "rock at " << x << "," << y;
 }
 
-TEST(CellWorld, ReactionOfProbabilityZeroNeverFires)
-{
+TEST(CellWorld, ReactionOfProbabilityZeroNeverFires) {
     CellWorld w(water_lava_materials("0"));
     basin(w);
     w.run_ticks(20);
@@ -65,8 +59,7 @@ TEST(CellWorld, ReactionOfProbabilityZeroNeverFires)
 }
 
 // Static solids keep their places, so each scene holds one known pair.
-TEST(CellWorld, ReactionsFollowDirectionThirdInputAndEntity)
-{
+TEST(CellWorld, ReactionsFollowDirectionThirdInputAndEntity) {
     CellWorld w(
         "<CellData name=\"air\"/>"
         "<CellData name=\"rock_static\" cell_type=\"solid\"/>"
@@ -86,8 +79,8 @@ TEST(CellWorld, ReactionsFollowDirectionThirdInputAndEntity)
     w.fill(0, 0, 1024, 576, "rock_static");
     struct Placed {
         int x, y;
-        const char* first;   // at (x, y)
-        int dx, dy;          // the second cell's offset
+        const char* first;  // at (x, y)
+        int dx, dy;         // the second cell's offset
         const char* second;
     };
     const Placed scenes[] = {
@@ -125,8 +118,7 @@ TEST(CellWorld, ReactionsFollowDirectionThirdInputAndEntity)
 
 // Temperature transitions from their words: a cold cell beside its frozen
 // form freezes, a frozen cell beside heat melts back by the reverse link.
-TEST(CellWorld, TemperatureTransitionsFreezeAndMelt)
-{
+TEST(CellWorld, TemperatureTransitionsFreezeAndMelt) {
     CellWorld w(
         "<CellData name=\"air\"/>"
         "<CellData name=\"rock_static\" cell_type=\"solid\"/>"
@@ -148,15 +140,14 @@ TEST(CellWorld, TemperatureTransitionsFreezeAndMelt)
     };
     for (const Case& c : cases) {
         w.fill(c.x, 100, 1, 1, c.cell);
-        if (c.beside)
-            w.fill(c.x + 1, 100, 1, 1, c.beside);
+        if (c.beside) w.fill(c.x + 1, 100, 1, 1, c.beside);
     }
     w.upload();
     w.run_ticks(6);
     w.read_back();
     for (const Case& c : cases)
-        EXPECT_EQ(int(w.material_at(c.x, 100)), w.material(c.becomes)) << c.cell << " beside "
-                                                                        << (c.beside ? c.beside : "rock");
+        EXPECT_EQ(int(w.material_at(c.x, 100)), w.material(c.becomes))
+            << c.cell << " beside " << (c.beside ? c.beside : "rock");
 }
 
 }  // namespace

@@ -24,8 +24,8 @@ namespace {
 constexpr int W = 1024, H = 576;
 
 // Render flags: bit 0 lighting, bit 2 no fog of war, bit 3 no glow.
-constexpr uint32_t kFlat = 4 | 8;     // plain colours: no light, fog or glow
-constexpr uint32_t kGlowOnly = 4;     // glow, no light or fog
+constexpr uint32_t kFlat = 4 | 8;  // plain colours: no light, fog or glow
+constexpr uint32_t kGlowOnly = 4;  // glow, no light or fog
 
 constexpr const char* kMaterials = R"(
   <CellData name="air" cell_type="liquid" liquid_static="1" />
@@ -45,8 +45,7 @@ int brightness(uint32_t argb) { return channel(argb, 16) + channel(argb, 8) + ch
 // textures and the matRender words.
 class RenderWorld : public test::CellWorld {
 public:
-    RenderWorld() : CellWorld(kMaterials), wak(std::filesystem::path(KR_TEST_GAME_DIR) / "data" / "data.wak")
-    {
+    RenderWorld() : CellWorld(kMaterials), wak(std::filesystem::path(KR_TEST_GAME_DIR) / "data" / "data.wak") {
         textures = load_material_textures(wak, table);
         const uint64_t texel_bytes = textures.texels.size() * 4;
         g.destroy_buffer(g.matTexels);
@@ -65,8 +64,7 @@ public:
     ~RenderWorld() { vkUnmapMemory(g.dev, g.readback.mem); }
 
     // The player's position in the control block, and the render's copy of it.
-    void place_player(float x, float y)
-    {
+    void place_player(float x, float y) {
         auto* words = static_cast<float*>(mapped.ctrlPtr);
         words[12] = x;
         words[13] = y;
@@ -76,8 +74,7 @@ public:
     uint32_t colour(const char* name) const { return mats[size_t(material(name)) * 12]; }
 
     // One frame of the render at ow x oh with zoom = scale / 16.
-    void render(int ow, int oh, int scale, uint32_t flags)
-    {
+    void render(int ow, int oh, int scale, uint32_t flags) {
         upload();
         pc.ow = ow;
         pc.oh = oh;
@@ -92,8 +89,7 @@ public:
         picture = read(g.outPix, size_t(ow) * oh);
     }
 
-    std::vector<uint32_t> read(GpuBuffer& b, size_t words)
-    {
+    std::vector<uint32_t> read(GpuBuffer& b, size_t words) {
         g.copy_now(b, 0, g.readback, 0, words * 4);
         std::vector<uint32_t> out(words);
         std::memcpy(out.data(), readback, words * 4);
@@ -102,8 +98,7 @@ public:
     uint32_t pixel(int x, int y) const { return picture[size_t(y) * size_t(pc.ow) + size_t(x)]; }
 
     // The HUD overlay as the host stages it: tile flags, then 32 x 32 tiles.
-    void hud_tile(int tile, uint32_t colour_word, int rows)
-    {
+    void hud_tile(int tile, uint32_t colour_word, int rows) {
         std::vector<uint32_t> tile_words(1024, 0);
         std::fill(tile_words.begin(), tile_words.begin() + rows * 32, colour_word);
         const uint32_t flag = 1;
@@ -123,14 +118,12 @@ public:
 
 // The picture mapping the kernels use, written out independently: pixel
 // centres through the centring crop at zoom scale / 16.
-int expected_cell(int p, int out, int grid, int scale)
-{
+int expected_cell(int p, int out, int grid, int scale) {
     const double zoom = scale / 16.0, crop = (grid * zoom - out) / 2;
     return std::clamp(int(std::floor((p + 0.5 + crop) / zoom)), 0, grid - 1);
 }
 
-TEST(RenderKernels, PixelsShowTheCellsOfTheCentredWindowAtEveryScale)
-{
+TEST(RenderKernels, PixelsShowTheCellsOfTheCentredWindowAtEveryScale) {
     RenderWorld w;
     // A pattern no two neighbouring cells share: rock and moss by a hash.
     for (int y = 0; y < H; ++y)
@@ -144,8 +137,8 @@ TEST(RenderKernels, PixelsShowTheCellsOfTheCentredWindowAtEveryScale)
     };
     // Scale 1 (window = picture), integer zooms with crops, and the
     // 1280 x 720 window at its own scale of 48 sixteenths.
-    for (const Case c : {Case{1024, 576, 16}, Case{512, 288, 32}, Case{640, 360, 48}, Case{1280, 720, 48},
-                         Case{700, 400, 20}}) {
+    for (const Case c :
+         {Case{1024, 576, 16}, Case{512, 288, 32}, Case{640, 360, 48}, Case{1280, 720, 48}, Case{700, 400, 20}}) {
         SCOPED_TRACE(testing::Message() << c.ow << "x" << c.oh << " scale " << c.scale);
         w.render(c.ow, c.oh, c.scale, kFlat);
         int wrong = 0;
@@ -166,8 +159,7 @@ TEST(RenderKernels, PixelsShowTheCellsOfTheCentredWindowAtEveryScale)
     EXPECT_EQ(expected_cell(144, 288, H, 32), 288);
 }
 
-TEST(RenderKernels, AirShowsTheSkyAndTexturesStayFixedToTheWorld)
-{
+TEST(RenderKernels, AirShowsTheSkyAndTexturesStayFixedToTheWorld) {
     RenderWorld w;
     w.fill(0, 300, W, 276, "stone");
     const uint32_t m = uint32_t(w.material("stone"));
@@ -197,8 +189,7 @@ TEST(RenderKernels, AirShowsTheSkyAndTexturesStayFixedToTheWorld)
     EXPECT_EQ(w.pixel(100, 5), w.pixel(900, 5)) << "the gradient runs down, not across";
 }
 
-TEST(RenderKernels, WeatherAndLowHealthChangeThePicture)
-{
+TEST(RenderKernels, WeatherAndLowHealthChangeThePicture) {
     RenderWorld w;
     w.fill(0, 300, W, 276, "rock");
     w.render(W, H, 16, kFlat);
@@ -226,20 +217,17 @@ TEST(RenderKernels, WeatherAndLowHealthChangeThePicture)
         << "clips are taken without the pulse";
 }
 
-TEST(RenderKernels, FireGetsAPaletteColourAndItsNeighboursGlow)
-{
+TEST(RenderKernels, FireGetsAPaletteColourAndItsNeighboursGlow) {
     RenderWorld w;
     w.fill(500, 280, 6, 6, "fire");
     w.render(W, H, 16, kFlat);
     const std::vector<uint32_t> flat = w.picture;
     const size_t n = w.table.size();
     std::set<uint32_t> row;  // fire colour index 0 of the fire palette
-    for (size_t k = 0; k < 8; ++k)
-        row.insert(rgb_of(w.mat_tables[9 * n + 1024 + k]));
+    for (size_t k = 0; k < 8; ++k) row.insert(rgb_of(w.mat_tables[9 * n + 1024 + k]));
     ASSERT_NE(*row.rbegin(), 0u) << "the demo game's fire palette";
     for (int y = 280; y < 286; ++y)
-        for (int x = 500; x < 506; ++x)
-            EXPECT_TRUE(row.count(rgb_of(w.pixel(x, y)))) << "fire cell " << x << "," << y;
+        for (int x = 500; x < 506; ++x) EXPECT_TRUE(row.count(rgb_of(w.pixel(x, y)))) << "fire cell " << x << "," << y;
 
     w.render(W, H, 16, kGlowOnly);
     const auto at = [&](const std::vector<uint32_t>& pic, int x, int y) { return pic[size_t(y) * W + size_t(x)]; };
@@ -249,8 +237,7 @@ TEST(RenderKernels, FireGetsAPaletteColourAndItsNeighboursGlow)
     EXPECT_EQ(w.pixel(100, 282), at(flat, 100, 282));
 }
 
-TEST(RenderKernels, LightsAndSkyLightTheCellsTheyReach)
-{
+TEST(RenderKernels, LightsAndSkyLightTheCellsTheyReach) {
     RenderWorld w;
     w.fill(0, 0, W, H, "rock");
     w.lights = {LightSource{0, 600.5f, 400.5f, 40.0f, 1.0f, 0.8f, 0.6f}};
@@ -271,8 +258,7 @@ TEST(RenderKernels, LightsAndSkyLightTheCellsTheyReach)
     w.g.upload(w.g.sky, 60 * 4, &grid_word, 4);
     std::vector<uint32_t> grid(200);
     const float quarter = 0.25f;
-    for (size_t k = 2; k < grid.size(); ++k)
-        std::memcpy(&grid[k], &quarter, 4);
+    for (size_t k = 2; k < grid.size(); ++k) std::memcpy(&grid[k], &quarter, 4);
     w.in.sky_grid = grid;
     w.in.sky_grid_word = grid_word;
     w.render(W, H, 16, 1 | kFlat);
@@ -282,8 +268,7 @@ TEST(RenderKernels, LightsAndSkyLightTheCellsTheyReach)
     EXPECT_EQ(w.pixel(300, 0), open) << "a grid from elsewhere";
 }
 
-TEST(RenderKernels, HudOverlayCoversTheWorldWhereItsAlphaIsSet)
-{
+TEST(RenderKernels, HudOverlayCoversTheWorldWhereItsAlphaIsSet) {
     RenderWorld w;
     w.fill(0, 0, W, H, "rock");
     w.hud_tile(0, 0xFF112233u, 8);  // the top 8 rows of the top-left tile
@@ -301,12 +286,10 @@ TEST(RenderKernels, HudOverlayCoversTheWorldWhereItsAlphaIsSet)
     EXPECT_EQ(rgb_of(w.read(w.g.work60, 1)[0]), rock);
 }
 
-TEST(RenderKernels, WideWindowsCaptureClipsAtHalfSize)
-{
+TEST(RenderKernels, WideWindowsCaptureClipsAtHalfSize) {
     RenderWorld w;
     for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x)
-            w.cell(x, y) = ((x / 3 + y / 2) % 2) ? w.material("rock") : w.material("moss");
+        for (int x = 0; x < W; ++x) w.cell(x, y) = ((x / 3 + y / 2) % 2) ? w.material("rock") : w.material("moss");
     w.in.clip_recorder = true;
     w.in.tick_due = true;
     const int ow = 1664, oh = 936;
@@ -320,16 +303,14 @@ TEST(RenderKernels, WideWindowsCaptureClipsAtHalfSize)
         for (int x = 0; x < ow / 2; x += 5)
             for (int s : {0, 8, 16}) {
                 int sum = 0;
-                for (int k = 0; k < 4; ++k)
-                    sum += channel(full[size_t(2 * y + k / 2) * ow + size_t(2 * x + k % 2)], s);
+                for (int k = 0; k < 4; ++k) sum += channel(full[size_t(2 * y + k / 2) * ow + size_t(2 * x + k % 2)], s);
                 if (std::abs(channel(half[size_t(y) * (ow / 2) + size_t(x)], s) - sum / 4) > 1 && wrong++ < 3)
                     ADD_FAILURE() << "half pixel " << x << "," << y;
             }
     EXPECT_EQ(wrong, 0);
 }
 
-TEST(RenderKernels, FogOfWarHidesWhatThePlayerHasNotSeen)
-{
+TEST(RenderKernels, FogOfWarHidesWhatThePlayerHasNotSeen) {
     RenderWorld w;
     w.fill(0, 0, W, H, "rock");
     const uint32_t rock = rgb_of(w.colour("rock"));
@@ -360,15 +341,15 @@ TEST(RenderKernels, FogOfWarHidesWhatThePlayerHasNotSeen)
 
 // Not a check: one picture of a small scene for a reviewer's eye, in the
 // build's test-output folder.
-TEST(RenderKernels, WritesAScenePictureForReview)
-{
+TEST(RenderKernels, WritesAScenePictureForReview) {
     RenderWorld w;
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x) {
             const int ground = 330 + int(20 * std::sin(x * 0.02));
             if (y > ground)
-                w.cell(x, y) = w.material(((x - 512) * (x - 512) / 4 + (y - 350) * (y - 350) < 1600) ? "rock" : "stone")
-                             | (uint32_t((x * 31 + y * 17) % 40) << 16);
+                w.cell(x, y) =
+                    w.material(((x - 512) * (x - 512) / 4 + (y - 350) * (y - 350) < 1600) ? "rock" : "stone") |
+                    (uint32_t((x * 31 + y * 17) % 40) << 16);
         }
     w.fill(480, 336, 60, 20, "air");
     w.fill(505, 350, 14, 6, "fire");
@@ -378,12 +359,11 @@ TEST(RenderKernels, WritesAScenePictureForReview)
     w.render(1280, 720, 48, 1 | 4);
     std::vector<uint8_t> rgb;
     rgb.reserve(w.picture.size() * 3);
-    for (uint32_t p : w.picture)
-        rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    for (uint32_t p : w.picture) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
     const auto dir = std::filesystem::current_path() / "test-output" / "render_kernels";
     std::filesystem::create_directories(dir);
     EXPECT_TRUE(write_png_rgb((dir / "scene.png").string(), rgb.data(), 1280, 720));
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

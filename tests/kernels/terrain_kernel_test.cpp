@@ -24,8 +24,7 @@ constexpr int W = test::TerrainRegion::W, H = test::TerrainRegion::H;
 class TerrainKernel : public ::testing::Test, public test::TerrainRegion {
 protected:
     // Cells whose material differs from the host's, printing the first few.
-    size_t mismatches(const uint32_t* cells, int x0, int y0, int w, int h)
-    {
+    size_t mismatches(const uint32_t* cells, int x0, int y0, int w, int h) {
         size_t bad = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -42,8 +41,7 @@ protected:
 
 // The window around the spawn point (meadow surface over rock and the
 // caverns) and the glow cave's wang terrain with its pixel scene.
-TEST_F(TerrainKernel, WindowMatchesTheHostCellByCell)
-{
+TEST_F(TerrainKernel, WindowMatchesTheHostCellByCell) {
     struct Case {
         int tile_x, tile_y, view_x, view_y;
     };
@@ -52,8 +50,7 @@ TEST_F(TerrainKernel, WindowMatchesTheHostCellByCell)
         load_region(c.tile_x, c.tile_y);
         const std::vector<uint32_t> cells = generate_window(c.view_x, c.view_y);
         std::map<uint32_t, size_t> counts;
-        for (uint32_t w : cells)
-            ++counts[w & 0xFFFFu];
+        for (uint32_t w : cells) ++counts[w & 0xFFFFu];
         EXPECT_GE(counts.size(), 2u);
         EXPECT_GT(counts[0], cells.size() / 20);
         EXPECT_LT(counts[0], cells.size() * 19 / 20);
@@ -65,8 +62,7 @@ TEST_F(TerrainKernel, WindowMatchesTheHostCellByCell)
 
 // A scroll keeps the overlap and generates the cells that come into view,
 // so the window equals a full refill at the new view, word for word.
-TEST_F(TerrainKernel, ScrollGeneratesTheCellsComingIntoView)
-{
+TEST_F(TerrainKernel, ScrollGeneratesTheCellsComingIntoView) {
     load_region(35, 15);
     for (const auto [sx, sy] : {std::pair{40, 0}, std::pair{-3, 20}}) {
         SCOPED_TRACE(testing::Message() << "shift " << sx << ", " << sy);
@@ -75,8 +71,7 @@ TEST_F(TerrainKernel, ScrollGeneratesTheCellsComingIntoView)
         const std::vector<uint32_t> scrolled = window_cells();
         const std::vector<uint32_t> fresh = generate_window(-256 + sx, 472 + sy);
         size_t differ = 0;
-        for (size_t k = 0; k < fresh.size(); ++k)
-            differ += fresh[k] != scrolled[k];
+        for (size_t k = 0; k < fresh.size(); ++k) differ += fresh[k] != scrolled[k];
         EXPECT_EQ(differ, 0u);
     }
 }
@@ -84,16 +79,14 @@ TEST_F(TerrainKernel, ScrollGeneratesTheCellsComingIntoView)
 // Cells the host restored from the world store come back instead of the
 // generated ones, on a full refill and in the columns a scroll brings in; a
 // word of all ones leaves the cell to generation.
-TEST_F(TerrainKernel, RestoredCellsWinOverGeneration)
-{
+TEST_F(TerrainKernel, RestoredCellsWinOverGeneration) {
     load_region(35, 15);
     auto* ovr = static_cast<uint32_t*>(mapped.ovrPtr);
     const uint32_t stored = 0x00420003u;
     const std::vector<uint32_t> generated = generate_window(-256, 472);
 
     const uint32_t refill_at[] = {0, 5 * W + 7, uint32_t(W * H - 1)};
-    for (uint32_t i : refill_at)
-        ovr[i] = stored;
+    for (uint32_t i : refill_at) ovr[i] = stored;
     std::vector<uint32_t> cells = generate_window(-256, 472);
     for (uint32_t i : refill_at) {
         EXPECT_EQ(cells[i], stored) << i;
@@ -115,8 +108,7 @@ TEST_F(TerrainKernel, RestoredCellsWinOverGeneration)
 
 // A far block and probes outside the window generate the cells the window
 // would have there.
-TEST_F(TerrainKernel, FarBlocksAndProbesGenerateLikeTheWindow)
-{
+TEST_F(TerrainKernel, FarBlocksAndProbesGenerateLikeTheWindow) {
     load_region(35, 15);
     pc.view_x = -256;
     pc.view_y = 472;
@@ -143,8 +135,7 @@ TEST_F(TerrainKernel, FarBlocksAndProbesGenerateLikeTheWindow)
     EXPECT_LE(mismatches(block.data(), bx * 64, by * 64, 64, 64), block.size() / 200);
 
     std::vector<CellProbe> probes;
-    for (int i = 0; i < 64; ++i)
-        probes.push_back({bx * 64 + i, by * 64 + (i * 7) % 64, 0, 0});
+    for (int i = 0; i < 64; ++i) probes.push_back({bx * 64 + i, by * 64 + (i * 7) % 64, 0, 0});
     probes.push_back({0, 600, 0, 0});  // inside the window
     const StoredCellLookup none = [](int32_t, int32_t, uint32_t&) { return false; };
     ASSERT_TRUE(probe_cells(mapped.probePtr, g.kernel(KernelId::terrain), g, pc, none, probes));

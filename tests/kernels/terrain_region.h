@@ -22,8 +22,7 @@ public:
     static constexpr int W = 1024, H = 576;
     static constexpr uint32_t kSeed = 1729514036u;
 
-    TerrainRegion()
-    {
+    TerrainRegion() {
         materials.load(assemble_material_document(wak, {}));
         materials.add_loose_variants();
         mats = build_material_gpu_table(materials);
@@ -32,20 +31,16 @@ public:
         mat_wang = build_mat_wang(materials);
         generator = std::make_unique<AreaGenerator>(wak, materials, kSeed);
     }
-    ~TerrainRegion()
-    {
-        if (buffers_made)
-            destroy_gpu_buffers(g, mapped);
+    ~TerrainRegion() {
+        if (buffers_made) destroy_gpu_buffers(g, mapped);
     }
     TerrainRegion(const TerrainRegion&) = delete;
     TerrainRegion& operator=(const TerrainRegion&) = delete;
 
     // Plans and packs the region of tile (tx, ty) with radius 1, makes the
     // buffer table for it and uploads the table and the pools.
-    void load_region(int tx, int ty)
-    {
-        if (buffers_made)
-            destroy_gpu_buffers(g, mapped);
+    void load_region(int tx, int ty) {
+        if (buffers_made) destroy_gpu_buffers(g, mapped);
         // A fresh residency for the fresh buffers, so that every range is uploaded.
         residency = std::make_unique<PoolResidency>(1u << 22, 1u << 21, 1u << 20, 256);
         RegionPlan plan;
@@ -56,8 +51,7 @@ public:
         sizes.react_index_words = reactions.lookup.size();
         sizes.react_record_words = std::max<size_t>(1, reactions.entries.size());
         sizes.residency = true;
-        for (int k = 0; k < kPoolRows; ++k)
-            sizes.area_pool_words[k] = pool_buffer_bytes(residency.get(), k, 4) / 4;
+        for (int k = 0; k < kPoolRows; ++k) sizes.area_pool_words[k] = pool_buffer_bytes(residency.get(), k, 4) / 4;
         sizes.tile_map_words = region.words.size();
         BufferStartContents start;
         start.mats = mats;
@@ -76,14 +70,12 @@ public:
     // One frame's simulation recording without a tick at the view, which
     // moved by the shift; regenerate refills the whole window instead. The
     // recording's own state (the strip of a scroll) stays in `frame`.
-    void run_frame(int view_x, int view_y, int shift_x, int shift_y, bool regenerate)
-    {
+    void run_frame(int view_x, int view_y, int shift_x, int shift_y, bool regenerate) {
         SimulationInputs in;
         record_frame(in, view_x, view_y, shift_x, shift_y, regenerate);
     }
     // The same frame with the recording's inputs (a tick, edits, far blocks).
-    void record_frame(const SimulationInputs& in, int view_x, int view_y, int shift_x, int shift_y, bool regenerate)
-    {
+    void record_frame(const SimulationInputs& in, int view_x, int view_y, int shift_x, int shift_y, bool regenerate) {
         pc.gw = W;
         pc.gh = H;
         pc.brush_mat = -1;
@@ -96,22 +88,19 @@ public:
         pc.shift_x = pc.shift_y = 0;
     }
 
-    std::vector<uint32_t> window_cells()
-    {
+    std::vector<uint32_t> window_cells() {
         std::vector<uint32_t> cells(size_t(W) * H);
         read(g.cells, 0, g.cellsRead, mapped.cellsReadPtr, cells.data(), cells.size() * 4);
         return cells;
     }
 
-    std::vector<uint32_t> generate_window(int view_x, int view_y)
-    {
+    std::vector<uint32_t> generate_window(int view_x, int view_y) {
         run_frame(view_x, view_y, 0, 0, true);
         return window_cells();
     }
 
     template <typename Record>
-    void submit(Record record)
-    {
+    void submit(Record record) {
         VulkanCommandSink sink(g, SetRole::simulation);
         record(sink);
         vkEndCommandBuffer(g.cmd);
@@ -125,8 +114,7 @@ public:
     }
 
     // bytes of src at offset, through the mapped host buffer, into out.
-    void read(GpuBuffer& src, uint64_t offset, GpuBuffer& host_buffer, void* host_ptr, void* out, uint64_t bytes)
-    {
+    void read(GpuBuffer& src, uint64_t offset, GpuBuffer& host_buffer, void* host_ptr, void* out, uint64_t bytes) {
         g.copy_now(src, offset, host_buffer, 0, bytes);
         VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, nullptr, host_buffer.mem, 0, VK_WHOLE_SIZE};
         vkInvalidateMappedMemoryRanges(g.dev, 1, &range);
@@ -148,4 +136,4 @@ public:
     PC pc;
 };
 
-} // namespace kr::test
+}  // namespace kr::test

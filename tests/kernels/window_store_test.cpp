@@ -19,16 +19,14 @@ constexpr int W = test::TerrainRegion::W, H = test::TerrainRegion::H;
 
 class WindowStore : public ::testing::Test, public test::TerrainRegion {};
 
-TEST_F(WindowStore, CellsThatLeftComeBackWhenTheWindowReturns)
-{
+TEST_F(WindowStore, CellsThatLeftComeBackWhenTheWindowReturns) {
     load_region(35, 15);
     const int vx = -256, vy = 472;
     std::vector<uint32_t> before = generate_window(vx, vy);
     // Columns 0..15 and the bottom 4 rows get marks the generator never makes.
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
-            if (x < 16 || y >= H - 4)
-                before[size_t(y) * W + x] = 0x00330000u | uint32_t((x + y) % 5 + 1);
+            if (x < 16 || y >= H - 4) before[size_t(y) * W + x] = 0x00330000u | uint32_t((x + y) % 5 + 1);
     g.upload(g.cells, 0, before.data(), before.size() * 4);
 
     // Right by 16 and up by 4: the marked columns and rows leave the window.
@@ -49,8 +47,7 @@ TEST_F(WindowStore, CellsThatLeftComeBackWhenTheWindowReturns)
     reset_restore_overlay(overlay);
     const std::vector<uint32_t> back = window_cells();
     size_t differ = 0;
-    for (size_t k = 0; k < back.size(); ++k)
-        differ += back[k] != before[k];
+    for (size_t k = 0; k < back.size(); ++k) differ += back[k] != before[k];
     EXPECT_EQ(differ, 0u);
     EXPECT_TRUE(overlay.written.empty());
 }
@@ -58,8 +55,7 @@ TEST_F(WindowStore, CellsThatLeftComeBackWhenTheWindowReturns)
 // A projectile heading out of the window gets far blocks around it; an edit
 // there changes a far block, whose slot the kernel marks; the next frame
 // reads the slot back and the world store takes its cells.
-TEST_F(WindowStore, EditedFarBlocksAreReadBackIntoTheStore)
-{
+TEST_F(WindowStore, EditedFarBlocksAreReadBackIntoTheStore) {
     load_region(35, 15);
     const int vx = -256, vy = 472;
     generate_window(vx, vy);

@@ -28,8 +28,9 @@ TEST(LuaHostActions, WeightsAndFallbacks) {
     EXPECT_EQ(rows[0].level_probability.size(), 2u);
     EXPECT_EQ(rows[0].level_probability.at(1), 0.5);
     // No action at level 9: the first of the table, for both.
-    run_ok(t.host, "A = GetRandomAction(1, 2, 9, 0) B = GetRandomActionWithType(1, 2, 9, 0, 0)"
-                   " C = GetRandomAction(1, 2, 5, 0) D = GetRandomActionWithType(1, 2, 1, 0, 0)");
+    run_ok(t.host,
+           "A = GetRandomAction(1, 2, 9, 0) B = GetRandomActionWithType(1, 2, 9, 0, 0)"
+           " C = GetRandomAction(1, 2, 5, 0) D = GetRandomActionWithType(1, 2, 1, 0, 0)");
     EXPECT_EQ(global_string(t.host, "A"), "FIRST");
     EXPECT_EQ(global_string(t.host, "B"), "FIRST");
     EXPECT_EQ(global_string(t.host, "C"), "SECOND");
@@ -42,10 +43,11 @@ TEST(LuaHostActions, WeightsAndFallbacks) {
     // Seed offset 1 with world seed 4294967295 seeds with 0.
     TestHost wrap(-1), zero(0);
     for (TestHost* h : {&wrap, &zero})
-        run_ok(h->host, "actions = { {id='P', type=0, spawn_level='1', spawn_probability='1'},"
-                        " {id='Q', type=0, spawn_level='1', spawn_probability='1'} }"
-                        " OUT = '' for i = 1, 20 do OUT = OUT .. GetRandomAction(i, i, 1, " +
-                            std::string(h == &wrap ? "1" : "0") + ") end");
+        run_ok(h->host,
+               "actions = { {id='P', type=0, spawn_level='1', spawn_probability='1'},"
+               " {id='Q', type=0, spawn_level='1', spawn_probability='1'} }"
+               " OUT = '' for i = 1, 20 do OUT = OUT .. GetRandomAction(i, i, 1, " +
+                   std::string(h == &wrap ? "1" : "0") + ") end");
     EXPECT_EQ(global_string(wrap.host, "OUT"), global_string(zero.host, "OUT"));
 }
 

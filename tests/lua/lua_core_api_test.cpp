@@ -25,8 +25,9 @@ TEST(LuaHostCoreApi, RunFlagsSharedAndTrial) {
     run_ok(main_host.host, "KR_SEEN = GameHasFlagRun('kr_shared_flag')");
     EXPECT_TRUE(global_true(main_host.host, "KR_SEEN"));
 
-    run_ok(trial.host, "GameRemoveFlagRun('kr_shared_flag') GameAddFlagRun('kr_trial_flag')"
-                       " KR_A = GameHasFlagRun('kr_shared_flag') KR_B = GameHasFlagRun('kr_trial_flag')");
+    run_ok(trial.host,
+           "GameRemoveFlagRun('kr_shared_flag') GameAddFlagRun('kr_trial_flag')"
+           " KR_A = GameHasFlagRun('kr_shared_flag') KR_B = GameHasFlagRun('kr_trial_flag')");
     EXPECT_FALSE(global_true(trial.host, "KR_A"));
     EXPECT_TRUE(global_true(trial.host, "KR_B"));
     EXPECT_TRUE(trial.host.run_state.changed);
@@ -35,8 +36,9 @@ TEST(LuaHostCoreApi, RunFlagsSharedAndTrial) {
     EXPECT_FALSE(global_true(main_host.host, "KR_B"));
 
     run_ok(worker.host, "GlobalsSetValue('kr_g', 3) GlobalsSetValue('kr_h', 0.5)");
-    run_ok(main_host.host, "KR_G = GlobalsGetValue('kr_g') KR_H = GlobalsGetValue('kr_h')"
-                           " KR_D = GlobalsGetValue('kr_missing', 5) KR_E = GlobalsGetValue('kr_missing')");
+    run_ok(main_host.host,
+           "KR_G = GlobalsGetValue('kr_g') KR_H = GlobalsGetValue('kr_h')"
+           " KR_D = GlobalsGetValue('kr_missing', 5) KR_E = GlobalsGetValue('kr_missing')");
     EXPECT_EQ(global_string(main_host.host, "KR_G"), "3");
     EXPECT_EQ(global_string(main_host.host, "KR_H"), "0.5");
     EXPECT_EQ(global_string(main_host.host, "KR_D"), "5");

@@ -34,10 +34,11 @@ TEST(LuaHostStubs, PerKindTotalsOfTheFinishedSystem) {
     EXPECT_EQ(stub_names_when_complete(LuaHostKind::BiomeModifier).size(), 189u);
     EXPECT_EQ(stub_names_when_complete(LuaHostKind::Gun).size(), 178u);
     const std::vector<std::string> gun_names = {
-        "BeginProjectile", "EndProjectile", "BeginTriggerTimer", "BeginTriggerHitWorld", "BeginTriggerDeath",
-        "EndTrigger", "RegisterGunAction", "RegisterGunShotEffects", "StartReload", "OnActionPlayed",
-        "OnNotEnoughManaForAction", "ActionUsesRemainingChanged", "ActionUsed", "LogAction", "SetProjectileConfigs",
-        "RegisterProjectile", "BaabInstruction"};
+        "BeginProjectile",   "EndProjectile",  "BeginTriggerTimer",        "BeginTriggerHitWorld",
+        "BeginTriggerDeath", "EndTrigger",     "RegisterGunAction",        "RegisterGunShotEffects",
+        "StartReload",       "OnActionPlayed", "OnNotEnoughManaForAction", "ActionUsesRemainingChanged",
+        "ActionUsed",        "LogAction",      "SetProjectileConfigs",     "RegisterProjectile",
+        "BaabInstruction"};
     for (LuaHostKind kind : {LuaHostKind::EntityRuntime, LuaHostKind::Mod})
         EXPECT_EQ(stub_names_when_complete(kind), gun_names);
 }
@@ -49,9 +50,9 @@ TEST(LuaHostStubs, CurrentTotals) {
         LuaHostKind kind;
         size_t stubs;
     };
-    for (const Case& c : {Case{LuaHostKind::ChunkSpawn, 364}, Case{LuaHostKind::BiomeModifier, 364},
-                          Case{LuaHostKind::Gun, 364}, Case{LuaHostKind::EntityRuntime, 364},
-                          Case{LuaHostKind::Mod, 364}}) {
+    for (const Case& c :
+         {Case{LuaHostKind::ChunkSpawn, 364}, Case{LuaHostKind::BiomeModifier, 364}, Case{LuaHostKind::Gun, 364},
+          Case{LuaHostKind::EntityRuntime, 364}, Case{LuaHostKind::Mod, 364}}) {
         TestHost t;
         bind_host_kind_families(t.host, c.kind);
         EXPECT_EQ(t.host.unimplemented_api_names().size(), c.stubs) << int(c.kind);

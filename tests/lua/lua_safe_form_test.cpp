@@ -56,7 +56,8 @@ TEST(LuaHostSafeForm, ModScriptsCannotReachProcessesOrNativeCode) {
     lua_pop(m.t.host.L, 1);
 
     ASSERT_TRUE(m.t.host.run_file(std::string(kMod) + "/files/try_bytecode.lua", &error)) << error;
-    EXPECT_FALSE(lua_toboolean(m.t.host.L, (push_named_function(m.t.host.L, m.t.host, "KR_PROBE_BYTECODE_LOADED", true), -1)));
+    EXPECT_FALSE(lua_toboolean(m.t.host.L,
+                               (push_named_function(m.t.host.L, m.t.host, "KR_PROBE_BYTECODE_LOADED", true), -1)));
     lua_pop(m.t.host.L, 1);
 }
 

@@ -70,8 +70,8 @@ TEST(LuaHostSpawns, PixelScenesFromTheDemoSpawnScript) {
     TestHost t;
     std::string error;
     ASSERT_TRUE(t.host.run_file("data/scripts/biomes/kr_cavern.lua", &error)) << error;
-    ASSERT_TRUE(t.host.call_function("init", {LVal::number(512), LVal::number(1024), LVal::number(512),
-                                              LVal::number(512)},
+    ASSERT_TRUE(t.host.call_function("init",
+                                     {LVal::number(512), LVal::number(1024), LVal::number(512), LVal::number(512)},
                                      &error))
         << error;
     run_ok(t.host, "LoadBackgroundSprite('data/bg.png', 3, 4)");

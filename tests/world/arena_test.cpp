@@ -13,8 +13,7 @@ MaterialTable arena_materials(bool with_rock = true) {
     MaterialTable t;
     std::string doc = R"(<Materials>
         <CellData name="air" cell_type="gas"/>)";
-    if (with_rock)
-        doc += R"(<CellData name="rock_static" cell_type="solid"/>)";
+    if (with_rock) doc += R"(<CellData name="rock_static" cell_type="solid"/>)";
     doc += R"(
         <CellData name="wood_static" cell_type="solid"/>
         <CellData name="templebrick_static" cell_type="solid"/>
@@ -36,8 +35,7 @@ struct Arena {
     // Cells per material index over the whole picture.
     std::map<int, int> counts() const {
         std::map<int, int> c;
-        for (uint32_t w : cells)
-            ++c[static_cast<int>(w & 0xFFFF)];
+        for (uint32_t w : cells) ++c[static_cast<int>(w & 0xFFFF)];
         return c;
     }
 };
@@ -66,8 +64,7 @@ TEST(Arena, BaseFrameCellsAndShade) {
     EXPECT_EQ(a.counts()[rock], 10240 + 4528 + 720 + 640 + 240);
     int unshaded = 0;
     for (int y = 0; y < kArenaH; ++y)
-        for (int x = 0; x < kArenaW; ++x)
-            unshaded += a.material(x, y) != 0 && (a.at(x, y) >> 16) != arena_shade(x, y);
+        for (int x = 0; x < kArenaW; ++x) unshaded += a.material(x, y) != 0 && (a.at(x, y) >> 16) != arena_shade(x, y);
     EXPECT_EQ(unshaded, 0);
 }
 
@@ -84,22 +81,45 @@ TEST(Arena, ScenesClearTheBaseFrame) {
     };
     const std::vector<Case> cases = {
         {"fire",
-         {{0, 0, nullptr}, {120, 120, nullptr}, {0, 564, "rock_static"}, {80, 224, "wood_static"},
-          {140, 260, nullptr}, {300, 300, "oil"}, {260, 296, "oil"}, {430, 310, "wood_static"},
-          {540, 335, "water"}, {520, 330, nullptr}},
+         {{0, 0, nullptr},
+          {120, 120, nullptr},
+          {0, 564, "rock_static"},
+          {80, 224, "wood_static"},
+          {140, 260, nullptr},
+          {300, 300, "oil"},
+          {260, 296, "oil"},
+          {430, 310, "wood_static"},
+          {540, 335, "water"},
+          {520, 330, nullptr}},
          // the box's four sides and the block; the oil covers the plank of row 6 and the
          // foot of the right rock wall
-         {{"wood_static", 720 + 360 + 360 + 720 + 1540}, {"oil", 84 * 66 + 190 * 14}, {"water", 80 * 36},
+         {{"wood_static", 720 + 360 + 360 + 720 + 1540},
+          {"oil", 84 * 66 + 190 * 14},
+          {"water", 80 * 36},
           {"rock_static", 1024 * 12 + 2 * 6 * 86 - 6 * 14}}},
         {"mudpool",
-         {{0, 566, nullptr}, {100, 100, "templebrick_static"}, {200, 130, nullptr}, {200, 160, "water"},
-          {200, 300, "mud"}, {279, 319, "mud"}, {280, 319, "templebrick_static"}},
+         {{0, 566, nullptr},
+          {100, 100, "templebrick_static"},
+          {200, 130, nullptr},
+          {200, 160, "water"},
+          {200, 300, "mud"},
+          {279, 319, "mud"},
+          {280, 319, "templebrick_static"}},
          {{"templebrick_static", 200 * 240 - 160 * 200}, {"water", 160 * 140}, {"mud", 160 * 20}}},
         {"mix",
-         {{40, 230, "rock_static"}, {159, 335, "rock_static"}, {46, 300, "lava"}, {196, 300, nullptr},
-          {250, 290, "rock_static"}, {400, 320, "oil"}, {500, 295, "oil"}, {500, 300, "water"}, {609, 335, "rock_static"}},
+         {{40, 230, "rock_static"},
+          {159, 335, "rock_static"},
+          {46, 300, "lava"},
+          {196, 300, nullptr},
+          {250, 290, "rock_static"},
+          {400, 320, "oil"},
+          {500, 295, "oil"},
+          {500, 300, "water"},
+          {609, 335, "rock_static"}},
          // acid is not in the table, so its rectangle stays empty
-         {{"lava", 108 * 36}, {"oil", 108 * 36 + 108 * 10}, {"water", 108 * 36},
+         {{"lava", 108 * 36},
+          {"oil", 108 * 36 + 108 * 10},
+          {"water", 108 * 36},
           {"rock_static", 1024 * 12 + 8 * 6 * 106 + 80 * 14}}},
     };
     for (const Case& c : cases) {
@@ -108,8 +128,7 @@ TEST(Arena, ScenesClearTheBaseFrame) {
         for (const Probe& p : c.probes)
             EXPECT_EQ(a.material(p.x, p.y), p.material ? a.index(p.material) : 0) << p.x << "," << p.y;
         std::map<int, int> counts = a.counts();
-        for (const auto& [name, n] : c.counts)
-            EXPECT_EQ(counts[a.index(name)], n) << name;
+        for (const auto& [name, n] : c.counts) EXPECT_EQ(counts[a.index(name)], n) << name;
     }
 }
 

@@ -6,13 +6,13 @@
 #include "data/material_table.h"
 #include "data/wak.h"
 #include "lua/script_loading.h"
+#include "switch_guard.h"
 #include "world/biome_map.h"
 #include "world/biome_modifiers.h"
 #include "world/caves.h"
 #include "world/material_rules.h"
 #include "world/world_fixture.h"
 #include "world/world_switches.h"
-#include "switch_guard.h"
 
 namespace kr {
 namespace {
@@ -24,9 +24,8 @@ using test::topology;
 constexpr uint32_t kStone = 0x808080, kMoss = 0x30a030;
 
 TEST(BiomeMap, WorldCellsToMapCells) {
-    ScratchArchive a(test::world_files(
-        {{"data/biome/stone.xml", kStone, topology("noise_biome_edges=\"0\"")}},
-        test::map_png(70, 48, [](int, int y) { return y == 0 ? 0x000000u : kStone; })));
+    ScratchArchive a(test::world_files({{"data/biome/stone.xml", kStone, topology("noise_biome_edges=\"0\"")}},
+                                       test::map_png(70, 48, [](int, int y) { return y == 0 ? 0x000000u : kStone; })));
     BiomeMap map(a.wak(), "data/biome/_biomes_all.xml");
     int cx, cy;
     map.cell_of(-1, 0, cx, cy);
@@ -54,9 +53,9 @@ TEST(BiomeMap, WorldCellsToMapCells) {
 // takes the striped neighbour, whose displacement can push it into the cell
 // below; outside the bands nothing moves.
 TEST(BiomeMap, RaggedBorderBands) {
-    ScratchArchive a(test::world_files(
-        {{"data/biome/stone.xml", kStone, topology("")}, {"data/biome/moss.xml", kMoss, topology("")}},
-        test::map_png(70, 48, [](int x, int) { return x % 2 ? kMoss : kStone; })));
+    ScratchArchive a(test::world_files({{"data/biome/stone.xml", kStone, topology("")},
+                                        {"data/biome/moss.xml", kMoss, topology("")}},
+                                       test::map_png(70, 48, [](int x, int) { return x % 2 ? kMoss : kStone; })));
     BiomeMap map(a.wak(), "data/biome/_biomes_all.xml");
     int found_left = 0, found_right = 0;
     for (int col = 0; col < 60; ++col) {
@@ -85,10 +84,9 @@ TEST(BiomeMap, RaggedBorderBands) {
 }
 
 TEST(BiomeMap, FatEdgesNeverMove) {
-    ScratchArchive a(test::world_files(
-        {{"data/biome/stone.xml", kStone, topology("fat_biome_edges=\"1\"")},
-         {"data/biome/moss.xml", kMoss, topology("fat_biome_edges=\"1\"")}},
-        test::map_png(70, 48, [](int x, int) { return x % 2 ? kMoss : kStone; })));
+    ScratchArchive a(test::world_files({{"data/biome/stone.xml", kStone, topology("fat_biome_edges=\"1\"")},
+                                        {"data/biome/moss.xml", kMoss, topology("fat_biome_edges=\"1\"")}},
+                                       test::map_png(70, 48, [](int x, int) { return x % 2 ? kMoss : kStone; })));
     BiomeMap map(a.wak(), "data/biome/_biomes_all.xml");
     for (int x = -2048; x < 2048; x += 7)
         for (int y = -300; y < 300; y += 13) {
@@ -100,10 +98,9 @@ TEST(BiomeMap, FatEdgesNeverMove) {
 }
 
 TEST(BiomeMap, RepeatedColourFirstBiomeWins) {
-    ScratchArchive a(test::world_files(
-        {{"data/biome/stone.xml", kStone, topology("name=\"first\"")},
-         {"data/biome/other.xml", kStone, topology("name=\"second\"")}},
-        test::map_png(70, 48, [](int, int) { return kStone; })));
+    ScratchArchive a(test::world_files({{"data/biome/stone.xml", kStone, topology("name=\"first\"")},
+                                        {"data/biome/other.xml", kStone, topology("name=\"second\"")}},
+                                       test::map_png(70, 48, [](int, int) { return kStone; })));
     BiomeMap map(a.wak(), "data/biome/_biomes_all.xml");
     ASSERT_EQ(map.biomes.size(), 1u);
     EXPECT_EQ(map.biome_at(35, 14)->name, "stone");
@@ -141,13 +138,13 @@ TEST(BiomeMap, SeparateRegionsOfOneColourInScanOrder) {
 }
 
 TEST(BiomeMap, TopologyFieldsAndColourGroups) {
-    ScratchArchive a(test::world_files(
-        {{"data/biome/stone.xml", kStone,
-          topology("type=\"BIOME_WANG_TILE\" static_tile=\"true\" fog_of_war_type=\"HEAVY_NO_CLEAR\" "
-                   "mGradientAddNoise=\"3.7\" coarse_map_inject_light=\"nan\" mGradientEndY=\"12.5\"",
-                   "<RandomMaterials><Skip/><RandomColor input_color=\"0xff112233\" "
-                   "output_colors=\"ff000001,,  ff000002\"/></RandomMaterials>")}},
-        test::map_png(2, 2, [](int, int) { return kStone; })));
+    ScratchArchive a(
+        test::world_files({{"data/biome/stone.xml", kStone,
+                            topology("type=\"BIOME_WANG_TILE\" static_tile=\"true\" fog_of_war_type=\"HEAVY_NO_CLEAR\" "
+                                     "mGradientAddNoise=\"3.7\" coarse_map_inject_light=\"nan\" mGradientEndY=\"12.5\"",
+                                     "<RandomMaterials><Skip/><RandomColor input_color=\"0xff112233\" "
+                                     "output_colors=\"ff000001,,  ff000002\"/></RandomMaterials>")}},
+                          test::map_png(2, 2, [](int, int) { return kStone; })));
     BiomeMap map(a.wak(), "data/biome/_biomes_all.xml");
     const BiomeInfo& b = map.biomes.at(kStone);
     EXPECT_EQ(b.topology_type, "BIOME_WANG_TILE");

@@ -5,13 +5,13 @@
 #include "lua/script_loading.h"
 #include "lua/seed_state.h"
 #include "lua/shared_state.h"
+#include "switch_guard.h"
 #include "world/biome_map.h"
 #include "world/biome_modifiers.h"
 #include "world/material_rules.h"
 #include "world/world_api_tables.h"
 #include "world/world_fixture.h"
 #include "world/world_switches.h"
-#include "switch_guard.h"
 
 namespace kr {
 namespace {
@@ -33,13 +33,12 @@ end
 )";
 
 ScratchArchive modifier_world(const std::string& script = kModifierScript) {
-    std::vector<WakFile> files = test::world_files(
-        {{"data/biome/a.xml", 0x808080,
-          R"(<Biome><Topology name="top" depth="12"/><Materials>
+    std::vector<WakFile> files = test::world_files({{"data/biome/a.xml", 0x808080,
+                                                     R"(<Biome><Topology name="top" depth="12"/><Materials>
              <MaterialComponent material_index="2" material_name="rock" material_min="0.1" material_max="0.2" hue="blue"/>
              <MaterialComponent material_index="1" material_name="rock" material_min="0.5"/>
            </Materials></Biome>)"}},
-        test::map_png(70, 48, [](int, int) { return 0x808080u; }));
+                                                   test::map_png(70, 48, [](int, int) { return 0x808080u; }));
     files.push_back({"data/scripts/biome_modifiers.lua", test::bytes_of(script)});
     mark_scripts_changed();  // compiled scripts are kept process-wide by path
     return ScratchArchive(files);
@@ -96,7 +95,8 @@ TEST(BiomeRules, ModifierLogAndSwitches) {
     EXPECT_EQ(find_biome_modifiers("data/biome/a.xml"), nullptr);
     EXPECT_EQ(biome_values("data/biome/a.xml").projectile_drag_coeff, 1.0f);
 
-    ScratchArchive broken = modifier_world("function init_biome_modifiers() BiomeSetValue('p', 'k', 'v') error('boom') end");
+    ScratchArchive broken =
+        modifier_world("function init_biome_modifiers() BiomeSetValue('p', 'k', 'v') error('boom') end");
     testing::internal::CaptureStderr();
     run_biome_modifiers(broken.wak(), 23);
     const std::string err = testing::internal::GetCapturedStderr();
@@ -151,7 +151,8 @@ TEST(BiomeRules, BiomeGetFunctions) {
         BiomeMaterialSetValue("data/biome/a.xml", "rock", "hue", "green")
         assert(BiomeMaterialGetValue("data/biome/a.xml", "rock", "hue") == "green")
         BiomeObjectSetValue("data/biome/a.xml", "modifiers", "no_such_field", 1)
-    )", "biome_get", &error);
+    )",
+                                    "biome_get", &error);
     EXPECT_TRUE(ok) << error;
     const BiomeModifierEntry* e = find_biome_modifiers("data/biome/a.xml");
     ASSERT_NE(e, nullptr);

@@ -22,7 +22,8 @@ MaterialTable demo_materials() {
 }
 
 BiomeMaterialRules rules_of(const std::string& components, const std::vector<BiomeSetting>* set_values = nullptr) {
-    ScratchArchive a({{"data/biome/b.xml", test::bytes_of("<Biome><Materials>" + components + "</Materials></Biome>")}});
+    ScratchArchive a({{"data/biome/b.xml",
+                       test::bytes_of("<Biome><Materials>" + components + "</Materials></Biome>")}});
     return load_biome_material_rules(a.wak(), "data/biome/b.xml", demo_materials(), set_values);
 }
 
@@ -67,7 +68,8 @@ TEST(BiomeRules, PolkaProbability) {
     auto dots = [](const std::string& probability) {
         BiomeMaterialRules r = rules_of(
             "<MaterialComponent material_name=\"gold\" material_min=\"0\" material_max=\"1\" is_rare=\"1\" "
-            "rare_use_polka=\"true\" rare_required_min=\"0\" rare_polka_probability=\"" + probability + "\"/>");
+            "rare_use_polka=\"true\" rare_required_min=\"0\" rare_polka_probability=\"" +
+            probability + "\"/>");
         int cells = 0;
         for (int cy = 0; cy < 10; ++cy)
             for (int cx = 0; cx < 10; ++cx) {
@@ -98,8 +100,8 @@ TEST(BiomeRules, ModifierValueFields) {
         bool conductive;
     };
     const Case cases[] = {
-        {"fog_of_war_delta", "300", 255, false}, {"fog_of_war_delta", "-200", -128, false},
-        {"fog_of_war_delta", "1.9", 1, false},   {"fog_of_war_delta", "junk", 0, false},
+        {"fog_of_war_delta", "300", 255, false},       {"fog_of_war_delta", "-200", -128, false},
+        {"fog_of_war_delta", "1.9", 1, false},         {"fog_of_war_delta", "junk", 0, false},
         {"everything_is_conductive", "yes", 0, false}, {"everything_is_conductive", "true", 0, true},
         {"everything_is_conductive", "1", 0, true},
     };

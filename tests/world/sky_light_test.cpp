@@ -23,7 +23,8 @@ ScratchArchive sky_world() {
         {{"data/biome/air.xml", kAir, topology(std::string("coarse_map_not_terrain=\"1\"") + kFixed)},
          {"data/biome/rock.xml", kRock, topology(std::string("type=\"BIOME_WANG_TILE\"") + kFixed)},
          {"data/biome/light.xml", kLight, topology(std::string("coarse_map_inject_light=\"1\"") + kFixed)},
-         {"data/biome/hills.xml", kHills, topology(std::string("mGradientStartY=\"0\" mGradientEndY=\"512\"") + kFixed)}},
+         {"data/biome/hills.xml", kHills,
+          topology(std::string("mGradientStartY=\"0\" mGradientEndY=\"512\"") + kFixed)}},
         test::map_png(70, 48, [](int x, int y) {
             if (x == 0 || y < 14) return kAir;
             if (y == 14) return kHills;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "switch_guard.h"
 #include "world/biome_block.h"
 #include "world/biome_map.h"
 #include "world/caves.h"
@@ -7,7 +8,6 @@
 #include "world/world_fixture.h"
 #include "world/world_probes.h"
 #include "world/world_switches.h"
-#include "switch_guard.h"
 
 namespace kr {
 namespace {
@@ -72,8 +72,9 @@ TEST(Topology, GradientBetweenItsLines) {
     EXPECT_EQ(flat.sampler.gradient_at(0, 50, 0), 0.0f);
     EXPECT_EQ(flat.sampler.gradient_at(0, 51, 0), 1.0f);
 
-    OneBlock slope("mGradientAddNoise=\"3\" mGradientStartY=\"0\" mGradientEndY=\"100\" "
-                   "mGradientSlopeStartX=\"10\" mGradientSlopeDelta=\"0.5\"");
+    OneBlock slope(
+        "mGradientAddNoise=\"3\" mGradientStartY=\"0\" mGradientEndY=\"100\" "
+        "mGradientSlopeStartX=\"10\" mGradientSlopeDelta=\"0.5\"");
     EXPECT_EQ(slope.sampler.gradient_at(110, 50, 0), 0.0f) << "the band moved down by 50";
     EXPECT_EQ(slope.sampler.gradient_at(110, 150, 0), 1.0f);
 }
@@ -94,8 +95,9 @@ TEST(Topology, DensityAndInsideNoise) {
     EXPECT_FLOAT_EQ(off.sampler.density_at(5, 50, 1, nullptr), 0.5f) << "no inside noise without the multiplier";
     OneBlock none("mInsideNoiseType=\"3\"");
     EXPECT_EQ(none.sampler.inside_noise_at(123, 456, 9), 0.0f);
-    OneBlock scaled("mInsideNoiseType=\"6\" mInsidePerlinScaled=\"1\" mInsidePerlinScaleMin=\"2\" "
-                    "mInsidePerlinScaleMax=\"4\"");
+    OneBlock scaled(
+        "mInsideNoiseType=\"6\" mInsidePerlinScaled=\"1\" mInsidePerlinScaleMin=\"2\" "
+        "mInsidePerlinScaleMax=\"4\"");
     for (int x = 0; x < 2000; x += 97) {
         const float n = scaled.sampler.inside_noise_at(x, x / 3, 0);
         EXPECT_TRUE(n >= 1.9f && n <= 4.1f) << n;

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
         if (!wak.read("data/materials.xml", doc)) throw std::runtime_error("no data/materials.xml");
         kr::MaterialTable materials;
         materials.load(std::string_view(reinterpret_cast<const char*>(doc.data()), doc.size()));
-        const kr::AreaBuild a = kr::build_area(wak, materials, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
+        const kr::AreaBuild a =
+            kr::build_area(wak, materials, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]));
         const kr::BiomeMap map(wak, "data/biome/_biomes_all.xml");
         const kr::BiomeMaterialRules rules =
             kr::load_biome_material_rules(wak, map.biome_at(a.rect[0], a.rect[1])->biome_filename, materials, nullptr);

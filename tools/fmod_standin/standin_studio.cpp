@@ -86,9 +86,7 @@ namespace {
 // is recognised instead of touching freed memory.
 System* the_system = nullptr;
 
-Instance* find_instance(EventInstance* handle) {
-    return the_system != nullptr ? the_system->find(handle) : nullptr;
-}
+Instance* find_instance(EventInstance* handle) { return the_system != nullptr ? the_system->find(handle) : nullptr; }
 
 std::uintptr_t number(EventInstance* handle) { return reinterpret_cast<std::uintptr_t>(handle); }
 
@@ -207,8 +205,7 @@ KR_EXPORT Result FMOD_Studio_System_SetListenerAttributes(System* system, int li
     return r;
 }
 
-KR_EXPORT Result FMOD_Studio_EventDescription_CreateInstance(EventDescription* description,
-                                                             EventInstance** instance) {
+KR_EXPORT Result FMOD_Studio_EventDescription_CreateInstance(EventDescription* description, EventInstance** instance) {
     Result r = kOk;
     std::uintptr_t n = 0;
     if (the_system == nullptr || description == nullptr || instance == nullptr) {
@@ -272,8 +269,8 @@ KR_EXPORT Result FMOD_Studio_EventInstance_SetParameterByName(EventInstance* ins
     if (i != nullptr && name != nullptr)
         for (const auto& p : i->description->def->parameters)
             if (p.name == name) r = kOk;
-    trace("FMOD_Studio_EventInstance_SetParameterByName #%zu %s %g %d -> %d", static_cast<std::size_t>(number(instance)),
-          text_or_null(name), value, ignore_seek_speed, r);
+    trace("FMOD_Studio_EventInstance_SetParameterByName #%zu %s %g %d -> %d",
+          static_cast<std::size_t>(number(instance)), text_or_null(name), value, ignore_seek_speed, r);
     return r;
 }
 
@@ -341,7 +338,7 @@ KR_EXPORT Result FMOD_Studio_EventDescription_GetParameterDescriptionCount(Event
 }
 
 KR_EXPORT Result FMOD_Studio_EventDescription_GetParameterDescriptionByIndex(EventDescription* description, int index,
-                                                                            ParameterDescription* out) {
+                                                                             ParameterDescription* out) {
     const kr::standin::ParameterDef* p = parameter(description, index);
     Result r = p != nullptr && out != nullptr ? kOk : kErrInvalidParam;
     if (r == kOk) {
@@ -359,8 +356,8 @@ KR_EXPORT Result FMOD_Studio_EventDescription_GetParameterDescriptionByIndex(Eve
 }
 
 KR_EXPORT Result FMOD_Studio_EventDescription_GetParameterLabelByIndex(EventDescription* description, int index,
-                                                                      int label_index, char* label, int size,
-                                                                      int* retrieved) {
+                                                                       int label_index, char* label, int size,
+                                                                       int* retrieved) {
     const kr::standin::ParameterDef* p = parameter(description, index);
     Result r = p != nullptr && label_index >= 0 && static_cast<std::size_t>(label_index) < p->labels.size() &&
                        label != nullptr && size > 0

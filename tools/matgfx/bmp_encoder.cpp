@@ -15,8 +15,7 @@ void put_le16(std::vector<uint8_t>& out, uint16_t v) {
 
 }  // namespace
 
-std::vector<uint8_t> encode_bmp24(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb,
-                                  bool top_down) {
+std::vector<uint8_t> encode_bmp24(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb, bool top_down) {
     const uint32_t stride = (width * 3 + 3) & ~3u;
     const uint32_t data_size = stride * height;
     std::vector<uint8_t> out = {'B', 'M'};

@@ -55,7 +55,7 @@ std::vector<uint8_t> rock_grey(uint32_t size) {
 }
 
 // One row per fire colour index: ordinary, blue, green, purple, white, dark.
-constexpr int kFireHues[6][3] = {{255, 140, 30}, {60, 120, 255}, {80, 255, 90},
+constexpr int kFireHues[6][3] = {{255, 140, 30}, {60, 120, 255},  {80, 255, 90},
                                  {200, 80, 255}, {255, 250, 235}, {150, 40, 20}};
 
 std::vector<uint32_t> fire_palette(bool glow) {
@@ -65,8 +65,8 @@ std::vector<uint32_t> fire_palette(bool glow) {
             int heat = 64 + col * 27;  // cool to hot along the row
             const int* h = kFireHues[row];
             int lift = glow ? col * 12 : 0;
-            px[size_t(row * 8 + col)] = argb(h[0] * heat / 255 + lift, h[1] * heat / 255 + lift,
-                                             h[2] * heat / 255 + lift);
+            px[size_t(row * 8 + col)] =
+                argb(h[0] * heat / 255 + lift, h[1] * heat / 255 + lift, h[2] * heat / 255 + lift);
         }
     return px;
 }

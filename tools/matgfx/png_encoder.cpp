@@ -11,11 +11,11 @@ namespace kr {
 
 int png_channels(PngColor color) {
     switch (color) {
-        case PngColor::Grey: return 1;
-        case PngColor::Rgb: return 3;
-        case PngColor::Palette: return 1;
-        case PngColor::GreyAlpha: return 2;
-        case PngColor::Rgba: return 4;
+    case PngColor::Grey: return 1;
+    case PngColor::Rgb: return 3;
+    case PngColor::Palette: return 1;
+    case PngColor::GreyAlpha: return 2;
+    case PngColor::Rgba: return 4;
     }
     return 0;
 }
@@ -23,7 +23,8 @@ int png_channels(PngColor color) {
 std::vector<uint8_t> encode_png(const PngLayout& layout, const std::vector<uint8_t>& samples,
                                 const std::vector<uint8_t>& palette) {
     if (layout.bit_depth != 8 && layout.bit_depth != 16) throw std::invalid_argument("png: bit depth must be 8 or 16");
-    if (layout.color == PngColor::Palette && layout.bit_depth != 8) throw std::invalid_argument("png: palette needs 8 bits");
+    if (layout.color == PngColor::Palette && layout.bit_depth != 8)
+        throw std::invalid_argument("png: palette needs 8 bits");
     const size_t row = size_t(layout.width) * png_channels(layout.color) * layout.bit_depth / 8;
     if (samples.size() != row * layout.height)
         throw std::invalid_argument("png: expected " + std::to_string(row * layout.height) + " sample bytes");
@@ -50,7 +51,8 @@ std::vector<uint8_t> encode_png(const PngLayout& layout, const std::vector<uint8
 std::vector<uint8_t> encode_png_argb(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb) {
     std::vector<uint8_t> samples;
     samples.reserve(argb.size() * 4);
-    for (uint32_t p : argb) samples.insert(samples.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
+    for (uint32_t p : argb)
+        samples.insert(samples.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
     return encode_png({width, height, PngColor::Rgba, 8}, samples);
 }
 

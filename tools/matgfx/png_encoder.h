@@ -26,5 +26,4 @@ std::vector<uint8_t> encode_png(const PngLayout& layout, const std::vector<uint8
 // 8-bit RGBA from words 0xAARRGGBB, row-major.
 std::vector<uint8_t> encode_png_argb(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb);
 
-
 }  // namespace kr

@@ -108,8 +108,7 @@ int main(int argc, char** argv) {
         const Hall hall = cavern_hall();
         write(data / "biome_impl/kr_cavern/hall.png", kr::encode_png_argb(hall.w, hall.h, hall.material));
         write(data / "biome_impl/kr_cavern/hall_visual.png", kr::encode_png_argb(hall.w, hall.h, hall.visual));
-        write(data / "biome_impl/kr_cavern/hall_background.png",
-              kr::encode_png_argb(hall.w, hall.h, hall.background));
+        write(data / "biome_impl/kr_cavern/hall_background.png", kr::encode_png_argb(hall.w, hall.h, hall.background));
         write(data / "biome_impl/scenes/kr_shrine.plz", shrine());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wangdemo: %s\n", e.what());

@@ -10,8 +10,8 @@ namespace kr {
 // The host's view of the window's cells; cells is null until a simulation
 // with the cell read-back has finished.
 struct CellDumpWorld {
-    const uint32_t* cells = nullptr;  // 1024 x 576 words, material in the low 16 bits
-    int origin_x = 0, origin_y = 0;   // world cell of word 0
+    const uint32_t* cells = nullptr;                  // 1024 x 576 words, material in the low 16 bits
+    int origin_x = 0, origin_y = 0;                   // world cell of word 0
     const std::vector<std::string>* names = nullptr;  // material names by index
     const std::vector<uint32_t>* flags = nullptr;     // GPU flag word by index
 };

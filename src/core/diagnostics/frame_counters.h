@@ -12,8 +12,8 @@
 namespace kr {
 
 inline constexpr std::array<const char*, 8> kFrameCounterNames{
-    "entity slots", "runtime entities", "rigid bodies", "contacts",
-    "projectiles", "sprite instances", "ticks this frame", "entity lights"};
+    "entity slots", "runtime entities", "rigid bodies",     "contacts",
+    "projectiles",  "sprite instances", "ticks this frame", "entity lights"};
 inline constexpr int kContactsCounter = 3;
 
 // Right after the profiler is made: the 18 GPU section names, the 8 counter
@@ -49,8 +49,8 @@ struct GpuStampsRead {
 // The "input + camera" stage from the third frame on: GPU sections 0 to 7
 // with the main stamps, 14 to 17 with the render stamps as well, 8 to 13
 // only in a generated world with the fx stamps as well.
-void store_gpu_sections(FrameProfiler& profiler, const GpuIntervals& intervals,
-                        const GpuStampsRead& read, bool generated_world);
+void store_gpu_sections(FrameProfiler& profiler, const GpuIntervals& intervals, const GpuStampsRead& read,
+                        bool generated_world);
 
 // GPU time of the latest finished frame: (stamp 17 - stamp 0) + (stamp 8 -
 // stamp 7) when the main stamps were read and neither is negative, else the

@@ -11,10 +11,11 @@ std::string perf_summary_line(const PerfSituation& s) {
     char line[512];
     const float px = s.player ? (*s.player)[0] : 0.0f;
     const float py = s.player ? (*s.player)[1] : 0.0f;
-    std::snprintf(line, sizeof line,
-                  "mode %s, seed %u, frame %d, player (%.0f, %.0f), view (%d, %d), window %dx%d, simulation speed x%d%s",
-                  "castprobe", s.seed, s.frame, px, py, s.view_x, s.view_y, s.width, s.height, s.speed,
-                  s.paused ? ", paused" : "");
+    std::snprintf(
+        line, sizeof line,
+        "mode %s, seed %u, frame %d, player (%.0f, %.0f), view (%d, %d), window %dx%d, simulation speed x%d%s",
+        "castprobe", s.seed, s.frame, px, py, s.view_x, s.view_y, s.width, s.height, s.speed,
+        s.paused ? ", paused" : "");
     return line;
 }
 

@@ -13,7 +13,7 @@ namespace kr {
 // The run as the report's header line describes it.
 struct PerfSituation {
     uint32_t seed = 0;
-    int frame = 0;  // the tick
+    int frame = 0;                               // the tick
     std::optional<std::array<float, 2>> player;  // control block words 12 and 13
     int view_x = 0, view_y = 0;
     int width = 0, height = 0;  // output size
@@ -35,9 +35,7 @@ std::optional<int> perf_report_frame(const char* text);
 // for the on-screen messages; a report that could not be written prints
 // "performance report: <error>" on standard error and returns that, and
 // the run goes on. Nothing when no report was due.
-std::optional<std::string> serve_perf_report(FrameProfiler& profiler, bool& request,
-                                             std::optional<int> perf_at,
-                                             const PerfSituation& situation,
-                                             const std::string& folder = "perf");
+std::optional<std::string> serve_perf_report(FrameProfiler& profiler, bool& request, std::optional<int> perf_at,
+                                             const PerfSituation& situation, const std::string& folder = "perf");
 
 }  // namespace kr

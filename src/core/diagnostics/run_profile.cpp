@@ -4,8 +4,8 @@ namespace kr {
 
 namespace {
 
-constexpr const char* kSummaryLabels[8] = {"cell movement passes", "entities", "displace", "rigid bodies",
-                                           "reactions+burn", "sprites", "projectiles+fx", "render+copy"};
+constexpr const char* kSummaryLabels[8] = {"cell movement passes", "entities", "displace",       "rigid bodies",
+                                           "reactions+burn",       "sprites",  "projectiles+fx", "render+copy"};
 
 }  // namespace
 
@@ -40,8 +40,8 @@ void print_run_profile(const RunProfile& profile, bool cpu_line, std::FILE* out)
     if (cpu_line && profile.cpu_frames > 0) {
         const double n = profile.cpu_frames;
         std::fprintf(out, "  CPU: input+camera %.2f, game logic %.2f, HUD %.2f, commands %.2f ms%c",
-                     profile.cpu_sums[0] / n, profile.cpu_sums[1] / n, profile.cpu_sums[2] / n,
-                     profile.cpu_sums[3] / n, '\n');
+                     profile.cpu_sums[0] / n, profile.cpu_sums[1] / n, profile.cpu_sums[2] / n, profile.cpu_sums[3] / n,
+                     '\n');
     }
 }
 

@@ -20,8 +20,8 @@ struct StateHashSources {
     int view_x = 0;
     int view_y = 0;
     double time_of_day = 0.0;
-    const void* cells = nullptr;        // kStateHashCellBytes
-    const void* entities = nullptr;     // entity_slots records
+    const void* cells = nullptr;     // kStateHashCellBytes
+    const void* entities = nullptr;  // entity_slots records
     size_t entity_slots = 0;
     const void* projectiles = nullptr;  // kProjectileTableBytes
 };

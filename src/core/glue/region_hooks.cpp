@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "core/loop/frame_state.h"
-#include "core/loop/world_state.h"
 #include "core/loop/view_state.h"
+#include "core/loop/world_state.h"
 #include "core/recording/area_pool_uploads.h"
 #include "entities/entity_runtime.h"
 #include "gpu/ctrl_record.h"

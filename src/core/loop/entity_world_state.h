@@ -18,9 +18,9 @@ struct EntityWorldState {
     SeedState seed;
     std::unique_ptr<LuaHost> lua;
     std::unique_ptr<EntityRuntime> world;
-    bool player_present = false;      // slot 0 of the GPU entity table holds the player
-    uint32_t slots = 0;               // GPU entity slots in use
-    std::vector<int> slot_entities;   // entity id per GPU slot (kEntitySlots), 0 = none
+    bool player_present = false;     // slot 0 of the GPU entity table holds the player
+    uint32_t slots = 0;              // GPU entity slots in use
+    std::vector<int> slot_entities;  // entity id per GPU slot (kEntitySlots), 0 = none
     std::mt19937 rng{99};
 
     EntityWorldState();

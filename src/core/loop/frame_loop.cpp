@@ -37,7 +37,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_between(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double seconds_between(Clock::time_point a, Clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
 
 // The profiler stages of the frame, each label looked up once.
 struct Stages {
@@ -115,8 +117,8 @@ void read_last_gpu_stamps(GpuContext& g, const FrameClock& clock, Diagnostics& d
     if (clock.tick > 1) {
         std::array<uint64_t, 2> frame_stamps{};
         const bool frame_read = read_timestamps(g, g.frameStamps, 0, 2, frame_stamps.data());
-        if (const auto total = gpu_frame_total(read.main ? &s : nullptr, frame_read ? &frame_stamps : nullptr,
-                                               g.timestampPeriod)) {
+        if (const auto total =
+                gpu_frame_total(read.main ? &s : nullptr, frame_read ? &frame_stamps : nullptr, g.timestampPeriod)) {
             d.profiler->set_gpu_total(*total);
             smooth_sample(d.profile.smoothed_gpu_ms, *total);
         }
@@ -131,8 +133,8 @@ void update_window_scale(ViewState& v) {
     v.crop_y = (kGridH * v.scale - h) / 2;
 }
 
-void fixed_step(FrameState& f, const RunOptions& options, const RunProfile& profile,
-                const std::optional<double>& alpha, WindowInput& in) {
+void fixed_step(FrameState& f, const RunOptions& options, const RunProfile& profile, const std::optional<double>& alpha,
+                WindowInput& in) {
     apply_speed_request(f.clock, in.speed_request);
     in.speed_request = 0;
 
@@ -289,8 +291,14 @@ bool finish_frame(Engine& e, const ReadBacks& reads) {
     GpuContext& g = *e.g;
     wait_for_both_fences(g);
     const CoreSwitches& sw = core_switches();
-    FrameReadSources src{e.options, e.materials, reads, e.diagnostics.profile, e.entities.world.get(),
-                         switch_text(sw.column), switch_text(sw.cells), switch_text(sw.material_histogram)};
+    FrameReadSources src{e.options,
+                         e.materials,
+                         reads,
+                         e.diagnostics.profile,
+                         e.entities.world.get(),
+                         switch_text(sw.column),
+                         switch_text(sw.cells),
+                         switch_text(sw.material_histogram)};
     const int w = e.view.out_w, h = e.view.out_h;
     return finish_frame_reads(e.frame, e.view, src, [&g, w, h] { return picture_rgb(g, w, h); });
 }
@@ -378,8 +386,8 @@ void frame_loop(Engine& e) {
         take_cpu_stamp(d.profile, 1);
         st.game_logic.enter(*d.profiler);
         if (e.entities.world && e.entities.player_present && !f.clock.no_game_step) {
-            TickContext tick{e.options, e.wak.get(), e.entities, e.world, e.view, f,
-                             static_cast<float*>(e.mapped.ctrlPtr), reads};
+            TickContext tick{
+                e.options, e.wak.get(), e.entities, e.world, e.view, f, static_cast<float*>(e.mapped.ctrlPtr), reads};
             st.tick.run(tick, *d.profiler);
         }
 

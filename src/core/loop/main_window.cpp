@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/loop/window_input.h"
 #include "core/startup/core_switches.h"
 #include "core/startup/run_options.h"
-#include "core/loop/window_input.h"
 #include "platform/virtual_keys.h"
 
 namespace kr {

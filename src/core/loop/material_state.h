@@ -12,7 +12,7 @@ class MaterialTable;
 
 struct MaterialState {
     std::unique_ptr<MaterialTable> table;
-    RequiredMaterials brush_palette;  // keys 1 to 8 and the overlay colours
+    RequiredMaterials brush_palette;    // keys 1 to 8 and the overlay colours
     std::vector<uint32_t> gpu_records;  // the material records and their tail, as uploaded
 };
 

@@ -79,13 +79,17 @@ void key_down(WindowInput& in, const WindowProcContext& ctx, const WindowEvent& 
         return;
     }
     if (ctx.clip_editor_open) {
-        if (key == vk::F9) in.clip_save_request = true;
-        else in.editor_keys.push_back(key);
+        if (key == vk::F9)
+            in.clip_save_request = true;
+        else
+            in.editor_keys.push_back(key);
         return;
     }
     if (key == vk::Escape) {
-        if (ctx.panel_open) in.panel_close_request = true;
-        else in.quit = true;
+        if (ctx.panel_open)
+            in.panel_close_request = true;
+        else
+            in.quit = true;
     }
     if (ctx.text_field_active) {
         const bool typed = key == vk::Space || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z');
@@ -120,8 +124,10 @@ WindowProcResult main_window_proc(WindowInput& in, const WindowProcContext& ctx,
         }
         break;
     case WindowEventKind::SetCursor:
-        if (e.in_client) r.hide_cursor = true;
-        else r.default_handling = true;
+        if (e.in_client)
+            r.hide_cursor = true;
+        else
+            r.default_handling = true;
         break;
     case WindowEventKind::KeyDown: key_down(in, ctx, e); break;
     case WindowEventKind::Char:
@@ -129,8 +135,10 @@ WindowProcResult main_window_proc(WindowInput& in, const WindowProcContext& ctx,
             in.text_field_characters.push_back(char(e.character));
         break;
     case WindowEventKind::SysKeyDown:
-        if (e.key == vk::F10) in.perf_report_request = true;
-        else r.default_handling = true;
+        if (e.key == vk::F10)
+            in.perf_report_request = true;
+        else
+            r.default_handling = true;
         break;
     case WindowEventKind::MouseMove:
         in.mouse_x = int16_t(e.x);
@@ -152,8 +160,10 @@ WindowProcResult main_window_proc(WindowInput& in, const WindowProcContext& ctx,
         r.release_mouse = true;
         break;
     case WindowEventKind::RightDown:
-        if (ctx.clip_editor_open) ++in.editor_right_clicks;
-        else in.right_held = true;
+        if (ctx.clip_editor_open)
+            ++in.editor_right_clicks;
+        else
+            in.right_held = true;
         break;
     case WindowEventKind::RightUp: in.right_held = false; break;
     case WindowEventKind::Wheel:

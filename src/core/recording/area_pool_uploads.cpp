@@ -7,17 +7,13 @@
 
 namespace kr {
 
-GpuBuffer& area_pool_buffer(GpuContext& g, int row)
-{
-    GpuBuffer* pools[kPoolRows] = {&g.areaPool0, &g.areaPool1, &g.areaPool2,
-                                   &g.areaPool3, &g.areaPool4, &g.areaPool5};
-    if (row < 0 || row >= kPoolRows)
-        throw std::out_of_range("no area pool row " + std::to_string(row));
+GpuBuffer& area_pool_buffer(GpuContext& g, int row) {
+    GpuBuffer* pools[kPoolRows] = {&g.areaPool0, &g.areaPool1, &g.areaPool2, &g.areaPool3, &g.areaPool4, &g.areaPool5};
+    if (row < 0 || row >= kPoolRows) throw std::out_of_range("no area pool row " + std::to_string(row));
     return *pools[row];
 }
 
-std::vector<UploadSpan> area_upload_spans(GpuContext& g, std::span<const PoolUpload> uploads)
-{
+std::vector<UploadSpan> area_upload_spans(GpuContext& g, std::span<const PoolUpload> uploads) {
     std::vector<UploadSpan> spans;
     spans.reserve(uploads.size());
     for (const PoolUpload& u : uploads)
@@ -25,9 +21,8 @@ std::vector<UploadSpan> area_upload_spans(GpuContext& g, std::span<const PoolUpl
     return spans;
 }
 
-AreaUploadSink area_pool_sink(GpuContext& g)
-{
+AreaUploadSink area_pool_sink(GpuContext& g) {
     return [&g](std::span<const PoolUpload> uploads) { g.upload_batch(area_upload_spans(g, uploads)); };
 }
 
-} // namespace kr
+}  // namespace kr

@@ -16,4 +16,4 @@ std::vector<UploadSpan> area_upload_spans(GpuContext& g, std::span<const PoolUpl
 // The sink that flush_area_uploads hands its batch to: one upload_batch.
 AreaUploadSink area_pool_sink(GpuContext& g);
 
-} // namespace kr
+}  // namespace kr

@@ -6,8 +6,7 @@
 
 namespace kr {
 
-void far_recording_inputs(const FarBlocks& far, std::vector<FarCellsUpload>& uploads, SimulationInputs& sim)
-{
+void far_recording_inputs(const FarBlocks& far, std::vector<FarCellsUpload>& uploads, SimulationInputs& sim) {
     uploads.clear();
     for (const FarStoredCells& stored : far.stored)
         uploads.push_back({stored.slot, {reinterpret_cast<const uint8_t*>(stored.cells), kFarBlockBytes}});
@@ -21,8 +20,7 @@ void far_recording_inputs(const FarBlocks& far, std::vector<FarCellsUpload>& upl
 }
 
 void run_far_blocks_stage(WorldState& world, int view_x, int view_y, int tick, const ReadBacks& reads,
-                          SimulationInputs& sim)
-{
+                          SimulationInputs& sim) {
     // The projectiles' read-back is copied with the cells; before the first
     // one the buffer holds nothing to read.
     far_blocks_step(world.far, world.store, view_x, view_y, tick, reads.projectiles_read(), kProjectileSlots);

@@ -21,26 +21,19 @@ constexpr uint32_t kSkyFogByte = 244, kSkyPulseByte = 248, kSkyModeByte = 252, k
 constexpr std::array<int32_t, 3> kGlowPasses{0, 1, 2};
 
 template <typename T>
-std::span<const uint8_t> bytes_of(const T& v)
-{
+std::span<const uint8_t> bytes_of(const T& v) {
     return {reinterpret_cast<const uint8_t*>(&v), sizeof(T)};
 }
 
-bool freed(const RenderInputs& in, uint32_t slot)
-{
-    return in.slot_freed && in.slot_freed(slot);
-}
+bool freed(const RenderInputs& in, uint32_t slot) { return in.slot_freed && in.slot_freed(slot); }
 
-float low_health_pulse(const RenderInputs& in)
-{
-    if (!in.player || in.paused || in.entity_slots == 0 || freed(in, 0) || !(in.player_hp < 0.25f))
-        return 0;
+float low_health_pulse(const RenderInputs& in) {
+    if (!in.player || in.paused || in.entity_slots == 0 || freed(in, 0) || !(in.player_hp < 0.25f)) return 0;
     const double t = double(in.tick) / 60.0;
     return float((std::sin(t * 4) + 1) * std::pow(1 - in.player_hp / 0.25, 0.25) * 0.5);
 }
 
-void record_sky_constants(CommandSink& sink, GpuContext& g, const RenderInputs& in)
-{
+void record_sky_constants(CommandSink& sink, GpuContext& g, const RenderInputs& in) {
     struct Head {
         float day_fraction, seconds, one;
         uint32_t flags;
@@ -56,12 +49,10 @@ void record_sky_constants(CommandSink& sink, GpuContext& g, const RenderInputs& 
                     {reinterpret_cast<const uint8_t*>(in.sky_grid.data()), in.sky_grid.size_bytes()});
 }
 
-void record_clip_capture(CommandSink& sink, PassRecorder& rec, GpuContext& g, const PC& pc,
-                         const RenderInputs& in, RenderFrame& frame)
-{
+void record_clip_capture(CommandSink& sink, PassRecorder& rec, GpuContext& g, const PC& pc, const RenderInputs& in,
+                         RenderFrame& frame) {
     const auto free_buf = std::find(in.clip_in_use.begin(), in.clip_in_use.end(), false);
-    if (free_buf == in.clip_in_use.end())
-        return;
+    if (free_buf == in.clip_in_use.end()) return;
     const uint32_t index = uint32_t(free_buf - in.clip_in_use.begin());
     const bool half = pc.ow >= 1601 && pc.oh >= 2;
     uint32_t w = uint32_t(pc.ow), h = uint32_t(pc.oh);
@@ -94,10 +85,9 @@ void record_clip_capture(CommandSink& sink, PassRecorder& rec, GpuContext& g, co
     c.zoom = in.zoom / div;
 }
 
-} // namespace
+}  // namespace
 
-RenderSwitches initial_render_switches(bool castprobe)
-{
+RenderSwitches initial_render_switches(bool castprobe) {
     RenderSwitches s;
     const CoreSwitches& sw = core_switches();
     s.fog_display_off = castprobe || sw.no_fog;
@@ -107,8 +97,7 @@ RenderSwitches initial_render_switches(bool castprobe)
     return s;
 }
 
-void toggle_render_switch(RenderSwitches& s, RenderToggle which, std::FILE* out)
-{
+void toggle_render_switch(RenderSwitches& s, RenderToggle which, std::FILE* out) {
     const auto say = [out](const char* format, bool on) { std::fprintf(out, format, on ? "on" : "off", '\n'); };
     switch (which) {
     case RenderToggle::fog_of_war:
@@ -123,35 +112,25 @@ void toggle_render_switch(RenderSwitches& s, RenderToggle which, std::FILE* out)
         s.lighting = !s.lighting;
         say("lighting %s%c", s.lighting);
         break;
-    case RenderToggle::sky_debug:
-        s.sky_debug = !s.sky_debug;
-        break;
+    case RenderToggle::sky_debug: s.sky_debug = !s.sky_debug; break;
     }
 }
 
-uint32_t render_flags(const RenderSwitches& s, bool free_camera, std::optional<bool> player_removes_fog)
-{
+uint32_t render_flags(const RenderSwitches& s, bool free_camera, std::optional<bool> player_removes_fog) {
     uint32_t flags = 0;
-    if (s.lighting)
-        flags |= 1;
-    if (s.sky_debug)
-        flags |= 2;
-    if (s.fog_display_off || free_camera || player_removes_fog.value_or(false))
-        flags |= 4;
-    if (s.glow_off)
-        flags |= 8;
+    if (s.lighting) flags |= 1;
+    if (s.sky_debug) flags |= 2;
+    if (s.fog_display_off || free_camera || player_removes_fog.value_or(false)) flags |= 4;
+    if (s.glow_off) flags |= 8;
     return flags;
 }
 
 std::vector<uint8_t> collect_lights(std::span<const LightSource> lights, uint32_t entity_slots,
-                                    const std::function<bool(uint32_t)>& slot_freed, int32_t view_x,
-                                    int32_t view_y)
-{
+                                    const std::function<bool(uint32_t)>& slot_freed, int32_t view_x, int32_t view_y) {
     const float cx = float(view_x + kHalfW), cy = float(view_y + kHalfH);
     std::vector<const LightSource*> near;
     for (const LightSource& l : lights) {
-        if (l.slot >= entity_slots || l.slot >= kEntSlots || (slot_freed && slot_freed(l.slot)))
-            continue;
+        if (l.slot >= entity_slots || l.slot >= kEntSlots || (slot_freed && slot_freed(l.slot))) continue;
         if (std::fabs(l.x - cx) <= float(kHalfW) + l.radius && std::fabs(l.y - cy) <= float(kHalfH) + l.radius)
             near.push_back(&l);
     }
@@ -173,18 +152,14 @@ std::vector<uint8_t> collect_lights(std::span<const LightSource> lights, uint32_
     return bytes;
 }
 
-std::optional<ShotSequence> shot_sequence_from_text(const char* v)
-{
+std::optional<ShotSequence> shot_sequence_from_text(const char* v) {
     ShotSequence s;
-    if (!v || std::sscanf(v, "%d:%d:%d", &s.start, &s.step, &s.count) != 3)
-        return std::nullopt;
+    if (!v || std::sscanf(v, "%d:%d:%d", &s.start, &s.step, &s.count) != 3) return std::nullopt;
     return s;
 }
 
-PictureChoice choose_picture(const std::optional<ShotSequence>& seq, std::string_view shot,
-                             std::optional<int> frames, bool run_time_over, int32_t tick,
-                             int32_t last_sequence_tick)
-{
+PictureChoice choose_picture(const std::optional<ShotSequence>& seq, std::string_view shot, std::optional<int> frames,
+                             bool run_time_over, int32_t tick, int32_t last_sequence_tick) {
     PictureChoice c;
     if (seq && !shot.empty() && tick != last_sequence_tick && tick >= seq->start) {
         const int step = std::max(1, seq->step);
@@ -195,8 +170,7 @@ PictureChoice choose_picture(const std::optional<ShotSequence>& seq, std::string
     return c;
 }
 
-void record_render(CommandSink& sink, GpuContext& g, PC& pc, const RenderInputs& in, RenderFrame& frame)
-{
+void record_render(CommandSink& sink, GpuContext& g, PC& pc, const RenderInputs& in, RenderFrame& frame) {
     sink.barrier(BarrierKind::render_start);
     sink.pass_stamp(PassStamp::render);
 
@@ -210,8 +184,7 @@ void record_render(CommandSink& sink, GpuContext& g, PC& pc, const RenderInputs&
     PassRecorder rec(sink);
     const int32_t base_pass = pc.pass_;
     rec.pass(KernelId::sky_cols, pc, {16});
-    if (in.tick_due && in.player)
-        rec.pass(KernelId::fog, pc, {17});
+    if (in.tick_due && in.player) rec.pass(KernelId::fog, pc, {17});
     rec.phases(KernelId::glow, pc, kGlowPasses, {64, 36});
     pc.pass_ = 0;
     sink.pass_stamp(PassStamp::render_world);
@@ -233,12 +206,10 @@ void record_render(CommandSink& sink, GpuContext& g, PC& pc, const RenderInputs&
     if (in.swapchain_image != VK_NULL_HANDLE)
         record_picture_copy(sink, g.outPix, in.swapchain_image, {uint32_t(pc.ow), uint32_t(pc.oh)});
 
-    frame.picture = choose_picture(in.shot_sequence, in.shot, in.frames, in.run_time_over, in.tick,
-                                   frame.last_sequence_tick);
-    if (frame.picture.sequence_shot)
-        frame.last_sequence_tick = in.tick;
-    if (frame.picture.any())
-        sink.copy(g.outPix, 0, g.readback, 0, uint64_t(pc.ow) * uint64_t(pc.oh) * 4);
+    frame.picture =
+        choose_picture(in.shot_sequence, in.shot, in.frames, in.run_time_over, in.tick, frame.last_sequence_tick);
+    if (frame.picture.sequence_shot) frame.last_sequence_tick = in.tick;
+    if (frame.picture.any()) sink.copy(g.outPix, 0, g.readback, 0, uint64_t(pc.ow) * uint64_t(pc.oh) * 4);
 
     if (in.clip_log && in.clip_recorder && in.tick % 120 == 0)
         std::printf("frame %d: clip ring %zu frames, %.0f MB%c", in.tick, in.clip_ring_frames,
@@ -251,4 +222,4 @@ void record_render(CommandSink& sink, GpuContext& g, PC& pc, const RenderInputs&
     sink.frame_stamp(1);
 }
 
-} // namespace kr
+}  // namespace kr

@@ -57,8 +57,7 @@ struct LightSource {
 // nearest 128 when more qualify, as the bytes of the lights buffer: the
 // count word, three zero words, eight floats per light.
 std::vector<uint8_t> collect_lights(std::span<const LightSource> lights, uint32_t entity_slots,
-                                    const std::function<bool(uint32_t)>& slot_freed, int32_t view_x,
-                                    int32_t view_y);
+                                    const std::function<bool(uint32_t)>& slot_freed, int32_t view_x, int32_t view_y);
 
 // KR_SHOTSEQ "start:step:count"; empty when unset (null) or not three integers.
 struct ShotSequence {
@@ -75,27 +74,26 @@ struct PictureChoice {
 
 // shot is RunOptions::shot, frames the automated frame count,
 // last_sequence_tick the tick of the most recent sequence picture.
-PictureChoice choose_picture(const std::optional<ShotSequence>& seq, std::string_view shot,
-                             std::optional<int> frames, bool run_time_over, int32_t tick,
-                             int32_t last_sequence_tick);
+PictureChoice choose_picture(const std::optional<ShotSequence>& seq, std::string_view shot, std::optional<int> frames,
+                             bool run_time_over, int32_t tick, int32_t last_sequence_tick);
 
 struct RenderInputs {
-    bool tick_due = false;           // the fixed step has a tick due this frame
+    bool tick_due = false;  // the fixed step has a tick due this frame
     int32_t tick = 0;
-    bool paused = false;             // a tick ran: due and not paused
-    bool player = false;             // a player exists
+    bool paused = false;  // a tick ran: due and not paused
+    bool player = false;  // a player exists
     uint32_t entity_slots = 0;
-    float player_hp = 1;             // first float of slot 0's hp vector
+    float player_hp = 1;                       // first float of slot 0's hp vector
     std::function<bool(uint32_t)> slot_freed;  // whether an Ent record is freed; empty: none is
     std::span<const LightSource> lights;
-    float zoom = 2;                  // pixels per cell
+    float zoom = 2;  // pixels per cell
     // Time of day, weather and sky exposure, computed by the engine core.
     double time_of_day = 0;
     std::array<float, 12> weather{};
     float fog_amount = 0;
     std::span<const uint32_t> sky_grid;  // the 200 words of the exposure grid
     uint32_t sky_grid_word = 0;          // its word index in sky (sky word 60)
-    uint32_t flags = 0;              // render_flags() of this frame
+    uint32_t flags = 0;                  // render_flags() of this frame
     // The acquired swapchain image; VK_NULL_HANDLE records no copy (runs
     // without a swapchain).
     VkImage swapchain_image = VK_NULL_HANDLE;
@@ -105,14 +103,14 @@ struct RenderInputs {
     std::optional<int> frames;
     bool run_time_over = false;
     std::optional<ShotSequence> shot_sequence;  // KR_SHOTSEQ, parsed once at the loop's start
-    bool clip_log = false;                       // KR_CLIP_LOG
+    bool clip_log = false;                      // KR_CLIP_LOG
     // Clip capture: whether a clip recorder exists and which clipBuf it still holds.
     bool clip_recorder = false;
     std::array<bool, kClipBuffers> clip_in_use{};
     std::size_t clip_ring_frames = 0;
     uint64_t clip_ring_bytes = 0;
     std::optional<std::array<float, 2>> player_pos;  // ctrl words 12 and 13
-    std::array<float, 2> sub_cell{};                  // ctrl words 20 and 21
+    std::array<float, 2> sub_cell{};                 // ctrl words 20 and 21
     int32_t view_x = 0, view_y = 0;
 };
 
@@ -137,4 +135,4 @@ struct RenderFrame {
 // Records the render of the frame into the sink (already begun).
 void record_render(CommandSink& sink, GpuContext& g, PC& pc, const RenderInputs& in, RenderFrame& frame);
 
-} // namespace kr
+}  // namespace kr

@@ -22,10 +22,7 @@ constexpr uint64_t kStripBytes = 102400;
 constexpr uint64_t kLuaTaskBytes = 524288;
 constexpr uint32_t kEditGroupsMax = 256;
 
-uint64_t rigid_bytes(uint32_t n)
-{
-    return uint64_t(n) * kRigidRecordBytes + kRigidHeaderBytes;
-}
+uint64_t rigid_bytes(uint32_t n) { return uint64_t(n) * kRigidRecordBytes + kRigidHeaderBytes; }
 
 struct Fill {
     const GpuBuffer* dst;
@@ -34,23 +31,18 @@ struct Fill {
 };
 
 // Fills between compute passes: wait for the kernels, fill, let the kernels see it.
-void fill_between_passes(CommandSink& sink, std::initializer_list<Fill> fills)
-{
+void fill_between_passes(CommandSink& sink, std::initializer_list<Fill> fills) {
     sink.barrier(BarrierKind::before_transfer);
-    for (const Fill& f : fills)
-        sink.fill(*f.dst, 0, f.size, f.value);
+    for (const Fill& f : fills) sink.fill(*f.dst, 0, f.size, f.value);
     sink.barrier(BarrierKind::after_transfer);
 }
 
-void record_far_blocks(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in)
-{
-    if (!in.far_map || (in.far_new_blocks == 0 && in.far_stored.empty()))
-        return;
+void record_far_blocks(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in) {
+    if (!in.far_map || (in.far_new_blocks == 0 && in.far_stored.empty())) return;
     for (const FarCellsUpload& up : in.far_stored)
         sink.update(g.farCells, uint64_t(up.slot) * kFarBlockBytes, up.cells);
     sink.barrier(BarrierKind::after_transfer);
-    if (in.far_new_blocks == 0)
-        return;
+    if (in.far_new_blocks == 0) return;
     const int32_t base = pc.shift_mode;
     pc.shift_mode = 3;
     rec.bind(KernelId::terrain);
@@ -61,8 +53,7 @@ void record_far_blocks(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& 
     sink.barrier(BarrierKind::pass);
 }
 
-void record_scroll(CommandSink& sink, GpuContext& g, const PC& pc, SimulationFrame& frame)
-{
+void record_scroll(CommandSink& sink, GpuContext& g, const PC& pc, SimulationFrame& frame) {
     sink.barrier(BarrierKind::before_readback);
     sink.copy(g.cells, 0, g.cellsPrev, 0, kCellBytes);
     sink.copy(g.cellsExt, 0, g.cellsExtPrev, 0, 2 * kCellBytes);
@@ -76,8 +67,7 @@ void record_scroll(CommandSink& sink, GpuContext& g, const PC& pc, SimulationFra
     sink.barrier(BarrierKind::after_transfer);
 }
 
-void record_edits(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in)
-{
+void record_edits(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in) {
     rec.bind(KernelId::explode_rays);
     rec.push(pc);
     sink.dispatch(std::min(in.edit_count, kEditGroupsMax));
@@ -96,15 +86,13 @@ void record_edits(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, c
     fill_between_passes(sink, {{&g.edits, 4}});
 }
 
-void record_movement(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in)
-{
+void record_movement(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in) {
     const int32_t base_pass = pc.pass_;
     const int32_t iterations = in.speed * 8;
     for (int32_t i = 0; i < iterations; ++i) {
         pc.pass_ = i % 8;
         pc.frame = i / 8 + in.tick * in.speed;
-        if (i > 0 && i % 8 == 0 && pc.brush_mat >= 0)
-            rec.pass(KernelId::paint, pc, kWindowGroups);
+        if (i > 0 && i % 8 == 0 && pc.brush_mat >= 0) rec.pass(KernelId::paint, pc, kWindowGroups);
         fill_between_passes(sink, {{&g.intent, VK_WHOLE_SIZE}});
         rec.pass(KernelId::intent, pc, kWindowGroups);
         rec.pass(KernelId::apply, pc, kWindowGroups);
@@ -114,8 +102,7 @@ void record_movement(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc
 }
 
 void record_rigid_bodies(CommandSink& sink, PassRecorder& rec, GpuContext& g, const PC& pc,
-                         const SimulationInputs& in)
-{
+                         const SimulationInputs& in) {
     const uint32_t n = in.rigid_count;
     if (in.gpu_rigid) {
         rec.pass(KernelId::rigid_events, pc, record_groups(n));
@@ -133,8 +120,7 @@ void record_rigid_bodies(CommandSink& sink, PassRecorder& rec, GpuContext& g, co
     sink.barrier(BarrierKind::readback_done);
 }
 
-void record_reactions(PassRecorder& rec, PC& pc, const SimulationInputs& in)
-{
+void record_reactions(PassRecorder& rec, PC& pc, const SimulationInputs& in) {
     for (int32_t s = 0; s < in.speed; ++s) {
         pc.frame = in.tick * in.speed + s;
         rec.phases(KernelId::react, pc, kReactPhases, kWindowGroups);
@@ -144,8 +130,7 @@ void record_reactions(PassRecorder& rec, PC& pc, const SimulationInputs& in)
     pc.frame = in.tick;
 }
 
-void record_effects(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in)
-{
+void record_effects(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in) {
     rec.pass(KernelId::fx_hand, pc, {1});
     sink.pass_stamp(PassStamp::projectile_spawn);
     if (in.tick_due) {
@@ -170,12 +155,10 @@ void record_effects(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc,
 }
 
 void record_readbacks(CommandSink& sink, GpuContext& g, const PC& pc, const SimulationInputs& in,
-                      SimulationFrame& frame)
-{
+                      SimulationFrame& frame) {
     sink.barrier(BarrierKind::before_readback);
     sink.copy(g.ents, 0, g.entRead, 0, uint64_t(in.entity_slots) * kEntRecordBytes);
-    if (g.luaRead.size != 0)
-        sink.copy(g.LuaTasks, 0, g.luaRead, 0, kLuaTaskBytes);
+    if (g.luaRead.size != 0) sink.copy(g.LuaTasks, 0, g.luaRead, 0, kLuaTaskBytes);
     sink.copy(g.fxState, kProjectileTableOffset, g.fprojRead, 0,
               in.part_dump ? kProjectileReadWithEventsBytes : kProjectileTableBytes);
     sink.copy(g.cellLayerB, 0, g.cellsRead, kCellBytes, kCellBytes);
@@ -197,10 +180,9 @@ void record_readbacks(CommandSink& sink, GpuContext& g, const PC& pc, const Simu
     }
 }
 
-} // namespace
+}  // namespace
 
-std::vector<VkBufferCopy> strip_regions(int32_t shift_x, int32_t shift_y)
-{
+std::vector<VkBufferCopy> strip_regions(int32_t shift_x, int32_t shift_y) {
     const uint64_t sx = uint64_t(std::abs(int64_t(shift_x)));
     const uint64_t sy = uint64_t(std::abs(int64_t(shift_y)));
     const uint64_t row_bytes = uint64_t(kGridW) * 4;
@@ -212,8 +194,7 @@ std::vector<VkBufferCopy> strip_regions(int32_t shift_x, int32_t shift_y)
     if (sx != 0) {
         const uint64_t x0 = shift_x < 1 ? kGridW - sx : 0;
         regions.reserve(kGridH + 1);
-        for (uint64_t r = 0; r < uint64_t(kGridH); ++r)
-            regions.push_back({(r * kGridW + x0) * 4, sx * r * 4, sx * 4});
+        for (uint64_t r = 0; r < uint64_t(kGridH); ++r) regions.push_back({(r * kGridW + x0) * 4, sx * r * 4, sx * 4});
     }
     if (sy != 0) {
         const uint64_t y0 = shift_y < 1 ? kGridH - sy : 0;
@@ -222,14 +203,10 @@ std::vector<VkBufferCopy> strip_regions(int32_t shift_x, int32_t shift_y)
     return regions;
 }
 
-void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const SimulationInputs& in,
-                       SimulationFrame& frame)
-{
-    if (in.uploads)
-        flush_oversized_frame_uploads(*in.uploads);
+void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const SimulationInputs& in, SimulationFrame& frame) {
+    if (in.uploads) flush_oversized_frame_uploads(*in.uploads);
     sink.begin();
-    if (in.uploads && !in.uploads->pending->empty())
-        record_frame_uploads(*in.uploads, sink);
+    if (in.uploads && !in.uploads->pending->empty()) record_frame_uploads(*in.uploads, sink);
     sink.reset_frame_stamps();
     sink.pass_stamp(PassStamp::cell_movement);
     sink.frame_stamp(0);
@@ -239,14 +216,12 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
     const bool scroll = pc.shift_x != 0 || pc.shift_y != 0;
     pc.shift_mode = scroll && !frame.regenerate ? 1 : 0;
     record_far_blocks(sink, rec, g, pc, in);
-    if (scroll && !frame.regenerate)
-        record_scroll(sink, g, pc, frame);
+    if (scroll && !frame.regenerate) record_scroll(sink, g, pc, frame);
     if (frame.regenerate || scroll) {
         rec.pass(KernelId::terrain, pc, kWindowGroups);
         frame.regenerate = false;
     }
-    if (pc.brush_mat >= 0)
-        rec.pass(KernelId::paint, pc, kWindowGroups);
+    if (pc.brush_mat >= 0) rec.pass(KernelId::paint, pc, kWindowGroups);
     if (in.tick_due && in.rigid_count > 0) {
         sink.copy(g.rigidHost, 0, g.rigidBodies, 0, rigid_bytes(in.rigid_count));
         sink.barrier(BarrierKind::after_transfer);
@@ -256,61 +231,49 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
             sink.fill(*b, 0, VK_WHOLE_SIZE, 0);
         sink.barrier(BarrierKind::after_transfer);
     }
-    if (in.edit_count > 0 && in.tick_due)
-        record_edits(sink, rec, g, pc, in);
-    if (in.tick_due)
-        record_movement(sink, rec, g, pc, in);
+    if (in.edit_count > 0 && in.tick_due) record_edits(sink, rec, g, pc, in);
+    if (in.tick_due) record_movement(sink, rec, g, pc, in);
     sink.pass_stamp(PassStamp::entities);
 
     const bool ents = in.tick_due && in.entity_slots > 0;
-    if (ents)
-        rec.pass(KernelId::ents_prev, pc, record_groups(in.entity_slots));
+    if (ents) rec.pass(KernelId::ents_prev, pc, record_groups(in.entity_slots));
     if (in.tick_due && in.gpu_lua) {
         sink.bind_gpu_lua();
         rec.dispatch(pc, {512});
-        if (in.gpu_lua_sent)
-            in.gpu_lua_sent();
+        if (in.gpu_lua_sent) in.gpu_lua_sent();
     }
-    if (ents)
-        rec.pass(KernelId::entities, pc, record_groups(in.entity_slots));
+    if (ents) rec.pass(KernelId::entities, pc, record_groups(in.entity_slots));
     sink.pass_stamp(PassStamp::displace);
     if (in.tick_due && (in.entity_slots > 0 || in.rigid_count > 0) && !in.no_displace)
         rec.pass(KernelId::displace, pc, {in.rigid_count + in.entity_slots});
-    if (ents)
-        rec.pass(KernelId::vines, pc, record_groups(in.entity_slots));
+    if (ents) rec.pass(KernelId::vines, pc, record_groups(in.entity_slots));
     sink.pass_stamp(PassStamp::rigid_bodies);
-    if (in.tick_due && in.rigid_count > 0)
-        record_rigid_bodies(sink, rec, g, pc, in);
+    if (in.tick_due && in.rigid_count > 0) record_rigid_bodies(sink, rec, g, pc, in);
     if (in.tick_due) {
         fill_between_passes(sink, {{&g.bodyCells, VK_WHOLE_SIZE}});
-        if (in.rigid_count > 0)
-            rec.pass(KernelId::rigid_raster, pc, {in.rigid_count});
+        if (in.rigid_count > 0) rec.pass(KernelId::rigid_raster, pc, {in.rigid_count});
     }
     if (in.tick_due && in.gpu_rigid) {
         fill_between_passes(sink, {{&g.fxXev, 4}});
     }
     sink.pass_stamp(PassStamp::reactions);
-    if (in.tick_due)
-        record_reactions(rec, pc, in);
+    if (in.tick_due) record_reactions(rec, pc, in);
     sink.pass_stamp(PassStamp::sprites);
 
     fill_between_passes(sink, {{&g.spriteLayer0, VK_WHOLE_SIZE},
                                {&g.spriteLayer1, VK_WHOLE_SIZE, 0xFFFFFFFFu},
                                {&g.spriteLayer2, VK_WHOLE_SIZE}});
-    if (pc.ent_count > 0)
-        rec.phases(KernelId::sprites, pc, kSpritePhases, {uint32_t(pc.ent_count)});
+    if (pc.ent_count > 0) rec.phases(KernelId::sprites, pc, kSpritePhases, {uint32_t(pc.ent_count)});
 
     // Without a tick the projectile and fx kernels only draw.
     const int32_t base_pass = pc.pass_;
     pc.pass_ = in.tick_due ? 0 : 1;
-    if (in.entity_slots > 0)
-        rec.pass(KernelId::projectiles, pc, {8});
+    if (in.entity_slots > 0) rec.pass(KernelId::projectiles, pc, {8});
     sink.pass_stamp(PassStamp::projectiles_fx);
     record_effects(sink, rec, g, pc, in);
     pc.pass_ = base_pass;
 
-    if (in.entity_slots > 0)
-        record_readbacks(sink, g, pc, in, frame);
+    if (in.entity_slots > 0) record_readbacks(sink, g, pc, in, frame);
     sink.barrier(BarrierKind::before_copies);
     sink.copy(g.ctrl, 0, g.ctrlR, 0, kCtrlBytes);
     if (!frame.overlay_regions.empty()) {
@@ -320,4 +283,4 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
     sink.pass_stamp(PassStamp::simulation_end);
 }
 
-} // namespace kr
+}  // namespace kr

@@ -32,20 +32,20 @@ struct FarCellsUpload {
 // the scroll (shift_x, shift_y) and the view origin.
 struct SimulationInputs {
     bool tick_due = false;
-    int32_t tick = 0;               // ticks done before this one: the base of PC::frame
-    int32_t speed = 1;              // cell-simulation speed step, 1 to 64
-    uint32_t entity_slots = 0;      // Ent records in use, at most 4096
-    uint32_t rigid_count = 0;       // records of the rigid-body table
-    bool gpu_rigid = false;         // KR_GPU_RIGID, read once at start-up
-    bool no_displace = false;       // KR_NODISPLACE
-    bool part_dump = false;         // KR_PARTDUMP: the read-back carries the event records
-    bool gpu_lua = false;           // the GPU-Lua pipeline is built and GPU Lua still on
-    bool far_jobs = false;          // far blocks are being generated or read back
-    uint32_t edit_count = 0;        // word 0 of the mapped edits buffer
+    int32_t tick = 0;           // ticks done before this one: the base of PC::frame
+    int32_t speed = 1;          // cell-simulation speed step, 1 to 64
+    uint32_t entity_slots = 0;  // Ent records in use, at most 4096
+    uint32_t rigid_count = 0;   // records of the rigid-body table
+    bool gpu_rigid = false;     // KR_GPU_RIGID, read once at start-up
+    bool no_displace = false;   // KR_NODISPLACE
+    bool part_dump = false;     // KR_PARTDUMP: the read-back carries the event records
+    bool gpu_lua = false;       // the GPU-Lua pipeline is built and GPU Lua still on
+    bool far_jobs = false;      // far blocks are being generated or read back
+    uint32_t edit_count = 0;    // word 0 of the mapped edits buffer
     // Far blocks: only while the far map exists.
     bool far_map = false;
-    uint32_t far_new_blocks = 0;    // blocks new this frame (farMap word 2,820)
-    bool far_resident = false;      // the far map holds resident blocks
+    uint32_t far_new_blocks = 0;  // blocks new this frame (farMap word 2,820)
+    bool far_resident = false;    // the far map holds resident blocks
     std::span<const FarCellsUpload> far_stored;
     std::span<const uint32_t> far_readback_slots;
     // The frame's queued uploads; null when there is no upload list.
@@ -64,11 +64,11 @@ struct StripPending {
 
 // The recording's own state, kept by the engine core across frames.
 struct SimulationFrame {
-    bool regenerate = true;            // set at start-up and on a full regeneration request
+    bool regenerate = true;  // set at start-up and on a full regeneration request
     StripPending strip;
-    bool cells_read = false;           // cellsRead holds cells; never cleared again
-    int32_t readback_x = 0, readback_y = 0;  // view origin of the cell read-back
-    int32_t body_view_x = 0, body_view_y = 0;  // view origin of the last bodyRead copy
+    bool cells_read = false;                    // cellsRead holds cells; never cleared again
+    int32_t readback_x = 0, readback_y = 0;     // view origin of the cell read-back
+    int32_t body_view_x = 0, body_view_y = 0;   // view origin of the last bodyRead copy
     std::vector<VkBufferCopy> overlay_regions;  // overlayStage -> overlay, emptied when recorded
 };
 
@@ -78,7 +78,6 @@ std::vector<VkBufferCopy> strip_regions(int32_t shift_x, int32_t shift_y);
 // Records the whole simulation of the frame into the sink, beginning it.
 // pc holds the frame's base values; fields changed around single passes are
 // restored, and shift_mode is set to its base value for the frame.
-void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const SimulationInputs& in,
-                       SimulationFrame& frame);
+void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const SimulationInputs& in, SimulationFrame& frame);
 
-} // namespace kr
+}  // namespace kr

@@ -14,8 +14,7 @@ namespace {
 constexpr int kHalfW = 512, kHalfH = 288;  // the window centre relative to the view origin
 constexpr std::array<int, 8> kSpeedLadder = {1, 2, 3, 4, 6, 8, 12, 16};
 
-void place_camera(CameraState& cam, double cx, double cy, double centre_x, double centre_y, int& view_x,
-                  int& view_y) {
+void place_camera(CameraState& cam, double cx, double cy, double centre_x, double centre_y, int& view_x, int& view_y) {
     cam.cam_x = cam.cam_prev_x = float(cx);
     cam.cam_y = cam.cam_prev_y = float(cy);
     view_x = int(centre_x) - kHalfW;

@@ -88,7 +88,7 @@ struct CameraInput {
     double player_x = 0, player_y = 0;  // the GPU's player position of last frame
     bool foreground = false;
     int horizontal = 0, vertical = 0;  // key axes, -1, 0 or 1
-    bool refill = false;  // the whole window is generated anew this frame
+    bool refill = false;               // the whole window is generated anew this frame
 };
 
 struct CameraStep {

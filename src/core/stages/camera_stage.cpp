@@ -11,9 +11,8 @@
 
 namespace kr {
 
-std::optional<TeleportRequest> run_free_camera_controls(ViewState& view, const FrameClock& clock,
-                                                        WindowInput& in, const RunOptions& options,
-                                                        bool player_present) {
+std::optional<TeleportRequest> run_free_camera_controls(ViewState& view, const FrameClock& clock, WindowInput& in,
+                                                        const RunOptions& options, bool player_present) {
     FreeCameraInput f;
     f.frame = clock.tick;
     f.toggle_request = in.free_camera_request;

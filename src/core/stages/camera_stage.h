@@ -15,9 +15,8 @@ struct WindowInput;
 
 // The frame's free-camera requests are consumed and the messages printed; a
 // teleport the keys ask for is handed back for the caller to carry out.
-std::optional<TeleportRequest> run_free_camera_controls(ViewState& view, const FrameClock& clock,
-                                                        WindowInput& in, const RunOptions& options,
-                                                        bool player_present);
+std::optional<TeleportRequest> run_free_camera_controls(ViewState& view, const FrameClock& clock, WindowInput& in,
+                                                        const RunOptions& options, bool player_present);
 
 // What the camera step reads besides the view, the frame and the window input.
 struct CameraSources {

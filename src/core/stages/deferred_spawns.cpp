@@ -57,13 +57,15 @@ std::vector<SpawnEntry> live_tile_spawns(DeferredSpawns& s, const SpawnWorld& w,
     if (cached != s.tile_script_cache.end()) return cached->second;
     std::vector<SpawnEntry> list;
     ChunkSpawnResult result;
-    if (w.archive && w.biome_map && run_chunk_scripts(*w.archive, *w.biome_map, w.seed, tx, ty, result, nullptr, true, false)) {
+    if (w.archive && w.biome_map &&
+        run_chunk_scripts(*w.archive, *w.biome_map, w.seed, tx, ty, result, nullptr, true, false)) {
         for (SpawnRecord& r : result.spawn_records)
             if (r.kind != 3 && !r.file.empty()) list.push_back({r.file, r.x, r.y, std::move(r.components)});
         if (tick.log) {
             const std::string perk = w.global_value ? w.global_value("TEMPLE_NEXT_PERK_INDEX") : "-";
-            std::printf("frame %d: the spawn scripts of tile (%d, %d) run: %zu entities, TEMPLE_NEXT_PERK_INDEX now %s\n",
-                        tick.frame, tx, ty, list.size(), perk.c_str());
+            std::printf(
+                "frame %d: the spawn scripts of tile (%d, %d) run: %zu entities, TEMPLE_NEXT_PERK_INDEX now %s\n",
+                tick.frame, tx, ty, list.size(), perk.c_str());
         }
     }
     s.tile_script_cache[{tx, ty}] = list;
@@ -80,11 +82,15 @@ struct Candidate {
 void queue_deferred_spawns(DeferredSpawns& s, const std::string& area_key, const std::vector<SpawnEntry>& spawns) {
     if (s.castprobe) return;
     for (const SpawnEntry& e : spawns) {
-        if (!s.queued_spawn_keys.emplace(int32_t(std::floor(e.y)), int32_t(std::floor(e.x)), e.file).second)
-            continue;
+        if (!s.queued_spawn_keys.emplace(int32_t(std::floor(e.y)), int32_t(std::floor(e.x)), e.file).second) continue;
         const auto [tx, ty] = tile_of(e.x, e.y);
-        s.deferred_spawns.push_back(
-            {.area_key = area_key, .file = e.file, .x = e.x, .y = e.y, .overrides = e.overrides, .tile_x = tx, .tile_y = ty});
+        s.deferred_spawns.push_back({.area_key = area_key,
+                                     .file = e.file,
+                                     .x = e.x,
+                                     .y = e.y,
+                                     .overrides = e.overrides,
+                                     .tile_x = tx,
+                                     .tile_y = ty});
     }
 }
 

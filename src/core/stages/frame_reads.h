@@ -24,7 +24,7 @@ StateHashSources state_hash_sources(int tick, const ViewState& view, const ReadB
 struct FrameReadSources {
     const RunOptions& options;
     const MaterialState& materials;
-    const ReadBacks& reads;           // valid: both fences were waited for
+    const ReadBacks& reads;  // valid: both fences were waited for
     const RunProfile& profile;
     const EntityRuntime* entities;    // null without an entity world
     const char* column = nullptr;     // KR_COLUMN

@@ -11,9 +11,9 @@ struct MappedBuffers;
 struct SimulationFrame;
 
 struct ReadBacks {
-    bool cells_read = false;          // a simulation has copied the cells back at least once
-    const uint32_t* cells = nullptr;  // 1024 x 576 words; read only once cells_read is set
-    int32_t cells_x = 0, cells_y = 0; // the view origin of that copy
+    bool cells_read = false;           // a simulation has copied the cells back at least once
+    const uint32_t* cells = nullptr;   // 1024 x 576 words; read only once cells_read is set
+    int32_t cells_x = 0, cells_y = 0;  // the view origin of that copy
     const uint8_t* entities = nullptr;
     uint32_t entity_slots = 0;
     const uint8_t* projectiles = nullptr;

@@ -19,8 +19,8 @@ void teleport_player(WorldState& world, const TeleportTargets& targets, double x
     teleport_to(world.streaming, teleport_hooks_over(world, targets), x, y);
 }
 
-void run_world_store_stage(WorldState& world, SimulationFrame& sim, const ViewState& view,
-                           const int32_t* strip_words, const RunOptions& options, bool no_store) {
+void run_world_store_stage(WorldState& world, SimulationFrame& sim, const ViewState& view, const int32_t* strip_words,
+                           const RunOptions& options, bool no_store) {
     if (!options.castprobe) return;
     StripPending& strip = sim.strip;
     if (strip.pending && !no_store) {

@@ -17,8 +17,8 @@ class EntityRuntime;
 // The "world store" stage, every frame before the fixed step: the strip of
 // cells the last scroll pushed out goes into the world store (unless
 // no_store), the far slots are settled and the restore overlay is cleared.
-void run_world_store_stage(WorldState& world, SimulationFrame& sim, const ViewState& view,
-                           const int32_t* strip_words, const RunOptions& options, bool no_store);
+void run_world_store_stage(WorldState& world, SimulationFrame& sim, const ViewState& view, const int32_t* strip_words,
+                           const RunOptions& options, bool no_store);
 // Every 30th frame before the camera step: the window's tiles that have a
 // biome but no loaded area, printed when the list changed.
 void report_window_tiles(WorldState& world, const ViewState& view, const FrameClock& clock, const RunOptions& options);
@@ -33,8 +33,8 @@ void restore_stored_cells(WorldState& world, const ViewState& view, const Simula
 struct TeleportTargets {
     ViewState& view;
     SimulationFrame& sim;
-    float* ctrl;               // the mapped control record
-    EntityRuntime* entities;   // null without an entity world
+    float* ctrl;              // the mapped control record
+    EntityRuntime* entities;  // null without an entity world
 };
 
 // A synchronous region switch to the tile of (x, y); the player, the camera

@@ -7,38 +7,38 @@
 namespace kr {
 
 struct CoreSwitches {
-    bool unbuffered = false;                  // KR_UNBUF: standard output unbuffered
-    std::optional<std::string> window_size;   // KR_WIN: "<w>x<h>" client size
-    bool gpu_lua = false;                     // KR_GPU_LUA: translate the GPU Lua programs
-    bool profile = false;                     // KR_PROFILE: per-frame timing sums and their summary
-    std::optional<std::string> perf_auto;     // KR_PERF_AUTO: slow-frame threshold in ms
-    std::optional<std::string> perf_at;       // KR_PERF_AT: frame of a performance report
-    std::optional<std::string> cpu_busy;      // KR_CPU_BUSY: ms of busy wait per frame from frame 600
-    std::optional<std::string> render_alpha;  // KR_RENDER_ALPHA: fixed render alpha
-    bool gpu_rigid = false;                   // KR_GPU_RIGID: rigid bodies on the GPU
-    bool no_displace = false;                 // KR_NODISPLACE: no displace pass
-    bool no_fog = false;                      // KR_NOFOG: fog-of-war display off
-    bool no_glow = false;                     // KR_NOGLOW: glow off
-    bool no_light = false;                    // KR_NOLIGHT: lighting off
-    bool sky_debug = false;                   // KR_SKYDBG: sky debug view
-    std::optional<std::string> shot_sequence; // KR_SHOTSEQ: "start:every:count" pictures
-    bool clip_log = false;                    // KR_CLIP_LOG: clip ring size every 120 frames
-    std::optional<std::string> column;        // KR_COLUMN: cell column dump of the picture frames
-    std::optional<std::string> cells;         // KR_CELLS: cells around a point
+    bool unbuffered = false;                        // KR_UNBUF: standard output unbuffered
+    std::optional<std::string> window_size;         // KR_WIN: "<w>x<h>" client size
+    bool gpu_lua = false;                           // KR_GPU_LUA: translate the GPU Lua programs
+    bool profile = false;                           // KR_PROFILE: per-frame timing sums and their summary
+    std::optional<std::string> perf_auto;           // KR_PERF_AUTO: slow-frame threshold in ms
+    std::optional<std::string> perf_at;             // KR_PERF_AT: frame of a performance report
+    std::optional<std::string> cpu_busy;            // KR_CPU_BUSY: ms of busy wait per frame from frame 600
+    std::optional<std::string> render_alpha;        // KR_RENDER_ALPHA: fixed render alpha
+    bool gpu_rigid = false;                         // KR_GPU_RIGID: rigid bodies on the GPU
+    bool no_displace = false;                       // KR_NODISPLACE: no displace pass
+    bool no_fog = false;                            // KR_NOFOG: fog-of-war display off
+    bool no_glow = false;                           // KR_NOGLOW: glow off
+    bool no_light = false;                          // KR_NOLIGHT: lighting off
+    bool sky_debug = false;                         // KR_SKYDBG: sky debug view
+    std::optional<std::string> shot_sequence;       // KR_SHOTSEQ: "start:every:count" pictures
+    bool clip_log = false;                          // KR_CLIP_LOG: clip ring size every 120 frames
+    std::optional<std::string> column;              // KR_COLUMN: cell column dump of the picture frames
+    std::optional<std::string> cells;               // KR_CELLS: cells around a point
     std::optional<std::string> material_histogram;  // KR_MATHIST: material counts of the window
-    bool camera_trace = false;                // KR_CAMTRACE: a camera line per frame
-    std::optional<std::string> free_camera;   // KR_FREECAM: free-camera schedule
-    std::optional<std::string> far_hold;      // KR_FARHOLD: far-block hold frames
-    bool far_log = false;                     // KR_FARLOG: far-block log lines
-    std::optional<std::string> wang_dump;     // KR_WANGDUMP: "X:Y" wang colours at start
-    bool fog_types = false;                   // KR_FOGTYPES: fog-of-war types of the biome tiles
-    bool no_store = false;                    // KR_NO_STORE: leaving cells are not stored
-    bool region = false;                      // KR_REGION: look-ahead regions in automated runs
-    int hop = 0;                              // KR_HOP: every N frames the player hops 512 cells
-    bool hop_back = false;                    // KR_HOPBACK: hops alternate left and right
-    bool async_test = false;                  // KR_ASYNCTEST: region requests to the right
-    bool frame_stat = false;                  // KR_FRAMESTAT: region switch timings
-    bool tile_log = false;                    // KR_TILELOG: tile spawn script lines
+    bool camera_trace = false;                      // KR_CAMTRACE: a camera line per frame
+    std::optional<std::string> free_camera;         // KR_FREECAM: free-camera schedule
+    std::optional<std::string> far_hold;            // KR_FARHOLD: far-block hold frames
+    bool far_log = false;                           // KR_FARLOG: far-block log lines
+    std::optional<std::string> wang_dump;           // KR_WANGDUMP: "X:Y" wang colours at start
+    bool fog_types = false;                         // KR_FOGTYPES: fog-of-war types of the biome tiles
+    bool no_store = false;                          // KR_NO_STORE: leaving cells are not stored
+    bool region = false;                            // KR_REGION: look-ahead regions in automated runs
+    int hop = 0;                                    // KR_HOP: every N frames the player hops 512 cells
+    bool hop_back = false;                          // KR_HOPBACK: hops alternate left and right
+    bool async_test = false;                        // KR_ASYNCTEST: region requests to the right
+    bool frame_stat = false;                        // KR_FRAMESTAT: region switch timings
+    bool tile_log = false;                          // KR_TILELOG: tile spawn script lines
 };
 
 // The one reader of the environment for the engine core.
@@ -48,8 +48,6 @@ CoreSwitches read_core_switches();
 CoreSwitches& core_switches();
 
 // A valued switch as the C text its parsers take; null when unset.
-inline const char* switch_text(const std::optional<std::string>& value) {
-    return value ? value->c_str() : nullptr;
-}
+inline const char* switch_text(const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; }
 
 }  // namespace kr

@@ -28,14 +28,14 @@ std::string collapse_double_backslashes(const std::string& s) {
 std::string locate_data_wak_in(const std::vector<std::string>& args, const std::filesystem::path& exe_folder,
                                const std::filesystem::path& fixed_install,
                                const std::vector<std::string>& library_roots) {
-    if (args.size() >= 2 && args[1].size() > 4 && args[1].compare(args[1].size() - 4, 4, ".wak") == 0)
-        return args[1];
+    if (args.size() >= 2 && args[1].size() > 4 && args[1].compare(args[1].size() - 4, 4, ".wak") == 0) return args[1];
     const std::filesystem::path up = exe_folder.parent_path();
     const std::filesystem::path up2 = up.parent_path();
     std::vector<std::filesystem::path> candidates;
     if (!exe_folder.empty())
-        candidates = {exe_folder / "data.wak", exe_folder / "data" / "data.wak", up / "data" / "data.wak",
-                      up2 / "data" / "data.wak", up / "data.wak", up2 / "data.wak"};
+        candidates = {exe_folder / "data.wak",  exe_folder / "data" / "data.wak",
+                      up / "data" / "data.wak", up2 / "data" / "data.wak",
+                      up / "data.wak",          up2 / "data.wak"};
     candidates.push_back(fixed_install);
     for (const auto& c : candidates)
         if (is_existing_file(c)) return c.string();

@@ -4,9 +4,9 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "entities/field_readers.h"
 #include "data/material_gpu.h"
 #include "data/material_table.h"
+#include "entities/field_readers.h"
 
 namespace kr {
 namespace {

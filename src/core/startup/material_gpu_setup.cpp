@@ -12,9 +12,14 @@ namespace kr {
 
 void append_material_gpu_tail(const MaterialTable& table, std::vector<uint32_t>& records) {
     const uint32_t tail[kMaterialRecordTailWords] = {
-        uint32_t(material_index_or_zero(table, "spark")), 0, 0, 0,
-        uint32_t(material_index_or_zero(table, "fire")),  uint32_t(material_index_or_zero(table, "smoke")),
-        uint32_t(material_index_or_zero(table, "steam")), uint32_t(table.size()),
+        uint32_t(material_index_or_zero(table, "spark")),
+        0,
+        0,
+        0,
+        uint32_t(material_index_or_zero(table, "fire")),
+        uint32_t(material_index_or_zero(table, "smoke")),
+        uint32_t(material_index_or_zero(table, "steam")),
+        uint32_t(table.size()),
     };
     records.insert(records.end(), tail, tail + kMaterialRecordTailWords);
 }

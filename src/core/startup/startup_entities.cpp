@@ -7,9 +7,9 @@
 
 #include "core/loop/engine_state.h"
 #include "core/stages/deferred_spawns.h"
+#include "core/startup/start_entity_ids.h"
 #include "core/startup/startup_scratch.h"
 #include "core/startup/startup_steps.h"
-#include "core/startup/start_entity_ids.h"
 #include "entities/entity_runtime.h"
 #include "lua/component_def.h"
 #include "lua/lua_host.h"

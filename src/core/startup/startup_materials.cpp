@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "core/loop/engine_state.h"
+#include "core/startup/material_gpu_setup.h"
 #include "core/startup/startup_scratch.h"
 #include "core/startup/startup_steps.h"
-#include "core/startup/material_gpu_setup.h"
 #include "data/material_document.h"
 #include "data/material_table.h"
 #include "data/temperature_transitions.h"

@@ -16,16 +16,16 @@
 namespace kr {
 
 struct StartupScratch {
-    std::vector<uint32_t> cells;        // 1024 x 576 window cells
+    std::vector<uint32_t> cells;  // 1024 x 576 window cells
     ReactionTable reactions;
-    std::vector<uint32_t> mat_tables;   // the effect table (matTables)
+    std::vector<uint32_t> mat_tables;  // the effect table (matTables)
     MaterialTextures textures;
     std::vector<float> mat_wang;
     std::vector<uint32_t> mat_render;
     AreaBuild start_area;
     WangTerrain start_wang;
-    RegionData start_region;            // its table goes into tileMap with the buffers
-    std::vector<size_t> start_spawns;   // indices into the world's deferred spawns
+    RegionData start_region;           // its table goes into tileMap with the buffers
+    std::vector<size_t> start_spawns;  // indices into the world's deferred spawns
 };
 
 }  // namespace kr

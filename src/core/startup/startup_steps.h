@@ -9,14 +9,14 @@ struct StartupScratch;
 // Every subsystem's KR_ switches, read from the environment before anything else.
 void read_switches();
 
-void start_materials(Engine& e);                                   // the material table and the eight required ones
-void start_gpu_material_tables(Engine& e, StartupScratch& s);      // records, reactions, effect table, textures, cells
-void start_world(Engine& e, StartupScratch& s);                    // start area, generator, residency, start region
-void start_entities(Engine& e, StartupScratch& s);                 // entity Lua host, entity world, start entities
-void start_gpu_buffers(Engine& e, StartupScratch& s);              // noise and wang tables, view, buffers, control
+void start_materials(Engine& e);                               // the material table and the eight required ones
+void start_gpu_material_tables(Engine& e, StartupScratch& s);  // records, reactions, effect table, textures, cells
+void start_world(Engine& e, StartupScratch& s);                // start area, generator, residency, start region
+void start_entities(Engine& e, StartupScratch& s);             // entity Lua host, entity world, start entities
+void start_gpu_buffers(Engine& e, StartupScratch& s);          // noise and wang tables, view, buffers, control
 void start_frame_profiler(Engine& e);
-void finish_gpu_uploads(Engine& e, StartupScratch& s);             // tables built after the buffers, descriptor sets
-void set_world_view_origin(Engine& e, const StartupScratch& s);    // the view at the start and the "world:" line
-void start_area_builds(Engine& e);                                 // the start region's pool uploads, first window
+void finish_gpu_uploads(Engine& e, StartupScratch& s);           // tables built after the buffers, descriptor sets
+void set_world_view_origin(Engine& e, const StartupScratch& s);  // the view at the start and the "world:" line
+void start_area_builds(Engine& e);                               // the start region's pool uploads, first window
 
 }  // namespace kr

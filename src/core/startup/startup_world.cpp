@@ -127,8 +127,8 @@ void start_world(Engine& e, StartupScratch& s) {
 
     // 12.5, 12.6. Residency, the start region and its spawns; the streaming's
     // hooks over the engine are installed with the other host callbacks.
-    w.residency = std::make_unique<PoolResidency>(kFieldPoolWords, kMaterialPoolWords, kBackgroundPoolWords,
-                                                  kSceneChunkCount);
+    w.residency =
+        std::make_unique<PoolResidency>(kFieldPoolWords, kMaterialPoolWords, kBackgroundPoolWords, kSceneChunkCount);
     attach_generator(w.streaming, *w.area_gen, *w.residency);
     w.streaming.async_test = core_switches().async_test;
     w.streaming.frame_stat = core_switches().frame_stat;
@@ -155,12 +155,12 @@ void set_world_view_origin(Engine& e, const StartupScratch& s) {
     if (e.entities.player_present)
         start_camera(v.camera, e.options.spawn_x, e.options.spawn_y, v.view_x, v.view_y);
     else
-        start_camera(v.camera, int(a.terrain.width * 5 + a.origin_x), int(a.terrain.height * 5 + a.origin_y),
-                     v.view_x, v.view_y);
+        start_camera(v.camera, int(a.terrain.width * 5 + a.origin_x), int(a.terrain.height * 5 + a.origin_y), v.view_x,
+                     v.view_y);
     v.camera.schedule = parse_free_camera_schedule(switch_text(core_switches().free_camera));
-    std::printf("world: %s area (%d,%d)-(%d,%d), wang %dx%d, origin (%d,%d), view (%d,%d)\n", a.name.c_str(),
-                a.rect[0], a.rect[1], a.rect[2], a.rect[3], a.terrain.width, a.terrain.height, int(a.origin_x),
-                int(a.origin_y), v.view_x, v.view_y);
+    std::printf("world: %s area (%d,%d)-(%d,%d), wang %dx%d, origin (%d,%d), view (%d,%d)\n", a.name.c_str(), a.rect[0],
+                a.rect[1], a.rect[2], a.rect[3], a.terrain.width, a.terrain.height, int(a.origin_x), int(a.origin_y),
+                v.view_x, v.view_y);
 }
 
 void start_area_builds(Engine& e) {

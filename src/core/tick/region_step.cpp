@@ -71,8 +71,8 @@ void region_step_pass(TickContext& t) {
     // its plan is applied, so it cannot be the base.
     if (s.async_test && t.frame.clock.tick % kAsyncTestEvery == kAsyncTestPhase) {
         request_region(s, s.current_tile[0] + 1, s.current_tile[1], 0, 0);
-        std::printf("requested the areas around tile (%d,%d) at frame %d%c", s.requested_tile[0],
-                    s.requested_tile[1], t.frame.clock.tick, '\n');
+        std::printf("requested the areas around tile (%d,%d) at frame %d%c", s.requested_tile[0], s.requested_tile[1],
+                    t.frame.clock.tick, '\n');
     }
 
     // The player's GPU velocity is not read back yet, so the point ahead is

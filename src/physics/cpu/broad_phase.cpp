@@ -6,32 +6,24 @@
 
 namespace kerva::cpu {
 
-bool aabb_overlap(const Aabb& a, const Aabb& b)
-{
+bool aabb_overlap(const Aabb& a, const Aabb& b) {
     return !(a.lower_x > b.upper_x || b.lower_x > a.upper_x || a.lower_y > b.upper_y || b.lower_y > a.upper_y);
 }
 
-Aabb aabb_union(const Aabb& a, const Aabb& b)
-{
+Aabb aabb_union(const Aabb& a, const Aabb& b) {
     return {std::min(a.lower_x, b.lower_x), std::min(a.lower_y, b.lower_y), std::max(a.upper_x, b.upper_x),
             std::max(a.upper_y, b.upper_y)};
 }
 
-double aabb_perimeter(const Aabb& a)
-{
-    return 2.0 * ((a.upper_x - a.lower_x) + (a.upper_y - a.lower_y));
-}
+double aabb_perimeter(const Aabb& a) { return 2.0 * ((a.upper_x - a.lower_x) + (a.upper_y - a.lower_y)); }
 
-bool aabb_contains(const Aabb& outer, const Aabb& inner)
-{
+bool aabb_contains(const Aabb& outer, const Aabb& inner) {
     return inner.lower_x >= outer.lower_x && inner.lower_y >= outer.lower_y && inner.upper_x <= outer.upper_x &&
            inner.upper_y <= outer.upper_y;
 }
 
-Aabb piece_aabb(const FixturePiece& piece, const Xform& xf)
-{
-    if (piece.vertices.empty())
-        throw std::invalid_argument("empty proxy geometry");
+Aabb piece_aabb(const FixturePiece& piece, const Xform& xf) {
+    if (piece.vertices.empty()) throw std::invalid_argument("empty proxy geometry");
     const Vec2 first = apply(xf, piece.vertices[0]);
     Aabb box{first.x, first.y, first.x, first.y};
     for (std::size_t i = 1; i < piece.vertices.size(); ++i) {
@@ -42,19 +34,15 @@ Aabb piece_aabb(const FixturePiece& piece, const Xform& xf)
     return {box.lower_x - r, box.lower_y - r, box.upper_x + r, box.upper_y + r};
 }
 
-AabbTree::AabbTree() : nodes(16)
-{
-    for (int i = 15; i >= 0; --i)
-        free_list.push_back(i);
+AabbTree::AabbTree() : nodes(16) {
+    for (int i = 15; i >= 0; --i) free_list.push_back(i);
 }
 
-std::int32_t AabbTree::allocate_node()
-{
+std::int32_t AabbTree::allocate_node() {
     if (free_list.empty()) {
         const std::int32_t n = std::int32_t(nodes.size());
         nodes.resize(std::size_t(2 * n));
-        for (std::int32_t i = 2 * n - 1; i >= n; --i)
-            free_list.push_back(i);
+        for (std::int32_t i = 2 * n - 1; i >= n; --i) free_list.push_back(i);
     }
     const std::int32_t node = free_list.back();
     free_list.pop_back();
@@ -63,22 +51,18 @@ std::int32_t AabbTree::allocate_node()
     return node;
 }
 
-void AabbTree::free_node(std::int32_t node)
-{
+void AabbTree::free_node(std::int32_t node) {
     nodes.at(std::size_t(node)) = TreeNode{};
     free_list.push_back(node);
 }
 
-TreeNode& AabbTree::live_leaf(std::int32_t node)
-{
+TreeNode& AabbTree::live_leaf(std::int32_t node) {
     TreeNode& n = nodes.at(std::size_t(node));
-    if (n.height != 0)
-        throw std::invalid_argument("not a live tree leaf");
+    if (n.height != 0) throw std::invalid_argument("not a live tree leaf");
     return n;
 }
 
-std::int32_t AabbTree::create_leaf(const Aabb& box, std::int32_t user)
-{
+std::int32_t AabbTree::create_leaf(const Aabb& box, std::int32_t user) {
     const std::int32_t node = allocate_node();
     TreeNode& n = nodes[std::size_t(node)];
     n.box = box;
@@ -87,23 +71,20 @@ std::int32_t AabbTree::create_leaf(const Aabb& box, std::int32_t user)
     return node;
 }
 
-void AabbTree::destroy_leaf(std::int32_t node)
-{
+void AabbTree::destroy_leaf(std::int32_t node) {
     live_leaf(node);
     remove_leaf(node);
     free_node(node);
 }
 
-void AabbTree::move_leaf(std::int32_t node, const Aabb& box)
-{
+void AabbTree::move_leaf(std::int32_t node, const Aabb& box) {
     live_leaf(node);
     remove_leaf(node);
     nodes[std::size_t(node)].box = box;
     insert_leaf(node);
 }
 
-void AabbTree::refit(std::int32_t node)
-{
+void AabbTree::refit(std::int32_t node) {
     TreeNode& n = nodes[std::size_t(node)];
     const TreeNode& c1 = nodes[std::size_t(n.child1)];
     const TreeNode& c2 = nodes[std::size_t(n.child2)];
@@ -111,8 +92,7 @@ void AabbTree::refit(std::int32_t node)
     n.height = 1 + std::max(c1.height, c2.height);
 }
 
-void AabbTree::replace_child(std::int32_t parent, std::int32_t old_child, std::int32_t new_child)
-{
+void AabbTree::replace_child(std::int32_t parent, std::int32_t old_child, std::int32_t new_child) {
     if (parent == -1) {
         root = new_child;
         return;
@@ -124,8 +104,7 @@ void AabbTree::replace_child(std::int32_t parent, std::int32_t old_child, std::i
         p.child2 = new_child;
 }
 
-void AabbTree::rebalance_upwards(std::int32_t node)
-{
+void AabbTree::rebalance_upwards(std::int32_t node) {
     while (node != -1) {
         node = balance(node);
         refit(node);
@@ -133,8 +112,7 @@ void AabbTree::rebalance_upwards(std::int32_t node)
     }
 }
 
-void AabbTree::insert_leaf(std::int32_t leaf)
-{
+void AabbTree::insert_leaf(std::int32_t leaf) {
     if (root == -1) {
         root = leaf;
         nodes[std::size_t(leaf)].parent = -1;
@@ -150,18 +128,15 @@ void AabbTree::insert_leaf(std::int32_t leaf)
         auto child_cost = [&](std::int32_t c) {
             const TreeNode& cn = nodes[std::size_t(c)];
             double value = aabb_perimeter(aabb_union(cn.box, leaf_box)) + inheritance;
-            if (cn.child1 != -1)
-                value -= aabb_perimeter(cn.box);
+            if (cn.child1 != -1) value -= aabb_perimeter(cn.box);
             return value;
         };
         const double cost1 = child_cost(n.child1);
         const double cost2 = child_cost(n.child2);
-        if (cost < cost1 && cost < cost2)
-            break;
+        if (cost < cost1 && cost < cost2) break;
         const std::int32_t next = cost1 < cost2 ? n.child1 : n.child2;
         index = next;
-        if (nodes[std::size_t(next)].child1 == -1)
-            break;
+        if (nodes[std::size_t(next)].child1 == -1) break;
     }
     const std::int32_t sibling = index;
     const std::int32_t old_parent = nodes[std::size_t(sibling)].parent;
@@ -176,8 +151,7 @@ void AabbTree::insert_leaf(std::int32_t leaf)
     rebalance_upwards(parent);
 }
 
-void AabbTree::remove_leaf(std::int32_t leaf)
-{
+void AabbTree::remove_leaf(std::int32_t leaf) {
     if (leaf == root) {
         root = -1;
         nodes[std::size_t(leaf)].parent = -1;
@@ -194,11 +168,9 @@ void AabbTree::remove_leaf(std::int32_t leaf)
     nodes[std::size_t(leaf)].parent = -1;
 }
 
-std::int32_t AabbTree::balance(std::int32_t ia)
-{
+std::int32_t AabbTree::balance(std::int32_t ia) {
     TreeNode& a = nodes[std::size_t(ia)];
-    if (a.child1 == -1 || a.height < 2)
-        return ia;
+    if (a.child1 == -1 || a.height < 2) return ia;
     const std::int32_t ib = a.child1;
     const std::int32_t ic = a.child2;
     TreeNode& b = nodes[std::size_t(ib)];
@@ -228,25 +200,20 @@ std::int32_t AabbTree::balance(std::int32_t ia)
         refit(iup);
         return iup;
     };
-    if (bal > 1)
-        return rotate_up(ic, true);
-    if (bal < -1)
-        return rotate_up(ib, false);
+    if (bal > 1) return rotate_up(ic, true);
+    if (bal < -1) return rotate_up(ib, false);
     return ia;
 }
 
-std::vector<std::int32_t> AabbTree::query(const Aabb& box) const
-{
+std::vector<std::int32_t> AabbTree::query(const Aabb& box) const {
     std::vector<std::int32_t> out;
     std::vector<std::int32_t> stack{root};
     while (!stack.empty()) {
         const std::int32_t id = stack.back();
         stack.pop_back();
-        if (id == -1)
-            continue;
+        if (id == -1) continue;
         const TreeNode& n = nodes[std::size_t(id)];
-        if (!aabb_overlap(n.box, box))
-            continue;
+        if (!aabb_overlap(n.box, box)) continue;
         if (n.child1 == -1) {
             out.push_back(n.user);
         } else {
@@ -257,37 +224,30 @@ std::vector<std::int32_t> AabbTree::query(const Aabb& box) const
     return out;
 }
 
-BroadProxy& BroadPhase::live_proxy(std::int32_t proxy)
-{
+BroadProxy& BroadPhase::live_proxy(std::int32_t proxy) {
     BroadProxy& p = proxies.at(std::size_t(proxy));
-    if (!p.alive)
-        throw std::invalid_argument("dead proxy");
+    if (!p.alive) throw std::invalid_argument("dead proxy");
     return p;
 }
 
-void BroadPhase::touch_proxy(std::int32_t proxy)
-{
+void BroadPhase::touch_proxy(std::int32_t proxy) {
     live_proxy(proxy);
     move_buffer.push_back(proxy);
 }
 
-std::vector<std::pair<std::int32_t, std::int32_t>> BroadPhase::find_pairs()
-{
+std::vector<std::pair<std::int32_t, std::int32_t>> BroadPhase::find_pairs() {
     std::vector<std::pair<std::int32_t, std::int32_t>> pairs;
     for (const std::int32_t id : move_buffer) {
-        if (id < 0 || std::size_t(id) >= proxies.size() || !proxies[std::size_t(id)].alive)
-            continue;
+        if (id < 0 || std::size_t(id) >= proxies.size() || !proxies[std::size_t(id)].alive) continue;
         for (const std::int32_t other : tree.query(proxies[std::size_t(id)].fat_box)) {
-            if (other != id)
-                pairs.emplace_back(std::min(id, other), std::max(id, other));
+            if (other != id) pairs.emplace_back(std::min(id, other), std::max(id, other));
         }
     }
     move_buffer.clear();
     std::sort(pairs.begin(), pairs.end());
-    if (pairs.size() > pair_cap)
-        pairs.resize(pair_cap);
+    if (pairs.size() > pair_cap) pairs.resize(pair_cap);
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
     return pairs;
 }
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

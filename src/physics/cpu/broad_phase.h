@@ -35,7 +35,7 @@ struct TreeNode {
     std::int32_t parent = -1;
     std::int32_t child1 = -1;
     std::int32_t child2 = -1;
-    std::int32_t height = -1; // 0 leaf, -1 free
+    std::int32_t height = -1;  // 0 leaf, -1 free
     std::int32_t user = -1;
 };
 
@@ -73,7 +73,7 @@ struct BroadProxy {
 };
 
 struct BroadPhase {
-    std::vector<BroadProxy> proxies; // indexed by tree node
+    std::vector<BroadProxy> proxies;  // indexed by tree node
     std::vector<std::int32_t> move_buffer;
     AabbTree tree;
 
@@ -82,4 +82,4 @@ struct BroadPhase {
     BroadProxy& live_proxy(std::int32_t proxy);
 };
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

@@ -18,32 +18,28 @@ constexpr double toi_baumgarte = 0.75;
 constexpr double discrete_min_separation = -0.014999999664723873;
 constexpr double toi_min_separation = -0.007499999832361937;
 
-Vec2 relative_velocity(const SolverBody& a, const SolverBody& b, Vec2 ra, Vec2 rb)
-{
+Vec2 relative_velocity(const SolverBody& a, const SolverBody& b, Vec2 ra, Vec2 rb) {
     return b.v + cross(b.w, rb) - a.v - cross(a.w, ra);
 }
 
-void apply_velocity_impulse(SolverBody& a, SolverBody& b, Vec2 ra, Vec2 rb, Vec2 p)
-{
+void apply_velocity_impulse(SolverBody& a, SolverBody& b, Vec2 ra, Vec2 rb, Vec2 p) {
     a.v -= a.inv_mass * p;
     a.w -= a.inv_inertia * cross(ra, p);
     b.v += b.inv_mass * p;
     b.w += b.inv_inertia * cross(rb, p);
 }
 
-} // namespace
+}  // namespace
 
 WorldPoints contact_world_points(const ContactManifold& m, double radius_a, double radius_b, const Xform& xa,
-                                 const Xform& xb)
-{
+                                 const Xform& xb) {
     WorldPoints out;
     switch (m.type) {
     case ManifoldType::circles: {
         const Vec2 pa = apply(xa, m.local_point);
         const Vec2 pb = apply(xb, m.points[0].local_point);
         out.normal = {1.0, 0.0};
-        if (length_sq(pb - pa) > epsilon_sq)
-            out.normal = normalized_guarded(pb - pa, 0.0);
+        if (length_sq(pb - pa) > epsilon_sq) out.normal = normalized_guarded(pb - pa, 0.0);
         const Vec2 ca = pa + radius_a * out.normal;
         const Vec2 cb = pb - radius_b * out.normal;
         out.points[0] = 0.5 * (ca + cb);
@@ -64,8 +60,7 @@ WorldPoints contact_world_points(const ContactManifold& m, double radius_a, doub
             const Vec2 c_inc = q - inc_radius * out.normal;
             out.points[i] = 0.5 * (c_ref + c_inc);
         }
-        if (!on_a)
-            out.normal = -out.normal;
+        if (!on_a) out.normal = -out.normal;
         break;
     }
     }
@@ -73,8 +68,7 @@ WorldPoints contact_world_points(const ContactManifold& m, double radius_a, doub
 }
 
 PositionPoint contact_position_point(const ContactManifold& m, int index, double radius_a, double radius_b,
-                                     const Xform& xa, const Xform& xb)
-{
+                                     const Xform& xa, const Xform& xb) {
     PositionPoint out;
     switch (m.type) {
     case ManifoldType::circles: {
@@ -94,22 +88,19 @@ PositionPoint contact_position_point(const ContactManifold& m, int index, double
         const Vec2 plane = apply(ref, m.local_point);
         out.point = apply(inc, m.points[index].local_point);
         out.separation = dot(out.point - plane, out.normal) - radius_a - radius_b;
-        if (!on_a)
-            out.normal = -out.normal;
+        if (!on_a) out.normal = -out.normal;
         break;
     }
     }
     return out;
 }
 
-double restitution_bias(double normal_velocity, double restitution)
-{
+double restitution_bias(double normal_velocity, double restitution) {
     return normal_velocity < restitution_threshold ? -restitution * normal_velocity : 0.0;
 }
 
 ContactConstraints build_contact_constraints(std::span<SolverBody> bodies, std::span<SolverContact> contacts,
-                                             std::uint8_t block_solving)
-{
+                                             std::uint8_t block_solving) {
     const int n = int(bodies.size());
     for (const SolverContact& c : contacts) {
         if (c.body_a < 0 || c.body_b < 0 || c.body_a >= n || c.body_b >= n || c.body_a == c.body_b ||
@@ -125,8 +116,7 @@ ContactConstraints build_contact_constraints(std::span<SolverBody> bodies, std::
     return cc;
 }
 
-void init_contact_velocities(ContactConstraints& cc, bool warm_starting, double step_ratio)
-{
+void init_contact_velocities(ContactConstraints& cc, bool warm_starting, double step_ratio) {
     for (std::size_t k = 0; k < cc.contacts.size(); ++k) {
         const SolverContact& sc = cc.contacts[k];
         const SolverBody& a = cc.bodies[std::size_t(sc.body_a)];
@@ -150,8 +140,7 @@ void init_contact_velocities(ContactConstraints& cc, bool warm_starting, double 
             const double rt_b = cross(p.r_b, row.tangent);
             const double kt = a.inv_mass + b.inv_mass + a.inv_inertia * rt_a * rt_a + b.inv_inertia * rt_b * rt_b;
             p.tangent_mass = kt > 0.0 ? 1.0 / kt : 0.0;
-            p.velocity_bias =
-                restitution_bias(dot(row.normal, relative_velocity(a, b, p.r_a, p.r_b)), sc.restitution);
+            p.velocity_bias = restitution_bias(dot(row.normal, relative_velocity(a, b, p.r_a, p.r_b)), sc.restitution);
             if (warm_starting) {
                 p.normal_impulse = sc.impulses[i].normal * step_ratio;
                 p.tangent_impulse = sc.impulses[i].tangent * step_ratio;
@@ -160,25 +149,21 @@ void init_contact_velocities(ContactConstraints& cc, bool warm_starting, double 
     }
 }
 
-void warm_start_contacts(ContactConstraints& cc)
-{
+void warm_start_contacts(ContactConstraints& cc) {
     for (std::size_t k = 0; k < cc.contacts.size(); ++k) {
         SolverBody& a = cc.bodies[std::size_t(cc.contacts[k].body_a)];
         SolverBody& b = cc.bodies[std::size_t(cc.contacts[k].body_b)];
         const ContactRow& row = cc.rows[k];
         for (int i = 0; i < row.point_count; ++i) {
-            if (std::abs(a.w) <= epsilon)
-                a.w = 0.0;
-            if (std::abs(b.w) <= epsilon)
-                b.w = 0.0;
+            if (std::abs(a.w) <= epsilon) a.w = 0.0;
+            if (std::abs(b.w) <= epsilon) b.w = 0.0;
             const ContactRowPoint& p = row.points[i];
             apply_velocity_impulse(a, b, p.r_a, p.r_b, p.normal_impulse * row.normal + p.tangent_impulse * row.tangent);
         }
     }
 }
 
-void solve_contact_velocities(ContactConstraints& cc)
-{
+void solve_contact_velocities(ContactConstraints& cc) {
     for (std::size_t k = 0; k < cc.contacts.size(); ++k) {
         const SolverContact& sc = cc.contacts[k];
         SolverBody& a = cc.bodies[std::size_t(sc.body_a)];
@@ -206,8 +191,7 @@ void solve_contact_velocities(ContactConstraints& cc)
     }
 }
 
-void store_contact_impulses(ContactConstraints& cc)
-{
+void store_contact_impulses(ContactConstraints& cc) {
     for (std::size_t k = 0; k < cc.contacts.size(); ++k) {
         const ContactRow& row = cc.rows[k];
         for (int i = 0; i < row.point_count; ++i)
@@ -215,8 +199,7 @@ void store_contact_impulses(ContactConstraints& cc)
     }
 }
 
-bool solve_contact_positions(ContactConstraints& cc, int toi_a, int toi_b)
-{
+bool solve_contact_positions(ContactConstraints& cc, int toi_a, int toi_b) {
     const bool toi_mode = toi_a >= 0 && toi_b >= 0;
     const double baumgarte = toi_mode ? toi_baumgarte : discrete_baumgarte;
     double smallest = 0.0;
@@ -234,8 +217,7 @@ bool solve_contact_positions(ContactConstraints& cc, int toi_a, int toi_b)
             const Vec2 ra = pp.point - a.c;
             const Vec2 rb = pp.point - b.c;
             smallest = std::min(smallest, pp.separation);
-            const double c =
-                double(float(std::clamp(baumgarte * (pp.separation + linear_slop), -max_correction, 0.0)));
+            const double c = double(float(std::clamp(baumgarte * (pp.separation + linear_slop), -max_correction, 0.0)));
             const double rn_a = cross(ra, pp.normal);
             const double rn_b = cross(rb, pp.normal);
             const double k = ma + mb + ia * rn_a * rn_a + ib * rn_b * rn_b;
@@ -250,4 +232,4 @@ bool solve_contact_positions(ContactConstraints& cc, int toi_a, int toi_b)
     return smallest >= (toi_mode ? toi_min_separation : discrete_min_separation);
 }
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

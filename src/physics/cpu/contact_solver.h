@@ -72,4 +72,4 @@ void solve_contact_velocities(ContactConstraints& cc);
 void store_contact_impulses(ContactConstraints& cc);
 bool solve_contact_positions(ContactConstraints& cc, int toi_a, int toi_b);
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

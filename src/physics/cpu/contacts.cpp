@@ -10,40 +10,28 @@
 namespace kerva::cpu {
 namespace {
 
-CollisionFilter filter_of(const WorldFixture& f)
-{
-    return {f.category_bits, f.mask_bits, f.group};
-}
+CollisionFilter filter_of(const WorldFixture& f) { return {f.category_bits, f.mask_bits, f.group}; }
 
-int piece_class(const FixturePiece& p)
-{
+int piece_class(const FixturePiece& p) {
     const std::size_t n = p.vertices.size();
-    if (n < 1 || n > std::size_t(max_piece_vertices))
-        throw std::invalid_argument("unsupported convex vertex count");
+    if (n < 1 || n > std::size_t(max_piece_vertices)) throw std::invalid_argument("unsupported convex vertex count");
     return n >= 3 ? 3 : int(n);
 }
 
-void erase_value(std::vector<std::int32_t>& list, std::int32_t value)
-{
+void erase_value(std::vector<std::int32_t>& list, std::int32_t value) {
     list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
 
-WorldBody& body_of(WorldToi& w, int fixture)
-{
-    return w.bodies[std::size_t(w.fixtures[std::size_t(fixture)].body)];
-}
+WorldBody& body_of(WorldToi& w, int fixture) { return w.bodies[std::size_t(w.fixtures[std::size_t(fixture)].body)]; }
 
-} // namespace
+}  // namespace
 
-bool filters_match(const CollisionFilter& a, const CollisionFilter& b)
-{
-    if (a.group == b.group && a.group != 0)
-        return a.group > 0;
+bool filters_match(const CollisionFilter& a, const CollisionFilter& b) {
+    if (a.group == b.group && a.group != 0) return a.group > 0;
     return (b.mask_bits & a.category_bits) != 0 && (a.mask_bits & b.category_bits) != 0;
 }
 
-bool pair_may_collide(WorldToi& world, int fixture_a, int fixture_b, const ContactListeners& listeners)
-{
+bool pair_may_collide(WorldToi& world, int fixture_a, int fixture_b, const ContactListeners& listeners) {
     const WorldFixture& fa = world.fixtures.at(std::size_t(fixture_a));
     const WorldFixture& fb = world.fixtures.at(std::size_t(fixture_b));
     const WorldBody& ba = world.bodies[std::size_t(fa.body)];
@@ -56,48 +44,37 @@ bool pair_may_collide(WorldToi& world, int fixture_a, int fixture_b, const Conta
             break;
         }
     }
-    if (fa.body == fb.body)
-        return false;
-    if ((ba.type != BodyType::dynamic && bb.type != BodyType::dynamic) || joined)
-        return false;
-    if (!filters_match(filter_of(fa), filter_of(fb)))
-        return false;
-    if (listeners.pair_filter)
-        return listeners.pair_filter(world, fixture_a, fixture_b);
+    if (fa.body == fb.body) return false;
+    if ((ba.type != BodyType::dynamic && bb.type != BodyType::dynamic) || joined) return false;
+    if (!filters_match(filter_of(fa), filter_of(fb))) return false;
+    if (listeners.pair_filter) return listeners.pair_filter(world, fixture_a, fixture_b);
     return true;
 }
 
-ContactMaterial mix_contact_material(double friction_a, double friction_b, double restitution_a,
-                                     double restitution_b)
-{
+ContactMaterial mix_contact_material(double friction_a, double friction_b, double restitution_a, double restitution_b) {
     return {std::sqrt(friction_a * friction_b), std::max(restitution_a, restitution_b)};
 }
 
-void find_new_contacts(WorldToi& world, const ContactListeners& listeners)
-{
+void find_new_contacts(WorldToi& world, const ContactListeners& listeners) {
     for (const auto& [proxy_a, proxy_b] : world.broad_phase.find_pairs()) {
         const BroadProxy& pa = world.broad_phase.proxies[std::size_t(proxy_a)];
         const BroadProxy& pb = world.broad_phase.proxies[std::size_t(proxy_b)];
         int fa = pa.fixture, fb = pb.fixture, ia = pa.piece, ib = pb.piece;
-        if (!pair_may_collide(world, fa, fb, listeners))
-            continue;
+        if (!pair_may_collide(world, fa, fb, listeners)) continue;
         const int class_a = piece_class(world.fixtures[std::size_t(fa)].pieces[std::size_t(ia)]);
-        if (class_a == 2 && piece_class(world.fixtures[std::size_t(fb)].pieces[std::size_t(ib)]) == 2)
-            continue;
+        if (class_a == 2 && piece_class(world.fixtures[std::size_t(fb)].pieces[std::size_t(ib)]) == 2) continue;
 
         bool exists = false;
         for (const int c : body_of(world, fb).contact_list) {
             const WorldContact& ct = world.contacts[std::size_t(c)];
-            if (!ct.alive)
-                continue;
+            if (!ct.alive) continue;
             if ((ct.fixture_a == fa && ct.piece_a == ia && ct.fixture_b == fb && ct.piece_b == ib) ||
                 (ct.fixture_a == fb && ct.piece_a == ib && ct.fixture_b == fa && ct.piece_b == ia)) {
                 exists = true;
                 break;
             }
         }
-        if (exists)
-            continue;
+        if (exists) continue;
 
         const int class_b = piece_class(world.fixtures[std::size_t(fb)].pieces[std::size_t(ib)]);
         if ((class_a == 1 && class_b != 1) || (class_a == 3 && class_b == 2)) {
@@ -141,8 +118,7 @@ void find_new_contacts(WorldToi& world, const ContactListeners& listeners)
     }
 }
 
-void update_contact(WorldToi& world, int contact, const ContactListeners& listeners)
-{
+void update_contact(WorldToi& world, int contact, const ContactListeners& listeners) {
     WorldContact& ct = world.contacts.at(std::size_t(contact));
     const ContactManifold old_manifold = ct.manifold;
     const bool was_touching = ct.touching != 0;
@@ -164,8 +140,7 @@ void update_contact(WorldToi& world, int contact, const ContactListeners& listen
         const ContactImpulse old_impulses[2] = {ct.impulses[0], ct.impulses[1]};
         ct.manifold = m;
         touching = m.point_count > 0;
-        for (int i = 0; i < 2; ++i)
-            ct.impulses[i] = {};
+        for (int i = 0; i < 2; ++i) ct.impulses[i] = {};
         for (int i = 0; i < m.point_count; ++i) {
             for (int j = 0; j < old_manifold.point_count; ++j) {
                 if (old_manifold.points[j].id == m.points[i].id) {
@@ -181,44 +156,34 @@ void update_contact(WorldToi& world, int contact, const ContactListeners& listen
     }
     ct.touching = touching ? 1 : 0;
 
-    if (!was_touching && touching && listeners.touch_begin)
-        listeners.touch_begin(world, contact);
-    if (was_touching && !touching && listeners.touch_end)
-        listeners.touch_end(world, contact);
-    if (!sensor && touching && listeners.pre_solve)
-        listeners.pre_solve(world, contact, old_manifold);
+    if (!was_touching && touching && listeners.touch_begin) listeners.touch_begin(world, contact);
+    if (was_touching && !touching && listeners.touch_end) listeners.touch_end(world, contact);
+    if (!sensor && touching && listeners.pre_solve) listeners.pre_solve(world, contact, old_manifold);
 }
 
-void unlink_contact(WorldToi& world, int contact)
-{
+void unlink_contact(WorldToi& world, int contact) {
     const WorldContact& ct = world.contacts[std::size_t(contact)];
     erase_value(body_of(world, ct.fixture_a).contact_list, contact);
     erase_value(body_of(world, ct.fixture_b).contact_list, contact);
     erase_value(world.contact_list, contact);
 }
 
-void destroy_contact(WorldToi& world, int contact, const ContactListeners& listeners)
-{
-    if (world.contacts.at(std::size_t(contact)).touching && listeners.touch_end)
-        listeners.touch_end(world, contact);
+void destroy_contact(WorldToi& world, int contact, const ContactListeners& listeners) {
+    if (world.contacts.at(std::size_t(contact)).touching && listeners.touch_end) listeners.touch_end(world, contact);
     unlink_contact(world, contact);
     WorldContact& ct = world.contacts[std::size_t(contact)];
     ct.alive = 0;
     world.contact_free.push_back(contact);
 }
 
-void destroy_contact_if_alive(WorldToi& world, int contact, const ContactListeners& listeners)
-{
-    if (world.contacts.at(std::size_t(contact)).alive)
-        destroy_contact(world, contact, listeners);
+void destroy_contact_if_alive(WorldToi& world, int contact, const ContactListeners& listeners) {
+    if (world.contacts.at(std::size_t(contact)).alive) destroy_contact(world, contact, listeners);
 }
 
-void refresh_contacts(WorldToi& world, const ContactListeners& listeners)
-{
+void refresh_contacts(WorldToi& world, const ContactListeners& listeners) {
     for (const int c : std::vector<std::int32_t>(world.contact_list)) {
         WorldContact& ct = world.contacts[std::size_t(c)];
-        if (!ct.alive)
-            continue;
+        if (!ct.alive) continue;
         if (ct.refilter) {
             if (!pair_may_collide(world, ct.fixture_a, ct.fixture_b, listeners)) {
                 destroy_contact(world, c, listeners);
@@ -232,8 +197,7 @@ void refresh_contacts(WorldToi& world, const ContactListeners& listeners)
         const WorldBody& bb = world.bodies[std::size_t(fb.body)];
         const bool active_a = ba.awake && ba.type != BodyType::static_body;
         const bool active_b = bb.awake && bb.type != BodyType::static_body;
-        if (!active_a && !active_b)
-            continue;
+        if (!active_a && !active_b) continue;
         const BroadProxy& pa = world.broad_phase.proxies[std::size_t(fa.proxies[std::size_t(ct.piece_a)])];
         const BroadProxy& pb = world.broad_phase.proxies[std::size_t(fb.proxies[std::size_t(ct.piece_b)])];
         if (!aabb_overlap(pa.fat_box, pb.fat_box)) {
@@ -244,4 +208,4 @@ void refresh_contacts(WorldToi& world, const ContactListeners& listeners)
     }
 }
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

@@ -22,8 +22,7 @@ struct ContactMaterial {
 
 bool filters_match(const CollisionFilter& a, const CollisionFilter& b);
 bool pair_may_collide(WorldToi& world, int fixture_a, int fixture_b, const ContactListeners& listeners);
-ContactMaterial mix_contact_material(double friction_a, double friction_b, double restitution_a,
-                                     double restitution_b);
+ContactMaterial mix_contact_material(double friction_a, double friction_b, double restitution_a, double restitution_b);
 void find_new_contacts(WorldToi& world, const ContactListeners& listeners);
 void update_contact(WorldToi& world, int contact, const ContactListeners& listeners);
 void destroy_contact(WorldToi& world, int contact, const ContactListeners& listeners);
@@ -32,4 +31,4 @@ void refresh_contacts(WorldToi& world, const ContactListeners& listeners);
 // Removes a contact from both bodies' contact lists and the world's list.
 void unlink_contact(WorldToi& world, int contact);
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

@@ -30,17 +30,13 @@ struct Simplex {
     SimplexVertex v[3];
     int count = 0;
 
-    double metric() const
-    {
-        if (count == 2)
-            return length(v[1].w - v[0].w);
-        if (count == 3)
-            return cross(v[1].w - v[0].w, v[2].w - v[0].w);
+    double metric() const {
+        if (count == 2) return length(v[1].w - v[0].w);
+        if (count == 3) return cross(v[1].w - v[0].w, v[2].w - v[0].w);
         return 0.0;
     }
 
-    void reduce_segment()
-    {
+    void reduce_segment() {
         const Vec2 w1 = v[0].w, w2 = v[1].w;
         const Vec2 e12 = w2 - w1;
         const double d12_2 = -dot(w1, e12);
@@ -62,8 +58,7 @@ struct Simplex {
         count = 2;
     }
 
-    void reduce_triangle()
-    {
+    void reduce_triangle() {
         const Vec2 w1 = v[0].w, w2 = v[1].w, w3 = v[2].w;
         const Vec2 e12 = w2 - w1, e13 = w3 - w1, e23 = w3 - w2;
         const double d12_1 = dot(w2, e12), d12_2 = -dot(w1, e12);
@@ -111,24 +106,20 @@ struct Simplex {
         }
     }
 
-    Vec2 search_direction() const
-    {
-        if (count == 1)
-            return -v[0].w;
+    Vec2 search_direction() const {
+        if (count == 1) return -v[0].w;
         const Vec2 e = v[1].w - v[0].w;
         return cross(e, -v[0].w) > 0.0 ? Vec2{-e.y, e.x} : Vec2{e.y, -e.x};
     }
 };
 
-void check_proxy(const DistanceProxy& p)
-{
+void check_proxy(const DistanceProxy& p) {
     if (p.count < 1 || p.count > max_piece_vertices || std::size_t(p.count) > p.vertices.size())
         throw std::invalid_argument("distance proxy requires 1..8 vertices");
 }
 
 SimplexVertex make_vertex(const DistanceProxy& a, const Xform& xa, int ia, const DistanceProxy& b, const Xform& xb,
-                          int ib)
-{
+                          int ib) {
     SimplexVertex sv;
     sv.index_a = ia;
     sv.index_b = ib;
@@ -138,17 +129,14 @@ SimplexVertex make_vertex(const DistanceProxy& a, const Xform& xa, int ia, const
     return sv;
 }
 
-} // namespace
+}  // namespace
 
-DistanceProxy make_distance_proxy(const FixturePiece& piece)
-{
+DistanceProxy make_distance_proxy(const FixturePiece& piece) {
     return {piece.vertices, int(piece.vertices.size()), piece.radius};
 }
 
-int support_index(const DistanceProxy& proxy, Vec2 d)
-{
-    if (proxy.count < 2)
-        return 0;
+int support_index(const DistanceProxy& proxy, Vec2 d) {
+    if (proxy.count < 2) return 0;
     int best = 0;
     double best_value = dot(proxy.vertices[0], d);
     for (int i = 1; i < proxy.count; ++i) {
@@ -162,12 +150,10 @@ int support_index(const DistanceProxy& proxy, Vec2 d)
 }
 
 DistanceResult compute_distance(const DistanceProxy& a, const Xform& xa, const DistanceProxy& b, const Xform& xb,
-                                SimplexCache& cache, bool use_radii)
-{
+                                SimplexCache& cache, bool use_radii) {
     check_proxy(a);
     check_proxy(b);
-    if (cache.count > 3 || cache.count < 0)
-        throw std::invalid_argument("invalid simplex cache");
+    if (cache.count > 3 || cache.count < 0) throw std::invalid_argument("invalid simplex cache");
 
     Simplex s;
     for (int i = 0; i < cache.count; ++i) {
@@ -179,8 +165,7 @@ DistanceResult compute_distance(const DistanceProxy& a, const Xform& xa, const D
     if (s.count > 1) {
         const double m1 = cache.metric;
         const double m2 = s.metric();
-        if (m2 < 0.5 * m1 || 2.0 * m1 < m2 || m2 < epsilon)
-            s.count = 0;
+        if (m2 < 0.5 * m1 || 2.0 * m1 < m2 || m2 < epsilon) s.count = 0;
     }
     if (s.count == 0) {
         s.v[0] = make_vertex(a, xa, 0, b, xb, 0);
@@ -200,12 +185,10 @@ DistanceResult compute_distance(const DistanceProxy& a, const Xform& xa, const D
             s.reduce_segment();
         else if (s.count == 3)
             s.reduce_triangle();
-        if (s.count == 3)
-            break;
+        if (s.count == 3) break;
 
         const Vec2 d = s.search_direction();
-        if (length_sq(d) < epsilon_sq)
-            break;
+        if (length_sq(d) < epsilon_sq) break;
         const int ia = support_index(a, rotate_inverse(xa, -d));
         const int ib = support_index(b, rotate_inverse(xb, d));
         ++out.iterations;
@@ -217,12 +200,10 @@ DistanceResult compute_distance(const DistanceProxy& a, const Xform& xa, const D
                 break;
             }
         }
-        if (duplicate)
-            break;
+        if (duplicate) break;
         s.v[s.count] = make_vertex(a, xa, ia, b, xb, ib);
         ++s.count;
-        if (out.iterations >= max_iterations)
-            break;
+        if (out.iterations >= max_iterations) break;
     }
 
     if (s.count == 1) {
@@ -261,27 +242,23 @@ DistanceResult compute_distance(const DistanceProxy& a, const Xform& xa, const D
     return out;
 }
 
-bool pieces_overlap(const DistanceProxy& a, const Xform& xa, const DistanceProxy& b, const Xform& xb)
-{
+bool pieces_overlap(const DistanceProxy& a, const Xform& xa, const DistanceProxy& b, const Xform& xb) {
     SimplexCache cache;
     return compute_distance(a, xa, b, xb, cache, true).distance < overlap_distance;
 }
 
-Xform sweep_transform_at(const BodySweep& sweep, double t)
-{
+Xform sweep_transform_at(const BodySweep& sweep, double t) {
     const double angle = (1.0 - t) * sweep.a0 + t * sweep.a;
     const Vec2 centre = (1.0 - t) * sweep.c0 + t * sweep.c;
     return xform_from_centre(centre, angle, sweep.local_centre);
 }
 
-double toi_target(double radius_a, double radius_b)
-{
+double toi_target(double radius_a, double radius_b) {
     return double(float(std::max(0.004999999888241291, radius_a + radius_b - 0.014999999664723873)));
 }
 
 SeparationAxis init_separation_axis(const SimplexCache& cache, const DistanceProxy& a, const BodySweep& sweep_a,
-                                    const DistanceProxy& b, const BodySweep& sweep_b, double t)
-{
+                                    const DistanceProxy& b, const BodySweep& sweep_b, double t) {
     SeparationAxis ax;
     ax.proxy_a = &a;
     ax.proxy_b = &b;
@@ -309,8 +286,7 @@ SeparationAxis init_separation_axis(const SimplexCache& cache, const DistancePro
         const Vec2 normal = rotate(xb, ax.axis);
         const Vec2 pb = apply(xb, ax.local_point);
         const Vec2 pa = apply(xa, a.vertices[cache.index_a[0]]);
-        if (dot(pa - pb, normal) < 0.0)
-            ax.axis = -ax.axis;
+        if (dot(pa - pb, normal) < 0.0) ax.axis = -ax.axis;
         return ax;
     }
     ax.kind = AxisKind::face_a;
@@ -321,13 +297,11 @@ SeparationAxis init_separation_axis(const SimplexCache& cache, const DistancePro
     const Vec2 normal = rotate(xa, ax.axis);
     const Vec2 pa = apply(xa, ax.local_point);
     const Vec2 pb = apply(xb, b.vertices[cache.index_b[0]]);
-    if (dot(pb - pa, normal) < 0.0)
-        ax.axis = -ax.axis;
+    if (dot(pb - pa, normal) < 0.0) ax.axis = -ax.axis;
     return ax;
 }
 
-double evaluate_separation(const SeparationAxis& ax, int index_a, int index_b, double t)
-{
+double evaluate_separation(const SeparationAxis& ax, int index_a, int index_b, double t) {
     const Xform xa = sweep_transform_at(ax.sweep_a, t);
     const Xform xb = sweep_transform_at(ax.sweep_b, t);
     switch (ax.kind) {
@@ -355,8 +329,7 @@ double evaluate_separation(const SeparationAxis& ax, int index_a, int index_b, d
 namespace {
 
 // The deepest pair of features along the axis at t, and their separation.
-double min_separation(const SeparationAxis& ax, int& index_a, int& index_b, double t)
-{
+double min_separation(const SeparationAxis& ax, int& index_a, int& index_b, double t) {
     const Xform xa = sweep_transform_at(ax.sweep_a, t);
     const Xform xb = sweep_transform_at(ax.sweep_b, t);
     switch (ax.kind) {
@@ -376,11 +349,10 @@ double min_separation(const SeparationAxis& ax, int& index_a, int& index_b, doub
     return evaluate_separation(ax, index_a, index_b, t);
 }
 
-} // namespace
+}  // namespace
 
 ToiResult compute_toi(const DistanceProxy& a, BodySweep& sweep_a, const DistanceProxy& b, BodySweep& sweep_b,
-                      double t_max)
-{
+                      double t_max) {
     check_proxy(a);
     check_proxy(b);
     for (BodySweep* s : {&sweep_a, &sweep_b}) {
@@ -464,4 +436,4 @@ ToiResult compute_toi(const DistanceProxy& a, BodySweep& sweep_a, const Distance
     }
 }
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

@@ -65,4 +65,4 @@ double toi_target(double radius_a, double radius_b);
 ToiResult compute_toi(const DistanceProxy& a, BodySweep& sweep_a, const DistanceProxy& b, BodySweep& sweep_b,
                       double t_max);
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

@@ -14,8 +14,16 @@ inline Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
 inline Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
 inline Vec2 operator-(Vec2 a) { return {-a.x, -a.y}; }
 inline Vec2 operator*(double s, Vec2 a) { return {s * a.x, s * a.y}; }
-inline Vec2& operator+=(Vec2& a, Vec2 b) { a.x += b.x; a.y += b.y; return a; }
-inline Vec2& operator-=(Vec2& a, Vec2 b) { a.x -= b.x; a.y -= b.y; return a; }
+inline Vec2& operator+=(Vec2& a, Vec2 b) {
+    a.x += b.x;
+    a.y += b.y;
+    return a;
+}
+inline Vec2& operator-=(Vec2& a, Vec2 b) {
+    a.x -= b.x;
+    a.y -= b.y;
+    return a;
+}
 inline bool operator==(Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y; }
 
 inline double dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
@@ -26,8 +34,7 @@ inline double length_sq(Vec2 a) { return dot(a, a); }
 inline double length(Vec2 a) { return std::hypot(a.x, a.y); }
 
 // Unit vector of a, or a itself when it is shorter than the guard.
-inline Vec2 normalized_guarded(Vec2 a, double guard)
-{
+inline Vec2 normalized_guarded(Vec2 a, double guard) {
     const double len = length(a);
     return len >= guard ? Vec2{a.x / len, a.y / len} : a;
 }
@@ -52,8 +59,7 @@ inline Vec2 rotate_inverse(const Xform& t, Vec2 n) { return rotate_inverse(t.c, 
 
 // The transform of a body whose centre of mass sits at `centre` with the given
 // angle: origin = centre - R(angle) * local_centre.
-inline Xform xform_from_centre(Vec2 centre, double angle, Vec2 local_centre)
-{
+inline Xform xform_from_centre(Vec2 centre, double angle, Vec2 local_centre) {
     Xform t;
     t.c = std::cos(angle);
     t.s = std::sin(angle);
@@ -63,4 +69,4 @@ inline Xform xform_from_centre(Vec2 centre, double angle, Vec2 local_centre)
     return t;
 }
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

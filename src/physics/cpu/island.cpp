@@ -20,13 +20,9 @@ constexpr double max_translation_sq = 4.0;
 constexpr double max_rotation = 1.570796326795;
 constexpr double max_rotation_sq = 2.4674011002726646;
 
-BodyKinematics kinematics_of(const SolverBody& b)
-{
-    return {b.c, b.v, b.a, b.w};
-}
+BodyKinematics kinematics_of(const SolverBody& b) { return {b.c, b.v, b.a, b.w}; }
 
-void load_kinematics(SolverBody& b, const BodyKinematics& k)
-{
+void load_kinematics(SolverBody& b, const BodyKinematics& k) {
     b.c = k.c;
     b.v = k.v;
     b.a = k.a;
@@ -36,29 +32,23 @@ void load_kinematics(SolverBody& b, const BodyKinematics& k)
 // Island-local index of a body, -1 when it is not in the island. The island
 // builders record each body's position as its island index; a body whose
 // record does not point back at it is not a member.
-int local_index(const WorldToi& world, const ToiIsland& island, int body)
-{
-    if (body < 0 || std::size_t(body) >= world.bodies.size())
-        return -1;
+int local_index(const WorldToi& world, const ToiIsland& island, int body) {
+    if (body < 0 || std::size_t(body) >= world.bodies.size()) return -1;
     const int i = world.bodies[std::size_t(body)].island_index;
-    if (i >= 0 && std::size_t(i) < island.bodies.size() && island.bodies[std::size_t(i)] == body)
-        return i;
+    if (i >= 0 && std::size_t(i) < island.bodies.size() && island.bodies[std::size_t(i)] == body) return i;
     for (std::size_t k = 0; k < island.bodies.size(); ++k) {
-        if (island.bodies[k] == body)
-            return int(k);
+        if (island.bodies[k] == body) return int(k);
     }
     return -1;
 }
 
-SolverContact solver_contact_of(const WorldToi& world, const ToiIsland& island, const WorldContact& ct)
-{
+SolverContact solver_contact_of(const WorldToi& world, const ToiIsland& island, const WorldContact& ct) {
     const WorldFixture& fa = world.fixtures[std::size_t(ct.fixture_a)];
     const WorldFixture& fb = world.fixtures[std::size_t(ct.fixture_b)];
     SolverContact sc;
     sc.body_a = local_index(world, island, fa.body);
     sc.body_b = local_index(world, island, fb.body);
-    if (sc.body_a < 0 || sc.body_b < 0)
-        throw std::invalid_argument("contact outside island");
+    if (sc.body_a < 0 || sc.body_b < 0) throw std::invalid_argument("contact outside island");
     sc.manifold = ct.manifold;
     sc.radius_a = fa.pieces[std::size_t(ct.piece_a)].radius;
     sc.radius_b = fb.pieces[std::size_t(ct.piece_b)].radius;
@@ -68,8 +58,7 @@ SolverContact solver_contact_of(const WorldToi& world, const ToiIsland& island, 
     return sc;
 }
 
-SolverBody solver_body_of(const WorldBody& b)
-{
+SolverBody solver_body_of(const WorldBody& b) {
     SolverBody s;
     s.c = b.sweep.c;
     s.a = b.sweep.a;
@@ -81,38 +70,29 @@ SolverBody solver_body_of(const WorldBody& b)
     return s;
 }
 
-} // namespace
+}  // namespace
 
-void integrate_velocity(SolverBody& body, const BodyForces& f, double h)
-{
-    if (f.type != BodyType::dynamic)
-        return;
-    body.v = (1.0 / (1.0 + h * f.linear_damping)) *
-             (body.v + h * (f.inv_mass * f.force + f.gravity_scale * f.gravity));
+void integrate_velocity(SolverBody& body, const BodyForces& f, double h) {
+    if (f.type != BodyType::dynamic) return;
+    body.v = (1.0 / (1.0 + h * f.linear_damping)) * (body.v + h * (f.inv_mass * f.force + f.gravity_scale * f.gravity));
     body.w = (body.w + h * f.inv_inertia * f.torque) / (1.0 + h * f.angular_damping);
     const double speed_sq = length_sq(body.v);
-    if (speed_sq > max_speed_sq)
-        body.v = (max_speed / std::sqrt(speed_sq)) * body.v;
+    if (speed_sq > max_speed_sq) body.v = (max_speed / std::sqrt(speed_sq)) * body.v;
 }
 
-void integrate_position(BodyKinematics& row, double h)
-{
+void integrate_position(BodyKinematics& row, double h) {
     const Vec2 translation = h * row.v;
-    if (length_sq(translation) > max_translation_sq)
-        row.v = (max_translation / length(translation)) * row.v;
+    if (length_sq(translation) > max_translation_sq) row.v = (max_translation / length(translation)) * row.v;
     const double rotation = h * row.w;
-    if (rotation * rotation > max_rotation_sq)
-        row.w *= max_rotation / std::abs(rotation);
+    if (rotation * rotation > max_rotation_sq) row.w *= max_rotation / std::abs(rotation);
     row.c += h * row.v;
     row.a += h * row.w;
 }
 
 bool solve_discrete_island(WorldToi& world, const ToiIsland& island, std::span<const BodyForces> forces,
                            std::uint8_t warm_starting, double step_ratio, std::uint8_t block_solving,
-                           const ContactListeners& listeners, std::uint8_t synchronize)
-{
-    if (forces.size() != island.bodies.size())
-        throw std::invalid_argument("discrete island force count");
+                           const ContactListeners& listeners, std::uint8_t synchronize) {
+    if (forces.size() != island.bodies.size()) throw std::invalid_argument("discrete island force count");
     const double h = island.dt;
 
     std::vector<SolverBody> bodies;
@@ -142,8 +122,7 @@ bool solve_discrete_island(WorldToi& world, const ToiIsland& island, std::span<c
     }
     ContactConstraints cc = build_contact_constraints(bodies, contacts, block_solving);
     init_contact_velocities(cc, warm_starting != 0, step_ratio);
-    if (warm_starting)
-        warm_start_contacts(cc);
+    if (warm_starting) warm_start_contacts(cc);
 
     std::vector<JointDef> defs;
     defs.reserve(island.joints.size());
@@ -151,8 +130,7 @@ bool solve_discrete_island(WorldToi& world, const ToiIsland& island, std::span<c
         JointDef d = world.joints.at(std::size_t(j)).def;
         auto map = [&](std::int32_t& body) {
             const int l = local_index(world, island, body);
-            if (l < 0)
-                throw std::invalid_argument("joint outside island");
+            if (l < 0) throw std::invalid_argument("joint outside island");
             body = l;
         };
         map(d.body_a);
@@ -214,8 +192,7 @@ bool solve_discrete_island(WorldToi& world, const ToiIsland& island, std::span<c
         wb.angular_velocity = bodies[i].w;
         wb.sync_transform();
         if (synchronize && wb.type != BodyType::static_body) {
-            for (const int f : wb.fixture_list)
-                world.synchronize_fixture(f, old, wb.transform);
+            for (const int f : wb.fixture_list) world.synchronize_fixture(f, old, wb.transform);
         }
     }
 
@@ -232,8 +209,7 @@ bool solve_discrete_island(WorldToi& world, const ToiIsland& island, std::span<c
     return solved;
 }
 
-WorldToiHooks contact_world_hooks(bool block_solving, const ContactListeners& listeners)
-{
+WorldToiHooks contact_world_hooks(bool block_solving, const ContactListeners& listeners) {
     WorldToiHooks hooks;
     hooks.contact_hook = [listeners](WorldToi& w, int c) { update_contact(w, c, listeners); };
     hooks.island_hook = [listeners, block_solving](WorldToi& w, const ToiIsland& island) {
@@ -244,8 +220,7 @@ WorldToiHooks contact_world_hooks(bool block_solving, const ContactListeners& li
 }
 
 void solve_contact_toi_island(WorldToi& world, const ToiIsland& island, bool block_solving,
-                              const ContactListeners& listeners)
-{
+                              const ContactListeners& listeners) {
     std::vector<SolverBody> bodies(island.bodies.size());
     for (std::size_t i = 0; i < island.bodies.size(); ++i) {
         const WorldBody& wb = world.bodies[std::size_t(island.bodies[i])];
@@ -260,12 +235,10 @@ void solve_contact_toi_island(WorldToi& world, const ToiIsland& island, bool blo
     ContactConstraints cc = build_contact_constraints(bodies, contacts, block_solving ? 1 : 0);
 
     auto copy_in = [&bodies](std::span<BodyKinematics> rows) {
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            load_kinematics(bodies[i], rows[i]);
+        for (std::size_t i = 0; i < rows.size(); ++i) load_kinematics(bodies[i], rows[i]);
     };
     auto copy_out = [&bodies](std::span<BodyKinematics> rows) {
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            rows[i] = kinematics_of(bodies[i]);
+        for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = kinematics_of(bodies[i]);
     };
     ToiKernel kernel;
     kernel.load = copy_in;
@@ -285,8 +258,7 @@ void solve_contact_toi_island(WorldToi& world, const ToiIsland& island, bool blo
         copy_out(rows);
     };
     kernel.report = [&] {
-        if (!listeners.post_solve)
-            return;
+        if (!listeners.post_solve) return;
         for (std::size_t k = 0; k < island.contacts.size(); ++k) {
             const ContactRow& row = cc.rows[k];
             ContactImpulse impulses[2];
@@ -299,8 +271,7 @@ void solve_contact_toi_island(WorldToi& world, const ToiIsland& island, bool blo
     world.solve_toi_island(island, kernel);
 }
 
-void WorldToi::solve_toi_island(const ToiIsland& island, const ToiKernel& kernel)
-{
+void WorldToi::solve_toi_island(const ToiIsland& island, const ToiKernel& kernel) {
     if (island.bodies.size() < 2 || !kernel.load || !kernel.solve_positions || !kernel.init_velocities ||
         !kernel.solve_velocities || !kernel.report)
         throw std::invalid_argument("TOI island requires a complete constraint kernel");
@@ -312,8 +283,7 @@ void WorldToi::solve_toi_island(const ToiIsland& island, const ToiKernel& kernel
     }
     kernel.load(rows);
     for (int i = 0; i < island.position_iterations; ++i) {
-        if (kernel.solve_positions(rows, 0, 1))
-            break;
+        if (kernel.solve_positions(rows, 0, 1)) break;
     }
     for (int i = 0; i < 2; ++i) {
         WorldBody& b = bodies[std::size_t(island.bodies[std::size_t(i)])];
@@ -321,8 +291,7 @@ void WorldToi::solve_toi_island(const ToiIsland& island, const ToiKernel& kernel
         b.sweep.a0 = rows[std::size_t(i)].a;
     }
     kernel.init_velocities(rows);
-    for (int i = 0; i < island.velocity_iterations; ++i)
-        kernel.solve_velocities(rows);
+    for (int i = 0; i < island.velocity_iterations; ++i) kernel.solve_velocities(rows);
     for (std::size_t i = 0; i < island.bodies.size(); ++i) {
         integrate_position(rows[i], island.dt);
         WorldBody& b = bodies[std::size_t(island.bodies[i])];
@@ -335,4 +304,4 @@ void WorldToi::solve_toi_island(const ToiIsland& island, const ToiKernel& kernel
     kernel.report();
 }
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

@@ -22,4 +22,4 @@ WorldToiHooks contact_world_hooks(bool block_solving, const ContactListeners& li
 void solve_contact_toi_island(WorldToi& world, const ToiIsland& island, bool block_solving,
                               const ContactListeners& listeners);
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

@@ -19,8 +19,7 @@ struct AxisFrame {
     double a1, a2, s1, s2;
 };
 
-AxisFrame axis_frame(const Context& j)
-{
+AxisFrame axis_frame(const Context& j) {
     AxisFrame f;
     f.ra = anchor_arm(j.a, j.def.local_anchor_a);
     f.rb = anchor_arm(j.b, j.def.local_anchor_b);
@@ -34,8 +33,7 @@ AxisFrame axis_frame(const Context& j)
     return f;
 }
 
-void store_frame(JointRow& row, const AxisFrame& f)
-{
+void store_frame(JointRow& row, const AxisFrame& f) {
     row.dir1 = f.axis;
     row.dir2 = f.perp;
     row.a1 = f.a1;
@@ -44,34 +42,27 @@ void store_frame(JointRow& row, const AxisFrame& f)
     row.s2 = f.s2;
 }
 
-Mat33 slider_matrix(const Context& j, const AxisFrame& f)
-{
+Mat33 slider_matrix(const Context& j, const AxisFrame& f) {
     const double ma = j.a.inv_mass, mb = j.b.inv_mass, ia = j.a.inv_inertia, ib = j.b.inv_inertia;
     const double k11 = ma + mb + ia * f.s1 * f.s1 + ib * f.s2 * f.s2;
     const double k12 = ia * f.s1 + ib * f.s2;
     const double k13 = ia * f.s1 * f.a1 + ib * f.s2 * f.a2;
     double k22 = ia + ib;
-    if (k22 == 0.0)
-        k22 = 1.0;
+    if (k22 == 0.0) k22 = 1.0;
     const double k23 = ia * f.a1 + ib * f.a2;
     const double k33 = ma + mb + ia * f.a1 * f.a1 + ib * f.a2 * f.a2;
     return {{k11, k12, k13}, {k12, k22, k23}, {k13, k23, k33}};
 }
 
-double axial_velocity(const Context& j)
-{
-    return dot(j.row.dir1, j.b.v - j.a.v) + j.row.a2 * j.b.w - j.row.a1 * j.a.w;
-}
+double axial_velocity(const Context& j) { return dot(j.row.dir1, j.b.v - j.a.v) + j.row.a2 * j.b.w - j.row.a1 * j.a.w; }
 
-double perpendicular_velocity(const Context& j)
-{
+double perpendicular_velocity(const Context& j) {
     return dot(j.row.dir2, j.b.v - j.a.v) + j.row.s2 * j.b.w - j.row.s1 * j.a.w;
 }
 
-} // namespace
+}  // namespace
 
-void setup_slider(Context& j)
-{
+void setup_slider(Context& j) {
     JointDef& d = j.def;
     const AxisFrame f = axis_frame(j);
     store_frame(j.row, f);
@@ -89,25 +80,21 @@ void setup_slider(Context& j)
         else
             state = LimitState::inactive;
         const bool entered = (state == LimitState::at_lower || state == LimitState::at_upper) && state != d.limit_state;
-        if (entered || state == LimitState::inactive)
-            d.impulse_z = 0.0;
+        if (entered || state == LimitState::inactive) d.impulse_z = 0.0;
         d.limit_state = state;
     } else {
         d.limit_state = LimitState::inactive;
         d.impulse_z = 0.0;
     }
-    if (!d.motor_enabled)
-        d.motor_impulse = 0.0;
+    if (!d.motor_enabled) d.motor_impulse = 0.0;
 }
 
-void warm_slider(Context& j)
-{
+void warm_slider(Context& j) {
     apply_axis_joint_impulse(j.a, j.b, j.row, j.def.impulse_x, j.def.impulse_y, j.def.motor_impulse + j.def.impulse_z,
                              false);
 }
 
-void velocity_slider(Context& j)
-{
+void velocity_slider(Context& j) {
     JointDef& d = j.def;
     if (d.motor_enabled && d.limit_state != LimitState::equal) {
         const double lambda = j.row.mass * (d.motor_speed - axial_velocity(j));
@@ -140,8 +127,7 @@ void velocity_slider(Context& j)
     }
 }
 
-bool position_slider(Context& j)
-{
+bool position_slider(Context& j) {
     const JointDef& d = j.def;
     const AxisFrame f = axis_frame(j);
     JointRow current = j.row;
@@ -181,8 +167,7 @@ bool position_slider(Context& j)
     return linear_error <= linear_slop && angular_error <= angular_slop;
 }
 
-void setup_wheel(Context& j)
-{
+void setup_wheel(Context& j) {
     JointDef& d = j.def;
     const AxisFrame f = axis_frame(j);
     store_frame(j.row, f);
@@ -191,8 +176,7 @@ void setup_wheel(Context& j)
     j.row.perp_mass = perp_sum > 0.0 ? 1.0 / perp_sum : perp_sum;
     const double angular = ia + ib;
     j.row.mass = d.motor_enabled && angular > 0.0 ? 1.0 / angular : 0.0;
-    if (!d.motor_enabled)
-        d.motor_impulse = 0.0;
+    if (!d.motor_enabled) d.motor_impulse = 0.0;
     const double axial_sum = ma + mb + ia * f.a1 * f.a1 + ib * f.a2 * f.a2;
     if (d.frequency > 0.0 && axial_sum > 0.0) {
         const double spring_mass = 1.0 / axial_sum;
@@ -208,13 +192,11 @@ void setup_wheel(Context& j)
     }
 }
 
-void warm_wheel(Context& j)
-{
+void warm_wheel(Context& j) {
     apply_axis_joint_impulse(j.a, j.b, j.row, j.def.impulse_x, j.def.motor_impulse, j.def.impulse_z, false);
 }
 
-void velocity_wheel(Context& j)
-{
+void velocity_wheel(Context& j) {
     JointDef& d = j.def;
     const double spring = -j.row.spring_mass * (axial_velocity(j) + j.row.bias + j.row.gamma * d.impulse_z);
     d.impulse_z += spring;
@@ -231,8 +213,7 @@ void velocity_wheel(Context& j)
     apply_axis_joint_impulse(j.a, j.b, j.row, point, 0.0, 0.0, false);
 }
 
-bool position_wheel(Context& j)
-{
+bool position_wheel(Context& j) {
     const double ma = j.a.inv_mass, mb = j.b.inv_mass, ia = j.a.inv_inertia, ib = j.b.inv_inertia;
     const double k = ma + mb + ia * j.row.s1 * j.row.s1 + ib * j.row.s2 * j.row.s2;
     const AxisFrame f = axis_frame(j);
@@ -244,4 +225,4 @@ bool position_wheel(Context& j)
     return std::abs(c) <= linear_slop;
 }
 
-} // namespace kerva::cpu::joints
+}  // namespace kerva::cpu::joints

@@ -21,10 +21,7 @@ enum class JointKind : std::int32_t {
     motor = 11,
 };
 
-inline bool valid_joint_kind(JointKind kind)
-{
-    return std::int32_t(kind) >= 1 && std::int32_t(kind) <= 11;
-}
+inline bool valid_joint_kind(JointKind kind) { return std::int32_t(kind) >= 1 && std::int32_t(kind) <= 11; }
 
 enum class LimitState : std::uint32_t { inactive = 0, at_lower = 1, at_upper = 2, equal = 3 };
 
@@ -74,4 +71,4 @@ struct JointDef {
     double reference_angle_b = 0.0;
 };
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

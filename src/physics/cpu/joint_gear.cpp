@@ -14,8 +14,8 @@ struct GearRows {
 };
 
 struct GearSide {
-    const SolverBody& moving; // a or b
-    const SolverBody& support; // c or d
+    const SolverBody& moving;   // a or b
+    const SolverBody& support;  // c or d
     Vec2 anchor;
     Vec2 support_anchor;
     Vec2 support_axis;
@@ -26,8 +26,7 @@ struct GearSide {
 
 // Fills the rows of one side (moving body index m, support index s) and
 // returns its coordinate.
-double side_rows(const GearSide& side, GearRows& rows, int m, int s)
-{
+double side_rows(const GearSide& side, GearRows& rows, int m, int s) {
     if (!side.slider) {
         rows.linear[m] = {};
         rows.linear[s] = {};
@@ -45,8 +44,7 @@ double side_rows(const GearSide& side, GearRows& rows, int m, int s)
     return dot((side.moving.c + r) - (side.support.c + rc), u);
 }
 
-GearRows setup_gear_rows(const Context& j)
-{
+GearRows setup_gear_rows(const Context& j) {
     const JointDef& d = j.def;
     GearRows rows;
     const double c1 = side_rows({j.a, *j.c, d.local_anchor_a, d.local_anchor_c, d.local_axis_c, d.reference_angle_a,
@@ -65,8 +63,7 @@ GearRows setup_gear_rows(const Context& j)
     return rows;
 }
 
-void apply_gear_impulse(Context& j, const Vec2 linear[4], const double angular[4], double impulse, bool positions)
-{
+void apply_gear_impulse(Context& j, const Vec2 linear[4], const double angular[4], double impulse, bool positions) {
     SolverBody* bodies[4] = {&j.a, &j.b, j.c, j.d};
     for (int i = 0; i < 4; ++i) {
         SolverBody& b = *bodies[i];
@@ -75,10 +72,9 @@ void apply_gear_impulse(Context& j, const Vec2 linear[4], const double angular[4
     }
 }
 
-} // namespace
+}  // namespace
 
-void setup_gear(Context& j)
-{
+void setup_gear(Context& j) {
     const GearRows rows = setup_gear_rows(j);
     for (int i = 0; i < 4; ++i) {
         j.row.gear_linear[i] = rows.linear[i];
@@ -87,28 +83,22 @@ void setup_gear(Context& j)
     j.row.mass = rows.mass;
 }
 
-void warm_gear(Context& j)
-{
-    apply_gear_impulse(j, j.row.gear_linear, j.row.gear_angular, j.def.impulse_x, false);
-}
+void warm_gear(Context& j) { apply_gear_impulse(j, j.row.gear_linear, j.row.gear_angular, j.def.impulse_x, false); }
 
-void velocity_gear(Context& j)
-{
+void velocity_gear(Context& j) {
     const SolverBody* bodies[4] = {&j.a, &j.b, j.c, j.d};
     double cdot = 0.0;
-    for (int i = 0; i < 4; ++i)
-        cdot += dot(j.row.gear_linear[i], bodies[i]->v) + j.row.gear_angular[i] * bodies[i]->w;
+    for (int i = 0; i < 4; ++i) cdot += dot(j.row.gear_linear[i], bodies[i]->v) + j.row.gear_angular[i] * bodies[i]->w;
     const double lambda = -j.row.mass * cdot;
     j.def.impulse_x += lambda;
     apply_gear_impulse(j, j.row.gear_linear, j.row.gear_angular, lambda, false);
 }
 
-bool position_gear(Context& j)
-{
+bool position_gear(Context& j) {
     const GearRows rows = setup_gear_rows(j);
     const double impulse = -rows.mass * (rows.coordinate - j.def.constant);
     apply_gear_impulse(j, rows.linear, rows.angular, impulse, true);
     return true;
 }
 
-} // namespace kerva::cpu::joints
+}  // namespace kerva::cpu::joints

@@ -17,8 +17,8 @@ struct Context {
     JointRow& row;
     SolverBody& a;
     SolverBody& b;
-    SolverBody* c; // gear only
-    SolverBody* d; // gear only
+    SolverBody* c;  // gear only
+    SolverBody* d;  // gear only
     double h;
 };
 
@@ -88,4 +88,4 @@ void warm_gear(Context& j);
 void velocity_gear(Context& j);
 bool position_gear(Context& j);
 
-} // namespace kerva::cpu::joints
+}  // namespace kerva::cpu::joints

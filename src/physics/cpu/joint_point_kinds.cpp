@@ -10,15 +10,11 @@ namespace {
 constexpr double equal_angle_limits = 0.06981317177026089;
 constexpr double target_angular_factor = 0.9800000190734863;
 
-bool no_rotation(const Context& j)
-{
-    return j.a.inv_inertia + j.b.inv_inertia == 0.0;
-}
+bool no_rotation(const Context& j) { return j.a.inv_inertia + j.b.inv_inertia == 0.0; }
 
 // The point part of revolute and weld joints: drive the anchors' relative
 // velocity to zero.
-void solve_point_velocity(Context& j)
-{
+void solve_point_velocity(Context& j) {
     const Vec2 delta = solve_2x2(j.row.k, -relative_anchor_velocity(j));
     j.def.impulse_x += delta.x;
     j.def.impulse_y += delta.y;
@@ -26,8 +22,7 @@ void solve_point_velocity(Context& j)
 }
 
 // Angular impulse clamped to the step's share of max torque.
-void solve_clamped_angular(Context& j, double cdot, double max_torque)
-{
+void solve_clamped_angular(Context& j, double cdot, double max_torque) {
     const double lambda = -j.row.mass * cdot;
     const double old = j.def.impulse_z;
     const double max_impulse = j.h * max_torque;
@@ -38,8 +33,7 @@ void solve_clamped_angular(Context& j, double cdot, double max_torque)
 }
 
 // Linear impulse whose accumulated length stays within the step's max force.
-void solve_capped_linear(Context& j, Vec2 cdot)
-{
+void solve_capped_linear(Context& j, Vec2 cdot) {
     const Vec2 delta = solve_2x2(j.row.k, -cdot);
     const Vec2 old{j.def.impulse_x, j.def.impulse_y};
     const Vec2 updated = capped(old + delta, j.h * j.def.max_force);
@@ -49,8 +43,7 @@ void solve_capped_linear(Context& j, Vec2 cdot)
 }
 
 // Position correction of a point constraint at the bodies' current angles.
-double solve_point_position(Context& j)
-{
+double solve_point_position(Context& j) {
     const Vec2 ra = anchor_arm(j.a, j.def.local_anchor_a);
     const Vec2 rb = anchor_arm(j.b, j.def.local_anchor_b);
     const Vec2 c = j.b.c + rb - j.a.c - ra;
@@ -59,25 +52,21 @@ double solve_point_position(Context& j)
     return length(c);
 }
 
-} // namespace
+}  // namespace
 
-void setup_revolute(Context& j)
-{
+void setup_revolute(Context& j) {
     JointDef& d = j.def;
     const bool fixed = no_rotation(j);
-    if (!d.motor_enabled || fixed)
-        d.motor_impulse = 0.0;
+    if (!d.motor_enabled || fixed) d.motor_impulse = 0.0;
     if (d.limit_enabled && !fixed) {
         const double angle = j.b.a - j.a.a - d.reference_angle;
         if (std::abs(d.upper_angle - d.lower_angle) < equal_angle_limits) {
             d.limit_state = LimitState::equal;
         } else if (angle <= d.lower_angle) {
-            if (d.limit_state != LimitState::at_lower)
-                d.impulse_z = 0.0;
+            if (d.limit_state != LimitState::at_lower) d.impulse_z = 0.0;
             d.limit_state = LimitState::at_lower;
         } else if (angle >= d.upper_angle) {
-            if (d.limit_state != LimitState::at_upper)
-                d.impulse_z = 0.0;
+            if (d.limit_state != LimitState::at_upper) d.impulse_z = 0.0;
             d.limit_state = LimitState::at_upper;
         } else {
             d.limit_state = LimitState::inactive;
@@ -89,14 +78,12 @@ void setup_revolute(Context& j)
     }
 }
 
-void warm_revolute(Context& j)
-{
+void warm_revolute(Context& j) {
     apply_joint_impulse(j.a, j.b, j.row.r_a, j.row.r_b, {j.def.impulse_x, j.def.impulse_y},
                         j.def.motor_impulse + j.def.impulse_z, false);
 }
 
-void velocity_revolute(Context& j)
-{
+void velocity_revolute(Context& j) {
     JointDef& d = j.def;
     const bool fixed = no_rotation(j);
     if (d.motor_enabled && d.limit_state != LimitState::equal && !fixed) {
@@ -139,8 +126,7 @@ void velocity_revolute(Context& j)
     apply_joint_impulse(j.a, j.b, j.row.r_a, j.row.r_b, {delta.x, delta.y}, delta.z, false);
 }
 
-bool position_revolute(Context& j)
-{
+bool position_revolute(Context& j) {
     const JointDef& d = j.def;
     double angular_error = 0.0;
     if (d.limit_enabled && d.limit_state != LimitState::inactive && !no_rotation(j)) {
@@ -167,8 +153,7 @@ bool position_revolute(Context& j)
     return position_error <= linear_slop && angular_error <= angular_slop;
 }
 
-void setup_weld(Context& j)
-{
+void setup_weld(Context& j) {
     if (j.def.frequency > 0.0) {
         const double inv = j.a.inv_inertia + j.b.inv_inertia;
         const double m = inv > 0.0 ? 1.0 / inv : 0.0;
@@ -181,8 +166,7 @@ void setup_weld(Context& j)
     }
 }
 
-void velocity_weld(Context& j)
-{
+void velocity_weld(Context& j) {
     JointDef& d = j.def;
     if (d.frequency > 0.0) {
         const double lambda = -j.row.mass * (j.b.w - j.a.w + j.row.bias + j.row.gamma * d.impulse_z);
@@ -204,11 +188,9 @@ void velocity_weld(Context& j)
     apply_joint_impulse(j.a, j.b, j.row.r_a, j.row.r_b, {delta.x, delta.y}, delta.z, false);
 }
 
-bool position_weld(Context& j)
-{
+bool position_weld(Context& j) {
     const JointDef& d = j.def;
-    if (d.frequency > 0.0)
-        return solve_point_position(j) <= linear_slop;
+    if (d.frequency > 0.0) return solve_point_position(j) <= linear_slop;
     const Vec2 ra = anchor_arm(j.a, d.local_anchor_a);
     const Vec2 rb = anchor_arm(j.b, d.local_anchor_b);
     const Vec2 c1 = j.b.c + rb - j.a.c - ra;
@@ -228,14 +210,12 @@ bool position_weld(Context& j)
 
 void setup_friction(Context&) {}
 
-void velocity_friction(Context& j)
-{
+void velocity_friction(Context& j) {
     solve_clamped_angular(j, j.b.w - j.a.w, j.def.max_torque);
     solve_capped_linear(j, relative_anchor_velocity(j));
 }
 
-void setup_motor(Context& j)
-{
+void setup_motor(Context& j) {
     j.row.r_a = rotate_by(j.a.a, -j.a.local_centre);
     j.row.r_b = rotate_by(j.b.a, -j.b.local_centre);
     j.row.k = point_mass_matrix(j.a, j.b, j.row.r_a, j.row.r_b);
@@ -243,15 +223,13 @@ void setup_motor(Context& j)
     j.row.angular_error = j.b.a - j.a.a - j.def.reference_angle;
 }
 
-void velocity_motor(Context& j)
-{
+void velocity_motor(Context& j) {
     const double f = j.h > 0.0 ? j.def.correction_factor / j.h : 0.0;
     solve_clamped_angular(j, j.b.w - j.a.w + f * j.row.angular_error, j.def.max_torque);
     solve_capped_linear(j, relative_anchor_velocity(j) + f * j.row.error);
 }
 
-void setup_target(Context& j)
-{
+void setup_target(Context& j) {
     const SolverBody& b = j.b;
     j.row.r_a = {};
     const double mass = b.inv_mass != 0.0 ? 1.0 / b.inv_mass : 0.0;
@@ -266,15 +244,13 @@ void setup_target(Context& j)
     j.b.w *= target_angular_factor;
 }
 
-void warm_target(Context& j)
-{
+void warm_target(Context& j) {
     const Vec2 p{j.def.impulse_x, j.def.impulse_y};
     j.b.v += j.b.inv_mass * p;
     j.b.w += j.b.inv_inertia * cross(j.row.r_b, p);
 }
 
-void velocity_target(Context& j)
-{
+void velocity_target(Context& j) {
     const Vec2 cdot = j.b.v + cross(j.b.w, j.row.r_b);
     const Vec2 old{j.def.impulse_x, j.def.impulse_y};
     const Vec2 delta = solve_2x2(j.row.k, -(cdot + j.row.error + j.row.gamma * old));
@@ -286,4 +262,4 @@ void velocity_target(Context& j)
     j.b.w += j.b.inv_inertia * cross(j.row.r_b, change);
 }
 
-} // namespace kerva::cpu::joints
+}  // namespace kerva::cpu::joints

@@ -23,14 +23,12 @@ bool always_solved(Context&) { return true; }
 
 // Warm start of the kinds whose impulse is a point impulse (x, y) plus an
 // angular impulse (motor + z).
-void warm_point(Context& j)
-{
+void warm_point(Context& j) {
     apply_joint_impulse(j.a, j.b, j.row.r_a, j.row.r_b, {j.def.impulse_x, j.def.impulse_y},
                         j.def.motor_impulse + j.def.impulse_z, false);
 }
 
-const KindSteps& steps_of(JointKind kind)
-{
+const KindSteps& steps_of(JointKind kind) {
     static const KindSteps table[] = {
         {setup_revolute, warm_revolute, velocity_revolute, position_revolute},
         {setup_slider, warm_slider, velocity_slider, position_slider},
@@ -47,8 +45,7 @@ const KindSteps& steps_of(JointKind kind)
     return table[std::int32_t(kind) - 1];
 }
 
-Context context_of(JointConstraints& jc, std::size_t i)
-{
+Context context_of(JointConstraints& jc, std::size_t i) {
     JointDef& def = jc.defs[i];
     SolverBody* c = nullptr;
     SolverBody* d = nullptr;
@@ -59,31 +56,26 @@ Context context_of(JointConstraints& jc, std::size_t i)
     return {def, jc.rows[i], jc.bodies[std::size_t(def.body_a)], jc.bodies[std::size_t(def.body_b)], c, d, jc.h};
 }
 
-} // namespace
+}  // namespace
 
-Vec3 solve_3x3(const Mat33& k, Vec3 b)
-{
+Vec3 solve_3x3(const Mat33& k, Vec3 b) {
     double det = dot3(k.ex, cross3(k.ey, k.ez));
-    if (det == 0.0)
-        return {};
+    if (det == 0.0) return {};
     det = 1.0 / det;
     return {det * dot3(b, cross3(k.ey, k.ez)), det * dot3(k.ex, cross3(b, k.ez)), det * dot3(k.ex, cross3(k.ey, b))};
 }
 
-Vec2 solve_2x2(const Mat33& k, Vec2 b)
-{
+Vec2 solve_2x2(const Mat33& k, Vec2 b) {
     const double a11 = k.ex.x, a12 = k.ey.x, a21 = k.ex.y, a22 = k.ey.y;
     double det = a11 * a22 - a12 * a21;
-    if (det == 0.0)
-        return {};
+    if (det == 0.0) return {};
     det = 1.0 / det;
     return {det * (a22 * b.x - a12 * b.y), det * (a11 * b.y - a21 * b.x)};
 }
 
 namespace joints {
 
-Soft soft_constraint(double m, double c, double frequency, double damping_ratio, double h)
-{
+Soft soft_constraint(double m, double c, double frequency, double damping_ratio, double h) {
     Soft s;
     const double omega = two_pi * frequency;
     const double k = m * omega * omega;
@@ -96,8 +88,7 @@ Soft soft_constraint(double m, double c, double frequency, double damping_ratio,
     return s;
 }
 
-Mat33 point_mass_matrix(const SolverBody& a, const SolverBody& b, Vec2 ra, Vec2 rb)
-{
+Mat33 point_mass_matrix(const SolverBody& a, const SolverBody& b, Vec2 ra, Vec2 rb) {
     const double ma = a.inv_mass, mb = b.inv_mass, ia = a.inv_inertia, ib = b.inv_inertia;
     Mat33 k;
     k.ex = {ma + mb + ia * ra.y * ra.y + ib * rb.y * rb.y, -ia * ra.x * ra.y - ib * rb.x * rb.y,
@@ -107,18 +98,15 @@ Mat33 point_mass_matrix(const SolverBody& a, const SolverBody& b, Vec2 ra, Vec2 
     return k;
 }
 
-Vec2 anchor_arm(const SolverBody& body, Vec2 local_anchor)
-{
+Vec2 anchor_arm(const SolverBody& body, Vec2 local_anchor) {
     return rotate_by(body.a, local_anchor - body.local_centre);
 }
 
-Vec2 relative_anchor_velocity(const Context& j)
-{
+Vec2 relative_anchor_velocity(const Context& j) {
     return j.b.v + cross(j.b.w, j.row.r_b) - j.a.v - cross(j.a.w, j.row.r_a);
 }
 
-void apply_joint_impulse(SolverBody& a, SolverBody& b, Vec2 ra, Vec2 rb, Vec2 p, double l, bool positions)
-{
+void apply_joint_impulse(SolverBody& a, SolverBody& b, Vec2 ra, Vec2 rb, Vec2 p, double l, bool positions) {
     Vec2& la = positions ? a.c : a.v;
     Vec2& lb = positions ? b.c : b.v;
     double& wa = positions ? a.a : a.w;
@@ -130,8 +118,7 @@ void apply_joint_impulse(SolverBody& a, SolverBody& b, Vec2 ra, Vec2 rb, Vec2 p,
 }
 
 void apply_axis_joint_impulse(SolverBody& a, SolverBody& b, const JointRow& row, double x, double y, double z,
-                              bool positions)
-{
+                              bool positions) {
     Vec2& la = positions ? a.c : a.v;
     Vec2& lb = positions ? b.c : b.v;
     double& wa = positions ? a.a : a.w;
@@ -143,24 +130,20 @@ void apply_axis_joint_impulse(SolverBody& a, SolverBody& b, const JointRow& row,
     wb += b.inv_inertia * (x * row.s2 + y + z * row.a2);
 }
 
-Vec2 capped(Vec2 impulse, double max_length)
-{
-    if (length_sq(impulse) > max_length * max_length)
-        return max_length * normalized_guarded(impulse, length_guard);
+Vec2 capped(Vec2 impulse, double max_length) {
+    if (length_sq(impulse) > max_length * max_length) return max_length * normalized_guarded(impulse, length_guard);
     return impulse;
 }
 
-} // namespace joints
+}  // namespace joints
 
-JointConstraints build_joint_constraints(std::span<SolverBody> bodies, std::span<const JointDef> defs)
-{
+JointConstraints build_joint_constraints(std::span<SolverBody> bodies, std::span<const JointDef> defs) {
     const int n = int(bodies.size());
     auto inside = [n](int i) { return i >= 0 && i < n; };
     for (const JointDef& d : defs) {
         if (!inside(d.body_a) || !inside(d.body_b) || d.body_a == d.body_b)
             throw std::invalid_argument("invalid joint bodies");
-        if (!valid_joint_kind(d.kind))
-            throw std::invalid_argument("unknown joint kind");
+        if (!valid_joint_kind(d.kind)) throw std::invalid_argument("unknown joint kind");
         if (d.kind == JointKind::gear && (!inside(d.body_c) || !inside(d.body_d)))
             throw std::invalid_argument("invalid gear support bodies");
     }
@@ -171,8 +154,7 @@ JointConstraints build_joint_constraints(std::span<SolverBody> bodies, std::span
     return jc;
 }
 
-void init_joint_velocities(JointConstraints& jc, double h, bool warm_starting, double step_ratio)
-{
+void init_joint_velocities(JointConstraints& jc, double h, bool warm_starting, double step_ratio) {
     jc.h = h;
     for (std::size_t i = 0; i < jc.defs.size(); ++i) {
         Context j = context_of(jc, i);
@@ -200,65 +182,49 @@ void init_joint_velocities(JointConstraints& jc, double h, bool warm_starting, d
     }
 }
 
-void solve_joint_velocities(JointConstraints& jc)
-{
+void solve_joint_velocities(JointConstraints& jc) {
     for (std::size_t i = 0; i < jc.defs.size(); ++i) {
         Context j = context_of(jc, i);
         steps_of(j.def.kind).velocity(j);
     }
 }
 
-bool solve_joint_positions(JointConstraints& jc)
-{
+bool solve_joint_positions(JointConstraints& jc) {
     bool solved = true;
     for (std::size_t i = 0; i < jc.defs.size(); ++i) {
         Context j = context_of(jc, i);
-        if (!steps_of(j.def.kind).position(j))
-            solved = false;
+        if (!steps_of(j.def.kind).position(j)) solved = false;
     }
     return solved;
 }
 
-Vec2 joint_reaction_force(const JointConstraints& jc, int joint, double inv_time)
-{
+Vec2 joint_reaction_force(const JointConstraints& jc, int joint, double inv_time) {
     const JointDef& d = jc.defs.at(std::size_t(joint));
     const JointRow& r = jc.rows.at(std::size_t(joint));
     switch (d.kind) {
-    case JointKind::slider:
-        return inv_time * (d.impulse_x * r.dir2 + (d.motor_impulse + d.impulse_z) * r.dir1);
+    case JointKind::slider: return inv_time * (d.impulse_x * r.dir2 + (d.motor_impulse + d.impulse_z) * r.dir1);
     case JointKind::distance:
-    case JointKind::rope:
-        return (d.impulse_x * inv_time) * r.dir1;
-    case JointKind::pulley:
-        return (d.impulse_x * inv_time) * r.dir2;
-    case JointKind::gear:
-        return (d.impulse_x * inv_time) * r.gear_linear[0];
-    case JointKind::wheel:
-        return inv_time * (d.impulse_x * r.dir2 + d.impulse_z * r.dir1);
-    default:
-        return inv_time * Vec2{d.impulse_x, d.impulse_y};
+    case JointKind::rope: return (d.impulse_x * inv_time) * r.dir1;
+    case JointKind::pulley: return (d.impulse_x * inv_time) * r.dir2;
+    case JointKind::gear: return (d.impulse_x * inv_time) * r.gear_linear[0];
+    case JointKind::wheel: return inv_time * (d.impulse_x * r.dir2 + d.impulse_z * r.dir1);
+    default: return inv_time * Vec2{d.impulse_x, d.impulse_y};
     }
 }
 
-double joint_reaction_torque(const JointConstraints& jc, int joint, double inv_time)
-{
+double joint_reaction_torque(const JointConstraints& jc, int joint, double inv_time) {
     const JointDef& d = jc.defs.at(std::size_t(joint));
     const JointRow& r = jc.rows.at(std::size_t(joint));
     switch (d.kind) {
-    case JointKind::slider:
-        return d.impulse_y * inv_time;
+    case JointKind::slider: return d.impulse_y * inv_time;
     case JointKind::distance:
     case JointKind::rope:
     case JointKind::pulley:
-    case JointKind::target:
-        return 0.0;
-    case JointKind::gear:
-        return d.impulse_x * r.gear_angular[0] * inv_time;
-    case JointKind::wheel:
-        return d.motor_impulse * inv_time;
-    default:
-        return d.impulse_z * inv_time;
+    case JointKind::target: return 0.0;
+    case JointKind::gear: return d.impulse_x * r.gear_angular[0] * inv_time;
+    case JointKind::wheel: return d.motor_impulse * inv_time;
+    default: return d.impulse_z * inv_time;
     }
 }
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

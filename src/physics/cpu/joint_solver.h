@@ -28,9 +28,9 @@ Vec2 solve_2x2(const Mat33& k, Vec2 b);
 struct JointRow {
     Vec2 r_a;
     Vec2 r_b;
-    Vec2 dir1; // u or axis
-    Vec2 dir2; // perpendicular, or the second pulley rope
-    Vec2 error; // scaled target error, or the motor's linear error
+    Vec2 dir1;   // u or axis
+    Vec2 dir2;   // perpendicular, or the second pulley rope
+    Vec2 error;  // scaled target error, or the motor's linear error
     Mat33 k;
     double mass = 0.0;
     double gamma = 0.0;
@@ -61,4 +61,4 @@ bool solve_joint_positions(JointConstraints& jc);
 Vec2 joint_reaction_force(const JointConstraints& jc, int joint, double inverse_time);
 double joint_reaction_torque(const JointConstraints& jc, int joint, double inverse_time);
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

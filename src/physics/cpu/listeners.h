@@ -48,7 +48,7 @@ struct ToiKernel {
 };
 
 struct ToiStats {
-    std::int32_t status = 0; // 0 complete, 2 stopped at a limit
+    std::int32_t status = 0;  // 0 complete, 2 stopped at a limit
     std::int32_t sub_steps = 0;
     std::int32_t discarded = 0;
     std::int32_t computations = 0;
@@ -60,4 +60,4 @@ struct StepStats {
     ToiStats toi;
 };
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

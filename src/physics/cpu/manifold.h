@@ -12,11 +12,10 @@ namespace kerva::cpu {
 struct ContactId {
     std::uint8_t index_a = 0;
     std::uint8_t index_b = 0;
-    std::uint8_t type_a = 0; // 0 vertex, 1 face
+    std::uint8_t type_a = 0;  // 0 vertex, 1 face
     std::uint8_t type_b = 0;
 
-    std::uint32_t key() const
-    {
+    std::uint32_t key() const {
         return std::uint32_t(index_a) | std::uint32_t(index_b) << 8 | std::uint32_t(type_a) << 16 |
                std::uint32_t(type_b) << 24;
     }
@@ -52,7 +51,7 @@ struct ConvexPolygon {
 struct PolygonMass {
     double mass = 0.0;
     Vec2 centre;
-    double inertia = 0.0; // about the body origin
+    double inertia = 0.0;  // about the body origin
     bool valid = false;
 };
 
@@ -98,8 +97,7 @@ ContactManifold manifold_edge_polygon(const EdgeShape& a, const Xform& xa, const
 ContactManifold manifold_polygon_polygon(const ConvexPolygon& a, const Xform& xa, const ConvexPolygon& b,
                                          const Xform& xb);
 
-FaceSeparation max_face_separation(const ConvexPolygon& p1, const Xform& x1, const ConvexPolygon& p2,
-                                   const Xform& x2);
+FaceSeparation max_face_separation(const ConvexPolygon& p1, const Xform& x1, const ConvexPolygon& p2, const Xform& x2);
 ClipResult clip_to_side_plane(const ClipVertex& a, const ClipVertex& b, Vec2 normal, double offset, int cut_index);
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

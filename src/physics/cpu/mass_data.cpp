@@ -5,8 +5,7 @@
 
 namespace kerva::cpu {
 
-MassRow piece_mass_row(const FixturePiece& piece, double density)
-{
+MassRow piece_mass_row(const FixturePiece& piece, double density) {
     MassRow row;
     row.density = density;
     const std::size_t n = piece.vertices.size();
@@ -31,20 +30,17 @@ MassRow piece_mass_row(const FixturePiece& piece, double density)
 }
 
 CombinedMass combine_mass_data(std::span<const MassRow> rows, BodyType type, bool fixed_rotation,
-                               const Xform& transform, Vec2 old_centre, Vec2 velocity, double angular_velocity)
-{
+                               const Xform& transform, Vec2 old_centre, Vec2 velocity, double angular_velocity) {
     CombinedMass out;
     out.centre = xform_origin(transform);
     out.velocity = velocity;
-    if (type != BodyType::dynamic)
-        return out;
+    if (type != BodyType::dynamic) return out;
 
     double mass = 0.0;
     double inertia_sum = 0.0;
     Vec2 centre_sum;
     for (const MassRow& row : rows) {
-        if (row.density == 0.0)
-            continue;
+        if (row.density == 0.0) continue;
         if (!row.valid) {
             out.ok = false;
             return out;
@@ -75,4 +71,4 @@ CombinedMass combine_mass_data(std::span<const MassRow> rows, BodyType type, boo
     return out;
 }
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

@@ -12,7 +12,7 @@ namespace kerva::cpu {
 struct MassRow {
     double mass = 0.0;
     Vec2 centre;
-    double inertia = 0.0; // about the body origin
+    double inertia = 0.0;  // about the body origin
     bool valid = false;
     double density = 0.0;
 };
@@ -31,4 +31,4 @@ struct CombinedMass {
 CombinedMass combine_mass_data(std::span<const MassRow> rows, BodyType type, bool fixed_rotation,
                                const Xform& transform, Vec2 old_centre, Vec2 velocity, double angular_velocity);
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

@@ -17,18 +17,13 @@ constexpr double largest_float = 3.4028234663852886e38;
 constexpr double one_third = 0.3333333432674408;
 constexpr double one_twelfth = 0.0833333358168602;
 
-ContactId make_id(int index_a, int index_b, std::uint8_t type_a, std::uint8_t type_b)
-{
+ContactId make_id(int index_a, int index_b, std::uint8_t type_a, std::uint8_t type_b) {
     return {std::uint8_t(index_a), std::uint8_t(index_b), type_a, type_b};
 }
 
-bool polygon_usable(const ConvexPolygon& p)
-{
-    return p.vertices.size() >= 3 && p.normals.size() == p.vertices.size();
-}
+bool polygon_usable(const ConvexPolygon& p) { return p.vertices.size() >= 3 && p.normals.size() == p.vertices.size(); }
 
-ContactManifold one_point(ManifoldType type, Vec2 local_normal, Vec2 local_point, Vec2 point, ContactId id)
-{
+ContactManifold one_point(ManifoldType type, Vec2 local_normal, Vec2 local_point, Vec2 point, ContactId id) {
     ContactManifold m;
     m.point_count = 1;
     m.type = type;
@@ -38,15 +33,11 @@ ContactManifold one_point(ManifoldType type, Vec2 local_normal, Vec2 local_point
     return m;
 }
 
-} // namespace
+}  // namespace
 
-ContactId exchanged_features(ContactId id)
-{
-    return {id.index_b, id.index_a, id.type_b, id.type_a};
-}
+ContactId exchanged_features(ContactId id) { return {id.index_b, id.index_a, id.type_b, id.type_a}; }
 
-ConvexPolygon make_convex_polygon(const FixturePiece& piece)
-{
+ConvexPolygon make_convex_polygon(const FixturePiece& piece) {
     ConvexPolygon p;
     p.vertices = piece.vertices;
     p.radius = piece.radius;
@@ -55,23 +46,19 @@ ConvexPolygon make_convex_polygon(const FixturePiece& piece)
     for (std::size_t i = 0; i < n; ++i) {
         const Vec2 e = p.vertices[(i + 1) % n] - p.vertices[i];
         const double len = std::hypot(e.x, e.y);
-        if (len == 0.0)
-            throw std::invalid_argument("degenerate polygon edge");
+        if (len == 0.0) throw std::invalid_argument("degenerate polygon edge");
         p.normals[i] = {e.y / len, -e.x / len};
     }
     return p;
 }
 
-PolygonMass compute_polygon_mass(const std::vector<Vec2>& vtx, double density)
-{
+PolygonMass compute_polygon_mass(const std::vector<Vec2>& vtx, double density) {
     PolygonMass out;
     const std::size_t n = vtx.size();
-    if (n < 3)
-        return out;
+    if (n < 3) return out;
     const double r = double(1.0f / float(n));
     Vec2 s;
-    for (const Vec2& v : vtx)
-        s += v;
+    for (const Vec2& v : vtx) s += v;
     s = r * s;
     double area = 0.0;
     double inertia_sum = 0.0;
@@ -83,8 +70,8 @@ PolygonMass compute_polygon_mass(const std::vector<Vec2>& vtx, double density)
         const double half = 0.5 * d;
         area += half;
         centre_sum += (half * one_third) * (e1 + e2);
-        inertia_sum += d * one_twelfth *
-                       (e1.x * e1.x + e1.x * e2.x + e2.x * e2.x + e1.y * e1.y + e1.y * e2.y + e2.y * e2.y);
+        inertia_sum +=
+            d * one_twelfth * (e1.x * e1.x + e1.x * e2.x + e2.x * e2.x + e1.y * e1.y + e1.y * e2.y + e2.y * e2.y);
     }
     out.mass = density * area;
     if (area > epsilon) {
@@ -95,20 +82,17 @@ PolygonMass compute_polygon_mass(const std::vector<Vec2>& vtx, double density)
     return out;
 }
 
-ContactManifold manifold_circle_circle(const CircleShape& a, const Xform& xa, const CircleShape& b, const Xform& xb)
-{
+ContactManifold manifold_circle_circle(const CircleShape& a, const Xform& xa, const CircleShape& b, const Xform& xb) {
     const Vec2 pa = apply(xa, a.centre);
     const Vec2 pb = apply(xb, b.centre);
     const double r = a.radius + b.radius;
-    if (length_sq(pb - pa) > r * r)
-        return {};
+    if (length_sq(pb - pa) > r * r) return {};
     return one_point(ManifoldType::circles, {}, a.centre, b.centre, {});
 }
 
-ContactManifold manifold_polygon_circle(const ConvexPolygon& p, const Xform& xa, const CircleShape& c, const Xform& xb)
-{
-    if (!polygon_usable(p))
-        return {};
+ContactManifold manifold_polygon_circle(const ConvexPolygon& p, const Xform& xa, const CircleShape& c,
+                                        const Xform& xb) {
+    if (!polygon_usable(p)) return {};
     const Vec2 q = apply_inverse(xa, apply(xb, c.centre));
     const double radius = p.radius + c.radius;
     const std::size_t n = p.vertices.size();
@@ -116,8 +100,7 @@ ContactManifold manifold_polygon_circle(const ConvexPolygon& p, const Xform& xa,
     std::size_t face = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const double s = dot(p.normals[i], q - p.vertices[i]);
-        if (s > radius)
-            return {};
+        if (s > radius) return {};
         if (s > best) {
             best = s;
             face = i;
@@ -131,27 +114,23 @@ ContactManifold manifold_polygon_circle(const ConvexPolygon& p, const Xform& xa,
         normal = p.normals[face];
         point = 0.5 * (p1 + p2);
     } else if (dot(q - p1, p2 - p1) <= 0.0) {
-        if (length_sq(q - p1) > radius * radius)
-            return {};
+        if (length_sq(q - p1) > radius * radius) return {};
         normal = normalized_guarded(q - p1, epsilon);
         point = p1;
     } else if (dot(q - p2, p1 - p2) <= 0.0) {
-        if (length_sq(q - p2) > radius * radius)
-            return {};
+        if (length_sq(q - p2) > radius * radius) return {};
         normal = normalized_guarded(q - p2, epsilon);
         point = p2;
     } else {
         const Vec2 m = 0.5 * (p1 + p2);
-        if (dot(q - m, p.normals[face]) > radius)
-            return {};
+        if (dot(q - m, p.normals[face]) > radius) return {};
         normal = p.normals[face];
         point = m;
     }
     return one_point(ManifoldType::face_a, normal, point, c.centre, {});
 }
 
-ContactManifold manifold_edge_circle(const EdgeShape& edge, const Xform& xa, const CircleShape& c, const Xform& xb)
-{
+ContactManifold manifold_edge_circle(const EdgeShape& edge, const Xform& xa, const CircleShape& c, const Xform& xb) {
     const Vec2 q = apply_inverse(xa, apply(xb, c.centre));
     const Vec2 p1 = edge.p1;
     const Vec2 p2 = edge.p2;
@@ -162,58 +141,44 @@ ContactManifold manifold_edge_circle(const EdgeShape& edge, const Xform& xa, con
     const double w = dot(q - p1, e);
 
     if (w <= 0.0) {
-        if (length_sq(q - p1) > r2)
-            return {};
-        if (edge.has_p0 && dot(p1 - edge.p0, p1 - q) > 0.0)
-            return {};
+        if (length_sq(q - p1) > r2) return {};
+        if (edge.has_p0 && dot(p1 - edge.p0, p1 - q) > 0.0) return {};
         return one_point(ManifoldType::circles, {}, p1, c.centre, make_id(0, 0, feature_vertex, feature_vertex));
     }
     if (u <= 0.0) {
-        if (length_sq(q - p2) > r2)
-            return {};
-        if (edge.has_p3 && dot(edge.p3 - p2, q - p2) > 0.0)
-            return {};
+        if (length_sq(q - p2) > r2) return {};
+        if (edge.has_p3 && dot(edge.p3 - p2, q - p2) > 0.0) return {};
         return one_point(ManifoldType::circles, {}, p2, c.centre, make_id(1, 0, feature_vertex, feature_vertex));
     }
     const Vec2 proj = (1.0 / dot(e, e)) * (u * p1 + w * p2);
-    if (length_sq(q - proj) > r2)
-        return {};
+    if (length_sq(q - proj) > r2) return {};
     Vec2 n{-e.y, e.x};
-    if (dot(n, q - p1) < 0.0)
-        n = -n;
+    if (dot(n, q - p1) < 0.0) n = -n;
     n = normalized_guarded(n, epsilon);
     return one_point(ManifoldType::face_a, n, p1, c.centre, make_id(0, 0, feature_face, feature_vertex));
 }
 
-FaceSeparation max_face_separation(const ConvexPolygon& p1, const Xform& x1, const ConvexPolygon& p2,
-                                   const Xform& x2)
-{
+FaceSeparation max_face_separation(const ConvexPolygon& p1, const Xform& x1, const ConvexPolygon& p2, const Xform& x2) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     FaceSeparation best{-inf, 0};
     std::vector<Vec2> world2(p2.vertices.size());
-    for (std::size_t j = 0; j < world2.size(); ++j)
-        world2[j] = apply(x2, p2.vertices[j]);
+    for (std::size_t j = 0; j < world2.size(); ++j) world2[j] = apply(x2, p2.vertices[j]);
     for (std::size_t i = 0; i < p1.vertices.size(); ++i) {
         const Vec2 n = rotate(x1, p1.normals[i]);
         const Vec2 v = apply(x1, p1.vertices[i]);
         double s = inf;
-        for (const Vec2& w : world2)
-            s = std::min(s, dot(n, w - v));
-        if (s > best.separation)
-            best = {s, int(i)};
+        for (const Vec2& w : world2) s = std::min(s, dot(n, w - v));
+        if (s > best.separation) best = {s, int(i)};
     }
     return best;
 }
 
-ClipResult clip_to_side_plane(const ClipVertex& a, const ClipVertex& b, Vec2 normal, double offset, int cut_index)
-{
+ClipResult clip_to_side_plane(const ClipVertex& a, const ClipVertex& b, Vec2 normal, double offset, int cut_index) {
     ClipResult out;
     const double da = dot(normal, a.point) - offset;
     const double db = dot(normal, b.point) - offset;
-    if (da <= 0.0)
-        out.v[out.count++] = a;
-    if (db <= 0.0)
-        out.v[out.count++] = b;
+    if (da <= 0.0) out.v[out.count++] = a;
+    if (db <= 0.0) out.v[out.count++] = b;
     if (da * db < 0.0) {
         const double t = da / (da - db);
         out.v[out.count].point = a.point + t * (b.point - a.point);
@@ -224,17 +189,13 @@ ClipResult clip_to_side_plane(const ClipVertex& a, const ClipVertex& b, Vec2 nor
 }
 
 ContactManifold manifold_polygon_polygon(const ConvexPolygon& a, const Xform& xa, const ConvexPolygon& b,
-                                         const Xform& xb)
-{
-    if (!polygon_usable(a) || !polygon_usable(b))
-        return {};
+                                         const Xform& xb) {
+    if (!polygon_usable(a) || !polygon_usable(b)) return {};
     const double radius = a.radius + b.radius;
     const FaceSeparation sep_a = max_face_separation(a, xa, b, xb);
-    if (sep_a.separation > radius)
-        return {};
+    if (sep_a.separation > radius) return {};
     const FaceSeparation sep_b = max_face_separation(b, xb, a, xa);
-    if (sep_b.separation > radius)
-        return {};
+    if (sep_b.separation > radius) return {};
 
     const bool flip = sep_b.separation > sep_a.separation + reference_face_tolerance;
     const ConvexPolygon& poly1 = flip ? b : a;
@@ -265,8 +226,7 @@ ContactManifold manifold_polygon_polygon(const ConvexPolygon& a, const Xform& xa
     const Vec2 k12 = poly1.vertices[face2];
     Vec2 t = k12 - k11;
     const double len = std::hypot(t.x, t.y);
-    if (len == 0.0)
-        return {};
+    if (len == 0.0) return {};
     t = (1.0 / len) * t;
 
     ContactManifold m;
@@ -283,11 +243,9 @@ ContactManifold manifold_polygon_polygon(const ConvexPolygon& a, const Xform& xa
     const double side2 = dot(tw, w12) + radius;
 
     const ClipResult c1 = clip_to_side_plane(incident1, incident2, -tw, side1, face);
-    if (c1.count < 2)
-        return {};
+    if (c1.count < 2) return {};
     const ClipResult c2 = clip_to_side_plane(c1.v[0], c1.v[1], tw, side2, face2);
-    if (c2.count < 2)
-        return {};
+    if (c2.count < 2) return {};
 
     for (int i = 0; i < 2; ++i) {
         const double separation = dot(nw, c2.v[i].point) - front;
@@ -301,11 +259,9 @@ ContactManifold manifold_polygon_polygon(const ConvexPolygon& a, const Xform& xa
 }
 
 ContactManifold manifold_edge_polygon(const EdgeShape& edge, const Xform& xa, const ConvexPolygon& poly,
-                                      const Xform& xb)
-{
+                                      const Xform& xb) {
     const std::size_t n = poly.vertices.size();
-    if (n < 3 || n > std::size_t(max_piece_vertices) || poly.normals.size() != n)
-        return {};
+    if (n < 3 || n > std::size_t(max_piece_vertices) || poly.normals.size() != n) return {};
 
     // Centroid of the polygon in its own frame, carried into the edge's frame.
     Vec2 csum;
@@ -377,10 +333,8 @@ ContactManifold manifold_edge_polygon(const EdgeShape& edge, const Xform& xa, co
     }
 
     double edge_sep = largest_float;
-    for (const Vec2& v : bv)
-        edge_sep = std::min(edge_sep, dot(normal, v - p1));
-    if (edge_sep > edge_polygon_radius)
-        return {};
+    for (const Vec2& v : bv) edge_sep = std::min(edge_sep, dot(normal, v - p1));
+    if (edge_sep > edge_polygon_radius) return {};
 
     double best = -largest_float;
     int best_index = -1;
@@ -388,18 +342,15 @@ ContactManifold manifold_edge_polygon(const EdgeShape& edge, const Xform& xa, co
     for (std::size_t i = 0; i < n; ++i) {
         const Vec2 an = -bn[i];
         const double s = std::min(dot(an, bv[i] - p1), dot(an, bv[i] - p2));
-        if (s > edge_polygon_radius)
-            return {};
+        if (s > edge_polygon_radius) return {};
         const Vec2 limit = dot(an, perp) >= 0.0 ? upper : lower;
-        if (dot(an - limit, normal) < -angular_tolerance)
-            continue;
+        if (dot(an - limit, normal) < -angular_tolerance) continue;
         if (s > best) {
             best = s;
             best_index = int(i);
         }
     }
-    const bool polygon_axis =
-        best_index >= 0 && best > relative_axis_tolerance * edge_sep + absolute_axis_tolerance;
+    const bool polygon_axis = best_index >= 0 && best > relative_axis_tolerance * edge_sep + absolute_axis_tolerance;
 
     ContactManifold m;
     ClipVertex inc1, inc2;
@@ -443,16 +394,13 @@ ContactManifold manifold_edge_polygon(const EdgeShape& edge, const Xform& xa, co
 
     const Vec2 side{rn.y, -rn.x};
     const ClipResult c1 = clip_to_side_plane(inc1, inc2, side, dot(side, ref1), cut1);
-    if (c1.count < 2)
-        return {};
+    if (c1.count < 2) return {};
     const ClipResult c2 = clip_to_side_plane(c1.v[0], c1.v[1], -side, dot(-side, ref2), cut2);
-    if (c2.count < 2)
-        return {};
+    if (c2.count < 2) return {};
 
     for (int k = 0; k < 2; ++k) {
         const Vec2 p = c2.v[k].point;
-        if (dot(rn, p - ref1) > edge_polygon_radius)
-            continue;
+        if (dot(rn, p - ref1) > edge_polygon_radius) continue;
         ManifoldPoint& mp = m.points[m.point_count++];
         if (!polygon_axis) {
             mp.local_point = apply_inverse(xb, apply(xa, p));
@@ -465,8 +413,7 @@ ContactManifold manifold_edge_polygon(const EdgeShape& edge, const Xform& xa, co
     return m;
 }
 
-ContactManifold compute_manifold(const FixturePiece& a, const Xform& xa, const FixturePiece& b, const Xform& xb)
-{
+ContactManifold compute_manifold(const FixturePiece& a, const Xform& xa, const FixturePiece& b, const Xform& xb) {
     auto shape_class = [](const FixturePiece& p) {
         const std::size_t n = p.vertices.size();
         if (n < 1 || n > std::size_t(max_piece_vertices))
@@ -475,22 +422,17 @@ ContactManifold compute_manifold(const FixturePiece& a, const Xform& xa, const F
     };
     auto circle = [](const FixturePiece& p) { return CircleShape{p.vertices[0], p.radius}; };
     auto edge = [](const FixturePiece& p) {
-        return EdgeShape{p.vertices[0], p.vertices[1], p.radius, p.before, p.after, p.has_before != 0,
-                         p.has_after != 0};
+        return EdgeShape{p.vertices[0], p.vertices[1],     p.radius,        p.before,
+                         p.after,       p.has_before != 0, p.has_after != 0};
     };
     const int ca = shape_class(a);
     const int cb = shape_class(b);
-    if (ca == 3 && cb == 1)
-        return manifold_polygon_circle(make_convex_polygon(a), xa, circle(b), xb);
-    if (ca == 3 && cb == 3)
-        return manifold_polygon_polygon(make_convex_polygon(a), xa, make_convex_polygon(b), xb);
-    if (ca == 2 && cb == 1)
-        return manifold_edge_circle(edge(a), xa, circle(b), xb);
-    if (ca == 2 && cb == 3)
-        return manifold_edge_polygon(edge(a), xa, make_convex_polygon(b), xb);
-    if (ca == 1 && cb == 1)
-        return manifold_circle_circle(circle(a), xa, circle(b), xb);
+    if (ca == 3 && cb == 1) return manifold_polygon_circle(make_convex_polygon(a), xa, circle(b), xb);
+    if (ca == 3 && cb == 3) return manifold_polygon_polygon(make_convex_polygon(a), xa, make_convex_polygon(b), xb);
+    if (ca == 2 && cb == 1) return manifold_edge_circle(edge(a), xa, circle(b), xb);
+    if (ca == 2 && cb == 3) return manifold_edge_polygon(edge(a), xa, make_convex_polygon(b), xb);
+    if (ca == 1 && cb == 1) return manifold_circle_circle(circle(a), xa, circle(b), xb);
     throw std::invalid_argument("unsupported/canonically misordered contact");
 }
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

@@ -12,12 +12,12 @@ namespace kerva::cpu {
 struct FixturePiece {
     std::vector<Vec2> vertices;
     double radius = 0.0;
-    Vec2 before; // neighbour vertex before the first vertex
-    Vec2 after;  // neighbour vertex after the last vertex
+    Vec2 before;  // neighbour vertex before the first vertex
+    Vec2 after;   // neighbour vertex after the last vertex
     std::uint8_t has_before = 0;
     std::uint8_t has_after = 0;
 };
 
 inline constexpr int max_piece_vertices = 8;
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

@@ -16,10 +16,7 @@ struct SolverBody {
     double inv_inertia = 0.0;
 };
 
-inline Xform solver_body_transform(const SolverBody& b)
-{
-    return xform_from_centre(b.c, b.a, b.local_centre);
-}
+inline Xform solver_body_transform(const SolverBody& b) { return xform_from_centre(b.c, b.a, b.local_centre); }
 
 // The row of one body in a time-of-impact island.
 struct BodyKinematics {
@@ -34,4 +31,4 @@ struct ContactImpulse {
     double tangent = 0.0;
 };
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

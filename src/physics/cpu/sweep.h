@@ -11,13 +11,11 @@ struct BodySweep {
     Vec2 c;
     double a0 = 0.0;
     double a = 0.0;
-    double alpha0 = 0.0; // fraction of the step already consumed
+    double alpha0 = 0.0;  // fraction of the step already consumed
 
     // Moves the start of the sweep forward to alpha.
-    void advance(double alpha)
-    {
-        if (!(alpha > alpha0))
-            return;
+    void advance(double alpha) {
+        if (!(alpha > alpha0)) return;
         const double beta = (alpha - alpha0) / (1.0 - alpha0);
         c0 += beta * (c - c0);
         a0 += beta * (a - a0);
@@ -27,10 +25,9 @@ struct BodySweep {
 
 enum class SweepEnd { start, end };
 
-inline Xform sweep_transform(const BodySweep& s, SweepEnd which)
-{
+inline Xform sweep_transform(const BodySweep& s, SweepEnd which) {
     return which == SweepEnd::end ? xform_from_centre(s.c, s.a, s.local_centre)
                                   : xform_from_centre(s.c0, s.a0, s.local_centre);
 }
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

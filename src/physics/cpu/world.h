@@ -28,20 +28,20 @@ public:
     std::vector<WorldFixture> fixtures;
     std::vector<WorldContact> contacts;
     std::vector<WorldJoint> joints;
-    std::vector<std::int32_t> joint_list;     // live joints, newest first
-    std::vector<std::int32_t> breakable_joints; // live joints, creation order
+    std::vector<std::int32_t> joint_list;        // live joints, newest first
+    std::vector<std::int32_t> breakable_joints;  // live joints, creation order
     WorldListener on_joint_created;
     WorldListener on_joint_destroyed;
     WorldListener on_body_created;
     WorldListener on_body_destroyed;
     WorldListener on_fixture_destroyed;
-    std::vector<std::int32_t> contact_list; // live contacts, newest first
+    std::vector<std::int32_t> contact_list;  // live contacts, newest first
     BroadPhase broad_phase;
     std::vector<std::int32_t> fixture_free;
     std::vector<std::int32_t> contact_free;
     std::vector<std::int32_t> body_free;
     std::uint8_t locked = 0;
-    std::vector<std::int32_t> body_order; // live bodies, newest first
+    std::vector<std::int32_t> body_order;  // live bodies, newest first
     Vec2 gravity;
     double inv_dt0 = 0.0;
     std::uint8_t warm_starting = 1;
@@ -96,10 +96,9 @@ float scale_break_force(int kind_code, double mass_a, double mass_b, float limit
 // Which break settings a joint exceeds (bit 1 force, 2 separation, 4 angle,
 // 8 outside condition); 0 when its settings are not enabled.
 unsigned joint_break_cause(const JointBreak& settings, Vec2 force, Vec2 anchor_a, Vec2 anchor_b,
-                           double separation_scale, double angle_a, double angle_b, bool outside_flag,
-                           bool condition1, bool condition2);
+                           double separation_scale, double angle_a, double angle_b, bool outside_flag, bool condition1,
+                           bool condition2);
 
-bool toi_candidate(bool enabled, int toi_count, bool sensor_a, bool sensor_b, const WorldBody& a,
-                   const WorldBody& b);
+bool toi_candidate(bool enabled, int toi_count, bool sensor_a, bool sensor_b, const WorldBody& a, const WorldBody& b);
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

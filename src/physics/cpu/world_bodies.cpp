@@ -8,8 +8,7 @@
 
 namespace kerva::cpu {
 
-void WorldBody::advance(double alpha)
-{
+void WorldBody::advance(double alpha) {
     sweep.advance(alpha);
     sweep.c = sweep.c0;
     sweep.a = sweep.a0;
@@ -18,24 +17,17 @@ void WorldBody::advance(double alpha)
 
 namespace {
 
-bool valid_body_type(BodyType type)
-{
-    return std::int32_t(type) >= 0 && std::int32_t(type) <= 2;
-}
+bool valid_body_type(BodyType type) { return std::int32_t(type) >= 0 && std::int32_t(type) <= 2; }
 
-void erase_value(std::vector<std::int32_t>& list, std::int32_t value)
-{
+void erase_value(std::vector<std::int32_t>& list, std::int32_t value) {
     list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
 
-} // namespace
+}  // namespace
 
-int WorldToi::create_body(const BodyDef& def)
-{
-    if (locked)
-        return -1;
-    if (!valid_body_type(def.type))
-        throw std::invalid_argument("invalid body type");
+int WorldToi::create_body(const BodyDef& def) {
+    if (locked) return -1;
+    if (!valid_body_type(def.type)) throw std::invalid_argument("invalid body type");
 
     WorldBody b;
     b.type = def.type;
@@ -66,29 +58,22 @@ int WorldToi::create_body(const BodyDef& def)
     }
     if (body_order.empty()) {
         for (int i = int(bodies.size()) - 1; i >= 0; --i) {
-            if (i != index && bodies[std::size_t(i)].alive)
-                body_order.push_back(i);
+            if (i != index && bodies[std::size_t(i)].alive) body_order.push_back(i);
         }
     }
     body_order.insert(body_order.begin(), index);
-    if (on_body_created)
-        on_body_created(*this, index);
+    if (on_body_created) on_body_created(*this, index);
     return index;
 }
 
-bool WorldToi::destroy_body(int body, const ContactListeners& listeners)
-{
-    if (locked || !bodies.at(std::size_t(body)).alive)
-        return false;
-    if (on_body_destroyed)
-        on_body_destroyed(*this, body);
-    for (const int j : std::vector<std::int32_t>(bodies[std::size_t(body)].joint_list))
-        destroy_joint(j);
+bool WorldToi::destroy_body(int body, const ContactListeners& listeners) {
+    if (locked || !bodies.at(std::size_t(body)).alive) return false;
+    if (on_body_destroyed) on_body_destroyed(*this, body);
+    for (const int j : std::vector<std::int32_t>(bodies[std::size_t(body)].joint_list)) destroy_joint(j);
     for (const int c : std::vector<std::int32_t>(bodies[std::size_t(body)].contact_list))
         destroy_contact_if_alive(*this, c, listeners);
     for (const int f : std::vector<std::int32_t>(bodies[std::size_t(body)].fixture_list)) {
-        if (on_fixture_destroyed)
-            on_fixture_destroyed(*this, f);
+        if (on_fixture_destroyed) on_fixture_destroyed(*this, f);
         destroy_proxies(f);
         WorldFixture& fx = fixtures[std::size_t(f)];
         fx.alive = 0;
@@ -108,15 +93,11 @@ bool WorldToi::destroy_body(int body, const ContactListeners& listeners)
     return true;
 }
 
-bool WorldToi::set_body_type(int body, BodyType type, const ContactListeners& listeners)
-{
-    if (locked)
-        return false;
+bool WorldToi::set_body_type(int body, BodyType type, const ContactListeners& listeners) {
+    if (locked) return false;
     WorldBody& b = bodies.at(std::size_t(body));
-    if (!valid_body_type(type) || !b.alive)
-        throw std::invalid_argument("invalid body type mutation");
-    if (b.type == type)
-        return true;
+    if (!valid_body_type(type) || !b.alive) throw std::invalid_argument("invalid body type mutation");
+    if (b.type == type) return true;
     b.type = type;
     reset_mass_data(body);
     if (type == BodyType::static_body) {
@@ -125,25 +106,20 @@ bool WorldToi::set_body_type(int body, BodyType type, const ContactListeners& li
         b.sweep.c0 = b.sweep.c;
         b.sweep.a0 = b.sweep.a;
         const Xform start = sweep_transform(b.sweep, SweepEnd::start);
-        for (const int f : b.fixture_list)
-            synchronize_fixture(f, start, b.transform);
+        for (const int f : b.fixture_list) synchronize_fixture(f, start, b.transform);
     }
     set_awake(body, true);
     b.force = {};
     b.torque = 0.0;
-    for (const int c : std::vector<std::int32_t>(b.contact_list))
-        destroy_contact_if_alive(*this, c, listeners);
+    for (const int c : std::vector<std::int32_t>(b.contact_list)) destroy_contact_if_alive(*this, c, listeners);
     for (const int f : b.fixture_list) {
-        for (const int p : fixtures[std::size_t(f)].proxies)
-            broad_phase.touch_proxy(p);
+        for (const int p : fixtures[std::size_t(f)].proxies) broad_phase.touch_proxy(p);
     }
     return true;
 }
 
-bool WorldToi::set_transform(int body, double x, double y, double angle)
-{
-    if (locked)
-        return false;
+bool WorldToi::set_transform(int body, double x, double y, double angle) {
+    if (locked) return false;
     WorldBody& b = bodies.at(std::size_t(body));
     b.transform.x = x;
     b.transform.y = y;
@@ -152,13 +128,11 @@ bool WorldToi::set_transform(int body, double x, double y, double angle)
     b.sweep.c = apply(b.transform, b.sweep.local_centre);
     b.sweep.c0 = b.sweep.c;
     b.sweep.a0 = b.sweep.a = angle;
-    for (const int f : b.fixture_list)
-        synchronize_fixture(f, b.transform, b.transform);
+    for (const int f : b.fixture_list) synchronize_fixture(f, b.transform, b.transform);
     return true;
 }
 
-void WorldToi::set_awake(int body, bool awake)
-{
+void WorldToi::set_awake(int body, bool awake) {
     WorldBody& b = bodies.at(std::size_t(body));
     if (awake) {
         b.wake();
@@ -172,25 +146,20 @@ void WorldToi::set_awake(int body, bool awake)
     b.torque = 0.0;
 }
 
-void WorldToi::set_body_active(int body, bool active, const EndContactHandler& end_contact)
-{
+void WorldToi::set_body_active(int body, bool active, const EndContactHandler& end_contact) {
     WorldBody& b = bodies.at(std::size_t(body));
-    if (bool(b.active) == active)
-        return;
+    if (bool(b.active) == active) return;
     if (!active && !b.contact_list.empty() && !end_contact)
         throw std::invalid_argument("deactivation requires end-contact handler");
     b.active = active ? 1 : 0;
     if (active) {
-        for (const int f : b.fixture_list)
-            create_proxies(f);
+        for (const int f : b.fixture_list) create_proxies(f);
         return;
     }
-    for (const int f : b.fixture_list)
-        destroy_proxies(f);
+    for (const int f : b.fixture_list) destroy_proxies(f);
     for (const int c : std::vector<std::int32_t>(b.contact_list)) {
         WorldContact& ct = contacts[std::size_t(c)];
-        if (ct.touching)
-            end_contact(*this, c);
+        if (ct.touching) end_contact(*this, c);
         unlink_contact(*this, c);
         ct.alive = 0;
         contact_free.push_back(c);
@@ -198,29 +167,24 @@ void WorldToi::set_body_active(int body, bool active, const EndContactHandler& e
     bodies[std::size_t(body)].contact_list.clear();
 }
 
-bool WorldToi::reset_mass_data(int body)
-{
+bool WorldToi::reset_mass_data(int body) {
     WorldBody& b = bodies.at(std::size_t(body));
     std::vector<MassRow> rows;
     for (const int f : b.fixture_list) {
         const WorldFixture& fx = fixtures[std::size_t(f)];
-        if (!fx.alive || fx.density == 0.0)
-            continue;
-        for (const FixturePiece& p : fx.pieces)
-            rows.push_back(piece_mass_row(p, fx.density));
+        if (!fx.alive || fx.density == 0.0) continue;
+        for (const FixturePiece& p : fx.pieces) rows.push_back(piece_mass_row(p, fx.density));
     }
     const CombinedMass m = combine_mass_data(rows, b.type, b.fixed_rotation != 0, b.transform, b.sweep.c,
                                              b.linear_velocity, b.angular_velocity);
-    if (!m.ok)
-        return false;
+    if (!m.ok) return false;
     b.inv_mass = m.inv_mass;
     b.inv_inertia = m.inv_inertia;
     b.sweep.local_centre = m.local_centre;
     b.sweep.c = b.sweep.c0 = m.centre;
     b.linear_velocity = m.velocity;
-    if (b.type != BodyType::dynamic)
-        b.sweep.a0 = b.sweep.a;
+    if (b.type != BodyType::dynamic) b.sweep.a0 = b.sweep.a;
     return true;
 }
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

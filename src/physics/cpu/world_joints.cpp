@@ -9,20 +9,15 @@
 namespace kerva::cpu {
 namespace {
 
-void erase_value(std::vector<std::int32_t>& list, std::int32_t value)
-{
+void erase_value(std::vector<std::int32_t>& list, std::int32_t value) {
     list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
 
-bool body_in_table(const WorldToi& w, int body)
-{
-    return body >= 0 && std::size_t(body) < w.bodies.size();
-}
+bool body_in_table(const WorldToi& w, int body) { return body >= 0 && std::size_t(body) < w.bodies.size(); }
 
-} // namespace
+}  // namespace
 
-void WorldToi::flag_joined_contacts_for_refilter(const WorldJoint& joint)
-{
+void WorldToi::flag_joined_contacts_for_refilter(const WorldJoint& joint) {
     for (const int c : bodies[std::size_t(joint.def.body_b)].contact_list) {
         WorldContact& ct = contacts[std::size_t(c)];
         if (fixtures[std::size_t(ct.fixture_a)].body == joint.def.body_a ||
@@ -31,15 +26,12 @@ void WorldToi::flag_joined_contacts_for_refilter(const WorldJoint& joint)
     }
 }
 
-int WorldToi::create_joint(const JointDef& def, bool collide_connected)
-{
-    if (locked)
-        return -1;
+int WorldToi::create_joint(const JointDef& def, bool collide_connected) {
+    if (locked) return -1;
     if (!body_in_table(*this, def.body_a) || !body_in_table(*this, def.body_b) || def.body_a == def.body_b ||
         !bodies[std::size_t(def.body_a)].alive || !bodies[std::size_t(def.body_b)].alive)
         throw std::invalid_argument("invalid joint bodies");
-    if (!valid_joint_kind(def.kind))
-        throw std::invalid_argument("unrecovered joint kind");
+    if (!valid_joint_kind(def.kind)) throw std::invalid_argument("unrecovered joint kind");
     if (def.kind == JointKind::gear && (!body_in_table(*this, def.body_c) || !body_in_table(*this, def.body_d)))
         throw std::invalid_argument("invalid gear support bodies");
 
@@ -50,8 +42,7 @@ int WorldToi::create_joint(const JointDef& def, bool collide_connected)
     joint.def.limit_state = LimitState::inactive;
     if (def.kind == JointKind::slider) {
         const double len = length(def.local_axis_a);
-        if (len >= 1.1920928955078125e-07)
-            joint.def.local_axis_a = (1.0 / len) * def.local_axis_a;
+        if (len >= 1.1920928955078125e-07) joint.def.local_axis_a = (1.0 / len) * def.local_axis_a;
     }
     if (def.kind == JointKind::target)
         joint.def.local_anchor_b = apply_inverse(bodies[std::size_t(def.body_b)].transform, def.target);
@@ -66,19 +57,14 @@ int WorldToi::create_joint(const JointDef& def, bool collide_connected)
         std::vector<std::int32_t>& list = bodies[std::size_t(body)].joint_list;
         list.insert(list.begin(), index);
     }
-    if (!collide_connected)
-        flag_joined_contacts_for_refilter(joints[std::size_t(index)]);
-    if (on_joint_created)
-        on_joint_created(*this, index);
+    if (!collide_connected) flag_joined_contacts_for_refilter(joints[std::size_t(index)]);
+    if (on_joint_created) on_joint_created(*this, index);
     return index;
 }
 
-bool WorldToi::destroy_joint(int joint)
-{
-    if (locked || !joints.at(std::size_t(joint)).alive)
-        return false;
-    if (on_joint_destroyed)
-        on_joint_destroyed(*this, joint);
+bool WorldToi::destroy_joint(int joint) {
+    if (locked || !joints.at(std::size_t(joint)).alive) return false;
+    if (on_joint_destroyed) on_joint_destroyed(*this, joint);
     WorldJoint& j = joints[std::size_t(joint)];
     for (const int body : {j.def.body_a, j.def.body_b}) {
         WorldBody& b = bodies[std::size_t(body)];
@@ -92,58 +78,48 @@ bool WorldToi::destroy_joint(int joint)
         *it = breakable_joints.back();
         breakable_joints.pop_back();
     }
-    if (!j.collide_connected)
-        flag_joined_contacts_for_refilter(j);
+    if (!j.collide_connected) flag_joined_contacts_for_refilter(j);
     return true;
 }
 
-WorldJoint& WorldToi::joint_for_setter(int joint, JointKind kind)
-{
+WorldJoint& WorldToi::joint_for_setter(int joint, JointKind kind) {
     WorldJoint& j = joints.at(std::size_t(joint));
-    if (!j.alive || j.def.kind != kind)
-        throw std::invalid_argument("joint setter type mismatch");
+    if (!j.alive || j.def.kind != kind) throw std::invalid_argument("joint setter type mismatch");
     return j;
 }
 
-void WorldToi::wake_joint_bodies(int joint)
-{
+void WorldToi::wake_joint_bodies(int joint) {
     const WorldJoint& j = joints.at(std::size_t(joint));
     bodies[std::size_t(j.def.body_a)].wake();
     bodies[std::size_t(j.def.body_b)].wake();
 }
 
-void WorldToi::enable_motor(int joint, bool enabled)
-{
+void WorldToi::enable_motor(int joint, bool enabled) {
     WorldJoint& j = joint_for_setter(joint, JointKind::revolute);
     wake_joint_bodies(joint);
     j.def.motor_enabled = enabled ? 1 : 0;
 }
 
-void WorldToi::set_motor_speed(int joint, double speed)
-{
+void WorldToi::set_motor_speed(int joint, double speed) {
     WorldJoint& j = joint_for_setter(joint, JointKind::revolute);
     wake_joint_bodies(joint);
     j.def.motor_speed = speed;
 }
 
-void WorldToi::set_max_motor_torque(int joint, double torque)
-{
+void WorldToi::set_max_motor_torque(int joint, double torque) {
     WorldJoint& j = joint_for_setter(joint, JointKind::revolute);
     wake_joint_bodies(joint);
     j.def.max_motor_torque = torque;
 }
 
-float scale_break_force(int kind_code, double mass_a, double mass_b, float limit)
-{
+float scale_break_force(int kind_code, double mass_a, double mass_b, float limit) {
     const float s = float(mass_a) + float(mass_b);
-    if (kind_code == 11111 || kind_code == 11112)
-        return std::max(200.0f, 400.0f * s) * limit;
+    if (kind_code == 11111 || kind_code == 11112) return std::max(200.0f, 400.0f * s) * limit;
     return 160.0f * s * limit;
 }
 
-float WorldToi::set_joint_break(int joint, int kind_code, float force_limit, float separation_limit,
-                                float angle_limit, bool outside_condition)
-{
+float WorldToi::set_joint_break(int joint, int kind_code, float force_limit, float separation_limit, float angle_limit,
+                                bool outside_condition) {
     WorldJoint& j = joints.at(std::size_t(joint));
     const double mass_a = body_mass(bodies.at(std::size_t(j.def.body_a)));
     const double mass_b = body_mass(bodies.at(std::size_t(j.def.body_b)));
@@ -155,36 +131,28 @@ float WorldToi::set_joint_break(int joint, int kind_code, float force_limit, flo
 }
 
 unsigned joint_break_cause(const JointBreak& settings, Vec2 force, Vec2 anchor_a, Vec2 anchor_b,
-                           double separation_scale, double angle_a, double angle_b, bool outside_flag,
-                           bool condition1, bool condition2)
-{
-    if (!settings.enabled)
-        return 0;
+                           double separation_scale, double angle_a, double angle_b, bool outside_flag, bool condition1,
+                           bool condition2) {
+    if (!settings.enabled) return 0;
     unsigned cause = 0;
-    if (length_sq(force) > double(settings.force_limit * settings.force_limit))
-        cause |= 1;
+    if (length_sq(force) > double(settings.force_limit * settings.force_limit)) cause |= 1;
     if (settings.separation_limit > 0.0f) {
         const float dx = float(anchor_a.x) - float(anchor_b.x);
         const float dy = float(anchor_a.y) - float(anchor_b.y);
         const double d2 = double(dx) * double(dx) + double(dy) * double(dy);
-        if (float(d2 * separation_scale) > settings.separation_limit * settings.separation_limit)
-            cause |= 2;
+        if (float(d2 * separation_scale) > settings.separation_limit * settings.separation_limit) cause |= 2;
     }
     if (settings.angle_limit > 0.0f) {
         const double da = angle_a - angle_b;
         const float limit = settings.angle_limit * 0.017453292f;
-        if (da * da > double(limit * limit))
-            cause |= 4;
+        if (da * da > double(limit * limit)) cause |= 4;
     }
-    if (outside_flag && condition1 && condition2)
-        cause |= 8;
+    if (outside_flag && condition1 && condition2) cause |= 8;
     return cause;
 }
 
-int WorldToi::break_joints(double separation_scale, const ConditionHook& hook)
-{
-    if (locked)
-        return 0;
+int WorldToi::break_joints(double separation_scale, const ConditionHook& hook) {
+    if (locked) return 0;
     int broken = 0;
     std::size_t i = 0;
     while (i < breakable_joints.size()) {
@@ -195,8 +163,7 @@ int WorldToi::break_joints(double separation_scale, const ConditionHook& hook)
             continue;
         }
         JointConditions conditions;
-        if (j.outside_condition && hook)
-            conditions = hook(index);
+        if (j.outside_condition && hook) conditions = hook(index);
         const WorldBody& a = bodies[std::size_t(j.def.body_a)];
         const WorldBody& b = bodies[std::size_t(j.def.body_b)];
         const Vec2 anchor_a = j.def.kind == JointKind::target ? j.def.target : apply(a.transform, j.def.local_anchor_a);
@@ -220,4 +187,4 @@ int WorldToi::break_joints(double separation_scale, const ConditionHook& hook)
     return broken;
 }
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

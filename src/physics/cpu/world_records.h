@@ -44,8 +44,7 @@ struct WorldBody {
     void advance(double alpha);
     void sync_transform() { transform = sweep_transform(sweep, SweepEnd::end); }
     // Wakes a sleeping body; an awake one keeps its sleep time.
-    void wake()
-    {
+    void wake() {
         if (!awake) {
             awake = 1;
             sleep_time = 0.0;
@@ -123,9 +122,9 @@ struct WorldContact {
 
 struct JointBreak {
     std::uint8_t enabled = 0;
-    float force_limit = 0.0f; // already scaled by the masses
+    float force_limit = 0.0f;  // already scaled by the masses
     float separation_limit = 0.0f;
-    float angle_limit = 0.0f; // degrees
+    float angle_limit = 0.0f;  // degrees
 };
 
 struct WorldJoint {
@@ -140,4 +139,4 @@ struct WorldJoint {
     std::uint8_t outside_condition = 0;
 };
 
-} // namespace kerva::cpu
+}  // namespace kerva::cpu

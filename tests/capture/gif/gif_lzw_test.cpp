@@ -88,7 +88,9 @@ TEST(GifLzw, FullTableEmitsPrefixThenClearAtTwelveBits) {
     CodeReader r(encode(seq));
     ASSERT_EQ(r.read(9), 256);
     size_t i = 0;
-    auto width_for = [](int next_code) { return next_code > 2048 ? 12 : next_code > 1024 ? 11 : next_code > 512 ? 10 : 9; };
+    auto width_for = [](int next_code) {
+        return next_code > 2048 ? 12 : next_code > 1024 ? 11 : next_code > 512 ? 10 : 9;
+    };
     // Codes 258..4095 are entered after emissions 0..3837; emission 3838 finds the table full.
     for (; i <= 3838; ++i) ASSERT_EQ(r.read(width_for(258 + int(i))), seq[i]) << i;
     EXPECT_EQ(r.read(12), 256);

@@ -1,5 +1,5 @@
-#include "capture/capture_switches.h"
 #include "capture/gif_meta.h"
+#include "capture/capture_switches.h"
 #include "capture/gif_writer.h"
 #include "capture/hmac_sha256.h"
 #include "capture/sha256.h"
@@ -58,7 +58,8 @@ kr::GifMeta example_meta() {
 // The signed JSON text of the KRPUMETA extension at `at`.
 std::string extension_text(const std::vector<uint8_t>& gif, size_t at) {
     std::string text;
-    for (size_t p = at + 14; p < gif.size() && gif[p] != 0; p += gif[p] + 1) text.append(gif.begin() + long(p + 1), gif.begin() + long(p + 1 + gif[p]));
+    for (size_t p = at + 14; p < gif.size() && gif[p] != 0; p += gif[p] + 1)
+        text.append(gif.begin() + long(p + 1), gif.begin() + long(p + 1 + gif[p]));
     return text;
 }
 
@@ -72,7 +73,8 @@ TEST(GifMeta, Sha256KnownDigests) {
     // Fed in uneven pieces across block boundaries.
     kr::Sha256 h;
     const std::string million(1000000, 'a');
-    for (size_t at = 0; at < million.size(); at += 997) h.update(million.data() + at, std::min<size_t>(997, million.size() - at));
+    for (size_t at = 0; at < million.size(); at += 997)
+        h.update(million.data() + at, std::min<size_t>(997, million.size() - at));
     const auto d = h.finish();
     EXPECT_EQ(kr::hex_lower(d.data(), d.size()), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
     const uint8_t bytes[] = {0x00, 0x0f, 0xa5, 0xff};
@@ -88,7 +90,8 @@ TEST(GifMeta, HmacRfc4231Vectors) {
     const Case cases[] = {
         {std::string(20, '\x0b'), "Hi There", "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7"},
         {"Jefe", "what do ya want for nothing?", "5bdcc146bf60754e6a042426089575c75a003f089d2739839dec58b964ec3843"},
-        {std::string(20, '\xaa'), std::string(50, '\xdd'), "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
+        {std::string(20, '\xaa'), std::string(50, '\xdd'),
+         "773ea91e36800e46854db8ebd09181a72959098b3ef8c122d9635514ced565fe"},
         {key4, std::string(50, '\xcd'), "82558a389a443c0ea4cc819899f2083a85f0faa3e578f8077a2e3ff46729665b"},
         {std::string(20, '\x0c'), "Test With Truncation", "a3b6167473100ee06e0c796c2955552b"},
         {std::string(131, '\xaa'), "Test Using Larger Than Block-Size Key - Hash Key First",
@@ -293,7 +296,7 @@ TEST(GifMeta, SigningKeySetting) {
     EXPECT_NE(problem.find("no signing key"), std::string::npos);
 
     ASSERT_TRUE(kr::store_signing_key(file, kTestKey));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(kr::read_signing_key(nullptr, file, problem), kTestKey);

@@ -59,9 +59,8 @@ struct DecodedGif {
 
 inline DecodedGif decode_gif(const std::filesystem::path& path) {
     int status = 0;
-    const std::string text = run("python3 '" KR_TEST_SOURCE_DIR "/tests/capture/gif/gif_decode.py' '" +
-                                     path.string() + "' 2>&1",
-                                 &status);
+    const std::string text =
+        run("python3 '" KR_TEST_SOURCE_DIR "/tests/capture/gif/gif_decode.py' '" + path.string() + "' 2>&1", &status);
     DecodedGif gif;
     if (status != 0) gif.errors = text;
     std::istringstream lines(text);
@@ -82,7 +81,8 @@ inline DecodedGif decode_gif(const std::filesystem::path& path) {
             std::string hex;
             lines >> f.delay >> local >> hex;
             f.local = local != 0;
-            for (size_t i = 0; i + 1 < hex.size(); i += 2) f.indices.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+            for (size_t i = 0; i + 1 < hex.size(); i += 2)
+                f.indices.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
             gif.frames.push_back(std::move(f));
         } else if (kind == "trailer") {
             gif.trailer = true;

@@ -53,7 +53,8 @@ TEST(GifWriter, LocalPalettesRoundTripThroughDecoder) {
 
     kr::GifWriter writer;
     ASSERT_TRUE(writer.open((dir / "a.gif").string(), w, h, nullptr));
-    for (size_t i = 0; i < frames.size(); ++i) writer.write_frame(rgb_of_indices(palette, frames[i]).data(), delays[i], &palette, 0);
+    for (size_t i = 0; i < frames.size(); ++i)
+        writer.write_frame(rgb_of_indices(palette, frames[i]).data(), delays[i], &palette, 0);
     const uint64_t size = writer.finish();
 
     const auto bytes = read_file(dir / "a.gif");

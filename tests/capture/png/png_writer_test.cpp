@@ -48,19 +48,23 @@ std::vector<std::string> deflate_symbols(const Bytes& zlib) {
         return v;
     };
     EXPECT_EQ(get(3), 3u);  // final block, fixed codes
-    static const int lbase[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27,
+    static const int lbase[] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
     static const int lextra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
     std::vector<std::string> out;
     for (;;) {
         uint32_t c = get_code(7);
         int sym;
-        if (c <= 0x17) sym = int(c) + 256;
+        if (c <= 0x17)
+            sym = int(c) + 256;
         else {
             c = c << 1 | get_code(1);
-            if (c >= 0x30 && c <= 0xBF) sym = int(c - 0x30);
-            else if (c >= 0xC0 && c <= 0xC7) sym = int(c - 0xC0) + 280;
-            else sym = int((c << 1 | get_code(1)) - 0x190) + 144;
+            if (c >= 0x30 && c <= 0xBF)
+                sym = int(c - 0x30);
+            else if (c >= 0xC0 && c <= 0xC7)
+                sym = int(c - 0xC0) + 280;
+            else
+                sym = int((c << 1 | get_code(1)) - 0x190) + 144;
         }
         if (sym == 256) break;
         if (sym < 256) {
@@ -70,7 +74,8 @@ std::vector<std::string> deflate_symbols(const Bytes& zlib) {
         const int li = sym - 257;
         const int len = lbase[li] + int(get(lextra[li]));
         const int dsym = int(get_code(5));
-        const int dist = 1 + (dsym < 4 ? dsym : 0) + (dsym >= 4 ? int((2u + (dsym & 1)) << ((dsym / 2) - 1)) - 1 + int(get(dsym / 2 - 1)) : 0);
+        const int dist = 1 + (dsym < 4 ? dsym : 0) +
+                         (dsym >= 4 ? int((2u + (dsym & 1)) << ((dsym / 2) - 1)) - 1 + int(get(dsym / 2 - 1)) : 0);
         out.push_back("M" + std::to_string(len) + "@" + std::to_string(dist));
     }
     return out;
@@ -110,8 +115,7 @@ TEST_F(PngWriter, StoredBlockSplits) {
 }
 
 TEST_F(PngWriter, MatchesAndSubFilter) {
-    EXPECT_EQ(deflate_symbols(kr::deflate_to_zlib(Bytes(300, 9))),
-              (std::vector<std::string>{"L9", "M258@1", "M41@1"}));
+    EXPECT_EQ(deflate_symbols(kr::deflate_to_zlib(Bytes(300, 9))), (std::vector<std::string>{"L9", "M258@1", "M41@1"}));
     EXPECT_EQ(deflate_symbols(kr::deflate_to_zlib(Bytes(2, 9))), (std::vector<std::string>{"L9", "L9"}));
     const uint8_t row[] = {10, 20, 30, 5, 20, 30};
     ASSERT_TRUE(kr::write_png_rgb(path.string(), row, 2, 1));

@@ -8,8 +8,8 @@ namespace kr {
 namespace {
 
 using Clock = FrameProfiler::Clock;
-using std::chrono::milliseconds;
 using std::chrono::microseconds;
+using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 const Clock::time_point t0 = Clock::time_point{} + std::chrono::hours(100);

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <unistd.h>
 
@@ -66,16 +66,16 @@ const std::string kBlockB =
 TEST(PerfReport, TextReportHasTheAverageTheSlowestAndTheLastFrames) {
     TwoFrames f;
     const std::string text = perf_report_text(f.p, f.p.recent_frames(), "20261215_045959", kHeader, "F10");
-    EXPECT_EQ(text,
-              "kerva_gpu performance report (F10), 20261215_045959\r\n" + kHeader + "\r\n\r\n"
-              "2 frames (0.0 s of frames): average 15.0 ms, worst 20.0 ms\r\n\r\n"
-              "AVERAGE (counts: the last frame)\r\n"
-              "frame     -1    15.0 ms  (waiting for the GPU 0.5, GPU 1.5)\r\n"
-              "    CPU:  submit + present 11.48  window messages 2.50  HUD drawing 1.02\r\n"
-              "    GPU:  cell movement 0.75\r\n"
-              "    counts:  entity slots 4  contacts 1\r\n"
-              "\r\nTHE 25 SLOWEST FRAMES\r\n" + kBlockB + kBlockA +
-              "\r\nTHE LAST 60 FRAMES\r\n" + kBlockA + kBlockB);
+    EXPECT_EQ(text, "kerva_gpu performance report (F10), 20261215_045959\r\n" + kHeader +
+                        "\r\n\r\n"
+                        "2 frames (0.0 s of frames): average 15.0 ms, worst 20.0 ms\r\n\r\n"
+                        "AVERAGE (counts: the last frame)\r\n"
+                        "frame     -1    15.0 ms  (waiting for the GPU 0.5, GPU 1.5)\r\n"
+                        "    CPU:  submit + present 11.48  window messages 2.50  HUD drawing 1.02\r\n"
+                        "    GPU:  cell movement 0.75\r\n"
+                        "    counts:  entity slots 4  contacts 1\r\n"
+                        "\r\nTHE 25 SLOWEST FRAMES\r\n" +
+                        kBlockB + kBlockA + "\r\nTHE LAST 60 FRAMES\r\n" + kBlockA + kBlockB);
 }
 
 TEST(PerfReport, CsvHasOneColumnPerNameAndOneRowPerFrame) {
@@ -141,7 +141,8 @@ TEST_F(PerfReportFiles, EmptyRingGivesHeadersOnly) {
     ASSERT_FALSE(r.path.empty());
     const std::string text = read_file(r.path);
     EXPECT_EQ(text.substr(text.find("\r\n") + 2), kHeader + "\r\n\r\n");
-    EXPECT_EQ(read_file(fs::path(r.path).replace_extension(".csv")), "frame,total_ms,wait_ms,gpu_ms,\"entity slots\"\r\n");
+    EXPECT_EQ(read_file(fs::path(r.path).replace_extension(".csv")),
+              "frame,total_ms,wait_ms,gpu_ms,\"entity slots\"\r\n");
 }
 
 TEST_F(PerfReportFiles, AFolderThatCannotBeMadeIsAnErrorNotAThrow) {

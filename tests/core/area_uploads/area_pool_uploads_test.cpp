@@ -10,8 +10,7 @@
 namespace kr {
 namespace {
 
-std::vector<uint32_t> words_of(GpuBuffer& b)
-{
+std::vector<uint32_t> words_of(GpuBuffer& b) {
     const std::vector<uint8_t> bytes = test::read_back(b);
     std::vector<uint32_t> w(bytes.size() / 4);
     std::memcpy(w.data(), bytes.data(), bytes.size());
@@ -20,8 +19,7 @@ std::vector<uint32_t> words_of(GpuBuffer& b)
 
 // Queued pool uploads land in the buffer of their row at their word offset,
 // over the budget's polls as over one unlimited flush.
-TEST(Streaming, AreaUploadsReachTheirPoolBuffers)
-{
+TEST(Streaming, AreaUploadsReachTheirPoolBuffers) {
     GpuContext& g = test::gpu();
     PoolResidency r(64, 64, 64, 2);
     for (int row = 0; row < kPoolRows; ++row) {
@@ -31,8 +29,7 @@ TEST(Streaming, AreaUploadsReachTheirPoolBuffers)
     }
     const std::vector<uint32_t> plane = {11, 12, 13}, mats = {21, 22}, background = {31};
     std::vector<uint32_t> layers[3];
-    for (int k = 0; k < 3; ++k)
-        layers[k].assign(kSceneChunkWords, 40 + k);
+    for (int k = 0; k < 3; ++k) layers[k].assign(kSceneChunkWords, 40 + k);
     r.begin_pass();
     r.acquire_field("a", plane);
     r.acquire_field("b", plane);
@@ -55,9 +52,8 @@ TEST(Streaming, AreaUploadsReachTheirPoolBuffers)
     EXPECT_EQ(colours[2 * kSceneChunkWords - 1], 41u);
     EXPECT_EQ(words_of(g.areaPool5)[kSceneChunkWords], 42u);
     EXPECT_THROW(area_pool_buffer(g, 6), std::out_of_range);
-    for (int row = 0; row < kPoolRows; ++row)
-        g.destroy_buffer(area_pool_buffer(g, row));
+    for (int row = 0; row < kPoolRows; ++row) g.destroy_buffer(area_pool_buffer(g, row));
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

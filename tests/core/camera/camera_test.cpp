@@ -59,18 +59,14 @@ TEST(Camera, StartsAtTheSpawnWithTheSpawnAtTheWindowCentre) {
 
 struct EaseCase {
     const char* name;
-    double dx, dy;      // target minus camera
-    double fraction;    // of the way moved in one tick
+    double dx, dy;    // target minus camera
+    double fraction;  // of the way moved in one tick
 };
 
 TEST(Camera, EasesFasterTheFartherTheTarget) {
     const std::vector<EaseCase> cases = {
-        {"99 cells", 99, 0, 0.1},
-        {"100 cells", 100, 0, 0.1},
-        {"175 cells", -175, 0, 0.25},
-        {"250 cells", 250, 0, 0.4},
-        {"2000 cells", 2000, 0, 0.4},
-        {"the farther axis sets the pace", 10, -300, 0.4},
+        {"99 cells", 99, 0, 0.1},   {"100 cells", 100, 0, 0.1},   {"175 cells", -175, 0, 0.25},
+        {"250 cells", 250, 0, 0.4}, {"2000 cells", 2000, 0, 0.4}, {"the farther axis sets the pace", 10, -300, 0.4},
     };
     for (const EaseCase& c : cases) {
         Placed p = placed_at(1000, 500);
@@ -212,13 +208,12 @@ TEST(Camera, WhenTheWindowMovesAndTheGridScrolls) {
         {"following", follow, true, 8, 3, 8, 3, true},
         {"no tick due", with(follow, [](CameraInput& i) { i.tick_due = false; }), false, 0, 0, 0, 0, false},
         {"not castprobe", with(follow, [](CameraInput& i) { i.castprobe = false; }), false, 0, 0, 0, 0, false},
-        {"refill moves the view only", with(follow, [](CameraInput& i) { i.refill = true; }), true, 8, 3, 0, 0,
+        {"refill moves the view only", with(follow, [](CameraInput& i) { i.refill = true; }), true, 8, 3, 0, 0, false},
+        {"new-wand dialog holds", with(follow, [](CameraInput& i) { i.wand_dialog_open = true; }), false, 0, 0, 0, 0,
          false},
-        {"new-wand dialog holds", with(follow, [](CameraInput& i) { i.wand_dialog_open = true; }), false, 0, 0, 0,
-         0, false},
         {"free keys at speed 6", free_keys(1, -1), false, 6, -6, 6, -6, true},
-        {"free keys in the background", with(free_keys(1, -1), [](CameraInput& i) { i.foreground = false; }),
-         false, 0, 0, 0, 0, false},
+        {"free keys in the background", with(free_keys(1, -1), [](CameraInput& i) { i.foreground = false; }), false, 0,
+         0, 0, 0, false},
     };
     for (const StepCase& c : cases) {
         Placed p = placed_at(0, 0);
@@ -285,10 +280,8 @@ struct ScheduleText {
 
 TEST(Camera, FreeCameraScheduleText) {
     const std::vector<ScheduleText> cases = {
-        {"100:3:0:50", true, 100, 3, 0, 50},
-        {"7:-2:4", true, 7, -2, 4, kr::kFreeCameraEndless},
-        {"7:1", false, 0, 0, 0, 0},
-        {"", false, 0, 0, 0, 0},
+        {"100:3:0:50", true, 100, 3, 0, 50}, {"7:-2:4", true, 7, -2, 4, kr::kFreeCameraEndless},
+        {"7:1", false, 0, 0, 0, 0},          {"", false, 0, 0, 0, 0},
         {"on", false, 0, 0, 0, 0},
     };
     for (const ScheduleText& c : cases) {

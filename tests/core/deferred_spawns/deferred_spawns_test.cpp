@@ -20,7 +20,7 @@ SpawnEntry at(double x, double y, const std::string& file = "data/e/bat.xml") { 
 class DeferredSpawnsTick : public ::testing::Test {
 protected:
     std::unique_ptr<Wak> wak = test::make_archive({{"data/e/bat.xml", "<Entity name=\"bat\"/>"},
-                                                  {"data/e/shot.xml", "<Entity><ProjectileComponent/></Entity>"}});
+                                                   {"data/e/shot.xml", "<Entity><ProjectileComponent/></Entity>"}});
     EntityRuntime rt{wak.get(), nullptr};
     DeferredSpawns s;
     std::vector<uint32_t> table = test::region_table_marking({{35, 14}, {36, 14}, {38, 14}});
@@ -84,8 +84,8 @@ TEST_F(DeferredSpawnsTick, NearestFirstWithinBudgetInsideTheView) {
     tick.player_y = 100;
     std::vector<SpawnEntry> list;
     for (int i = 0; i < 14; ++i) list.push_back(at(100 + 20 * (13 - i), 100));  // the last is nearest
-    list.push_back(at(8, 100));    // in the tile, in the view's rim
-    list.push_back(at(300, 570));  // below the inner window
+    list.push_back(at(8, 100));                                                 // in the tile, in the view's rim
+    list.push_back(at(300, 570));                                               // below the inner window
     queue_deferred_spawns(s, "a@35,14,35,14", list);
 
     tick.region_changed = true;

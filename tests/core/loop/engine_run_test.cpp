@@ -65,9 +65,9 @@ protected:
 TEST_F(EngineRun, TenFramesWithAPictureAndAReport) {
     const ProgramRun r = run({"--frames", "10", "--shot", "out.png"}, {"KR_PERF_AT=5", "KR_CELLS=10,20"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    for (const char* line : {"data.wak: ", "loaded 30 materials\n", "GPU: llvmpipe", "reactions: ", "material textures: ",
-                             "ran 11 frames at simulation speed x1 in ", "wrote out.png\n",
-                             "KR_CELLS: no cell read-back yet\n"})
+    for (const char* line : {"data.wak: ", "loaded 30 materials\n", "GPU: llvmpipe",
+                             "reactions: ", "material textures: ", "ran 11 frames at simulation speed x1 in ",
+                             "wrote out.png\n", "KR_CELLS: no cell read-back yet\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     // The state line follows the "ran" line directly.
     EXPECT_TRUE(std::regex_search(r.out, std::regex("ran 11 frames[^\n]*\nend of run: frame 10 view -?\\d+ -?\\d+ tod "

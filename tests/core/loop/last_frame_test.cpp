@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "core/diagnostics/cell_dumps.h"
-#include "core/stages/last_frame.h"
 #include "core/recording/render_recording.h"
+#include "core/stages/last_frame.h"
 #include "core/startup/start_entity_ids.h"
 
 namespace {
@@ -27,12 +27,11 @@ TEST(LastFrame, EndsAtTheFrameCountOrTheTimeLimitWithAPicture) {
         bool last;
     };
     const std::vector<Case> cases = {
-        {0, "o.png", 0, false, true},     // the first frame is also the last
-        {100, "", 99, false, false},
-        {100, "", 100, false, true},      // no picture, still the last frame
-        {-1, "o.png", 100, false, false}, // interactive runs never end by count
-        {-1, "o.png", 3, true, true},     // the limit with a picture ends in this frame
-        {-1, "", 3, true, false},         // without one the quit flag ends the run
+        {0, "o.png", 0, false, true},                                   // the first frame is also the last
+        {100, "", 99, false, false},      {100, "", 100, false, true},  // no picture, still the last frame
+        {-1, "o.png", 100, false, false},                               // interactive runs never end by count
+        {-1, "o.png", 3, true, true},                                   // the limit with a picture ends in this frame
+        {-1, "", 3, true, false},                                       // without one the quit flag ends the run
     };
     for (const Case& c : cases) {
         const kr::PictureChoice f = choose(c.frames, c.shot, c.tick, c.time_limit);

@@ -46,7 +46,8 @@ TEST(Present, FramesReachTheWindow) {
     ASSERT_GE(g.images.size(), 2u);
 
     kr::GpuBuffer picture;
-    g.make_buffer(picture, uint64_t(g.extent.width) * g.extent.height * 4, kr::kUseStorage | kr::kUseSrc, kr::kMemDevice);
+    g.make_buffer(picture, uint64_t(g.extent.width) * g.extent.height * 4, kr::kUseStorage | kr::kUseSrc,
+                  kr::kMemDevice);
     kr::Kernel fill = g.load_pipeline(KR_PRESENT_KERNEL, "fill");
     kr::BindingTable table{};
     table[2] = &picture;

@@ -14,8 +14,7 @@
 namespace kr {
 namespace {
 
-void submit_and_wait(GpuContext& g)
-{
+void submit_and_wait(GpuContext& g) {
     KR_VK(vkEndCommandBuffer(g.cmd));
     VkSubmitInfo si{};
     si.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
@@ -29,8 +28,7 @@ void submit_and_wait(GpuContext& g)
 // One simulation frame that takes every optional path the buffers allow,
 // then two renders (a clip capture at half size, then a picture frame),
 // through the Vulkan sink with the real buffer table, under the validation layer.
-TEST(FrameRecordingVulkan, SimulationAndRenderSubmitCleanly)
-{
+TEST(FrameRecordingVulkan, SimulationAndRenderSubmitCleanly) {
     setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     testing::internal::CaptureStdout();
     test::DemoTable& t = test::demo_table();
@@ -111,5 +109,5 @@ TEST(FrameRecordingVulkan, SimulationAndRenderSubmitCleanly)
     test::expect_only_the_deliberate_fault(g);
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

@@ -24,8 +24,7 @@ struct RenderRecording : testing::Test {
     RenderInputs in;
     RenderFrame frame;
 
-    RenderRecording()
-    {
+    RenderRecording() {
         pc.gw = kGridW;
         pc.gh = kGridH;
         pc.ow = 1280;
@@ -38,20 +37,17 @@ struct RenderRecording : testing::Test {
         in.clip_recorder = true;
     }
 
-    RecordingSink record()
-    {
+    RecordingSink record() {
         RecordingSink sink(g);
         record_render(sink, g, pc, in, frame);
         return sink;
     }
-    static bool copies_to(const RecordingSink& s, std::string_view dst)
-    {
+    static bool copies_to(const RecordingSink& s, std::string_view dst) {
         return s.find([&](const Command& c) { return c.kind == Cmd::copy && c.dst == dst; }) >= 0;
     }
 };
 
-TEST_F(RenderRecording, ShotSequenceTicks)
-{
+TEST_F(RenderRecording, ShotSequenceTicks) {
     struct Case {
         const char* seq;
         const char* shot;
@@ -82,8 +78,7 @@ TEST_F(RenderRecording, ShotSequenceTicks)
     EXPECT_FALSE(copies_to(record(), "readback"));
 }
 
-TEST_F(RenderRecording, LastFramePicture)
-{
+TEST_F(RenderRecording, LastFramePicture) {
     EXPECT_TRUE(choose_picture(std::nullopt, "", 50, false, 50, -1).last_frame);
     EXPECT_FALSE(choose_picture(std::nullopt, "", 51, false, 50, -1).last_frame);
     EXPECT_FALSE(choose_picture(std::nullopt, "", std::nullopt, true, 50, -1).last_frame);
@@ -97,8 +92,7 @@ TEST_F(RenderRecording, LastFramePicture)
     EXPECT_FALSE(frame.clip.pending) << "a picture frame captures no clip";
 }
 
-TEST_F(RenderRecording, ClipSizeByWidthIntoTheFirstFreeBuffer)
-{
+TEST_F(RenderRecording, ClipSizeByWidthIntoTheFirstFreeBuffer) {
     struct Case {
         int32_t ow, oh;
         bool half;
@@ -138,19 +132,16 @@ TEST_F(RenderRecording, ClipSizeByWidthIntoTheFirstFreeBuffer)
     }
 }
 
-TEST_F(RenderRecording, AllClipBuffersBusyCapturesNothing)
-{
+TEST_F(RenderRecording, AllClipBuffersBusyCapturesNothing) {
     pc.ow = 2000;
     in.clip_in_use = {true, true, true};
     const RecordingSink sink = record();
     EXPECT_TRUE(sink.dispatches("clip_half").empty());
-    for (const char* b : {"clipBuf0", "clipBuf1", "clipBuf2"})
-        EXPECT_FALSE(copies_to(sink, b)) << b;
+    for (const char* b : {"clipBuf0", "clipBuf1", "clipBuf2"}) EXPECT_FALSE(copies_to(sink, b)) << b;
     EXPECT_FALSE(frame.clip.pending);
 }
 
-TEST_F(RenderRecording, FrameWithoutTickSkipsFogAndClipButPresents)
-{
+TEST_F(RenderRecording, FrameWithoutTickSkipsFogAndClipButPresents) {
     for (bool tick : {true, false}) {
         in.tick_due = tick;
         frame = {};
@@ -175,24 +166,19 @@ TEST_F(RenderRecording, FrameWithoutTickSkipsFogAndClipButPresents)
     EXPECT_TRUE(record().of(Cmd::copy_to_image).empty());
 }
 
-TEST_F(RenderRecording, KernelOrderAndStamps)
-{
+TEST_F(RenderRecording, KernelOrderAndStamps) {
     const RecordingSink sink = record();
-    EXPECT_EQ(sink.kernel_order(),
-              (std::vector<std::string>{"sky_cols", "fog", "glow", "light_cells", "render"}));
+    EXPECT_EQ(sink.kernel_order(), (std::vector<std::string>{"sky_cols", "fog", "glow", "light_cells", "render"}));
     std::vector<int32_t> glow;
-    for (const Command& d : sink.dispatches("glow"))
-        glow.push_back(d.pc.pass_);
+    for (const Command& d : sink.dispatches("glow")) glow.push_back(d.pc.pass_);
     EXPECT_EQ(glow, (std::vector<int32_t>{0, 1, 2}));
     std::vector<uint32_t> stamps;
-    for (const Command& c : sink.of(Cmd::timestamp))
-        stamps.push_back(c.first + (c.pool == StampPool::frame ? 100 : 0));
+    for (const Command& c : sink.of(Cmd::timestamp)) stamps.push_back(c.first + (c.pool == StampPool::frame ? 100 : 0));
     EXPECT_EQ(stamps, (std::vector<uint32_t>{7, 14, 16, 15, 8, 101}));
     EXPECT_EQ(pc.pass_, 0);
 }
 
-TEST_F(RenderRecording, SkyConstants)
-{
+TEST_F(RenderRecording, SkyConstants) {
     in.time_of_day = 3.25;
     in.tick = 120;
     in.flags = 5;
@@ -202,8 +188,7 @@ TEST_F(RenderRecording, SkyConstants)
     const RecordingSink sink = record();
     std::map<uint64_t, std::vector<uint8_t>> sky;
     for (const Command& u : sink.of(Cmd::update))
-        if (u.dst == "sky")
-            sky[u.offset] = u.bytes;
+        if (u.dst == "sky") sky[u.offset] = u.bytes;
     float head[4];
     ASSERT_EQ(sky[0].size(), 16u);
     std::memcpy(head, sky[0].data(), 16);
@@ -231,8 +216,7 @@ TEST_F(RenderRecording, SkyConstants)
         }
 }
 
-TEST_F(RenderRecording, LightingToggledTwiceRestoresTheFlags)
-{
+TEST_F(RenderRecording, LightingToggledTwiceRestoresTheFlags) {
     RenderSwitches s = initial_render_switches(true);
     const uint32_t before = render_flags(s, false, std::nullopt);
     char* text = nullptr;
@@ -249,16 +233,15 @@ TEST_F(RenderRecording, LightingToggledTwiceRestoresTheFlags)
     EXPECT_EQ(render_flags(s, false, std::nullopt), before);
 }
 
-TEST_F(RenderRecording, FogOfWarBit)
-{
+TEST_F(RenderRecording, FogOfWarBit) {
     struct Case {
         bool display_off, free_camera;
         std::optional<bool> removes;
         bool not_drawn;
     };
-    for (const Case& c : {Case{false, false, false, false}, Case{false, false, true, true},
-                          Case{false, false, std::nullopt, false}, Case{false, true, false, true},
-                          Case{true, false, false, true}}) {
+    for (const Case& c :
+         {Case{false, false, false, false}, Case{false, false, true, true}, Case{false, false, std::nullopt, false},
+          Case{false, true, false, true}, Case{true, false, false, true}}) {
         RenderSwitches s;
         s.fog_display_off = c.display_off;
         EXPECT_EQ((render_flags(s, c.free_camera, c.removes) & 4) != 0, c.not_drawn)
@@ -271,17 +254,16 @@ TEST_F(RenderRecording, FogOfWarBit)
     EXPECT_EQ(render_flags(all, false, std::nullopt), 1u | 2u | 8u);
 }
 
-TEST_F(RenderRecording, NearestLightsOnly)
-{
+TEST_F(RenderRecording, NearestLightsOnly) {
     // 200 lights on a ring of growing distance from the window centre, shuffled.
     std::vector<LightSource> lights;
     for (uint32_t i = 0; i < 200; ++i)
         lights.push_back({i % 4, 512.0f + 100 + float(i), 288.0f + 10, 20, 1, 0.5f, 0.25f});
     std::shuffle(lights.begin(), lights.end(), std::mt19937(3));
-    lights.push_back({4, 512, 288, 5, 1, 1, 1});       // slot not in use
+    lights.push_back({4, 512, 288, 5, 1, 1, 1});        // slot not in use
     lights.push_back({2, 512 + 800, 288, 5, 1, 1, 1});  // beyond 512 + radius
-    const std::vector<uint8_t> bytes =
-        collect_lights(lights, 4, [](uint32_t slot) { return slot == 3; }, 0, 0);
+    const std::vector<uint8_t> bytes = collect_lights(
+        lights, 4, [](uint32_t slot) { return slot == 3; }, 0, 0);
     uint32_t count;
     std::memcpy(&count, bytes.data(), 4);
     ASSERT_EQ(count, 128u);
@@ -302,5 +284,5 @@ TEST_F(RenderRecording, NearestLightsOnly)
     EXPECT_EQ(count, 5u);
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

@@ -24,8 +24,7 @@ struct SimulationRecording : testing::Test {
     std::vector<PendingUpload> pending;
     GpuWriteContext uploads{&batching, &g, &pending};
 
-    SimulationRecording()
-    {
+    SimulationRecording() {
         g.stagingFrame.size = kStagingFrameBytes;
         pc.gw = kGridW;
         pc.gh = kGridH;
@@ -41,21 +40,16 @@ struct SimulationRecording : testing::Test {
         in.uploads = &uploads;
     }
 
-    RecordingSink record()
-    {
+    RecordingSink record() {
         RecordingSink sink(g);
         record_simulation(sink, g, pc, in, frame);
         return sink;
     }
 };
 
-bool has(const std::vector<std::string>& v, std::string_view s)
-{
-    return std::find(v.begin(), v.end(), s) != v.end();
-}
+bool has(const std::vector<std::string>& v, std::string_view s) { return std::find(v.begin(), v.end(), s) != v.end(); }
 
-TEST_F(SimulationRecording, FrameWithoutTickOnlyDrawsMovesTheWindowAndReadsBack)
-{
+TEST_F(SimulationRecording, FrameWithoutTickOnlyDrawsMovesTheWindowAndReadsBack) {
     in.tick_due = false;
     in.rigid_count = 3;
     in.edit_count = 5;
@@ -68,22 +62,23 @@ TEST_F(SimulationRecording, FrameWithoutTickOnlyDrawsMovesTheWindowAndReadsBack)
     const std::vector<std::string> kernels = sink.kernel_order();
 
     for (const char* k : {"intent", "apply", "react", "burn", "explode_rays", "edits", "ents_prev", "gpu_lua",
-                          "entities", "displace", "vines", "rigid_events", "rigid_solve", "rigid_commit",
-                          "rigid_frame", "rigid_burn", "rigid_raster", "proj_spawn"})
+                          "entities", "displace", "vines", "rigid_events", "rigid_solve", "rigid_commit", "rigid_frame",
+                          "rigid_burn", "rigid_raster", "proj_spawn"})
         EXPECT_FALSE(has(kernels, k)) << k;
     for (const char* k : {"terrain", "paint", "sprites", "projectiles", "fx_hand", "proj_step", "fx_anims",
                           "particle_req", "fx_particles"})
         EXPECT_TRUE(has(kernels, k)) << k;
     for (const char* k : {"projectiles", "fx_hand", "proj_step", "fx_anims", "particle_req", "fx_particles"})
-        for (const Command& d : sink.dispatches(k))
-            EXPECT_EQ(d.pc.pass_, 1) << k;
+        for (const Command& d : sink.dispatches(k)) EXPECT_EQ(d.pc.pass_, 1) << k;
     EXPECT_EQ(sink.dispatches("proj_step").size(), 1u) << "no spawn step without a tick";
 
     std::set<std::pair<std::string, std::string>> copies;
-    for (const Command& c : sink.of(Cmd::copy))
-        copies.insert({c.src, c.dst});
-    for (const auto& pair : {std::pair<std::string, std::string>{"stagingFrame", "cells"}, {"cells", "cellsPrev"},
-                             {"cellsPrev", "strip"}, {"ents", "entRead"}, {"cells", "cellsRead"},
+    for (const Command& c : sink.of(Cmd::copy)) copies.insert({c.src, c.dst});
+    for (const auto& pair : {std::pair<std::string, std::string>{"stagingFrame", "cells"},
+                             {"cells", "cellsPrev"},
+                             {"cellsPrev", "strip"},
+                             {"ents", "entRead"},
+                             {"cells", "cellsRead"},
                              {"ctrl", "ctrlR"}})
         EXPECT_TRUE(copies.count(pair)) << pair.first << " -> " << pair.second;
     EXPECT_FALSE(copies.count({"rigidHost", "rigidBodies"}));
@@ -92,20 +87,17 @@ TEST_F(SimulationRecording, FrameWithoutTickOnlyDrawsMovesTheWindowAndReadsBack)
 }
 
 // Every pass stamp the profiler reads is written with or without a tick.
-TEST_F(SimulationRecording, PassStampsInPlanOrder)
-{
+TEST_F(SimulationRecording, PassStampsInPlanOrder) {
     for (bool tick : {true, false}) {
         in.tick_due = tick;
         std::vector<uint32_t> stamps;
         for (const Command& c : record().of(Cmd::timestamp))
-            if (c.pool == StampPool::pass)
-                stamps.push_back(c.first);
+            if (c.pool == StampPool::pass) stamps.push_back(c.first);
         EXPECT_EQ(stamps, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 9, 10, 11, 12, 13, 17})) << tick;
     }
 }
 
-TEST_F(SimulationRecording, SpeedThreeRunsTwentyFourMovesAndThreeReactionRounds)
-{
+TEST_F(SimulationRecording, SpeedThreeRunsTwentyFourMovesAndThreeReactionRounds) {
     in.speed = 3;
     const RecordingSink sink = record();
     const std::vector<Command> intent = sink.dispatches("intent");
@@ -133,8 +125,7 @@ TEST_F(SimulationRecording, SpeedThreeRunsTwentyFourMovesAndThreeReactionRounds)
 
 // Paint runs before movement and again at the head of each further speed
 // step: the intent dispatch it precedes has these indexes.
-TEST_F(SimulationRecording, PaintRepeatsAtTheStartOfEachFurtherSpeedStep)
-{
+TEST_F(SimulationRecording, PaintRepeatsAtTheStartOfEachFurtherSpeedStep) {
     struct Case {
         int speed;
         int brush;
@@ -147,13 +138,10 @@ TEST_F(SimulationRecording, PaintRepeatsAtTheStartOfEachFurtherSpeedStep)
         int intents = 0;
         bool painted = false;
         for (const Command& cmd : record().cmds) {
-            if (cmd.kind != Cmd::dispatch)
-                continue;
-            if (cmd.kernel == "paint")
-                painted = true;
+            if (cmd.kind != Cmd::dispatch) continue;
+            if (cmd.kernel == "paint") painted = true;
             if (cmd.kernel == "intent") {
-                if (painted)
-                    got.push_back(intents);
+                if (painted) got.push_back(intents);
                 painted = false;
                 ++intents;
             }
@@ -162,21 +150,19 @@ TEST_F(SimulationRecording, PaintRepeatsAtTheStartOfEachFurtherSpeedStep)
     }
 }
 
-TEST_F(SimulationRecording, EditsDispatchOneGroupPerRecordUpTo256)
-{
+TEST_F(SimulationRecording, EditsDispatchOneGroupPerRecordUpTo256) {
     struct Case {
         uint32_t count;
         bool tick;
         std::vector<uint32_t> groups;
     };
-    for (const Case& c : {Case{300, true, {256}}, Case{256, true, {256}}, Case{12, true, {12}},
-                          Case{0, true, {}}, Case{12, false, {}}}) {
+    for (const Case& c : {Case{300, true, {256}}, Case{256, true, {256}}, Case{12, true, {12}}, Case{0, true, {}},
+                          Case{12, false, {}}}) {
         in.edit_count = c.count;
         in.tick_due = c.tick;
         const RecordingSink sink = record();
         std::vector<uint32_t> groups;
-        for (const Command& d : sink.dispatches("explode_rays"))
-            groups.push_back(d.groups.x);
+        for (const Command& d : sink.dispatches("explode_rays")) groups.push_back(d.groups.x);
         EXPECT_EQ(groups, c.groups) << c.count;
         const bool cleared = sink.find([](const Command& f) { return f.kind == Cmd::fill && f.dst == "edits"; }) >= 0;
         EXPECT_EQ(cleared, !c.groups.empty());
@@ -184,8 +170,7 @@ TEST_F(SimulationRecording, EditsDispatchOneGroupPerRecordUpTo256)
     }
 }
 
-TEST_F(SimulationRecording, FarBlockEditsOnlyWithJobsAndResidentBlocks)
-{
+TEST_F(SimulationRecording, FarBlockEditsOnlyWithJobsAndResidentBlocks) {
     in.edit_count = 1;
     for (bool jobs : {false, true}) {
         in.far_jobs = jobs;
@@ -200,8 +185,7 @@ TEST_F(SimulationRecording, FarBlockEditsOnlyWithJobsAndResidentBlocks)
     }
 }
 
-TEST_F(SimulationRecording, ScrollCopiesTheLeavingColumnsThenRows)
-{
+TEST_F(SimulationRecording, ScrollCopiesTheLeavingColumnsThenRows) {
     const std::vector<VkBufferCopy> r = strip_regions(-3, 2);
     ASSERT_EQ(r.size(), 577u);
     for (uint64_t row = 0; row < 576; ++row) {
@@ -218,9 +202,8 @@ TEST_F(SimulationRecording, ScrollCopiesTheLeavingColumnsThenRows)
         std::size_t regions;
         uint64_t first_src, last_src;
     };
-    for (const Case& c : {Case{5, 0, 576, 0, 575 * 4096}, Case{0, -4, 1, 572 * 4096, 572 * 4096},
-                          Case{0, 4, 1, 0, 0}})
-    {
+    for (const Case& c :
+         {Case{5, 0, 576, 0, 575 * 4096}, Case{0, -4, 1, 572 * 4096, 572 * 4096}, Case{0, 4, 1, 0, 0}}) {
         const std::vector<VkBufferCopy> s = strip_regions(c.sx, c.sy);
         ASSERT_EQ(s.size(), c.regions) << c.sx << "," << c.sy;
         EXPECT_EQ(s.front().srcOffset, c.first_src);
@@ -244,8 +227,7 @@ TEST_F(SimulationRecording, ScrollCopiesTheLeavingColumnsThenRows)
     EXPECT_EQ(terrain[0].pc.shift_mode, 1);
 }
 
-TEST_F(SimulationRecording, RegenerationGeneratesWithoutAStripOnce)
-{
+TEST_F(SimulationRecording, RegenerationGeneratesWithoutAStripOnce) {
     frame.regenerate = true;
     pc.shift_x = 4;
     RecordingSink first = record();
@@ -257,24 +239,21 @@ TEST_F(SimulationRecording, RegenerationGeneratesWithoutAStripOnce)
     EXPECT_TRUE(record().dispatches("terrain").empty());
 }
 
-TEST_F(SimulationRecording, TickZeroClearsTheEffectStateBeforeTheEffects)
-{
+TEST_F(SimulationRecording, TickZeroClearsTheEffectStateBeforeTheEffects) {
     for (int32_t tick : {0, 1}) {
         in.tick = tick;
         const RecordingSink sink = record();
         std::set<std::string> cleared;
         const long fx = sink.find([](const Command& c) { return c.kind == Cmd::bind && c.kernel == "fx_hand"; });
         for (long i = 0; i < fx; ++i)
-            if (sink.cmds[i].kind == Cmd::fill && sink.cmds[i].size == VK_WHOLE_SIZE)
-                cleared.insert(sink.cmds[i].dst);
+            if (sink.cmds[i].kind == Cmd::fill && sink.cmds[i].size == VK_WHOLE_SIZE) cleared.insert(sink.cmds[i].dst);
         for (const char* b : {"fxState", "work63", "LuaTasks", "fxCtl", "work39"})
             EXPECT_EQ(cleared.count(b), tick == 0 ? 1u : 0u) << b << " at tick " << tick;
     }
 }
 
 // A full tick with every subsystem present, kernels in recording order.
-TEST_F(SimulationRecording, FullTickKernelOrder)
-{
+TEST_F(SimulationRecording, FullTickKernelOrder) {
     in.rigid_count = 2;
     in.gpu_rigid = true;
     in.gpu_lua = true;
@@ -287,13 +266,15 @@ TEST_F(SimulationRecording, FullTickKernelOrder)
     const RecordingSink sink = record();
     std::vector<std::string> order = sink.kernel_order();
     order.erase(std::unique(order.begin(), order.end()), order.end());
-    EXPECT_EQ(order, (std::vector<std::string>{
-                         "terrain", "explode_rays", "edits", "intent", "apply", "intent", "apply", "intent", "apply",
-                         "intent", "apply", "intent", "apply", "intent", "apply", "intent", "apply", "intent",
-                         "apply", "ents_prev", "gpu_lua", "entities", "displace", "vines", "rigid_events",
-                         "rigid_solve", "rigid_commit", "rigid_solve", "rigid_commit", "rigid_frame", "rigid_burn",
-                         "rigid_raster", "react", "burn", "sprites", "projectiles", "fx_hand", "proj_spawn",
-                         "proj_step", "fx_anims", "particle_req", "fx_particles"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{
+                  "terrain",      "explode_rays", "edits",        "intent",      "apply",        "intent",
+                  "apply",        "intent",       "apply",        "intent",      "apply",        "intent",
+                  "apply",        "intent",       "apply",        "intent",      "apply",        "intent",
+                  "apply",        "ents_prev",    "gpu_lua",      "entities",    "displace",     "vines",
+                  "rigid_events", "rigid_solve",  "rigid_commit", "rigid_solve", "rigid_commit", "rigid_frame",
+                  "rigid_burn",   "rigid_raster", "react",        "burn",        "sprites",      "projectiles",
+                  "fx_hand",      "proj_spawn",   "proj_step",    "fx_anims",    "particle_req", "fx_particles"}));
     EXPECT_EQ(sent, 1);
     const std::vector<Command> far = sink.dispatches("terrain");
     ASSERT_EQ(far.size(), 1u);
@@ -304,12 +285,10 @@ TEST_F(SimulationRecording, FullTickKernelOrder)
     EXPECT_EQ(sink.dispatches("proj_step")[0].pc.pass_, 2);
     EXPECT_EQ(sink.dispatches("proj_step")[1].pc.pass_, 0);
     for (const Command& c : sink.of(Cmd::copy))
-        if (c.dst == "rigidBodies" || c.dst == "rigidHost")
-            EXPECT_EQ(c.size, 2u * 224 + 16);
+        if (c.dst == "rigidBodies" || c.dst == "rigidHost") EXPECT_EQ(c.size, 2u * 224 + 16);
 }
 
-TEST_F(SimulationRecording, ReadBacksFollowTheSwitchesAndTicks)
-{
+TEST_F(SimulationRecording, ReadBacksFollowTheSwitchesAndTicks) {
     struct Case {
         int32_t tick;
         bool lua_read, part_dump;
@@ -324,8 +303,7 @@ TEST_F(SimulationRecording, ReadBacksFollowTheSwitchesAndTicks)
         in.far_readback_slots = slots;
         const RecordingSink sink = record();
         std::map<std::string, Command> to;
-        for (const Command& cp : sink.of(Cmd::copy))
-            to[cp.dst] = cp;
+        for (const Command& cp : sink.of(Cmd::copy)) to[cp.dst] = cp;
         EXPECT_EQ(to["entRead"].size, 10u * 464);
         EXPECT_EQ(to.count("luaRead"), c.lua_read ? 1u : 0u);
         EXPECT_EQ(to["fprojRead"].size, c.fproj);
@@ -343,8 +321,7 @@ TEST_F(SimulationRecording, ReadBacksFollowTheSwitchesAndTicks)
     EXPECT_GE(none.find([](const Command& c) { return c.kind == Cmd::copy && c.dst == "ctrlR"; }), 0);
 }
 
-TEST_F(SimulationRecording, OverlayRegionsGoInOneCopyAndTheQueueEmpties)
-{
+TEST_F(SimulationRecording, OverlayRegionsGoInOneCopyAndTheQueueEmpties) {
     frame.overlay_regions = {{0, 0, 64}, {4096, 4096, 128}};
     const std::vector<Command> copies = record().of(Cmd::copy);
     const auto it = std::find_if(copies.begin(), copies.end(), [](const Command& c) { return c.dst == "overlay"; });
@@ -354,5 +331,5 @@ TEST_F(SimulationRecording, OverlayRegionsGoInOneCopyAndTheQueueEmpties)
     EXPECT_TRUE(frame.overlay_regions.empty());
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

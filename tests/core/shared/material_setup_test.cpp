@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "entities/field_readers.h"
 #include "core/startup/material_gpu_setup.h"
 #include "core/startup/material_lookup.h"
 #include "data/fixtures/final_material_table.h"
 #include "data/fixtures/scratch_archive.h"
 #include "data/material_gpu.h"
 #include "data/material_table.h"
+#include "entities/field_readers.h"
 #include "matgfx/bmp_encoder.h"
 #include "matgfx/png_encoder.h"
 
@@ -77,7 +77,8 @@ TEST(GpuMaterialTables, PalettesFireColoursAndTransitionsInPlace) {
     EXPECT_EQ(words[9 * n + 1024 + 47], 0xFF102030u);
     EXPECT_EQ(words[9 * n + 1072], 0xFF112233u);
     EXPECT_EQ(words[9 * n + 1120 + 35], 0xFF405060u);
-    EXPECT_EQ(std::vector<uint32_t>(words.begin() + long(l.fire_color_index()), words.begin() + long(l.fire_color_index() + 3)),
+    EXPECT_EQ(std::vector<uint32_t>(words.begin() + long(l.fire_color_index()),
+                                    words.begin() + long(l.fire_color_index() + 3)),
               (std::vector<uint32_t>{5, 0, 3}));
     EXPECT_EQ(std::vector<uint32_t>(words.begin() + long(10 * n + 68728), words.begin() + long(10 * n + 68734)),
               transitions);

@@ -17,8 +17,7 @@
 namespace kr {
 namespace {
 
-TEST(TickPasses, TableOrderAndLabels)
-{
+TEST(TickPasses, TableOrderAndLabels) {
     const std::vector<std::pair<std::string, TickPassFn>> expected = {
         {"game logic (other)", entity_frame_pass},
         {"game logic (other)", region_step_pass},
@@ -34,16 +33,14 @@ TEST(TickPasses, TableOrderAndLabels)
 // What the test passes saw of the entity world's frame number.
 std::vector<std::string> g_seen;
 
-void seen(TickContext& t, const char* name)
-{
+void seen(TickContext& t, const char* name) {
     g_seen.push_back(std::string(name) + " " + std::to_string(t.entities.world->frame_counter));
 }
 void before_pass(TickContext& t) { seen(t, "before"); }
 void after_pass(TickContext& t) { seen(t, "after"); }
 void last_pass(TickContext& t) { seen(t, "last"); }
 
-TEST(TickPasses, AnAddedPassRunsInItsPlace)
-{
+TEST(TickPasses, AnAddedPassRunsInItsPlace) {
     RunOptions options;
     EntityWorldState entities;
     entities.world = std::make_unique<EntityRuntime>(nullptr, nullptr);

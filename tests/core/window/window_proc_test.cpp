@@ -66,50 +66,69 @@ TEST(WindowProc, EventTable) {
     std::vector<WindowEvent> seventy_notches(70, wheel(120));
     std::vector<WindowEvent> down_notches(10, wheel(-120));
     const ProcCase cases[] = {
-        {"F3+C is only the collider request", with(false, false, false, false, true), {key('C')},
+        {"F3+C is only the collider request",
+         with(false, false, false, false, true),
+         {key('C')},
          [](WindowInput& w) { w.collider_request = true; }},
-        {"F3+L is the physics dump, repeats ignored", with(false, false, false, false, true), {key('L', true)},
+        {"F3+L is the physics dump, repeats ignored",
+         with(false, false, false, false, true),
+         {key('L', true)},
          [](WindowInput&) {}},
-        {"F3+L", with(false, false, false, false, true), {key('L')},
+        {"F3+L",
+         with(false, false, false, false, true),
+         {key('L')},
          [](WindowInput& w) { w.physics_dump_request = true; }},
         {"C alone opens the spells panel", kPlain, {key('C')}, [](WindowInput& w) { w.spells_panel_request = true; }},
         {"F3 repeat ignored", kPlain, {key(kr::vk::F3, true)}, [](WindowInput&) {}},
         {"F3", kPlain, {key(kr::vk::F3)}, [](WindowInput& w) { w.physics_debug_request = true; }},
-        {"70 notches stop the brush at 60", kPlain, seventy_notches, [](WindowInput& w) {
+        {"70 notches stop the brush at 60", kPlain, seventy_notches,
+         [](WindowInput& w) {
              w.brush_size = 60;
              w.wheel_steps = -70;
          }},
-        {"the brush stops at 1", kPlain, down_notches, [](WindowInput& w) {
+        {"the brush stops at 1", kPlain, down_notches,
+         [](WindowInput& w) {
              w.brush_size = 1;
              w.wheel_steps = 10;
          }},
-        {"Esc with the editor open goes to the editor", with(false, true, false, false, false), {key(kr::vk::Escape)},
+        {"Esc with the editor open goes to the editor",
+         with(false, true, false, false, false),
+         {key(kr::vk::Escape)},
          [](WindowInput& w) { w.editor_keys = {kr::vk::Escape}; }},
         {"Esc quits", kPlain, {key(kr::vk::Escape)}, [](WindowInput& w) { w.quit = true; }},
-        {"Esc closes an open panel", with(false, false, false, true, false), {key(kr::vk::Escape)},
+        {"Esc closes an open panel",
+         with(false, false, false, true, false),
+         {key(kr::vk::Escape)},
          [](WindowInput& w) { w.panel_close_request = true; }},
-        {"F9 in the editor saves the clip", with(false, true, false, false, false), {key(kr::vk::F9), key('A')},
+        {"F9 in the editor saves the clip",
+         with(false, true, false, false, false),
+         {key(kr::vk::F9), key('A')},
          [](WindowInput& w) {
              w.clip_save_request = true;
              w.editor_keys = {'A'};
          }},
-        {"editor takes the mouse", with(false, true, false, false, false),
+        {"editor takes the mouse",
+         with(false, true, false, false, false),
          {of(WindowEventKind::LeftDown), of(WindowEventKind::RightDown), wheel(-120), wheel(-120), wheel(120)},
          [](WindowInput& w) {
              w.editor_left_clicks = 1;
              w.editor_right_clicks = 1;
              w.editor_wheel = 1;
          }},
-        {"automated runs ignore keys and clicks but follow the mouse", with(true, false, false, false, false),
+        {"automated runs ignore keys and clicks but follow the mouse",
+         with(true, false, false, false, false),
          {key('C'), key(kr::vk::Escape), character('x'), of(WindowEventKind::LeftDown), wheel(120), move(40, 30)},
          [](WindowInput& w) {
              w.mouse_x = 40;
              w.mouse_y = 30;
              w.mouse_moved = true;
          }},
-        {"automated runs still close", with(true, false, false, false, false), {of(WindowEventKind::Close)},
+        {"automated runs still close",
+         with(true, false, false, false, false),
+         {of(WindowEventKind::Close)},
          [](WindowInput& w) { w.quit = true; }},
-        {"text field takes characters and Backspace", with(false, false, true, false, false),
+        {"text field takes characters and Backspace",
+         with(false, false, true, false, false),
          {key('W'), character('w'), key(kr::vk::Back), character('\t'), key(kr::vk::Up), key(kr::vk::OemMinus)},
          [](WindowInput& w) {
              w.text_field_characters = "w";
@@ -117,43 +136,59 @@ TEST(WindowProc, EventTable) {
              w.vertical = -1;
          }},
         {"characters outside the text field are dropped", kPlain, {character('x')}, [](WindowInput&) {}},
-        {"numbers select slots", kPlain, {key('3')}, [](WindowInput& w) {
+        {"numbers select slots",
+         kPlain,
+         {key('3')},
+         [](WindowInput& w) {
              w.number_key_request = true;
              w.number_key_slot = 2;
          }},
         {"9 is no slot", kPlain, {key('9')}, [](WindowInput&) {}},
-        {"plus and minus go on to the axes", kPlain, {key(kr::vk::Add), key(kr::vk::OemMinus), key('D')},
+        {"plus and minus go on to the axes",
+         kPlain,
+         {key(kr::vk::Add), key(kr::vk::OemMinus), key('D')},
          [](WindowInput& w) {
              w.speed_request = -1;
              w.horizontal = 1;
          }},
         {"Tab and I open the inventory", kPlain, {key('I')}, [](WindowInput& w) { w.inventory_request = true; }},
-        {"brackets change the free camera speed", kPlain, {key(kr::vk::OemCloseBracket)},
+        {"brackets change the free camera speed",
+         kPlain,
+         {key(kr::vk::OemCloseBracket)},
          [](WindowInput& w) { w.free_camera_speed_request = 1; }},
-        {"F10 arrives as a system key", kPlain, {[] {
+        {"F10 arrives as a system key",
+         kPlain,
+         {[] {
              WindowEvent e = of(WindowEventKind::SysKeyDown);
              e.key = kr::vk::F10;
              return e;
          }()},
          [](WindowInput& w) { w.perf_report_request = true; }},
-        {"F11 toggles the editor even while it is open", with(false, true, false, false, false), {key(kr::vk::F11)},
+        {"F11 toggles the editor even while it is open",
+         with(false, true, false, false, false),
+         {key(kr::vk::F11)},
          [](WindowInput& w) { w.clip_editor_toggle_request = true; }},
-        {"left button", kPlain, {of(WindowEventKind::LeftDown), of(WindowEventKind::LeftUp), of(WindowEventKind::LeftDown)},
+        {"left button",
+         kPlain,
+         {of(WindowEventKind::LeftDown), of(WindowEventKind::LeftUp), of(WindowEventKind::LeftDown)},
          [](WindowInput& w) {
              w.left_presses = 2;
              w.left_releases = 1;
              w.left_held = true;
          }},
-        {"minimising keeps the client size", kPlain, {[] {
-             WindowEvent e = of(WindowEventKind::Size);
-             e.width = 900;
-             e.height = 500;
-             return e;
-         }(), [] {
-             WindowEvent e = of(WindowEventKind::Size);
-             e.minimized = true;
-             return e;
-         }()},
+        {"minimising keeps the client size",
+         kPlain,
+         {[] {
+              WindowEvent e = of(WindowEventKind::Size);
+              e.width = 900;
+              e.height = 500;
+              return e;
+          }(),
+          [] {
+              WindowEvent e = of(WindowEventKind::Size);
+              e.minimized = true;
+              return e;
+          }()},
          [](WindowInput& w) {
              w.client_width = 900;
              w.client_height = 500;

@@ -20,15 +20,16 @@ TEST(EngineRunWorld, ThirtyFramesShowTheGeneratedWorld) {
     const fs::path scratch = fs::temp_directory_path() / ("kr_world_run_" + std::to_string(getpid()));
     fs::remove_all(scratch);
     fs::create_directories(scratch);
-    const ProgramRun r =
-        run_program({kProgram.string(), kArchive, "--frames", "30", "--shot", "world.png"}, display_environment(scratch), scratch);
+    const ProgramRun r = run_program({kProgram.string(), kArchive, "--frames", "30", "--shot", "world.png"},
+                                     display_environment(scratch), scratch);
     ASSERT_EQ(r.exit_code, 0) << r.err;
 
     std::smatch m;
     const std::string out = r.out;
-    ASSERT_TRUE(std::regex_search(out, m,
-                                  std::regex("world: (\\w+) area \\((-?\\d+),(-?\\d+)\\)-\\((-?\\d+),(-?\\d+)\\), wang "
-                                             "(\\d+)x(\\d+), origin \\((-?\\d+),(-?\\d+)\\), view \\((-?\\d+),(-?\\d+)\\)\n")))
+    ASSERT_TRUE(
+        std::regex_search(out, m,
+                          std::regex("world: (\\w+) area \\((-?\\d+),(-?\\d+)\\)-\\((-?\\d+),(-?\\d+)\\), wang "
+                                     "(\\d+)x(\\d+), origin \\((-?\\d+),(-?\\d+)\\), view \\((-?\\d+),(-?\\d+)\\)\n")))
         << out;
     // The view is the wang map's centre less half the window.
     const int wang_w = std::stoi(m[6]), wang_h = std::stoi(m[7]);
@@ -45,8 +46,10 @@ TEST(EngineRunWorld, ThirtyFramesShowTheGeneratedWorld) {
     size_t dark = 0, sky = 0;
     for (uint32_t px : img.pixels) {
         const uint32_t r8 = px & 0xFF, g8 = (px >> 8) & 0xFF, b8 = (px >> 16) & 0xFF;
-        if (r8 + g8 + b8 < 150) ++dark;
-        else if (b8 > r8 + 60) ++sky;
+        if (r8 + g8 + b8 < 150)
+            ++dark;
+        else if (b8 > r8 + 60)
+            ++sky;
     }
     EXPECT_GT(dark, img.pixels.size() / 20) << "no terrain in the picture";
     EXPECT_GT(sky, img.pixels.size() / 20) << "no sky in the picture";
@@ -62,12 +65,14 @@ TEST(EngineRunWorld, FreeCameraScheduleScrollsTheWindow) {
     fs::create_directories(scratch);
     std::vector<std::string> env = display_environment(scratch);
     env.push_back("KR_FREECAM=2:16:-8:10");
-    const ProgramRun r = run_program({kProgram.string(), kArchive, "--frames", "16", "--shot", "moved.png"}, env, scratch);
+    const ProgramRun r =
+        run_program({kProgram.string(), kArchive, "--frames", "16", "--shot", "moved.png"}, env, scratch);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.out, m, std::regex("world: .*, view \\((-?\\d+),(-?\\d+)\\)\n"))) << r.out;
     const int x0 = std::stoi(m[1]), y0 = std::stoi(m[2]);
-    const std::string end = "end of run: frame 16 view " + std::to_string(x0 + 160) + " " + std::to_string(y0 - 80) + " ";
+    const std::string end =
+        "end of run: frame 16 view " + std::to_string(x0 + 160) + " " + std::to_string(y0 - 80) + " ";
     EXPECT_NE(r.out.find(end), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("wrote moved.png\n"), std::string::npos) << r.out;
     fs::remove_all(scratch);

@@ -34,8 +34,7 @@
 namespace kr {
 namespace {
 
-TEST(FarBlocksStage, RecordingInputsFollowTheStep)
-{
+TEST(FarBlocksStage, RecordingInputsFollowTheStep) {
     std::vector<uint32_t> map(kFarMapWords, 0);
     FarBlocks far;
     far.map = map.data();
@@ -66,34 +65,29 @@ TEST(FarBlocksStage, RecordingInputsFollowTheStep)
     EXPECT_GE(sim.far_new_blocks, 4u);
     ASSERT_EQ(sim.far_stored.size(), 1u);
     EXPECT_EQ(sim.far_stored[0].cells.size(), kFarBlockBytes);
-    EXPECT_EQ(reinterpret_cast<const int32_t*>(sim.far_stored[0].cells.data()),
-              store.chunks[chunk_key(8, -4)].data());
+    EXPECT_EQ(reinterpret_cast<const int32_t*>(sim.far_stored[0].cells.data()), store.chunks[chunk_key(8, -4)].data());
     EXPECT_EQ(sim.far_stored[0].slot, far.stored[0].slot);
     EXPECT_TRUE(sim.far_readback_slots.empty());
 }
 
-TEST(RegionStep, HopSchedule)
-{
+TEST(RegionStep, HopSchedule) {
     struct Case {
         int frame, every;
         bool back;
         std::optional<double> d;
     };
     const Case cases[] = {
-        {0, 10, false, std::nullopt},   // never at frame 0
-        {10, 10, false, 512.0},
-        {15, 10, false, std::nullopt},
-        {20, 10, true, -512.0},         // back and forth: even multiples go left
-        {30, 10, true, 512.0},
-        {40, 0, false, std::nullopt},   // switched off
+        {0, 10, false, std::nullopt},  // never at frame 0
+        {10, 10, false, 512.0},        {15, 10, false, std::nullopt},
+        {20, 10, true, -512.0},                                       // back and forth: even multiples go left
+        {30, 10, true, 512.0},         {40, 0, false, std::nullopt},  // switched off
         {40, -5, false, std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(hop_distance(c.frame, c.every, c.back), c.d) << c.frame << " every " << c.every;
 }
 
-TEST(CameraStage, FollowsThePlayerOnlyOnADueTick)
-{
+TEST(CameraStage, FollowsThePlayerOnlyOnADueTick) {
     ViewState view;
     view.out_w = 1280;
     view.out_h = 720;
@@ -123,8 +117,7 @@ TEST(CameraStage, FollowsThePlayerOnlyOnADueTick)
     EXPECT_EQ(view.camera.render_dx, 0.0) << "automated runs draw no sub-cell offset";
 }
 
-TEST(CameraStage, TeleportKeyHandsTheMouseCellBack)
-{
+TEST(CameraStage, TeleportKeyHandsTheMouseCellBack) {
     ViewState view;
     view.view_x = 100;
     view.view_y = 50;
@@ -149,8 +142,7 @@ TEST(CameraStage, TeleportKeyHandsTheMouseCellBack)
     EXPECT_FALSE(run_free_camera_controls(view, clock, in, options, false));
 }
 
-TEST(WorldStoreStage, TheLeavingStripIsStoredUnlessSwitchedOff)
-{
+TEST(WorldStoreStage, TheLeavingStripIsStoredUnlessSwitchedOff) {
     RunOptions options;
     options.castprobe = true;
     ViewState view;
@@ -165,8 +157,7 @@ TEST(WorldStoreStage, TheLeavingStripIsStoredUnlessSwitchedOff)
     }
 }
 
-TEST(FarBlocksStage, ProjectilesCountOnceTheyWereReadBack)
-{
+TEST(FarBlocksStage, ProjectilesCountOnceTheyWereReadBack) {
     WorldState world;
     std::vector<uint32_t> map(kFarMapWords, 0);
     world.far.map = map.data();
@@ -189,8 +180,7 @@ TEST(FarBlocksStage, ProjectilesCountOnceTheyWereReadBack)
     EXPECT_TRUE(sim.far_jobs);
 }
 
-TEST(RegionStage, AsyncTestAsksForTheTileRightOfTheCurrentOne)
-{
+TEST(RegionStage, AsyncTestAsksForTheTileRightOfTheCurrentOne) {
     test::ScratchArchive wak{test::generator_world_files()};
     RunOptions options;
     options.frames = 100;
@@ -224,8 +214,8 @@ TEST(RegionStage, AsyncTestAsksForTheTileRightOfTheCurrentOne)
 }
 
 struct FrameReads : testing::Test {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("kr_frame_reads_" + std::to_string(::getpid()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kr_frame_reads_" + std::to_string(::getpid()));
     RunOptions options;
     MaterialState materials;
     ReadBacks reads;
@@ -234,8 +224,7 @@ struct FrameReads : testing::Test {
     ViewState view;
     int pictures_read = 0;
 
-    FrameReads()
-    {
+    FrameReads() {
         std::filesystem::create_directories(dir);
         options.frames = 60;
         options.shot = (dir / "end.png").string();
@@ -247,8 +236,7 @@ struct FrameReads : testing::Test {
     }
     ~FrameReads() override { std::filesystem::remove_all(dir); }
 
-    bool finish(std::string& out)
-    {
+    bool finish(std::string& out) {
         const FrameReadSources src{options, materials, reads, profile, nullptr};
         testing::internal::CaptureStdout();
         try {
@@ -265,8 +253,7 @@ struct FrameReads : testing::Test {
     }
 };
 
-TEST_F(FrameReads, OnlyPictureFramesReadThePicture)
-{
+TEST_F(FrameReads, OnlyPictureFramesReadThePicture) {
     std::string out;
     EXPECT_FALSE(finish(out));
     EXPECT_EQ(pictures_read, 0);
@@ -278,8 +265,7 @@ TEST_F(FrameReads, OnlyPictureFramesReadThePicture)
     EXPECT_TRUE(std::filesystem::exists(dir / "end_60.png"));
 }
 
-TEST_F(FrameReads, TheLastFrameWritesTheShotAndTheEndLines)
-{
+TEST_F(FrameReads, TheLastFrameWritesTheShotAndTheEndLines) {
     frame.render.picture.last_frame = true;
     std::string out;
     EXPECT_TRUE(finish(out));

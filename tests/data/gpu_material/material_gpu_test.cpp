@@ -35,7 +35,8 @@ TEST(GpuMaterial, FlagWordKinds) {
         EXPECT_EQ(material_flag_word(t.materials[0]), flags) << attrs;
         EXPECT_EQ(build_material_gpu_table(t)[1], flags) << attrs;
     }
-    MaterialTable t = test::final_material_table("<CellData name=\"s\" cell_type=\"liquid\" liquid_static=\"1\" liquid_sand=\"1\"/>");
+    MaterialTable t =
+        test::final_material_table("<CellData name=\"s\" cell_type=\"liquid\" liquid_static=\"1\" liquid_sand=\"1\"/>");
     EXPECT_EQ(material_flag_word(*t.find("s#loose")), 0x0Au | 0x80 | 0x100);
 }
 
@@ -100,8 +101,8 @@ TEST(GpuMaterial, SharedTexturesAreLoadedOnce) {
     MaterialTextures tex = load_material_textures(archive.wak(), t);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "material textures: 4 files, 4 texels\n");
     EXPECT_EQ(tex.texels, (std::vector<uint32_t>{0, 0xFF010203, 0x80040506, 0xFF0A0B0C}));
-    EXPECT_EQ(tex.index, (std::vector<uint32_t>{1, 2, 1, 0, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 1, 1, 0,
-                                                0, 0, 0, 0}));
+    EXPECT_EQ(tex.index,
+              (std::vector<uint32_t>{1, 2, 1, 0, 1, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 1, 1, 0, 0, 0, 0, 0}));
     EXPECT_EQ(tex.file_count, 4u);
 }
 
@@ -111,7 +112,9 @@ TEST(GpuMaterial, TagBitsAreHandedOutOnceUpTo32) {
         <CellData name="c" tags="[burnable]" />)");
     MaterialTagBits bits;
     std::vector<std::pair<size_t, std::vector<uint32_t>>> writes;
-    bits.attach(&t, [&](size_t at, std::span<const uint32_t> m) { writes.emplace_back(at, std::vector(m.begin(), m.end())); });
+    bits.attach(&t, [&](size_t at, std::span<const uint32_t> m) {
+        writes.emplace_back(at, std::vector(m.begin(), m.end()));
+    });
 
     EXPECT_EQ(bits.bit("[burnable]"), 0);
     EXPECT_EQ(bits.bit("burnable"), 0);

@@ -203,9 +203,9 @@ TEST(MaterialTable, DocumentAssembledFromTheGameAndModFiles) {
         {"mods/broken/materials.xml", test::bytes_of("<Materials><CellData name=\"ghost\"/>")},
         {"mods/inverted/materials.xml", test::bytes_of("</Materials><Materials")},
     });
-    const std::string doc = assemble_material_document(
-        archive.wak(), {"mods/broken/materials.xml", "mods/missing.xml", "mods/inverted/materials.xml",
-                        "mods/m/materials.xml"});
+    const std::string doc =
+        assemble_material_document(archive.wak(), {"mods/broken/materials.xml", "mods/missing.xml",
+                                                   "mods/inverted/materials.xml", "mods/m/materials.xml"});
     EXPECT_EQ(doc,
               "<Materials>\n<CellData name=\"water\" density=\"1\"/>\n"
               "<CellData name=\"water\" density=\"5\"/><CellData name=\"goo\"/></Materials>");

@@ -96,8 +96,8 @@ TEST(ReactionTable, ProbabilityIsScaledRoundedAndClamped) {
     };
     for (const auto& [text, expected] : cases) {
         MaterialTable t = test::final_material_table(std::string("<CellData name=\"a\"/><Reaction input_cell1=\"a\" "
-                                                  "input_cell2=\"a\" probability=\"") +
-                                      text + "\"/>");
+                                                                 "input_cell2=\"a\" probability=\"") +
+                                                     text + "\"/>");
         ReactionTable r = build_reaction_table(t);
         EXPECT_EQ(r.entries[1], expected) << text;
         EXPECT_EQ(r.lookup[1], expected) << text;  // the maximum of material a
@@ -107,15 +107,15 @@ TEST(ReactionTable, ProbabilityIsScaledRoundedAndClamped) {
 TEST(ReactionTable, PairCapOf255Entries) {
     std::string body = "<CellData name=\"water\"/>";
     for (int i = 1; i <= 300; ++i)
-        body += "<Reaction input_cell1=\"water\" input_cell2=\"water\" probability=\"" + std::to_string(i / 100.0) +
-                "\"/>";
+        body +=
+            "<Reaction input_cell1=\"water\" input_cell2=\"water\" probability=\"" + std::to_string(i / 100.0) + "\"/>";
     ReactionTable r = build_reaction_table(test::final_material_table(body));
     EXPECT_EQ(r.reaction_count, 300);
     EXPECT_EQ(r.entry_count, 255);
     EXPECT_EQ(r.entries.size(), 255u * 5);
     EXPECT_EQ(r.lookup[0], 255u);
-    EXPECT_EQ(r.lookup[1], 255u);                 // highest probability among the kept entries
-    EXPECT_EQ(r.entries[254 * 5 + 1], 255u);      // written order kept
+    EXPECT_EQ(r.lookup[1], 255u);             // highest probability among the kept entries
+    EXPECT_EQ(r.entries[254 * 5 + 1], 255u);  // written order kept
 }
 
 TEST(ReactionTable, NoReactionsLeaveOnlyTheCanonicalMap) {

@@ -72,17 +72,54 @@ TEST_F(WakTest, OpeningFaultsAndLimits) {
     const std::string long_path = "data/" + std::string(4091, 'a');  // 4096 bytes
     const OpenCase cases[] = {
         {"count 0", [] { return header(0); }, ""},
-        {"path of 4096 bytes", [&] { auto a = header(1); record(a, 0, 0, long_path); return a; }, ""},
-        {"path of 4097 bytes", [&] { auto a = header(1); record(a, 0, 0, long_path + "x"); return a; },
+        {"path of 4096 bytes",
+         [&] {
+             auto a = header(1);
+             record(a, 0, 0, long_path);
+             return a;
+         },
+         ""},
+        {"path of 4097 bytes",
+         [&] {
+             auto a = header(1);
+             record(a, 0, 0, long_path + "x");
+             return a;
+         },
          "wak: corrupt path length"},
-        {"15-byte header", [] { auto a = header(0); a.pop_back(); return a; }, "wak: truncated header/TOC"},
-        {"record cut in its words", [] { auto a = header(1); kr::append_u32(a, 0); kr::append_u32(a, 0);
-                                          kr::append_u32(a, 0); a.resize(a.size() - 1); return a; },
+        {"15-byte header",
+         [] {
+             auto a = header(0);
+             a.pop_back();
+             return a;
+         },
          "wak: truncated header/TOC"},
-        {"short path", [] { auto a = header(1); kr::append_u32(a, 0); kr::append_u32(a, 0);
-                             kr::append_u32(a, 10); a.push_back('d'); a.push_back('a'); return a; },
+        {"record cut in its words",
+         [] {
+             auto a = header(1);
+             kr::append_u32(a, 0);
+             kr::append_u32(a, 0);
+             kr::append_u32(a, 0);
+             a.resize(a.size() - 1);
+             return a;
+         },
+         "wak: truncated header/TOC"},
+        {"short path",
+         [] {
+             auto a = header(1);
+             kr::append_u32(a, 0);
+             kr::append_u32(a, 0);
+             kr::append_u32(a, 10);
+             a.push_back('d');
+             a.push_back('a');
+             return a;
+         },
          "wak: truncated path"},
-        {"count beyond the file", [] { auto a = header(0xfffffff0u); record(a, 0, 0, "data/x"); return a; },
+        {"count beyond the file",
+         [] {
+             auto a = header(0xfffffff0u);
+             record(a, 0, 0, "data/x");
+             return a;
+         },
          "wak: truncated header/TOC"},
     };
     for (const OpenCase& c : cases) {
@@ -173,20 +210,13 @@ TEST_F(WakTest, LooseFiles) {
         bool found;
         const char* content;
     } cases[] = {
-        {"data/only_loose.txt", true, "loose"},
-        {"data/mixed/case.txt", true, "mixed"},
-        {"DATA/MIXED/CASE.txt", true, "mixed"},
-        {"data/zero.bin", true, ""},
-        {"mods/m/init.lua", true, "init"},
-        {"scripts/x.lua", false, ""},
-        {"data/missing.txt", false, ""},
-        {"mods/m/missing.lua", false, ""},
-        {"data/folder.txt", false, ""},
-        {"data/../../etc/passwd", false, ""},
-        {"data/./only_loose.txt", false, ""},
-        {"data\\only_loose.txt", false, ""},
-        {"data//only_loose.txt", false, ""},
-        {"mods/../data/only_loose.txt", false, ""},
+        {"data/only_loose.txt", true, "loose"}, {"data/mixed/case.txt", true, "mixed"},
+        {"DATA/MIXED/CASE.txt", true, "mixed"}, {"data/zero.bin", true, ""},
+        {"mods/m/init.lua", true, "init"},      {"scripts/x.lua", false, ""},
+        {"data/missing.txt", false, ""},        {"mods/m/missing.lua", false, ""},
+        {"data/folder.txt", false, ""},         {"data/../../etc/passwd", false, ""},
+        {"data/./only_loose.txt", false, ""},   {"data\\only_loose.txt", false, ""},
+        {"data//only_loose.txt", false, ""},    {"mods/../data/only_loose.txt", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -21,8 +21,7 @@
 
 namespace kr::test {
 
-inline const MaterialTable& demo_materials()
-{
+inline const MaterialTable& demo_materials() {
     static const MaterialTable table = [] {
         const std::filesystem::path game = KR_TEST_GAME_DIR;
         Wak wak(game / "data" / "data.wak");
@@ -42,8 +41,7 @@ struct DemoTable {
     std::vector<float> mat_wang;
     CtrlStart ctrl{7, true, 3, 256.0f, 760.0f, 1.5f};
 
-    DemoTable()
-    {
+    DemoTable() {
         g.init_compute(KR_TEST_BIN_DIR, {});
         const MaterialTable& t = demo_materials();
         sizes.materials = t.size();
@@ -52,8 +50,7 @@ struct DemoTable {
         mat_wang = build_mat_wang(t);
     }
 
-    void create()
-    {
+    void create() {
         BufferStartContents start;
         start.mats = mats;
         start.mat_render = mat_render;
@@ -67,8 +64,7 @@ struct DemoTable {
 };
 
 // Made once: the context with its kernels and the table without KR_GPU_LUA_LOG.
-inline DemoTable& demo_table()
-{
+inline DemoTable& demo_table() {
     static const std::unique_ptr<DemoTable> t = [] {
         SwitchGuard no_lua_log(gpu_switches().gpu_lua_log, false);
         auto d = std::make_unique<DemoTable>();
@@ -78,14 +74,12 @@ inline DemoTable& demo_table()
     return *t;
 }
 
-inline std::filesystem::path test_kernel(const std::string& name)
-{
+inline std::filesystem::path test_kernel(const std::string& name) {
     return std::filesystem::path(KR_TEST_KERNEL_DIR) / (name + ".spv");
 }
 
 // One dispatch of a kernel with its simulation set, waited for.
-inline void run_once(GpuContext& g, const Kernel& k)
-{
+inline void run_once(GpuContext& g, const Kernel& k) {
     g.one_shot([&](VkCommandBuffer cb) {
         vkCmdBindPipeline(cb, VK_PIPELINE_BIND_POINT_COMPUTE, k.pipe);
         vkCmdBindDescriptorSets(cb, VK_PIPELINE_BIND_POINT_COMPUTE, k.layout, 0, 1, &k.dset, 0, nullptr);
@@ -96,18 +90,16 @@ inline void run_once(GpuContext& g, const Kernel& k)
 // Ends a test run under the validation layer whose standard output is being
 // captured: one deliberate fault last, so that an empty report means a
 // working layer, and that fault must be the only one reported.
-inline void expect_only_the_deliberate_fault(GpuContext& g)
-{
+inline void expect_only_the_deliberate_fault(GpuContext& g) {
     VkBufferCreateInfo bad{};
     bad.sType = VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO;
     bad.usage = kUseStorage;
     VkBuffer zero = VK_NULL_HANDLE;
-    if (vkCreateBuffer(g.dev, &bad, nullptr, &zero) == VK_SUCCESS)
-        vkDestroyBuffer(g.dev, zero, nullptr);
+    if (vkCreateBuffer(g.dev, &bad, nullptr, &zero) == VK_SUCCESS) vkDestroyBuffer(g.dev, zero, nullptr);
     const std::string text = testing::internal::GetCapturedStdout();
     ASSERT_NE(text.find("VUID-VkBufferCreateInfo-size-00912"), std::string::npos) << text;
     const std::size_t first = text.find("Validation Error");
     EXPECT_EQ(text.find("Validation Error", first + 1), std::string::npos) << text;
 }
 
-} // namespace kr::test
+}  // namespace kr::test

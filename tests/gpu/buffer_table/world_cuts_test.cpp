@@ -10,8 +10,7 @@
 namespace kr {
 namespace {
 
-CutRecord cut(int i)
-{
+CutRecord cut(int i) {
     CutRecord r;
     r.x = 100 + i;
     r.row_begin = 10 * i;
@@ -26,8 +25,7 @@ CutRecord cut(int i)
     return r;
 }
 
-TEST(BufferTableWorldCuts, HeaderWordsOnlyWithTheArenaAndBothMaterials)
-{
+TEST(BufferTableWorldCuts, HeaderWordsOnlyWithTheArenaAndBothMaterials) {
     EXPECT_EQ(world_cuts_header_words(true, 5, 2, -104, 480, 616, 780),
               (std::array<uint32_t, 3>{(5u << 16) | 2u, (480u << 16) | 0xff98u, (780u << 16) | 616u}));
     EXPECT_EQ(world_cuts_header_words(false, 5, 2, 1, 2, 3, 4), (std::array<uint32_t, 3>{}));
@@ -37,8 +35,7 @@ TEST(BufferTableWorldCuts, HeaderWordsOnlyWithTheArenaAndBothMaterials)
 // Under the validation layers: a render submit still using the old buffer is
 // in flight when the 65th cut asks for a regrowth; the rebuilt buffer holds
 // all 65 records for a kernel reading binding 55, and no destroyed buffer is used.
-TEST(BufferTableWorldCuts, RegrowthDoublesAndKernelsSeeTheNewBuffer)
-{
+TEST(BufferTableWorldCuts, RegrowthDoublesAndKernelsSeeTheNewBuffer) {
     // The layer reports on standard output.
     setenv("VK_INSTANCE_LAYERS", "VK_LAYER_KHRONOS_validation", 1);
     testing::internal::CaptureStdout();
@@ -51,8 +48,7 @@ TEST(BufferTableWorldCuts, RegrowthDoublesAndKernelsSeeTheNewBuffer)
     bool batching = false;
     std::vector<PendingUpload> pending;
     GpuWriteContext w{&batching, &g, &pending};
-    for (int i = 0; i < 64; ++i)
-        cuts.append(w, g.worldCuts, cut(i));
+    for (int i = 0; i < 64; ++i) cuts.append(w, g.worldCuts, cut(i));
     EXPECT_FALSE(cuts.regrowth_requested());
 
     // A frame's render reading the old buffer, left in flight on the render fence.
@@ -103,5 +99,5 @@ TEST(BufferTableWorldCuts, RegrowthDoublesAndKernelsSeeTheNewBuffer)
     test::expect_only_the_deliberate_fault(g);
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

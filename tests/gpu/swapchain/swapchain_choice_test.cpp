@@ -19,8 +19,12 @@ TEST(Swapchain, Extent) {
     const struct {
         uint32_t w, h, want_w, want_h;
     } cases[] = {
-        {UINT32_MAX, UINT32_MAX, 1280, 720}, {3000, 2000, 2560, 1440}, {800, 600, 800, 600},
-        {2560, 1440, 2560, 1440},           {100, 50, 100, 50},       {0, 600, 0, 600},
+        {UINT32_MAX, UINT32_MAX, 1280, 720},
+        {3000, 2000, 2560, 1440},
+        {800, 600, 800, 600},
+        {2560, 1440, 2560, 1440},
+        {100, 50, 100, 50},
+        {0, 600, 0, 600},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -38,9 +42,9 @@ TEST(Swapchain, ImageCount) {
 }
 
 TEST(Swapchain, FormatMustBeB8G8R8A8Unorm) {
-    EXPECT_NO_THROW(kr::require_swapchain_format(
-        {{VK_FORMAT_R8G8B8A8_UNORM, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR},
-         {VK_FORMAT_B8G8R8A8_UNORM, VK_COLOR_SPACE_EXTENDED_SRGB_LINEAR_EXT}}));
+    EXPECT_NO_THROW(kr::require_swapchain_format({{VK_FORMAT_R8G8B8A8_UNORM, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR},
+                                                  {VK_FORMAT_B8G8R8A8_UNORM,
+                                                   VK_COLOR_SPACE_EXTENDED_SRGB_LINEAR_EXT}}));
     try {
         kr::require_swapchain_format({{VK_FORMAT_B8G8R8A8_SRGB, VK_COLOR_SPACE_SRGB_NONLINEAR_KHR}});
         FAIL() << "no error";

@@ -12,36 +12,30 @@ namespace {
 
 using namespace testing;
 
-TEST(CpuWorldBroadPhase, TreeHandsOutNodesInOrderAndGrows)
-{
+TEST(CpuWorldBroadPhase, TreeHandsOutNodesInOrderAndGrows) {
     AabbTree t;
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(t.allocate_node(), i);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(t.allocate_node(), i);
     EXPECT_EQ(t.allocate_node(), 16);
     EXPECT_EQ(t.nodes.size(), 32u);
     t.free_node(3);
     EXPECT_EQ(t.allocate_node(), 3);
 }
 
-TEST(CpuWorldBroadPhase, TreeStaysBalancedAndQueriesFindEveryOverlap)
-{
+TEST(CpuWorldBroadPhase, TreeStaysBalancedAndQueriesFindEveryOverlap) {
     AabbTree t;
     std::vector<int> leaves;
-    for (int i = 0; i < 200; ++i)
-        leaves.push_back(t.create_leaf({double(i), 0.0, double(i) + 0.5, 0.5}, i));
+    for (int i = 0; i < 200; ++i) leaves.push_back(t.create_leaf({double(i), 0.0, double(i) + 0.5, 0.5}, i));
     EXPECT_LE(t.nodes[std::size_t(t.root)].height, 12);
     const std::vector<int> hits = t.query({10.2, 0.1, 12.1, 0.2});
     EXPECT_EQ(std::set<int>(hits.begin(), hits.end()), (std::set<int>{10, 11, 12}));
-    for (int i = 0; i < 200; i += 2)
-        t.destroy_leaf(leaves[std::size_t(i)]);
+    for (int i = 0; i < 200; i += 2) t.destroy_leaf(leaves[std::size_t(i)]);
     t.move_leaf(leaves[11], {50.0, 0.0, 50.5, 0.5});
     const std::vector<int> after = t.query({10.2, 0.1, 12.1, 0.2});
     EXPECT_TRUE(after.empty());
-    EXPECT_EQ(t.query({49.9, 0.0, 50.1, 0.1}), std::vector<int>{11}); // leaf 50 is gone
+    EXPECT_EQ(t.query({49.9, 0.0, 50.1, 0.1}), std::vector<int>{11});  // leaf 50 is gone
 }
 
-TEST(CpuWorldBroadPhase, TouchingFatBoxesPairAndRemovedProxiesAreSkipped)
-{
+TEST(CpuWorldBroadPhase, TouchingFatBoxesPairAndRemovedProxiesAreSkipped) {
     WorldToi w;
     // Fat boxes grown by 0.1 + skin: 0.5 + 0.11 on each side, so centres
     // 1.22 apart touch exactly.
@@ -61,8 +55,7 @@ TEST(CpuWorldBroadPhase, TouchingFatBoxesPairAndRemovedProxiesAreSkipped)
     EXPECT_TRUE(w.broad_phase.move_buffer.empty());
 }
 
-TEST(CpuWorldBroadPhase, SynchronisingStretchesFatBoxAheadOfMotion)
-{
+TEST(CpuWorldBroadPhase, SynchronisingStretchesFatBoxAheadOfMotion) {
     WorldToi w;
     const int body = add_box(w, BodyType::dynamic, {0.0, 0.0}, 0.5, 0.5);
     const int f = w.bodies[body].fixture_list[0];
@@ -84,29 +77,23 @@ TEST(CpuWorldBroadPhase, SynchronisingStretchesFatBoxAheadOfMotion)
     EXPECT_DOUBLE_EQ(after.upper_y, before.upper_y);
 }
 
-TEST(CpuWorldBroadPhase, PairSearchIsCappedKeepingTheSmallestPairs)
-{
+TEST(CpuWorldBroadPhase, PairSearchIsCappedKeepingTheSmallestPairs) {
     // 501 long resting proxies crossed by 400 small moved ones that do not
     // overlap each other: 200400 distinct pairs, each found once.
     BroadPhase bp;
     auto add = [&bp](Aabb box, bool moved) {
         const int node = bp.tree.create_leaf(box, -1);
-        if (bp.proxies.size() < std::size_t(node) + 1)
-            bp.proxies.resize(std::size_t(node) + 1);
+        if (bp.proxies.size() < std::size_t(node) + 1) bp.proxies.resize(std::size_t(node) + 1);
         bp.proxies[std::size_t(node)] = {box, 1, 0, 0, node};
-        if (moved)
-            bp.move_buffer.push_back(node);
+        if (moved) bp.move_buffer.push_back(node);
         return node;
     };
     std::vector<int> resting, moving;
-    for (int i = 0; i < 501; ++i)
-        resting.push_back(add({0, 0, 1000, 1}, false));
-    for (int i = 0; i < 400; ++i)
-        moving.push_back(add({2.0 * i, 0, 2.0 * i + 0.5, 1}, true));
+    for (int i = 0; i < 501; ++i) resting.push_back(add({0, 0, 1000, 1}, false));
+    for (int i = 0; i < 400; ++i) moving.push_back(add({2.0 * i, 0, 2.0 * i + 0.5, 1}, true));
     std::vector<std::pair<int, int>> all;
     for (const int m : moving)
-        for (const int r : resting)
-            all.emplace_back(std::min(m, r), std::max(m, r));
+        for (const int r : resting) all.emplace_back(std::min(m, r), std::max(m, r));
     std::sort(all.begin(), all.end());
     ASSERT_EQ(all.size(), 200400u);
     all.resize(pair_cap);
@@ -116,5 +103,5 @@ TEST(CpuWorldBroadPhase, PairSearchIsCappedKeepingTheSmallestPairs)
     EXPECT_TRUE(pairs == all);
 }
 
-} // namespace
-} // namespace kerva::cpu
+}  // namespace
+}  // namespace kerva::cpu

@@ -10,17 +10,16 @@ namespace {
 
 using namespace testing;
 
-TEST(CpuWorldContacts, WhichPairsMayCollide)
-{
+TEST(CpuWorldContacts, WhichPairsMayCollide) {
     struct Case {
         BodyType a;
         BodyType b;
         bool collide;
     };
-    for (const Case c : {Case{BodyType::static_body, BodyType::static_body, false},
-                         Case{BodyType::static_body, BodyType::kinematic, false},
-                         Case{BodyType::kinematic, BodyType::dynamic, true},
-                         Case{BodyType::static_body, BodyType::dynamic, true}}) {
+    for (const Case c :
+         {Case{BodyType::static_body, BodyType::static_body, false},
+          Case{BodyType::static_body, BodyType::kinematic, false}, Case{BodyType::kinematic, BodyType::dynamic, true},
+          Case{BodyType::static_body, BodyType::dynamic, true}}) {
         WorldToi w;
         const int a = add_box(w, c.a, {0, 0}, 0.5, 0.5);
         const int b = add_box(w, c.b, {0.5, 0}, 0.5, 0.5);
@@ -41,8 +40,7 @@ TEST(CpuWorldContacts, WhichPairsMayCollide)
     EXPECT_FALSE(pair_may_collide(w, 0, w.bodies[other].fixture_list[0], veto));
 }
 
-TEST(CpuWorldContacts, FilterGroupsAndMasks)
-{
+TEST(CpuWorldContacts, FilterGroupsAndMasks) {
     struct Case {
         CollisionFilter a;
         CollisionFilter b;
@@ -54,8 +52,7 @@ TEST(CpuWorldContacts, FilterGroupsAndMasks)
         EXPECT_EQ(filters_match(c.a, c.b), c.match);
 }
 
-TEST(CpuWorldContacts, CircleAgainstPolygonIsStoredPolygonFirst)
-{
+TEST(CpuWorldContacts, CircleAgainstPolygonIsStoredPolygonFirst) {
     WorldToi w = game_world();
     const int ball = add_body(w, BodyType::dynamic, {0, -0.6});
     add_fixture(w, ball, circle_piece(0.2));
@@ -76,13 +73,11 @@ TEST(CpuWorldContacts, CircleAgainstPolygonIsStoredPolygonFirst)
     EXPECT_TRUE(edges.contact_list.empty());
 }
 
-TEST(CpuWorldContacts, ImpulsesFollowTheirFeatureIds)
-{
+TEST(CpuWorldContacts, ImpulsesFollowTheirFeatureIds) {
     WorldToi w = game_world();
     add_box(w, BodyType::static_body, {0, 0}, 10.0, 0.5);
     const int box = add_box(w, BodyType::dynamic, {0, -0.99}, 0.5, 0.5);
-    for (int i = 0; i < 30; ++i)
-        w.step(tick, {});
+    for (int i = 0; i < 30; ++i) w.step(tick, {});
     const int ci = w.contact_list[0];
     WorldContact& c = w.contacts[ci];
     ASSERT_EQ(c.manifold.point_count, 2);
@@ -99,8 +94,7 @@ TEST(CpuWorldContacts, ImpulsesFollowTheirFeatureIds)
     EXPECT_EQ(w.contacts[ci].impulses[1].normal, 0.0);
 }
 
-TEST(CpuWorldContacts, SensorsReportTouchingButAreNeverSolved)
-{
+TEST(CpuWorldContacts, SensorsReportTouchingButAreNeverSolved) {
     WorldToi w = game_world();
     const int ground = add_body(w, BodyType::static_body, {0, 0});
     WorldFixture sensor;
@@ -113,25 +107,22 @@ TEST(CpuWorldContacts, SensorsReportTouchingButAreNeverSolved)
     l.touch_begin = [&](WorldToi&, int) { ++begins; };
     l.touch_end = [&](WorldToi&, int) { ++ends; };
     l.pre_solve = [&](WorldToi&, int, const ContactManifold&) { ++pre; };
-    for (int i = 0; i < 120; ++i)
-        w.step(tick, l);
+    for (int i = 0; i < 120; ++i) w.step(tick, l);
     EXPECT_EQ(begins, 1);
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(pre, 0);
-    EXPECT_GT(w.bodies[box].sweep.c.y, 3.0); // fell through
+    EXPECT_GT(w.bodies[box].sweep.c.y, 3.0);  // fell through
 }
 
-TEST(CpuWorldContacts, SleepingBodyContactIsLeftAloneAndDestructionEndsTouching)
-{
+TEST(CpuWorldContacts, SleepingBodyContactIsLeftAloneAndDestructionEndsTouching) {
     WorldToi w = game_world();
     add_box(w, BodyType::static_body, {0, 0}, 10.0, 0.5);
     const int box = add_box(w, BodyType::dynamic, {0, -0.99}, 0.5, 0.5);
-    for (int i = 0; i < 120; ++i)
-        w.step(tick, {});
+    for (int i = 0; i < 120; ++i) w.step(tick, {});
     ASSERT_FALSE(w.bodies[box].awake);
     const int ci = w.contact_list[0];
     const ContactManifold before = w.contacts[ci].manifold;
-    w.bodies[box].transform.y -= 5.0; // not a real move: refresh must not look
+    w.bodies[box].transform.y -= 5.0;  // not a real move: refresh must not look
     w.step(tick, {});
     EXPECT_EQ(w.contacts[ci].manifold.points[0].local_point.x, before.points[0].local_point.x);
     EXPECT_TRUE(w.contacts[ci].touching);
@@ -150,5 +141,5 @@ TEST(CpuWorldContacts, SleepingBodyContactIsLeftAloneAndDestructionEndsTouching)
     EXPECT_TRUE(w.contact_list.empty());
 }
 
-} // namespace
-} // namespace kerva::cpu
+}  // namespace
+}  // namespace kerva::cpu

@@ -21,7 +21,7 @@ using namespace testing;
 struct ErrorCase {
     const char* text;
     std::function<void()> call;
-    bool runtime = false; // std::runtime_error rather than std::invalid_argument
+    bool runtime = false;  // std::runtime_error rather than std::invalid_argument
 };
 
 // A ground box and a dynamic box resting on it, one contact.
@@ -32,8 +32,7 @@ struct Scene {
     Scene() { w.step(tick, {}); }
 };
 
-JointDef joint(JointKind kind, int a, int b)
-{
+JointDef joint(JointKind kind, int a, int b) {
     JointDef d;
     d.kind = kind;
     d.body_a = a;
@@ -41,16 +40,41 @@ JointDef joint(JointKind kind, int a, int b)
     return d;
 }
 
-TEST(CpuWorldErrors, ExactTexts)
-{
+TEST(CpuWorldErrors, ExactTexts) {
     const std::vector<ErrorCase> cases = {
-        {"invalid body type", [] { WorldToi w; BodyDef d; d.type = BodyType(3); w.create_body(d); }},
-        {"invalid body type mutation", [] { Scene s; s.w.set_body_type(s.box, BodyType(7), {}); }},
+        {"invalid body type",
+         [] {
+             WorldToi w;
+             BodyDef d;
+             d.type = BodyType(3);
+             w.create_body(d);
+         }},
         {"invalid body type mutation",
-         [] { Scene s; s.w.destroy_body(s.box, {}); s.w.set_body_type(s.box, BodyType::kinematic, {}); }},
-        {"fixture requires live body", [] { WorldToi w; add_fixture(w, 0, box_piece(1, 1)); }},
-        {"fixture needs geometry", [] { Scene s; s.w.create_fixture(s.box, WorldFixture{}, {}); }},
-        {"deactivation requires end-contact handler", [] { Scene s; s.w.set_body_active(s.box, false, {}); }},
+         [] {
+             Scene s;
+             s.w.set_body_type(s.box, BodyType(7), {});
+         }},
+        {"invalid body type mutation",
+         [] {
+             Scene s;
+             s.w.destroy_body(s.box, {});
+             s.w.set_body_type(s.box, BodyType::kinematic, {});
+         }},
+        {"fixture requires live body",
+         [] {
+             WorldToi w;
+             add_fixture(w, 0, box_piece(1, 1));
+         }},
+        {"fixture needs geometry",
+         [] {
+             Scene s;
+             s.w.create_fixture(s.box, WorldFixture{}, {});
+         }},
+        {"deactivation requires end-contact handler",
+         [] {
+             Scene s;
+             s.w.set_body_active(s.box, false, {});
+         }},
         {"dead proxy",
          [] {
              Scene s;
@@ -60,24 +84,84 @@ TEST(CpuWorldErrors, ExactTexts)
              s.w.broad_phase.touch_proxy(proxy);
          }},
         {"empty proxy geometry", [] { piece_aabb(FixturePiece{}, Xform{}); }},
-        {"proxies already exist", [] { Scene s; s.w.create_proxies(s.w.bodies[s.box].fixture_list[0]); }},
-        {"not a live tree leaf", [] { AabbTree t; t.create_leaf({}, 0); t.create_leaf({}, 1); t.destroy_leaf(2); }},
-        {"not a live tree leaf", [] { AabbTree t; t.move_leaf(3, {}); }},
-        {"world already locked", [] { Scene s; s.w.locked = 1; s.w.step(tick, {}); }},
-        {"unsupported world timestep", [] { Scene s; s.w.step(-1.0, {}); }},
-        {"TOI requires positive finite dt and all world hooks", [] { Scene s; s.w.solve_toi(tick, 6, {}); }},
+        {"proxies already exist",
+         [] {
+             Scene s;
+             s.w.create_proxies(s.w.bodies[s.box].fixture_list[0]);
+         }},
+        {"not a live tree leaf",
+         [] {
+             AabbTree t;
+             t.create_leaf({}, 0);
+             t.create_leaf({}, 1);
+             t.destroy_leaf(2);
+         }},
+        {"not a live tree leaf",
+         [] {
+             AabbTree t;
+             t.move_leaf(3, {});
+         }},
+        {"world already locked",
+         [] {
+             Scene s;
+             s.w.locked = 1;
+             s.w.step(tick, {});
+         }},
+        {"unsupported world timestep",
+         [] {
+             Scene s;
+             s.w.step(-1.0, {});
+         }},
         {"TOI requires positive finite dt and all world hooks",
-         [] { Scene s; s.w.solve_toi(0.0, 6, contact_world_hooks(false, {})); }},
-        {"invalid joint bodies", [] { Scene s; s.w.create_joint(joint(JointKind::weld, s.box, s.box), false); }},
-        {"invalid joint bodies", [] { Scene s; s.w.create_joint(joint(JointKind::weld, s.box, 9), false); }},
+         [] {
+             Scene s;
+             s.w.solve_toi(tick, 6, {});
+         }},
+        {"TOI requires positive finite dt and all world hooks",
+         [] {
+             Scene s;
+             s.w.solve_toi(0.0, 6, contact_world_hooks(false, {}));
+         }},
         {"invalid joint bodies",
-         [] { Scene s; s.w.destroy_body(s.box, {}); s.w.create_joint(joint(JointKind::weld, 0, 1), false); }},
-        {"unrecovered joint kind", [] { Scene s; s.w.create_joint(joint(JointKind(0), 0, 1), false); }},
-        {"unrecovered joint kind", [] { Scene s; s.w.create_joint(joint(JointKind(12), 0, 1), false); }},
+         [] {
+             Scene s;
+             s.w.create_joint(joint(JointKind::weld, s.box, s.box), false);
+         }},
+        {"invalid joint bodies",
+         [] {
+             Scene s;
+             s.w.create_joint(joint(JointKind::weld, s.box, 9), false);
+         }},
+        {"invalid joint bodies",
+         [] {
+             Scene s;
+             s.w.destroy_body(s.box, {});
+             s.w.create_joint(joint(JointKind::weld, 0, 1), false);
+         }},
+        {"unrecovered joint kind",
+         [] {
+             Scene s;
+             s.w.create_joint(joint(JointKind(0), 0, 1), false);
+         }},
+        {"unrecovered joint kind",
+         [] {
+             Scene s;
+             s.w.create_joint(joint(JointKind(12), 0, 1), false);
+         }},
         {"invalid gear support bodies",
-         [] { Scene s; JointDef d = joint(JointKind::gear, 0, 1); d.body_c = -1; d.body_d = 0; s.w.create_joint(d, false); }},
+         [] {
+             Scene s;
+             JointDef d = joint(JointKind::gear, 0, 1);
+             d.body_c = -1;
+             d.body_d = 0;
+             s.w.create_joint(d, false);
+         }},
         {"joint setter type mismatch",
-         [] { Scene s; const int j = s.w.create_joint(joint(JointKind::weld, 0, 1), true); s.w.set_motor_speed(j, 1.0); }},
+         [] {
+             Scene s;
+             const int j = s.w.create_joint(joint(JointKind::weld, 0, 1), true);
+             s.w.set_motor_speed(j, 1.0);
+         }},
         {"joint setter type mismatch",
          [] {
              Scene s;
@@ -94,16 +178,14 @@ TEST(CpuWorldErrors, ExactTexts)
         {"unsupported convex vertex count",
          [] {
              FixturePiece nine;
-             for (int i = 0; i < 9; ++i)
-                 nine.vertices.push_back({std::cos(i * 0.7), std::sin(i * 0.7)});
+             for (int i = 0; i < 9; ++i) nine.vertices.push_back({std::cos(i * 0.7), std::sin(i * 0.7)});
              compute_manifold(nine, Xform{}, box_piece(1, 1), Xform{});
          }},
         {"unsupported convex vertex count",
          [] {
              Scene s;
              FixturePiece nine;
-             for (int i = 0; i < 9; ++i)
-                 nine.vertices.push_back({std::cos(i * 0.7), std::sin(i * 0.7) + 0.5});
+             for (int i = 0; i < 9; ++i) nine.vertices.push_back({std::cos(i * 0.7), std::sin(i * 0.7) + 0.5});
              add_fixture(s.w, s.box, nine, 0.0);
              s.w.step(tick, {});
          }},
@@ -117,7 +199,12 @@ TEST(CpuWorldErrors, ExactTexts)
              build_contact_constraints(bodies, std::span<SolverContact>(&c, 1), 0);
          }},
         {"discrete island force count",
-         [] { Scene s; ToiIsland i; i.bodies = {s.box}; solve_discrete_island(s.w, i, {}, 1, 1.0, 0, {}, 0); }},
+         [] {
+             Scene s;
+             ToiIsland i;
+             i.bodies = {s.box};
+             solve_discrete_island(s.w, i, {}, 1, 1.0, 0, {}, 0);
+         }},
         {"ineligible discrete island contact",
          [] {
              Scene s;
@@ -147,16 +234,27 @@ TEST(CpuWorldErrors, ExactTexts)
              solve_discrete_island(s.w, i, f, 1, 1.0, 0, {}, 0);
          }},
         {"TOI island requires a complete constraint kernel",
-         [] { Scene s; ToiIsland i; i.bodies = {s.box}; solve_contact_toi_island(s.w, i, false, {}); }},
+         [] {
+             Scene s;
+             ToiIsland i;
+             i.bodies = {s.box};
+             solve_contact_toi_island(s.w, i, false, {});
+         }},
         {"distance proxy requires 1..8 vertices",
-         [] { SimplexCache c; compute_distance(DistanceProxy{}, Xform{}, DistanceProxy{{{0, 0}}, 1, 0}, Xform{}, c, true); }},
+         [] {
+             SimplexCache c;
+             compute_distance(DistanceProxy{}, Xform{}, DistanceProxy{{{0, 0}}, 1, 0}, Xform{}, c, true);
+         }},
         {"distance proxy requires 1..8 vertices",
-         [] { BodySweep a, b; compute_toi(DistanceProxy{}, a, DistanceProxy{}, b, 1.0); }},
+         [] {
+             BodySweep a, b;
+             compute_toi(DistanceProxy{}, a, DistanceProxy{}, b, 1.0);
+         }},
         {"stale simplex indices",
          [] {
              SimplexCache c;
              c.count = 1;
-             c.index_a[0] = 1; // equal to the proxy's vertex count
+             c.index_a[0] = 1;  // equal to the proxy's vertex count
              compute_distance(DistanceProxy{{{0, 0}}, 1, 0}, Xform{}, DistanceProxy{{{0, 0}}, 1, 0}, Xform{}, c, true);
          }},
         {"invalid simplex cache",
@@ -166,11 +264,23 @@ TEST(CpuWorldErrors, ExactTexts)
              compute_distance(DistanceProxy{{{0, 0}}, 1, 0}, Xform{}, DistanceProxy{{{0, 0}}, 1, 0}, Xform{}, c, true);
          }},
         {"unknown joint kind",
-         [] { SolverBody b[2]; const JointDef d = joint(JointKind(12), 0, 1); build_joint_constraints(b, std::span(&d, 1)); }},
+         [] {
+             SolverBody b[2];
+             const JointDef d = joint(JointKind(12), 0, 1);
+             build_joint_constraints(b, std::span(&d, 1));
+         }},
         {"invalid joint bodies",
-         [] { SolverBody b[2]; const JointDef d = joint(JointKind::weld, 0, 2); build_joint_constraints(b, std::span(&d, 1)); }},
+         [] {
+             SolverBody b[2];
+             const JointDef d = joint(JointKind::weld, 0, 2);
+             build_joint_constraints(b, std::span(&d, 1));
+         }},
         {"invalid gear support bodies",
-         [] { SolverBody b[2]; const JointDef d = joint(JointKind::gear, 0, 1); build_joint_constraints(b, std::span(&d, 1)); }},
+         [] {
+             SolverBody b[2];
+             const JointDef d = joint(JointKind::gear, 0, 1);
+             build_joint_constraints(b, std::span(&d, 1));
+         }},
         {"touching contact has no manifold",
          [] {
              Scene s;
@@ -195,8 +305,7 @@ TEST(CpuWorldErrors, ExactTexts)
     }
 }
 
-TEST(CpuWorldErrors, BadIndicesAreOutOfRange)
-{
+TEST(CpuWorldErrors, BadIndicesAreOutOfRange) {
     Scene s;
     EXPECT_THROW(s.w.destroy_body(42, {}), std::out_of_range);
     EXPECT_THROW(s.w.destroy_fixture(42, {}), std::out_of_range);
@@ -205,8 +314,7 @@ TEST(CpuWorldErrors, BadIndicesAreOutOfRange)
     EXPECT_THROW(s.w.set_joint_break(3, 1, 1.0f, 0.0f, 0.0f, false), std::out_of_range);
 }
 
-TEST(CpuWorldErrors, FailedStepLeavesTheWorldUnlocked)
-{
+TEST(CpuWorldErrors, FailedStepLeavesTheWorldUnlocked) {
     Scene s;
     ContactListeners l;
     l.pre_solve = [](WorldToi&, int, const ContactManifold&) { throw std::runtime_error("owner failed"); };
@@ -215,5 +323,5 @@ TEST(CpuWorldErrors, FailedStepLeavesTheWorldUnlocked)
     s.w.step(tick, {});
 }
 
-} // namespace
-} // namespace kerva::cpu
+}  // namespace
+}  // namespace kerva::cpu

@@ -19,8 +19,7 @@ struct Pendulum {
     int bob = -1;
     int joint = -1;
 
-    explicit Pendulum(double density = 1.0)
-    {
+    explicit Pendulum(double density = 1.0) {
         pivot = add_body(w, BodyType::static_body, {0.0, 0.0});
         bob = add_box(w, BodyType::dynamic, {2.0, 0.0}, 0.25, 0.25, density);
         JointDef def;
@@ -32,8 +31,7 @@ struct Pendulum {
         joint = w.create_joint(def, false);
     }
 
-    double anchor_gap() const
-    {
+    double anchor_gap() const {
         const WorldJoint& j = w.joints[joint];
         const Vec2 a = apply(w.bodies[pivot].transform, j.def.local_anchor_a);
         const Vec2 b = apply(w.bodies[bob].transform, j.def.local_anchor_b);
@@ -41,8 +39,7 @@ struct Pendulum {
     }
 };
 
-TEST(CpuWorldJoints, RevolutePendulumKeepsItsAnchorsTogether)
-{
+TEST(CpuWorldJoints, RevolutePendulumKeepsItsAnchorsTogether) {
     Pendulum p;
     double worst = 0.0;
     double lowest = 0.0;
@@ -52,11 +49,10 @@ TEST(CpuWorldJoints, RevolutePendulumKeepsItsAnchorsTogether)
         lowest = std::max(lowest, p.w.bodies[p.bob].sweep.c.y);
     }
     EXPECT_LE(worst, 0.005);
-    EXPECT_GT(lowest, 1.9); // it really swung down
+    EXPECT_GT(lowest, 1.9);  // it really swung down
 }
 
-TEST(CpuWorldJoints, RevoluteMotorAndLimit)
-{
+TEST(CpuWorldJoints, RevoluteMotorAndLimit) {
     WorldToi w;
     const int ground = add_body(w, BodyType::static_body, {0.0, 0.0});
     const int wheel = add_box(w, BodyType::dynamic, {0.0, 0.0}, 0.5, 0.5);
@@ -71,18 +67,15 @@ TEST(CpuWorldJoints, RevoluteMotorAndLimit)
     w.enable_motor(j, true);
     w.set_max_motor_torque(j, 100.0);
     w.set_motor_speed(j, 2.0);
-    for (int i = 0; i < 10; ++i)
-        w.step(tick, {});
+    for (int i = 0; i < 10; ++i) w.step(tick, {});
     EXPECT_NEAR(w.bodies[wheel].angular_velocity, 2.0, 1e-6);
     EXPECT_EQ(w.joints[j].def.limit_state, LimitState::inactive);
-    for (int i = 0; i < 60; ++i)
-        w.step(tick, {});
+    for (int i = 0; i < 60; ++i) w.step(tick, {});
     EXPECT_NEAR(w.bodies[wheel].sweep.a, 0.5, 0.04);
     EXPECT_EQ(w.joints[j].def.limit_state, LimitState::at_upper);
 }
 
-TEST(CpuWorldJoints, WeldKeepsTwoBodiesRigidWhileTheyFallAndLand)
-{
+TEST(CpuWorldJoints, WeldKeepsTwoBodiesRigidWhileTheyFallAndLand) {
     WorldToi w = game_world();
     add_box(w, BodyType::static_body, {0.0, 0.0}, 10.0, 0.5);
     const int a = add_box(w, BodyType::dynamic, {0.0, -3.0}, 0.5, 0.5);
@@ -95,8 +88,7 @@ TEST(CpuWorldJoints, WeldKeepsTwoBodiesRigidWhileTheyFallAndLand)
     def.local_anchor_b = {-0.75, 0.0};
     w.create_joint(def, false);
     w.bodies[b].angular_velocity = 1.0;
-    for (int i = 0; i < 300; ++i)
-        w.step(tick, {});
+    for (int i = 0; i < 300; ++i) w.step(tick, {});
     const Vec2 d = w.bodies[b].sweep.c - w.bodies[a].sweep.c;
     EXPECT_NEAR(length(d), 1.5, 0.01);
     EXPECT_NEAR(w.bodies[b].sweep.a - w.bodies[a].sweep.a, 0.0, 0.02);
@@ -104,8 +96,7 @@ TEST(CpuWorldJoints, WeldKeepsTwoBodiesRigidWhileTheyFallAndLand)
 }
 
 // Bodies of the other kinds hold what they should after a few hundred steps.
-TEST(CpuWorldJoints, OtherKindsHoldTheirConstraint)
-{
+TEST(CpuWorldJoints, OtherKindsHoldTheirConstraint) {
     for (const JointKind kind : {JointKind::distance, JointKind::rope, JointKind::slider, JointKind::wheel,
                                  JointKind::pulley, JointKind::friction, JointKind::motor, JointKind::target}) {
         WorldToi w = game_world();
@@ -138,28 +129,25 @@ TEST(CpuWorldJoints, OtherKindsHoldTheirConstraint)
             def.local_anchor_a = {};
         }
         w.create_joint(def, false);
-        for (int i = 0; i < 300; ++i)
-            w.step(tick, {});
+        for (int i = 0; i < 300; ++i) w.step(tick, {});
         const Vec2 c = w.bodies[body].sweep.c;
         switch (kind) {
         case JointKind::distance:
-        case JointKind::rope:
-            EXPECT_NEAR(length(c), 2.0, 0.01) << int(kind);
-            break;
+        case JointKind::rope: EXPECT_NEAR(length(c), 2.0, 0.01) << int(kind); break;
         case JointKind::slider:
             EXPECT_NEAR(c.x, 0.0, 0.005);
-            EXPECT_NEAR(c.y, 3.0, 0.02); // rests on the upper limit
+            EXPECT_NEAR(c.y, 3.0, 0.02);  // rests on the upper limit
             break;
         case JointKind::wheel:
             EXPECT_NEAR(c.x, 0.0, 0.005);
-            EXPECT_GT(c.y, 4.0); // free along the axis
+            EXPECT_GT(c.y, 4.0);  // free along the axis
             break;
         case JointKind::pulley: {
             const Vec2 other = w.bodies[def.body_a].sweep.c;
             EXPECT_NEAR(length(other - Vec2{-1.0, 0.0}) + length(c), 4.0, 0.01);
             break;
         }
-        default: // friction, motor and target hold the body near (0, 2)
+        default:  // friction, motor and target hold the body near (0, 2)
             EXPECT_NEAR(c.x, 0.0, 0.05) << int(kind);
             EXPECT_NEAR(c.y, 2.0, 0.1) << int(kind);
             break;
@@ -167,8 +155,7 @@ TEST(CpuWorldJoints, OtherKindsHoldTheirConstraint)
     }
 }
 
-TEST(CpuWorldJoints, GearCouplesTwoRevoluteJoints)
-{
+TEST(CpuWorldJoints, GearCouplesTwoRevoluteJoints) {
     WorldToi w;
     const int ground = add_body(w, BodyType::static_body, {0.0, 0.0});
     const int g1 = add_box(w, BodyType::dynamic, {0.0, 0.0}, 0.5, 0.5);
@@ -190,16 +177,14 @@ TEST(CpuWorldJoints, GearCouplesTwoRevoluteJoints)
     gear.ratio = 2.0;
     w.create_joint(gear, false);
     w.bodies[g1].angular_velocity = 1.0;
-    for (int i = 0; i < 60; ++i)
-        w.step(tick, {});
+    for (int i = 0; i < 60; ++i) w.step(tick, {});
     EXPECT_NEAR(w.bodies[g1].sweep.a + 2.0 * w.bodies[g2].sweep.a, 0.0, 1e-6);
     EXPECT_NE(w.bodies[g1].sweep.a, 0.0);
 }
 
-TEST(CpuWorldJoints, BreakableJointBreaksAboveItsForceLimitOnly)
-{
+TEST(CpuWorldJoints, BreakableJointBreaksAboveItsForceLimitOnly) {
     for (const float limit : {0.05f, 0.1f}) {
-        Pendulum p(8.0); // 0.5 x 0.5 box of density 8: mass 2
+        Pendulum p(8.0);  // 0.5 x 0.5 box of density 8: mass 2
         // Hang the bob straight down so that the joint carries its weight.
         p.w.set_transform(p.bob, 0.0, 2.0, std::acos(0.0));
         const float scaled = p.w.set_joint_break(p.joint, 1, limit, 0.0f, 0.0f, false);
@@ -224,8 +209,7 @@ TEST(CpuWorldJoints, BreakableJointBreaksAboveItsForceLimitOnly)
     }
 }
 
-TEST(CpuWorldJoints, TwoJointsBreakInOneCall)
-{
+TEST(CpuWorldJoints, TwoJointsBreakInOneCall) {
     WorldToi w;
     const int a = add_box(w, BodyType::dynamic, {0.0, 0.0}, 0.5, 0.5);
     const int b = add_box(w, BodyType::dynamic, {2.0, 0.0}, 0.5, 0.5);
@@ -245,8 +229,7 @@ TEST(CpuWorldJoints, TwoJointsBreakInOneCall)
     EXPECT_TRUE(w.joint_list.empty());
 }
 
-TEST(CpuWorldJoints, BreakCauseBits)
-{
+TEST(CpuWorldJoints, BreakCauseBits) {
     JointBreak settings{1, 10.0f, 0.5f, 10.0f};
     EXPECT_EQ(joint_break_cause(settings, {10.0, 0.1}, {}, {}, 10.0, 0.0, 0.0, false, false, false), 1u);
     EXPECT_EQ(joint_break_cause(settings, {}, {0.2, 0.0}, {}, 10.0, 0.0, 0.0, false, false, false), 2u);
@@ -259,8 +242,7 @@ TEST(CpuWorldJoints, BreakCauseBits)
     EXPECT_FLOAT_EQ(scale_break_force(11112, 1.0, 1.0, 2.0f), 1600.0f);
 }
 
-TEST(CpuWorldJoints, JointWithoutCollideConnectedDropsTheTouchingContact)
-{
+TEST(CpuWorldJoints, JointWithoutCollideConnectedDropsTheTouchingContact) {
     WorldToi w = game_world();
     const int ground = add_box(w, BodyType::static_body, {0.0, 0.0}, 10.0, 0.5);
     const int box = add_box(w, BodyType::dynamic, {0.0, -0.99}, 0.5, 0.5);
@@ -275,11 +257,10 @@ TEST(CpuWorldJoints, JointWithoutCollideConnectedDropsTheTouchingContact)
     w.step(tick, {});
     EXPECT_TRUE(w.contact_list.empty());
     EXPECT_TRUE(w.destroy_joint(j));
-    for (const int f : w.bodies[box].fixture_list)
-        w.refilter(f);
+    for (const int f : w.bodies[box].fixture_list) w.refilter(f);
     w.step(tick, {});
     EXPECT_EQ(w.contact_list.size(), 1u);
 }
 
-} // namespace
-} // namespace kerva::cpu
+}  // namespace
+}  // namespace kerva::cpu

@@ -8,8 +8,7 @@ namespace {
 
 using namespace testing;
 
-TEST(CpuWorldMass, DefaultsFixedRotationAndRefusedSliver)
-{
+TEST(CpuWorldMass, DefaultsFixedRotationAndRefusedSliver) {
     WorldToi w;
     const int bare = add_body(w, BodyType::dynamic, {1, 2});
     FixturePiece edge;
@@ -21,7 +20,7 @@ TEST(CpuWorldMass, DefaultsFixedRotationAndRefusedSliver)
 
     const int box = add_box(w, BodyType::dynamic, {0, 0}, 0.5, 0.5, 2.0);
     EXPECT_NEAR(w.bodies[box].inv_mass, 0.5, 1e-12);
-    EXPECT_NEAR(w.bodies[box].inv_inertia, 3.0, 1e-6); // I = m (w² + h²) / 12 = 1/3
+    EXPECT_NEAR(w.bodies[box].inv_inertia, 3.0, 1e-6);  // I = m (w² + h²) / 12 = 1/3
 
     WorldToi fixed;
     BodyDef d;
@@ -39,21 +38,18 @@ TEST(CpuWorldMass, DefaultsFixedRotationAndRefusedSliver)
     EXPECT_EQ(w.bodies[box].inv_mass, before);
 }
 
-TEST(CpuWorldMass, MovingTheCentreKeepsTheMaterialPointMoving)
-{
+TEST(CpuWorldMass, MovingTheCentreKeepsTheMaterialPointMoving) {
     WorldToi w;
     const int body = add_body(w, BodyType::dynamic, {0, 0});
     w.bodies[body].angular_velocity = 2.0;
     add_fixture(w, body, box_piece(0.5, 0.5, {1.0, 0.0}));
     EXPECT_NEAR(w.bodies[body].sweep.c.x, 1.0, 1e-12);
-    EXPECT_NEAR(w.bodies[body].linear_velocity.y, 2.0, 1e-12); // w x (1, 0)
+    EXPECT_NEAR(w.bodies[body].linear_velocity.y, 2.0, 1e-12);  // w x (1, 0)
 }
 
-TEST(CpuWorldMass, SlotsAreReusedLastInFirstOut)
-{
+TEST(CpuWorldMass, SlotsAreReusedLastInFirstOut) {
     WorldToi w;
-    for (int i = 0; i < 8; ++i)
-        add_body(w, BodyType::dynamic, {double(i), 0});
+    for (int i = 0; i < 8; ++i) add_body(w, BodyType::dynamic, {double(i), 0});
     w.destroy_body(3, {});
     w.destroy_body(7, {});
     EXPECT_EQ(add_body(w, BodyType::dynamic, {}), 7);
@@ -63,8 +59,7 @@ TEST(CpuWorldMass, SlotsAreReusedLastInFirstOut)
     EXPECT_FALSE(w.destroy_body(2, {}));
 }
 
-TEST(CpuWorldMass, TypeChangesAndActivation)
-{
+TEST(CpuWorldMass, TypeChangesAndActivation) {
     WorldToi w = game_world();
     const int body = add_box(w, BodyType::dynamic, {0, 0}, 0.5, 0.5);
     w.bodies[body].linear_velocity = {1, 1};
@@ -87,5 +82,5 @@ TEST(CpuWorldMass, TypeChangesAndActivation)
     EXPECT_GT(w.bodies[body].sweep.c.y, 1.0);
 }
 
-} // namespace
-} // namespace kerva::cpu
+}  // namespace
+}  // namespace kerva::cpu

@@ -11,20 +11,15 @@ namespace {
 
 using namespace testing;
 
-Xform at(double x, double y, double angle = 0.0)
-{
-    return xform_from_centre({x, y}, angle, {});
-}
+Xform at(double x, double y, double angle = 0.0) { return xform_from_centre({x, y}, angle, {}); }
 
-TEST(CpuWorldNarrowPhase, CirclesTouchingExactlyGiveOnePointAndApartNone)
-{
+TEST(CpuWorldNarrowPhase, CirclesTouchingExactlyGiveOnePointAndApartNone) {
     struct Case {
         double gap;
         int points;
     };
     for (const Case c : {Case{0.0, 1}, Case{1e-9, 0}, Case{-0.1, 1}}) {
-        const ContactManifold m =
-            compute_manifold(circle_piece(0.5), at(0, 0), circle_piece(0.5), at(1.0 + c.gap, 0));
+        const ContactManifold m = compute_manifold(circle_piece(0.5), at(0, 0), circle_piece(0.5), at(1.0 + c.gap, 0));
         EXPECT_EQ(m.point_count, c.points) << "gap " << c.gap;
         if (m.point_count == 1) {
             EXPECT_EQ(m.type, ManifoldType::circles);
@@ -33,8 +28,7 @@ TEST(CpuWorldNarrowPhase, CirclesTouchingExactlyGiveOnePointAndApartNone)
     }
 }
 
-TEST(CpuWorldNarrowPhase, PolygonReferenceFaceStaysOnAWithinTolerance)
-{
+TEST(CpuWorldNarrowPhase, PolygonReferenceFaceStaysOnAWithinTolerance) {
     // A small box tilted by a tiny angle on a wide box: the wide box's face
     // separates slightly more, and only beyond the tolerance does it become
     // the reference.
@@ -59,8 +53,7 @@ TEST(CpuWorldNarrowPhase, PolygonReferenceFaceStaysOnAWithinTolerance)
     EXPECT_TRUE(saw_beyond_tolerance);
 }
 
-TEST(CpuWorldNarrowPhase, BoxOnGroundGivesTwoPointsWithStableIds)
-{
+TEST(CpuWorldNarrowPhase, BoxOnGroundGivesTwoPointsWithStableIds) {
     const ContactManifold m = compute_manifold(box_piece(10, 0.5), at(0, 0), box_piece(0.5, 0.5), at(0, -0.99));
     ASSERT_EQ(m.point_count, 2);
     EXPECT_EQ(m.type, ManifoldType::face_a);
@@ -71,11 +64,10 @@ TEST(CpuWorldNarrowPhase, BoxOnGroundGivesTwoPointsWithStableIds)
     EXPECT_EQ(again.points[1].id, m.points[1].id);
 }
 
-TEST(CpuWorldNarrowPhase, CircleInsidePolygonTakesFirstFaceOfLargestSeparation)
-{
+TEST(CpuWorldNarrowPhase, CircleInsidePolygonTakesFirstFaceOfLargestSeparation) {
     // Centre at the middle: all four faces are equally far; face 0 wins.
-    const ContactManifold m = manifold_polygon_circle(make_convex_polygon(box_piece(0.5, 0.5)), at(0, 0),
-                                                      CircleShape{{0, 0}, 0.1}, at(0, 0));
+    const ContactManifold m =
+        manifold_polygon_circle(make_convex_polygon(box_piece(0.5, 0.5)), at(0, 0), CircleShape{{0, 0}, 0.1}, at(0, 0));
     ASSERT_EQ(m.point_count, 1);
     EXPECT_EQ(m.type, ManifoldType::face_a);
     EXPECT_EQ(m.local_normal.y, -1.0);
@@ -83,8 +75,7 @@ TEST(CpuWorldNarrowPhase, CircleInsidePolygonTakesFirstFaceOfLargestSeparation)
     EXPECT_EQ(m.local_point.y, -0.5);
 }
 
-TEST(CpuWorldNarrowPhase, EdgeChainReportsCircleOnce)
-{
+TEST(CpuWorldNarrowPhase, EdgeChainReportsCircleOnce) {
     // Two edges (-1,0)-(0,0) and (0,0)-(1,0); a circle just left of the
     // shared vertex, below the line, belongs to the first edge.
     EdgeShape second{{0, 0}, {1, 0}, 0.0, {-1, 0}, {2, 0}, true, true};
@@ -96,8 +87,7 @@ TEST(CpuWorldNarrowPhase, EdgeChainReportsCircleOnce)
     EXPECT_EQ(manifold_edge_circle(second, at(0, 0), c, at(0, 0)).point_count, 1);
 }
 
-TEST(CpuWorldNarrowPhase, EdgeAgainstPolygon)
-{
+TEST(CpuWorldNarrowPhase, EdgeAgainstPolygon) {
     FixturePiece edge;
     edge.vertices = {{-5, 0}, {5, 0}};
     const ContactManifold m = compute_manifold(edge, at(0, 0), box_piece(0.5, 0.5), at(0, -0.49));
@@ -107,8 +97,7 @@ TEST(CpuWorldNarrowPhase, EdgeAgainstPolygon)
     EXPECT_EQ(compute_manifold(edge, at(0, 0), box_piece(0.5, 0.5), at(0, -0.6)).point_count, 0);
 }
 
-TEST(CpuWorldNarrowPhase, ZeroLengthEdgeIsRefusedAndSliverHasNoValidMass)
-{
+TEST(CpuWorldNarrowPhase, ZeroLengthEdgeIsRefusedAndSliverHasNoValidMass) {
     FixturePiece degenerate = box_piece(0.5, 0.5);
     degenerate.vertices[1] = degenerate.vertices[0];
     EXPECT_THROW(make_convex_polygon(degenerate), std::invalid_argument);
@@ -122,8 +111,8 @@ TEST(CpuWorldNarrowPhase, ZeroLengthEdgeIsRefusedAndSliverHasNoValidMass)
     EXPECT_TRUE(unit.valid);
     EXPECT_NEAR(unit.mass, 2.0, 1e-6);
     EXPECT_NEAR(unit.centre.x, 1.0, 1e-6);
-    EXPECT_NEAR(unit.inertia, 2.0 / 6.0 + 2.0, 1e-6); // about the origin
+    EXPECT_NEAR(unit.inertia, 2.0 / 6.0 + 2.0, 1e-6);  // about the origin
 }
 
-} // namespace
-} // namespace kerva::cpu
+}  // namespace
+}  // namespace kerva::cpu

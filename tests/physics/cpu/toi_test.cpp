@@ -15,28 +15,24 @@ namespace {
 
 using namespace testing;
 
-double fire_box_at_wall(bool continuous)
-{
+double fire_box_at_wall(bool continuous) {
     WorldToi w;
     w.continuous = continuous ? 1 : 0;
     add_box(w, BodyType::static_body, {5.0, 0.0}, 0.025, 3.0);
     const int box = add_box(w, BodyType::dynamic, {0.0, 0.0}, 0.1, 0.1);
     w.bodies[box].linear_velocity = {120.0, 0.0};
-    for (int i = 0; i < 10; ++i)
-        w.step(tick, {});
+    for (int i = 0; i < 10; ++i) w.step(tick, {});
     return w.bodies[box].sweep.c.x;
 }
 
-TEST(CpuWorldToi, FastBoxStopsInFrontOfThinWallOnlyWithContinuousCollision)
-{
+TEST(CpuWorldToi, FastBoxStopsInFrontOfThinWallOnlyWithContinuousCollision) {
     const double stopped = fire_box_at_wall(true);
     EXPECT_LT(stopped, 5.0 - 0.025 - 0.1 + 0.02);
     EXPECT_GT(stopped, 4.5);
     EXPECT_GT(fire_box_at_wall(false), 5.2);
 }
 
-TEST(CpuWorldToi, DiscardedEventRestoresBothSweepsBitForBit)
-{
+TEST(CpuWorldToi, DiscardedEventRestoresBothSweepsBitForBit) {
     WorldToi w;
     const int wall = add_box(w, BodyType::static_body, {5.0, 0.0}, 0.025, 3.0);
     const int box = add_box(w, BodyType::dynamic, {0.0, 0.0}, 0.1, 0.1);
@@ -55,7 +51,7 @@ TEST(CpuWorldToi, DiscardedEventRestoresBothSweepsBitForBit)
     WorldToiHooks hooks = contact_world_hooks(false, {});
     hooks.contact_hook = [](WorldToi& world, int c) {
         update_contact(world, c, {});
-        world.contacts[c].enabled = 0; // as an owner's pre-solve would
+        world.contacts[c].enabled = 0;  // as an owner's pre-solve would
     };
     hooks.island_hook = [](WorldToi&, const ToiIsland&) { FAIL() << "discarded event was solved"; };
     const ToiStats stats = w.solve_toi(tick, 6, hooks);
@@ -66,8 +62,7 @@ TEST(CpuWorldToi, DiscardedEventRestoresBothSweepsBitForBit)
     EXPECT_EQ(std::memcmp(&w.bodies[box].transform, &box_xf_before, sizeof(Xform)), 0);
 }
 
-TEST(CpuWorldToi, TwoDynamicBodiesNeedABulletForAnEvent)
-{
+TEST(CpuWorldToi, TwoDynamicBodiesNeedABulletForAnEvent) {
     WorldBody a, b;
     a.type = b.type = BodyType::dynamic;
     a.awake = b.awake = 1;
@@ -78,8 +73,7 @@ TEST(CpuWorldToi, TwoDynamicBodiesNeedABulletForAnEvent)
     EXPECT_FALSE(toi_candidate(true, 0, true, false, a, b));
 }
 
-TEST(CpuWorldToi, RoutinesAndTheirLimits)
-{
+TEST(CpuWorldToi, RoutinesAndTheirLimits) {
     EXPECT_EQ(toi_target(0.005, 0.005), 0.004999999888241291);
 
     const DistanceProxy point{{{0, 0}}, 1, 0.0};
@@ -102,8 +96,7 @@ TEST(CpuWorldToi, RoutinesAndTheirLimits)
     EXPECT_NEAR(hit.t, (2.0 - 0.005) / 6.0, 0.002);
 }
 
-TEST(CpuWorldDistance, ClosestPointsAndCache)
-{
+TEST(CpuWorldDistance, ClosestPointsAndCache) {
     const DistanceProxy a{box_piece(0.5, 0.5).vertices, 4, 0.1};
     const DistanceProxy b{{{3, 0}}, 1, 0.2};
     SimplexCache cache;
@@ -127,5 +120,5 @@ TEST(CpuWorldDistance, ClosestPointsAndCache)
     EXPECT_TRUE(pieces_overlap(big, Xform{}, b, Xform{}));
 }
 
-} // namespace
-} // namespace kerva::cpu
+}  // namespace
+}  // namespace kerva::cpu

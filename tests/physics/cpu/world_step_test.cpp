@@ -16,20 +16,17 @@ namespace {
 
 using namespace testing;
 
-TEST(CpuWorldStep, FreeBodyFallsAndIsHeldByTheTravelCap)
-{
+TEST(CpuWorldStep, FreeBodyFallsAndIsHeldByTheTravelCap) {
     WorldToi w = game_world();
     const int body = add_box(w, BodyType::dynamic, {0.0, 0.0}, 0.5, 0.5);
-    for (int i = 0; i < 60; ++i)
-        w.step(tick, {});
+    for (int i = 0; i < 60; ++i) w.step(tick, {});
     EXPECT_NEAR(w.bodies[body].sweep.c.y, 6.1000006, 1e-6);
     EXPECT_NEAR(w.bodies[body].linear_velocity.y, 12.0000006, 1e-6);
     EXPECT_EQ(w.bodies[body].sweep.c.x, 0.0);
 
-    for (int i = 60; i < 700; ++i)
-        w.step(tick, {});
+    for (int i = 60; i < 700; ++i) w.step(tick, {});
     const double speed = length(w.bodies[body].linear_velocity);
-    EXPECT_NEAR(speed, 2.0 / tick, 1e-6); // about 120 units per second
+    EXPECT_NEAR(speed, 2.0 / tick, 1e-6);  // about 120 units per second
     EXPECT_LT(speed, 250.0);
 }
 
@@ -39,14 +36,12 @@ struct RestResult {
     bool awake;
 };
 
-RestResult drop_box_on_ground(bool sleeping)
-{
+RestResult drop_box_on_ground(bool sleeping) {
     WorldToi w = game_world();
     w.allow_sleeping = sleeping ? 1 : 0;
     add_box(w, BodyType::static_body, {0.0, 0.0}, 10.0, 0.5);
     const int box = add_box(w, BodyType::dynamic, {0.0, -3.0}, 0.5, 0.5);
-    for (int i = 0; i < 300; ++i)
-        w.step(tick, {});
+    for (int i = 0; i < 300; ++i) w.step(tick, {});
     const WorldBody& b = w.bodies[box];
     EXPECT_EQ(w.contact_list.size(), 1u);
     const WorldContact& c = w.contacts[w.contact_list[0]];
@@ -60,8 +55,7 @@ RestResult drop_box_on_ground(bool sleeping)
     return {length(b.linear_velocity), separation, b.awake != 0};
 }
 
-TEST(CpuWorldStep, BoxComesToRestOnGroundAndSleepsOnlyWhenAllowed)
-{
+TEST(CpuWorldStep, BoxComesToRestOnGroundAndSleepsOnlyWhenAllowed) {
     const RestResult slept = drop_box_on_ground(true);
     EXPECT_LT(slept.speed, 0.01);
     EXPECT_GE(slept.separation, -0.015);
@@ -75,21 +69,18 @@ TEST(CpuWorldStep, BoxComesToRestOnGroundAndSleepsOnlyWhenAllowed)
     EXPECT_TRUE(awake.awake);
 }
 
-TEST(CpuWorldStep, BodyThatMayNotSleepKeepsItsIslandAwake)
-{
+TEST(CpuWorldStep, BodyThatMayNotSleepKeepsItsIslandAwake) {
     WorldToi w = game_world();
     add_box(w, BodyType::static_body, {0.0, 0.0}, 10.0, 0.5);
     const int a = add_box(w, BodyType::dynamic, {0.0, -1.0}, 0.5, 0.5);
     const int b = add_box(w, BodyType::dynamic, {0.0, -2.0}, 0.5, 0.5);
     w.bodies[b].allow_sleep = 0;
-    for (int i = 0; i < 300; ++i)
-        w.step(tick, {});
+    for (int i = 0; i < 300; ++i) w.step(tick, {});
     EXPECT_TRUE(w.bodies[a].awake);
     EXPECT_TRUE(w.bodies[b].awake);
 }
 
-TEST(CpuWorldStep, ZeroTimeStepUpdatesContactsButMovesNothing)
-{
+TEST(CpuWorldStep, ZeroTimeStepUpdatesContactsButMovesNothing) {
     WorldToi w = game_world();
     add_box(w, BodyType::static_body, {0.0, 0.0}, 10.0, 0.5);
     const int box = add_box(w, BodyType::dynamic, {0.0, -0.99}, 0.5, 0.5);
@@ -106,8 +97,7 @@ TEST(CpuWorldStep, ZeroTimeStepUpdatesContactsButMovesNothing)
     EXPECT_EQ(w.inv_dt0, 0.0);
 }
 
-TEST(CpuWorldStep, SteppingFromAListenerThrowsAndRefusesMutations)
-{
+TEST(CpuWorldStep, SteppingFromAListenerThrowsAndRefusesMutations) {
     WorldToi w = game_world();
     add_box(w, BodyType::static_body, {0.0, 0.0}, 10.0, 0.5);
     const int box = add_box(w, BodyType::dynamic, {0.0, -0.99}, 0.5, 0.5);
@@ -136,8 +126,7 @@ TEST(CpuWorldStep, SteppingFromAListenerThrowsAndRefusesMutations)
     EXPECT_FALSE(w.locked);
 }
 
-TEST(CpuWorldStep, BadTimeStepsAreRefusedBeforeAnythingChanges)
-{
+TEST(CpuWorldStep, BadTimeStepsAreRefusedBeforeAnythingChanges) {
     for (const double dt : {std::nan(""), std::numeric_limits<double>::infinity(), -tick}) {
         WorldToi w = game_world();
         const int box = add_box(w, BodyType::dynamic, {0.0, 0.0}, 0.5, 0.5);
@@ -153,15 +142,12 @@ TEST(CpuWorldStep, BadTimeStepsAreRefusedBeforeAnythingChanges)
     }
 }
 
-TEST(CpuWorldStep, StackOfBoxesSettles)
-{
+TEST(CpuWorldStep, StackOfBoxesSettles) {
     WorldToi w = game_world();
     add_box(w, BodyType::static_body, {0.0, 0.0}, 10.0, 0.5);
     std::vector<int> boxes;
-    for (int i = 0; i < 5; ++i)
-        boxes.push_back(add_box(w, BodyType::dynamic, {0.0, -1.0 - 1.0 * i}, 0.5, 0.5));
-    for (int i = 0; i < 600; ++i)
-        w.step(tick, {});
+    for (int i = 0; i < 5; ++i) boxes.push_back(add_box(w, BodyType::dynamic, {0.0, -1.0 - 1.0 * i}, 0.5, 0.5));
+    for (int i = 0; i < 600; ++i) w.step(tick, {});
     // Each box rests on the one below at the skins' distance less the slop.
     const double spacing = 1.0 + 2.0 * skin - 0.005;
     double below = -0.5;
@@ -174,8 +160,7 @@ TEST(CpuWorldStep, StackOfBoxesSettles)
     }
 }
 
-TEST(CpuWorldStep, ForcesAreClearedAfterEachStep)
-{
+TEST(CpuWorldStep, ForcesAreClearedAfterEachStep) {
     WorldToi w;
     const int body = add_box(w, BodyType::dynamic, {0.0, 0.0}, 0.5, 0.5);
     w.bodies[body].force = {1.0, 0.0};
@@ -184,5 +169,5 @@ TEST(CpuWorldStep, ForcesAreClearedAfterEachStep)
     EXPECT_EQ(w.bodies[body].force.x, 0.0);
 }
 
-} // namespace
-} // namespace kerva::cpu
+}  // namespace
+}  // namespace kerva::cpu

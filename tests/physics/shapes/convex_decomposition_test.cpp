@@ -87,7 +87,8 @@ TEST(ConvexDecomposition, TinyMasksFallBackToRectangles) {
     EarclipSwitch off(false);
     for (const Case& c : cases) {
         const Mask m = mask_of(c.rows);
-        EXPECT_EQ(kr::phys::decompose_mask(m.bytes.data(), m.w, m.h, 1.0f, kMaxCorners), std::vector<ConvexPolygon>{c.rect})
+        EXPECT_EQ(kr::phys::decompose_mask(m.bytes.data(), m.w, m.h, 1.0f, kMaxCorners),
+                  std::vector<ConvexPolygon>{c.rect})
             << c.rows.size() << " rows";
     }
 }
@@ -174,7 +175,8 @@ TEST(ConvexDecomposition, ExactPiecesTileRandomMasks) {
         for (bool earclip : {false, true}) {
             EarclipSwitch sw(earclip);
             const std::string what = "seed " + std::to_string(seed) + (earclip ? " (ear clipping)" : " (tessellation)");
-            const std::vector<ConvexPolygon> polys = kr::phys::decompose_mask(m.bytes.data(), m.w, m.h, 0.0f, kMaxCorners);
+            const std::vector<ConvexPolygon> polys =
+                kr::phys::decompose_mask(m.bytes.data(), m.w, m.h, 0.0f, kMaxCorners);
             expect_sound_pieces(m, polys, what);
             EXPECT_NEAR(total_area(polys), solid, 1e-6) << what;
             for (int y = 0; y < m.h; ++y)
@@ -191,7 +193,8 @@ TEST(ConvexDecomposition, EmptyMaskGivesNothing) {
     const Mask m = mask_of({"...", "..."});
     for (bool earclip : {false, true}) {
         EarclipSwitch sw(earclip);
-        for (float tol : {0.0f, 1.0f}) EXPECT_TRUE(kr::phys::decompose_mask(m.bytes.data(), m.w, m.h, tol, kMaxCorners).empty());
+        for (float tol : {0.0f, 1.0f})
+            EXPECT_TRUE(kr::phys::decompose_mask(m.bytes.data(), m.w, m.h, tol, kMaxCorners).empty());
     }
 }
 
@@ -211,7 +214,8 @@ TEST(ConvexDecomposition, EarClippingLeavesOutAHoleNoCornerCanSee) {
     // A hole that some corner sees is spliced in at the nearest one.
     const std::vector<DPoint> inner{{6, 4}, {4, 4}, {4, 6}, {6, 6}};
     const std::vector<DPoint> bridged = kr::phys::bridge_holes(ring, {inner});
-    EXPECT_EQ(bridged, (std::vector<DPoint>{{10, 0}, {6, 4}, {4, 4}, {4, 6}, {6, 6}, {6, 4}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
+    EXPECT_EQ(bridged, (std::vector<DPoint>{
+                           {10, 0}, {6, 4}, {4, 4}, {4, 6}, {6, 6}, {6, 4}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}));
     const std::vector<std::vector<int>> pieces =
         kr::phys::merge_convex(bridged, kr::phys::ear_clip(bridged), kMaxCorners);
     double area = 0.0;

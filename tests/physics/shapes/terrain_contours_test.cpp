@@ -20,7 +20,8 @@ struct Box {
 
 kr::phys::SolidTest boxes(std::vector<Box> bs) {
     return [bs](int x, int y) {
-        return std::any_of(bs.begin(), bs.end(), [&](const Box& b) { return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1; });
+        return std::any_of(bs.begin(), bs.end(),
+                           [&](const Box& b) { return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1; });
     };
 }
 

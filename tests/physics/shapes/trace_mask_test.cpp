@@ -110,7 +110,8 @@ TEST(TraceMask, SimplifyKeepsEndsAndFarCorners) {
     const Contour spike{{0, 0}, {5, 0}, {5, 4}, {6, 0}, {10, 0}};
     EXPECT_EQ(kr::phys::simplify_open(spike, 1.0f), (Contour{{0, 0}, {5, 0}, {5, 4}, {6, 0}, {10, 0}}));
     EXPECT_EQ(kr::phys::simplify_open(Contour{{0, 0}, {4, 4}}, 1.0f), (Contour{{0, 0}, {4, 4}}));
-    EXPECT_EQ(kr::phys::simplify_closed(Contour{{0, 0}, {0, 2}, {2, 0}}, 5.0f), (Contour{{0, 0}, {0, 2}, {2, 0}, {0, 0}}));
+    EXPECT_EQ(kr::phys::simplify_closed(Contour{{0, 0}, {0, 2}, {2, 0}}, 5.0f),
+              (Contour{{0, 0}, {0, 2}, {2, 0}, {0, 0}}));
 }
 
 }  // namespace

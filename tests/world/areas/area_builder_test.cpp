@@ -6,11 +6,11 @@
 
 #include "area_world_fixture.h"
 #include "data/material_table.h"
+#include "switch_guard.h"
 #include "world/area_build.h"
 #include "world/biome_map.h"
 #include "world/pixel_scenes.h"
 #include "world/world_switches.h"
-#include "switch_guard.h"
 
 namespace kr {
 namespace {

@@ -62,8 +62,7 @@ inline std::vector<WakFile> area_world_files(const std::vector<WakFile>& extra =
          topology("type=\"BIOME_WANG_TILE\" wang_template_file=\"data/wang/wangland.png\" "
                   "lua_script=\"data/scripts/wangland.lua\" background_image=\"data/bg.png\"")},
         {"data/biome/broken.xml", kBroken, topology("type=\"BIOME_SOLID\" lua_script=\"data/scripts/broken.lua\"")},
-        {"data/biome/globals.xml", kGlobals,
-         topology("type=\"BIOME_SOLID\" lua_script=\"data/scripts/globals.lua\"")},
+        {"data/biome/globals.xml", kGlobals, topology("type=\"BIOME_SOLID\" lua_script=\"data/scripts/globals.lua\"")},
         {"data/biome/plain.xml", kPlain, topology("type=\"BIOME_WANG_TILE\"")},
     };
     std::vector<WakFile> files = world_files(biomes, map_png(38, 17, colour));
@@ -75,9 +74,8 @@ inline std::vector<WakFile> area_world_files(const std::vector<WakFile>& extra =
     files.push_back({"data/bg.png", png_argb(2, 1, {0xff112233u, 0x80445566u})});
     files.push_back({"data/scripts/wangland.lua", bytes_of(kWanglandScript)});
     files.push_back({"data/scripts/broken.lua", bytes_of("function init( -- not Lua")});
-    files.push_back({"data/scripts/globals.lua",
-                     bytes_of("function init(x, y) GlobalsSetValue('kr_seen', 'yes') "
-                              "EntityLoad('data/entities/hidden.xml', x, y) end")});
+    files.push_back({"data/scripts/globals.lua", bytes_of("function init(x, y) GlobalsSetValue('kr_seen', 'yes') "
+                                                          "EntityLoad('data/entities/hidden.xml', x, y) end")});
     files.push_back({"data/scenes/white.png", png_argb(1, 400, std::vector<uint32_t>(400, 0xffffffffu))});
     files.push_back({"data/biome/_pixel_scenes.xml", bytes_of(R"(<PixelScenes><mBufferedPixelScenes>
         <PixelScene material_filename="data/scenes/white.png" pos_x="90" pos_y="-300" />

@@ -44,8 +44,8 @@ TEST_F(DemoAreas, GlowCaveFromItsWangTemplate) {
     EXPECT_GT(count_file(a, "data/entities/items/healing_flask.xml"), 1);  // wang pixels and the scene entity
     bool shrine = false;
     for (const SceneRect& r : a.scene_rects) shrine = shrine || (r.x == 200 && r.y == 2300 && r.w == 24 && r.h == 16);
-    EXPECT_TRUE(shrine);  // the .plz scene of the scene list
-    EXPECT_GE(count_file(a, "data/entities/props/crate.xml"), 1);           // the shrine's lamp marker
+    EXPECT_TRUE(shrine);                                           // the .plz scene of the scene list
+    EXPECT_GE(count_file(a, "data/entities/props/crate.xml"), 1);  // the shrine's lamp marker
 }
 
 TEST_F(DemoAreas, CavernHallFromItsSpawnScript) {

@@ -5,11 +5,11 @@
 #include "area_world_fixture.h"
 #include "data/material_table.h"
 #include "lua/spawn_record.h"
+#include "switch_guard.h"
 #include "world/biome_map.h"
 #include "world/pixel_scenes.h"
 #include "world/wang_terrain.h"
 #include "world/world_switches.h"
-#include "switch_guard.h"
 
 namespace kr {
 namespace {
@@ -88,7 +88,9 @@ TEST_F(PixelScenes, OutsideFillUnderBiomesWithoutTerrainRules) {
     accept_recorded_scene(ctx, scene(1000, 300, "data/scenes/room.png"));  // inside the box
     composite_scenes(ctx);
     fill_outside(ctx);
-    auto code = [&](int wx, int wy) { return out.scene_materials[size_t(wy - out.scene_y) * out.scene_w + (wx - out.scene_x)]; };
+    auto code = [&](int wx, int wy) {
+        return out.scene_materials[size_t(wy - out.scene_y) * out.scene_w + (wx - out.scene_x)];
+    };
     EXPECT_EQ(code(1024, 101), ctx.air + 1);
     EXPECT_EQ(code(1023, 201), 0);
     EXPECT_EQ(code(1001, 301), 0);

@@ -44,9 +44,8 @@ TEST(Plz, BadHeadersFail) {
         size_t at;
         uint32_t value;
     } cases[] = {
-        {"format 2", 0, 2}, {"format 0", 0, 0},      {"3 bytes per pixel", 12, 3},
-        {"width 0", 4, 0},  {"width 8193", 4, 8193}, {"height 0", 8, 0},
-        {"height 8193", 8, 8193}, {"width 2^32-1", 4, 0xFFFFFFFFu},
+        {"format 2", 0, 2},      {"format 0", 0, 0}, {"3 bytes per pixel", 12, 3}, {"width 0", 4, 0},
+        {"width 8193", 4, 8193}, {"height 0", 8, 0}, {"height 8193", 8, 8193},     {"width 2^32-1", 4, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) {
         Bytes file = good;

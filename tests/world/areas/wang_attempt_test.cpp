@@ -16,8 +16,10 @@ std::vector<uint8_t> map_of(const std::vector<std::string>& rows) {
     std::vector<uint8_t> rgb;
     for (const std::string& row : rows)
         for (char ch : row) {
-            const uint32_t c = ch == '.' ? kWangOpen : ch == 'c' ? kWangCoffee : ch == 'm' ? 0x00AC6Eu
-                             : ch == 'g'   ? 0x202020u
+            const uint32_t c = ch == '.'   ? kWangOpen
+                               : ch == 'c' ? kWangCoffee
+                               : ch == 'm' ? 0x00AC6Eu
+                               : ch == 'g' ? 0x202020u
                                            : kWangSolid;
             rgb.insert(rgb.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
         }
@@ -60,8 +62,8 @@ TEST(WangAttempt, NoPathWithoutAnOpening) {
 
 TEST(WangAttempt, MarkerRectanglesAreKeptOpen) {
     set_wang_module(5, 205);
-    WangAttempt a(map_of({".m#####", "#..g.##", "#..#.##", "#.#####", "#.#####"}), 7, 5, false, true, kNoGroups,
-                  -15, 16);
+    WangAttempt a(map_of({".m#####", "#..g.##", "#..#.##", "#.#####", "#.#####"}), 7, 5, false, true, kNoGroups, -15,
+                  16);
     // The rectangle right-below the marker (open or dark grey pixels) is
     // stamped solid for the path check, then opened by the finish.
     a.check();

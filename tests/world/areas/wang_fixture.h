@@ -20,8 +20,12 @@ inline Image painted_template(int side, const std::function<uint32_t(int x, int 
     return t;
 }
 
-inline Image open_template() { return painted_template(4, [](int, int) { return 0x000000u; }); }
-inline Image solid_template() { return painted_template(4, [](int, int) { return 0xffffffu; }); }
+inline Image open_template() {
+    return painted_template(4, [](int, int) { return 0x000000u; });
+}
+inline Image solid_template() {
+    return painted_template(4, [](int, int) { return 0xffffffu; });
+}
 // Caves: open pockets in white rock.
 inline Image cave_template() {
     return painted_template(6, [](int x, int y) { return (x * 7 + y * 3) % 11 < 6 ? 0x000000u : 0xffffffu; });

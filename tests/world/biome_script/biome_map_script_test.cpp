@@ -131,7 +131,7 @@ BiomeMapLoadImage(0, 0, "missing.png")
 TEST(BiomeMapScript, FailuresAreReportedAndTheMapIsRefused) {
     struct Case {
         const char* what;
-        std::string script;  // empty: no script in the archive
+        std::string script;      // empty: no script in the archive
         std::string first_line;  // of the error text
     };
     const std::string p = "data/biome_impl/failing_";

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "generator_fixture.h"
+#include "switch_guard.h"
 #include "world/area_generator.h"
 #include "world/world_switches.h"
-#include "switch_guard.h"
 
 namespace kr {
 namespace {
@@ -75,7 +75,7 @@ TEST(AreaGenerator, SceneChunks) {
     };
     const Case cases[] = {
         {0, 0, {}, {}, {}},
-        {65, 1, {{0, 0}, {64, 0}}, {}, {0, 1}},           // the second chunk holds one column
+        {65, 1, {{0, 0}, {64, 0}}, {}, {0, 1}},                // the second chunk holds one column
         {130, 2, {{1, 1}}, {{70, 0}, {129, 1}}, {0, -1, -1}},  // colour alone does not use a chunk
     };
     for (const Case& c : cases) {

@@ -21,13 +21,15 @@ inline std::vector<WakFile> generator_world_files() {
     const std::string caves = R"(<BitmapCaves size_x="24" size_y="12" cave_count_min="2" cave_count_max="3"/>)";
     for (WakFile& f : files) {
         if (f.path == "data/biome/globals.xml")
-            f.bytes = bytes_of("<Biome><Topology type=\"BIOME_SOLID\" lua_script=\"data/scripts/globals.lua\">" +
-                               caves + "</Topology><Materials><MaterialComponent material_name=\"rock\" "
-                               "material_min=\"0\" material_max=\"1\"/></Materials></Biome>");
+            f.bytes =
+                bytes_of("<Biome><Topology type=\"BIOME_SOLID\" lua_script=\"data/scripts/globals.lua\">" + caves +
+                         "</Topology><Materials><MaterialComponent material_name=\"rock\" "
+                         "material_min=\"0\" material_max=\"1\"/></Materials></Biome>");
         if (f.path == "data/biome/wangland.xml")
-            f.bytes = bytes_of(topology("type=\"BIOME_WANG_TILE\" wang_template_file=\"data/wang/wangland.png\" "
-                                        "lua_script=\"data/scripts/wangland.lua\" background_image=\"data/bg.png\"",
-                                        caves));
+            f.bytes =
+                bytes_of(topology("type=\"BIOME_WANG_TILE\" wang_template_file=\"data/wang/wangland.png\" "
+                                  "lua_script=\"data/scripts/wangland.lua\" background_image=\"data/bg.png\"",
+                                  caves));
     }
     return files;
 }

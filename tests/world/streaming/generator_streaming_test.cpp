@@ -18,20 +18,17 @@ struct Streamed {
     PoolResidency pools{1 << 22, 1 << 22, 1 << 16, 64};
     RegionStreaming s;
     uint64_t words_sent = 0;
-    Streamed()
-    {
+    Streamed() {
         attach_generator(s, gen, pools);
         s.upload_areas = [this](std::span<const PoolUpload> ups) {
-            for (const PoolUpload& u : ups)
-                words_sent += u.words;
+            for (const PoolUpload& u : ups) words_sent += u.words;
         };
         RegionSwitchHooks none;
         s.region_switch_hook = [this, none](RegionData& d, int x, int y) { return switch_region(s, none, d, x, y); };
     }
 };
 
-TEST(Streaming, PlanOnAWorkerIsPackedAndSwitchedIn)
-{
+TEST(Streaming, PlanOnAWorkerIsPackedAndSwitchedIn) {
     Streamed w;
     request_region(w.s, 36, 15, 1, 0);
     testing::internal::CaptureStdout();
@@ -59,8 +56,7 @@ TEST(Streaming, PlanOnAWorkerIsPackedAndSwitchedIn)
     EXPECT_TRUE(w.pools.uploads.empty());
 }
 
-TEST(Streaming, StartRegionIsCurrentAndFullySent)
-{
+TEST(Streaming, StartRegionIsCurrentAndFullySent) {
     Streamed w;
     testing::internal::CaptureStdout();
     const RegionData first = start_region(w.s, w.gen, 36, 15);
@@ -83,8 +79,7 @@ TEST(Streaming, StartRegionIsCurrentAndFullySent)
     w.s.prefetch_task.wait();
 }
 
-TEST(Streaming, TeleportIntoATileWithoutAreasStays)
-{
+TEST(Streaming, TeleportIntoATileWithoutAreasStays) {
     Streamed w;
     TeleportHooks hooks = teleport_hooks(w.gen, w.pools);
     bool moved = false;
@@ -98,9 +93,8 @@ TEST(Streaming, TeleportIntoATileWithoutAreasStays)
     EXPECT_FALSE(moved);
     EXPECT_EQ(w.s.current_tile[0], 36);
     EXPECT_EQ(w.s.current_tile[1], 15);
-    if (w.s.prefetch_task.valid())
-        w.s.prefetch_task.wait();
+    if (w.s.prefetch_task.valid()) w.s.prefetch_task.wait();
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

@@ -12,16 +12,13 @@ namespace {
 
 std::vector<uint32_t> words(uint32_t n, uint32_t value = 7) { return std::vector<uint32_t>(n, value); }
 
-std::vector<std::pair<uint32_t, uint32_t>> runs(const PoolResidency& r, int row)
-{
+std::vector<std::pair<uint32_t, uint32_t>> runs(const PoolResidency& r, int row) {
     std::vector<std::pair<uint32_t, uint32_t>> out;
-    for (const FreeRange& f : r.free_ranges[row])
-        out.emplace_back(f.start, f.length);
+    for (const FreeRange& f : r.free_ranges[row]) out.emplace_back(f.start, f.length);
     return out;
 }
 
-void expect_throws_full(const std::function<void()>& call)
-{
+void expect_throws_full(const std::function<void()>& call) {
     try {
         call();
         FAIL() << "expected \"a GPU pool is full\"";
@@ -30,8 +27,7 @@ void expect_throws_full(const std::function<void()>& call)
     }
 }
 
-TEST(PoolResidency, FirstPlacesAndRepeatedKeys)
-{
+TEST(PoolResidency, FirstPlacesAndRepeatedKeys) {
     PoolResidency r(100, 100, 100, 4);
     const auto plane = words(10), cave = words(5), empty = words(0);
     const std::vector<uint32_t> layer(kSceneChunkWords, 3);
@@ -64,13 +60,11 @@ TEST(PoolResidency, FirstPlacesAndRepeatedKeys)
     EXPECT_EQ(pool_buffer_bytes(nullptr, 4, 9), 36u);
 }
 
-TEST(PoolResidency, FreedRunsMergeWithBothNeighbours)
-{
+TEST(PoolResidency, FreedRunsMergeWithBothNeighbours) {
     PoolResidency r(100, 100, 100, 3);
     const auto plane = words(10);
     r.begin_pass();
-    for (const char* key : {"a", "b", "c"})
-        r.acquire_field(key, plane);  // 1, 11, 21
+    for (const char* key : {"a", "b", "c"}) r.acquire_field(key, plane);  // 1, 11, 21
     r.begin_pass();
     r.acquire_field("b", plane);
     r.evict_unused();
@@ -79,19 +73,16 @@ TEST(PoolResidency, FreedRunsMergeWithBothNeighbours)
     r.begin_pass();
     r.evict_unused();
     EXPECT_EQ(runs(r, 0), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 99}}));
-    for (int row = 1; row < 3; ++row)
-        EXPECT_EQ(runs(r, row), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 99}}));
+    for (int row = 1; row < 3; ++row) EXPECT_EQ(runs(r, row), (std::vector<std::pair<uint32_t, uint32_t>>{{1, 99}}));
     EXPECT_TRUE(r.entries.empty());
     EXPECT_EQ(r.free_chunks.size(), 3u);
 }
 
-TEST(PoolResidency, FullRowEvictsWhatThePassDidNotUseThenThrows)
-{
+TEST(PoolResidency, FullRowEvictsWhatThePassDidNotUseThenThrows) {
     PoolResidency r(31, 31, 31, 1);
     const auto plane = words(10), large = words(20);
     r.begin_pass();
-    for (const char* key : {"a", "b", "c"})
-        r.acquire_field(key, plane);
+    for (const char* key : {"a", "b", "c"}) r.acquire_field(key, plane);
     r.uploads.clear();
     r.begin_pass();
     EXPECT_EQ(r.acquire_field("c", plane), 21u);
@@ -105,8 +96,7 @@ TEST(PoolResidency, FullRowEvictsWhatThePassDidNotUseThenThrows)
     expect_throws_full([&] { r.acquire_field("e", large); });
 }
 
-TEST(PoolResidency, FullChunkPoolReportsOncePerPass)
-{
+TEST(PoolResidency, FullChunkPoolReportsOncePerPass) {
     PoolResidency r(100, 100, 100, 2);
     const std::vector<uint32_t> layer(kSceneChunkWords);
     const uint32_t* l = layer.data();
@@ -126,8 +116,7 @@ TEST(PoolResidency, FullChunkPoolReportsOncePerPass)
 // A range the GPU may still read through a region table (the one in the
 // table buffer, or one a frame in flight was recorded with) is not given out
 // again, even when the pass that packs a new table did not use it.
-TEST(PoolResidency, EvictionSparesRangesTheGpuMayRead)
-{
+TEST(PoolResidency, EvictionSparesRangesTheGpuMayRead) {
     PoolResidency r(31, 31, 31, 1);
     const auto plane = words(10);
     r.begin_pass();
@@ -161,5 +150,5 @@ TEST(PoolResidency, EvictionSparesRangesTheGpuMayRead)
     EXPECT_TRUE(r.held.size() == 1 && r.in_flight.empty());
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

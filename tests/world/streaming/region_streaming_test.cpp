@@ -14,18 +14,15 @@ namespace {
 
 struct SentUploads {
     std::vector<std::vector<uint32_t>> batches;  // words of each upload, per flush
-    AreaUploadSink sink()
-    {
+    AreaUploadSink sink() {
         return [this](std::span<const PoolUpload> ups) {
             auto& b = batches.emplace_back();
-            for (const PoolUpload& u : ups)
-                b.push_back(u.words);
+            for (const PoolUpload& u : ups) b.push_back(u.words);
         };
     }
 };
 
-TEST(Streaming, FlushTakesTheFirstUploadThenWhatFitsTheBudget)
-{
+TEST(Streaming, FlushTakesTheFirstUploadThenWhatFitsTheBudget) {
     PoolResidency r(4000000, 100, 100, 1);
     const std::vector<uint32_t> big(600000), small(10), huge(1100000);
     r.begin_pass();
@@ -59,8 +56,7 @@ struct SwitchFixture {
     RegionSwitchHooks hooks;
     RegionStreaming s;
 
-    SwitchFixture()
-    {
+    SwitchFixture() {
         s.residency = &residency;
         s.upload_areas = sent.sink();
         s.current_table = region;
@@ -81,8 +77,7 @@ struct SwitchFixture {
     }
 };
 
-TEST(Streaming, StagedSwitchWaitsForItsLastUpload)
-{
+TEST(Streaming, StagedSwitchWaitsForItsLastUpload) {
     SwitchFixture f;
     const std::vector<uint32_t> plane(600000);
     f.residency.begin_pass();
@@ -120,8 +115,7 @@ TEST(Streaming, StagedSwitchWaitsForItsLastUpload)
     EXPECT_EQ(f.residency.shown_pass, f.residency.pass);
 }
 
-TEST(Streaming, UnchangedOrEmptyRegionsAreNotStaged)
-{
+TEST(Streaming, UnchangedOrEmptyRegionsAreNotStaged) {
     SwitchFixture f;
     const std::vector<uint32_t> plane(10);
     f.residency.begin_pass();
@@ -143,8 +137,7 @@ TEST(Streaming, UnchangedOrEmptyRegionsAreNotStaged)
     EXPECT_EQ(f.s.current_table, f.region);
 }
 
-TEST(Streaming, EvictingPackSendsEverythingAtOnce)
-{
+TEST(Streaming, EvictingPackSendsEverythingAtOnce) {
     SwitchFixture f;
     f.residency.evicted = true;
     f.residency.begin_pass();
@@ -162,8 +155,7 @@ TEST(Streaming, EvictingPackSendsEverythingAtOnce)
     EXPECT_EQ(f.s.current_table, (std::vector<uint32_t>{5}));
 }
 
-TEST(Streaming, LookAheadRequestsOnlyWhenItsTileChanges)
-{
+TEST(Streaming, LookAheadRequestsOnlyWhenItsTileChanges) {
     RegionStreaming s;
     s.lookahead_tile[0] = 35;
     s.lookahead_tile[1] = 14;
@@ -204,14 +196,13 @@ TEST(Streaming, LookAheadRequestsOnlyWhenItsTileChanges)
     EXPECT_EQ(s.requested_dir[0], -1);
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr
 
 namespace kr {
 namespace {
 
-TEST(Streaming, TeleportSwitchesAtOnceOrLeavesEverythingWhenTheTileIsEmpty)
-{
+TEST(Streaming, TeleportSwitchesAtOnceOrLeavesEverythingWhenTheTileIsEmpty) {
     SwitchFixture f;
     std::vector<std::string> calls;
     TeleportHooks t;
@@ -228,7 +219,9 @@ TEST(Streaming, TeleportSwitchesAtOnceOrLeavesEverythingWhenTheTileIsEmpty)
         }
         return d;
     };
-    t.move_player = [&](double x, double y) { calls.push_back("move " + std::to_string(int(x)) + "," + std::to_string(int(y))); };
+    t.move_player = [&](double x, double y) {
+        calls.push_back("move " + std::to_string(int(x)) + "," + std::to_string(int(y)));
+    };
     f.s.current_tile[0] = 35;
     f.s.current_tile[1] = 14;
 
@@ -256,8 +249,8 @@ TEST(Streaming, TeleportSwitchesAtOnceOrLeavesEverythingWhenTheTileIsEmpty)
     EXPECT_EQ(f.s.current_tile[0], 37);
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr
 
 namespace kr {
 namespace {
@@ -267,24 +260,21 @@ struct PlanFixture {
     SwitchFixture f;
     std::vector<std::string> started;
     std::vector<std::promise<PackRegion>> promises;
-    PlanFixture()
-    {
+    PlanFixture() {
         f.s.start_plan = [this](int x, int y, int dx, int dy) {
             started.push_back(std::to_string(x) + "," + std::to_string(y) + " dir " + std::to_string(dx) + "," +
                               std::to_string(dy));
             return promises.emplace_back().get_future();
         };
     }
-    void finish(std::size_t plan, int tile_x)
-    {
+    void finish(std::size_t plan, int tile_x) {
         promises[plan].set_value([tile_x] {
             return RegionData{{uint32_t(tile_x)}, {"area@" + std::to_string(tile_x)}, {}};
         });
     }
 };
 
-TEST(Streaming, PollAppliesOnlyThePlanOfTheRequestedTile)
-{
+TEST(Streaming, PollAppliesOnlyThePlanOfTheRequestedTile) {
     PlanFixture p;
     RegionStreaming& s = p.f.s;
     int clock_resets = 0;
@@ -326,5 +316,5 @@ TEST(Streaming, PollAppliesOnlyThePlanOfTheRequestedTile)
     EXPECT_FALSE(s.plan_running);
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

@@ -17,8 +17,7 @@ struct OverlayFixture {
     int32_t at(int column, int row) const { return words[row * kViewW + column]; }
 };
 
-TEST(WorldStore, StoredCellsReturnIntoTheOverlay)
-{
+TEST(WorldStore, StoredCellsReturnIntoTheOverlay) {
     OverlayFixture f;
     std::vector<int32_t>& chunk = f.chunks[chunk_key(16, 0)];  // x 1024 .. 1087
     chunk.assign(kChunkCellCount, 7);
@@ -44,8 +43,7 @@ TEST(WorldStore, StoredCellsReturnIntoTheOverlay)
     EXPECT_EQ(f.at(1024 - 100, 9), kNoStoredCell);  // y -1: above the chunk
 }
 
-TEST(WorldStore, WindowReportPrintsOnlyChanges)
-{
+TEST(WorldStore, WindowReportPrintsOnlyChanges) {
     const std::vector<uint32_t> table = test::region_table_marking({{35, 14}, {36, 14}});
     WindowReport report;
     auto biome = [](int tx, int ty) { return tx >= 35 && tx < 70 && ty >= 0 && ty < 48; };
@@ -57,10 +55,11 @@ TEST(WorldStore, WindowReportPrintsOnlyChanges)
               "window view (-10,0): tiles without a loaded area: (35,15) (36,15)\n"
               "window view (0,-600): tiles without a loaded area: (35,12) (36,12) (37,12) (35,13) (36,13) (37,13)\n");
     testing::internal::CaptureStdout();
-    const std::vector<uint32_t> all = test::region_table_marking({{35, 12}, {36, 12}, {37, 12}, {35, 13}, {36, 13}, {37, 13}});
+    const std::vector<uint32_t> all =
+        test::region_table_marking({{35, 12}, {36, 12}, {37, 12}, {35, 13}, {36, 13}, {37, 13}});
     report_unloaded_tiles(report, all, 0, -600, biome);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "window view (0,-600): tiles without a loaded area: none\n");
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr

@@ -9,11 +9,9 @@
 namespace kr {
 namespace {
 
-TEST(WorldStore, ChunkCoordinates)
-{
+TEST(WorldStore, ChunkCoordinates) {
     const int cases[][2] = {{-1, -1}, {-64, -1}, {-65, -2}, {0, 0}, {63, 0}, {64, 1}};
-    for (const auto& [v, chunk] : cases)
-        EXPECT_EQ(chunk_index(v), chunk) << v;
+    for (const auto& [v, chunk] : cases) EXPECT_EQ(chunk_index(v), chunk) << v;
     EXPECT_EQ(chunk_key(-1, -2), 0xFFFFFFFFFFFFFFFEull);
     EXPECT_EQ(chunk_key(3, -1), 0x00000003FFFFFFFFull);
 
@@ -28,8 +26,7 @@ TEST(WorldStore, ChunkCoordinates)
     EXPECT_EQ(chunk_cell_at(store.chunks, 0, 0), kNoStoredCell);  // no chunk there
 }
 
-TEST(WorldStore, GeneratedWorldKeepsOnlyTheRegionsTiles)
-{
+TEST(WorldStore, GeneratedWorldKeepsOnlyTheRegionsTiles) {
     const std::vector<uint32_t> table = test::region_table_marking({{35, 14}});
     const std::vector<uint32_t> short_table(7, 0);
     WorldStore store{{}, true, &table};
@@ -47,13 +44,11 @@ TEST(WorldStore, GeneratedWorldKeepsOnlyTheRegionsTiles)
     EXPECT_EQ(chunk_cell_at(store.chunks, 512, 0), 2);
 }
 
-TEST(WorldStore, ViewCellsAndScrollStrips)
-{
+TEST(WorldStore, ViewCellsAndScrollStrips) {
     const std::vector<uint32_t> table = test::region_table_marking({{35, 14}, {36, 14}, {35, 15}, {36, 15}});
     WorldStore store{{}, true, &table};
     std::vector<int32_t> view(kViewW * kViewH);
-    for (int i = 0; i < int(view.size()); ++i)
-        view[i] = i;
+    for (int i = 0; i < int(view.size()); ++i) view[i] = i;
     // The window at (-32, 100) reaches into tile (34, 14), which is not kept.
     store_view_cells(store, view.data(), -32, 100);
     EXPECT_EQ(chunk_cell_at(store.chunks, 0, 100), 32);
@@ -65,21 +60,19 @@ TEST(WorldStore, ViewCellsAndScrollStrips)
     store.chunks.clear();
     std::vector<int32_t> strip(3 * kViewH);
     for (int r = 0; r < kViewH; ++r)
-        for (int c = 0; c < 3; ++c)
-            strip[r * 3 + c] = 1000 * r + c;
+        for (int c = 0; c < 3; ++c) strip[r * 3 + c] = 1000 * r + c;
     store_strip_cells(store, strip.data(), 64, 0, 3, 0);
     EXPECT_EQ(chunk_cell_at(store.chunks, 64, 10), 10000);
     EXPECT_EQ(chunk_cell_at(store.chunks, 66, 575), 575002);
     EXPECT_EQ(chunk_cell_at(store.chunks, 67, 10), kNoStoredCell);
 
     std::vector<int32_t> rows(5 * kViewW);
-    for (int r = 0; r < 5; ++r)
-        rows[r * kViewW + 7] = 100 + r;
+    for (int r = 0; r < 5; ++r) rows[r * kViewW + 7] = 100 + r;
     store_strip_cells(store, rows.data(), 0, 0, 0, -5);
     EXPECT_EQ(chunk_cell_at(store.chunks, 7, 571), 100);
     EXPECT_EQ(chunk_cell_at(store.chunks, 7, 575), 104);
     EXPECT_EQ(chunk_cell_at(store.chunks, 7, 570), kNoStoredCell);
 }
 
-} // namespace
-} // namespace kr
+}  // namespace
+}  // namespace kr
