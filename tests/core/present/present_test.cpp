@@ -4,9 +4,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "core/loop/main_window.h"
 #include "core/loop/window_surface.h"
@@ -76,7 +78,14 @@ TEST(Present, FramesReachTheWindow) {
         g.present(frame);
     }
     KR_VK(vkDeviceWaitIdle(g.dev));
-    kr::pump_main_window(*window);
+    // The X server shows the last presented image once it has served the
+    // driver's requests, which a loaded machine may take a moment for.
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+        kr::pump_main_window(*window);
+        if (screen_pixel(window->handle(), 320, 180) == 0x2080c0ul) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < give_up);
     EXPECT_EQ(screen_pixel(window->handle(), 320, 180), 0x2080c0ul);
     EXPECT_EQ(screen_pixel(window->handle(), 3, 3), 0x2080c0ul);
     g.destroy_kernel(fill);
