@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "core/startup/core_switches.h"
+#include "gpu/entity_table.h"
 #include "gpu/gpu_context.h"
 #include "gpu/recording.h"
 #include "gpu/swapchain_copy.h"
@@ -15,7 +16,6 @@ namespace kr {
 
 namespace {
 
-constexpr uint32_t kEntSlots = 4096;
 constexpr int32_t kHalfW = kGridW / 2, kHalfH = kGridH / 2;
 constexpr uint32_t kSkyFogByte = 244, kSkyPulseByte = 248, kSkyModeByte = 252, kSkyWeatherByte = 192;
 constexpr std::array<int32_t, 3> kGlowPasses{0, 1, 2};
@@ -130,7 +130,7 @@ std::vector<uint8_t> collect_lights(std::span<const LightSource> lights, uint32_
     const float cx = float(view_x + kHalfW), cy = float(view_y + kHalfH);
     std::vector<const LightSource*> near;
     for (const LightSource& l : lights) {
-        if (l.slot >= entity_slots || l.slot >= kEntSlots || (slot_freed && slot_freed(l.slot))) continue;
+        if (l.slot >= entity_slots || l.slot >= kEntitySlots || (slot_freed && slot_freed(l.slot))) continue;
         if (std::fabs(l.x - cx) <= float(kHalfW) + l.radius && std::fabs(l.y - cy) <= float(kHalfH) + l.radius)
             near.push_back(&l);
     }

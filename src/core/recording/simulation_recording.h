@@ -34,7 +34,7 @@ struct SimulationInputs {
     bool tick_due = false;
     int32_t tick = 0;           // ticks done before this one: the base of PC::frame
     int32_t speed = 1;          // cell-simulation speed step, 1 to 64
-    uint32_t entity_slots = 0;  // Ent records in use, at most 4096
+    uint32_t entity_slots = 0;  // Ent records in use, at most kEntitySlots
     uint32_t rigid_count = 0;   // records of the rigid-body table
     bool gpu_rigid = false;     // KR_GPU_RIGID, read once at start-up
     bool no_displace = false;   // KR_NODISPLACE
