@@ -40,4 +40,20 @@ Image load_image_argb(const Wak& wak, std::string_view path) {
     return argb;
 }
 
+bool read_png_size(const Wak& wak, std::string_view path, int& width, int& height) {
+    // Signature (8 bytes), then the IHDR chunk: length, "IHDR", width, height, both big-endian.
+    static constexpr uint8_t kHead[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    std::vector<uint8_t> bytes;
+    if (!wak.read(path, bytes) || bytes.size() < 24 || std::memcmp(bytes.data(), kHead, sizeof kHead) != 0)
+        return false;
+    const auto be32 = [&bytes](size_t at) {
+        return uint32_t(bytes[at]) << 24 | uint32_t(bytes[at + 1]) << 16 | uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    };
+    const uint32_t w = be32(16), h = be32(20);
+    if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
 }  // namespace kr

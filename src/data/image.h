@@ -27,4 +27,8 @@ bool decode_png(const uint8_t* data, size_t size, Image& out);
 // Reads the file through the archive; an empty image when it is missing or not a PNG.
 Image load_image_argb(const Wak& wak, std::string_view path);
 
+// The pixel size of a PNG file of the archive from its header alone; false when
+// the file is missing, not a PNG or names an empty picture.
+bool read_png_size(const Wak& wak, std::string_view path, int& width, int& height);
+
 }  // namespace kr

@@ -11,6 +11,12 @@ EntitySwitches read_entity_switches() {
     s.kill_trace = std::getenv("KR_KILLTRACE") != nullptr;
     s.wand_debug = std::getenv("KR_WANDDBG") != nullptr;
     s.runtime_profile = std::getenv("KR_RUNTIMEPROF") != nullptr;
+    s.spawn_log = std::getenv("KR_SPAWNLOG") != nullptr;
+    s.debug_tint = std::getenv("KR_DEBUGTINT") != nullptr;
+    s.shape_log = std::getenv("KR_SHAPELOG") != nullptr;
+    s.placeholder_log = std::getenv("KR_PLACEHOLDERS") != nullptr;
+    s.verlet_log = std::getenv("KR_VERLETLOG") != nullptr;
+    s.worm_log = std::getenv("KR_WORMLOG") != nullptr;
     return s;
 }
 

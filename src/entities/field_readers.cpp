@@ -18,6 +18,17 @@ float component_float_or(const ComponentRecord* const& component, std::string_vi
     return float(field_number_or(component->fields, name, double(def)));
 }
 
+float multiplier_field_or(const FieldMap& fields, std::string_view name, float def) {
+    auto it = fields.find(std::string(name));
+    return it == fields.end() ? def : float(std::atof(it->second.c_str()));
+}
+
+int teleport_field_int_or(const FieldMap& fields, std::string_view name, int def) {
+    auto it = fields.find(std::string(name));
+    if (it == fields.end() || it->second.empty()) return def;
+    return std::atoi(it->second.c_str());
+}
+
 float explosion_field_or(const MaterialDef& m, std::string_view name, float def) {
     std::string key = "explosion.";
     key += name;

@@ -9,18 +9,12 @@
 
 #include "data/image.h"
 #include "lua/component_def.h"
+#include "world/spawn_entry.h"
 
 namespace kr {
 
 class Wak;
 class MaterialTable;
-
-struct SpawnEntry {
-    std::string file;  // an entity file, or "#tile_scripts" for a deferred run of a tile's scripts
-    double x = 0;
-    double y = 0;
-    std::vector<ComponentDef> overrides;
-};
 
 struct SceneRect {
     int32_t x = 0, y = 0, w = 0, h = 0;

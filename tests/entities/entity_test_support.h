@@ -13,6 +13,7 @@
 #include "data/wak.h"
 #include "entities/entity_runtime.h"
 #include "entities/script_host.h"
+#include "matgfx/png_encoder.h"
 #include "wakpack/wak_writer.h"
 
 namespace kr::test {
@@ -29,6 +30,12 @@ inline std::unique_ptr<Wak> make_archive(const std::map<std::string, std::string
     auto wak = std::make_unique<Wak>(dir / "data.wak");
     wak->set_loose_root(dir);
     return wak;
+}
+
+// A PNG picture of 0xAARRGGBB words (rows, top first), as the text of an archive file.
+inline std::string png_file(int width, int height, const std::vector<uint32_t>& argb) {
+    const std::vector<uint8_t> png = encode_png_argb(uint32_t(width), uint32_t(height), argb);
+    return std::string(png.begin(), png.end());
 }
 
 // One recorded script run.
