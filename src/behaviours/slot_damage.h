@@ -1,0 +1,34 @@
+#pragma once
+// Damage to GPU entity slots: pending damage, hit points, explosion damage and
+// knock-back, and the hand-over of a slot to an entity that became damageable.
+// Every change goes into the host copy of the record and is queued for upload,
+// exactly the bytes changed. Slots outside the table are ignored.
+#include <string_view>
+
+#include "behaviours/gpu_slots.h"
+
+namespace kr {
+
+// The record's multiplier of a damage type ("DAMAGE_FIRE", ...; exact name), 1.0 for any other text.
+float damage_multiplier_of(const EntityState& ent, std::string_view type);
+
+// Lowers the slot's hit points; slot 0 also sets the player's hit points of the control block.
+// An amount of 0 changes nothing.
+void subtract_slot_hp(GpuSlots& s, int slot, double amount);
+
+// Damage already multiplied by the caller: bleeds, adds to the pending damage and stamps the current attacker.
+void damage_slot(GpuSlots& s, int slot, double damage);
+
+// Damages every live slot within the radius by its explosion multiplier and pushes the creatures that can be
+// pushed away from the centre.
+void explosion_damage_in_radius(GpuSlots& s, double x, double y, double radius, double damage, double knockback);
+
+// Damages the first creature or damageable body after the player's slot whose box, grown by the radius,
+// holds the point; false when none does.
+bool hit_entity_at(GpuSlots& s, double x, double y, double radius, double damage);
+
+// Gives an entity with an enabled DamageModelComponent and no GPU slot a new slot of its own;
+// nothing when the table is full.
+void give_damageable_gpu_slot(GpuSlots& s, int entity, int link);
+
+}  // namespace kr
