@@ -13,9 +13,9 @@ std::array<uint32_t, kCtrlWords> ctrl_start_words(const CtrlStart& s) {
     w[kCtrlCreatureProjectile] = static_cast<uint32_t>(s.creature_projectile);
     w[kCtrlPlayerX] = std::bit_cast<uint32_t>(s.spawn_x);
     w[kCtrlPlayerY] = std::bit_cast<uint32_t>(s.spawn_y);
-    w[14] = std::bit_cast<uint32_t>(4.0f);
-    w[15] = std::bit_cast<uint32_t>(1.0f);
-    w[16] = std::bit_cast<uint32_t>(1.0f);
+    w[kCtrlPlayerHp] = std::bit_cast<uint32_t>(4.0f);
+    w[kCtrlPlayerFacing] = std::bit_cast<uint32_t>(1.0f);
+    w[kCtrlPlayerFlight] = std::bit_cast<uint32_t>(1.0f);
     w[kCtrlRenderAlpha] = std::bit_cast<uint32_t>(1.0f);
     w[kCtrlGravityScale] = std::bit_cast<uint32_t>(s.gravity_scale);
     return w;

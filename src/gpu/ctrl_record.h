@@ -24,6 +24,9 @@ enum CtrlWord : uint32_t {
     kCtrlCreatureProjectile = 11,  // projectile type of a creature without its own
     kCtrlPlayerX = 12,             // float, written back by the kernels
     kCtrlPlayerY = 13,             // float
+    kCtrlPlayerHp = 14,            // float, the player's hit points, written back by the kernels
+    kCtrlPlayerFacing = 15,        // float, the player's facing: >= 0 right
+    kCtrlPlayerFlight = 16,        // float, the player's flight budget left, 0 to 1
     kCtrlCamOffsetX = 20,          // float, camera's sub-cell offset from the window centre
     kCtrlCamOffsetY = 21,          // float
     kCtrlRenderAlpha = 22,         // float, 0 to 1

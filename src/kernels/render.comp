@@ -3,10 +3,13 @@
 // work57: the material's colour or its texture (fixed to world positions, so
 // it stays put while the view scrolls), varied by the cell's shade byte,
 // flames from the fire and lava palettes, the sky gradient behind air and
-// see-through materials, then light, glow, fog of war and weather fog. pass_ 0 scales that picture to the ow x oh
-// window pixels (render_view.glsl gives the mapping), keeps it in work60 for
-// the clip capture and writes it into outPix with the low-health pulse at the
-// edges and the HUD overlay on top.
+// see-through materials, then light, the sprite layers (sprite_layers.glsl:
+// the winning sprite pixel blended over the cell and lit like it unless it
+// glows, the additive sprite light added), glow, fog of war and weather fog.
+// pass_ 0 scales that picture to the ow x oh window pixels (render_view.glsl
+// gives the mapping), keeps it in work60 for the clip capture and writes it
+// into outPix with the low-health pulse at the edges and the HUD overlay on
+// top.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -27,6 +30,7 @@
 #include "render_view.glsl"
 #include "fire_rules.glsl"
 #include "cell_colour.glsl"
+#include "sprite_layers.glsl"
 
 KR_WINDOW_GROUP
 
@@ -109,10 +113,17 @@ uint cell_picture(ivec2 c, uint n)
         }
         colour = base.a < 1.0 ? mix(sky_gradient(float(c.y)), c3, base.a) : c3;
     }
-    if ((flags & kFlagLighting) != 0u) {
-        vec3 light = unpackUnorm4x8(work48[4u + i]).rgb * 2.0;
-        colour *= emissive ? max(light, vec3(1.0)) : light;
+    vec3 light = (flags & kFlagLighting) != 0u ? unpackUnorm4x8(work48[4u + i]).rgb * 2.0 : vec3(1.0);
+    colour *= emissive ? max(light, vec3(1.0)) : light;
+    // The sprite pixel over the cell, lit the same way, and the additive
+    // sprite light on top, unlit.
+    uint sprite = spriteLayer0[i];
+    if ((sprite & kSpriteDrawn) != 0u) {
+        bool glowing = (sprite & kSpriteGlowing) != 0u;
+        vec3 lit = argb_unpack(sprite).rgb * (glowing ? max(light, vec3(1.0)) : light);
+        colour = mix(colour, lit, sprite_opacity(sprite));
     }
+    colour += sprite_light(i);
     if ((flags & kFlagNoGlow) == 0u)
         colour += glow_at(c);
     if ((flags & kFlagNoFog) == 0u)

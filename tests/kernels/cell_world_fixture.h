@@ -210,7 +210,7 @@ public:
         return it == c.end() ? 0 : it->second;
     }
 
-private:
+protected:
     // n ticks, each recorded by record_tick; one submit per batch.
     template <typename RecordTick>
     void submit_batches(int n, int batch, RecordTick record_tick) {

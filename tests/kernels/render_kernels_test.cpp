@@ -57,6 +57,9 @@ public:
         g.upload_whole(g.matRender, mat_render.data(), mat_render.size() * 4);
         write_buffer_table_sets(g);
         g.zero_now(g.overlay, 0, g.overlay.size);
+        // No simulation runs before these renders to clear the sprite layers.
+        g.zero_now(g.spriteLayer0, 0, g.spriteLayer0.size);
+        g.zero_now(g.spriteLayer2, 0, g.spriteLayer2.size);
         // The render reads the simulation's copy of the control block.
         g.copy_now(g.ctrl, 0, g.ctrlR, 0, g.ctrlR.size);
         KR_VK(vkMapMemory(g.dev, g.readback.mem, 0, VK_WHOLE_SIZE, 0, &readback));

@@ -29,9 +29,6 @@ struct CellPair {
     int side;       // horizontal step from first to second (the span of a horizontal pair)
 };
 
-bool in_window(ivec2 p) { return p.x >= 0 && p.y >= 0 && p.x < int(kGridW) && p.y < int(kGridH); }
-uint cell_index(ivec2 p) { return uint(p.y) * kGridW + uint(p.x); }
-
 // Movement runs one invocation per pair: the window's group count with groups
 // of 8 x 4 makes a grid of 1024 x 288 invocations, one for each pair of a pass
 // (kGridW x kGridH / 2 of them). The pair of invocation g in this pass; false
