@@ -1,7 +1,7 @@
 // Writes the demo game's wang template of the glow cave (the herringbone
 // library's template with glass pockets, open halls and spawn pixels painted
 // into its tiles), the cavern hall with its colour and background pictures,
-// and the shrine of the scene list as a .plz picture.
+// the shrine of the scene list as a .plz picture and the ledge at the start.
 // Usage: wangdemo <staged game data folder>
 #include <cstdio>
 #include <exception>
@@ -18,6 +18,7 @@ namespace {
 
 constexpr uint32_t kOpen = 0x000000, kRock = 0xffffff, kGlass = 0xcfe8f0, kCoffee = 0xc0ffee;
 constexpr uint32_t kEnemy = 0xff0000, kItem = 0x00ff00, kSoil = 0x6e4c30;
+constexpr uint32_t kRockStatic = 0x707070, kRopeMarker = 0x80c0ff;
 
 void write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());
@@ -95,6 +96,28 @@ std::vector<uint8_t> shrine() {
     return kr::encode_plz(w, h, rgba);
 }
 
+// The ledge of the scene list under the player's start point (256, 760): a
+// rock floor across the shaft from x 176 to 423 at y 764 to 771, and a beam
+// from the shaft's right wall at y 690 to 695 with the cavern script's rope
+// marker under it. Everything else is left to the generated cave.
+struct Ledge {
+    int w = 248, h = 82;
+    std::vector<uint32_t> material;
+};
+
+Ledge start_ledge() {
+    Ledge ledge;
+    ledge.material.assign(size_t(ledge.w) * ledge.h, 0);
+    auto fill = [&](int x0, int y0, int x1, int y1, uint32_t c) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) ledge.material[size_t(y) * ledge.w + x] = 0xff000000u | c;
+    };
+    fill(0, ledge.h - 8, ledge.w, ledge.h, kRockStatic);
+    fill(176, 0, ledge.w, 6, kRockStatic);
+    fill(196, 6, 197, 7, kRopeMarker);
+    return ledge;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +133,8 @@ int main(int argc, char** argv) {
         write(data / "biome_impl/kr_cavern/hall_visual.png", kr::encode_png_argb(hall.w, hall.h, hall.visual));
         write(data / "biome_impl/kr_cavern/hall_background.png", kr::encode_png_argb(hall.w, hall.h, hall.background));
         write(data / "biome_impl/scenes/kr_shrine.plz", shrine());
+        const Ledge ledge = start_ledge();
+        write(data / "biome_impl/scenes/kr_start_ledge.png", kr::encode_png_argb(ledge.w, ledge.h, ledge.material));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wangdemo: %s\n", e.what());
         return 1;

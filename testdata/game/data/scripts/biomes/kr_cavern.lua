@@ -4,6 +4,7 @@ dofile_once("data/scripts/lib/kr_util.lua")
 RegisterSpawnFunction(0xffffeedd, "init")
 RegisterSpawnFunction(0xffff0000, "spawn_small_enemies")
 RegisterSpawnFunction(0xff00ff00, "spawn_items")
+RegisterSpawnFunction(0xff80c0ff, "spawn_rope")
 
 function init(x, y, w, h)
     LoadPixelScene("data/biome_impl/kr_cavern/hall.png", "data/biome_impl/kr_cavern/hall_visual.png", x, y,
@@ -19,4 +20,14 @@ function spawn_items(x, y)
     if ProceduralRandomf(x, y) < 0.5 then
         EntityLoad("data/entities/items/kr_flask.xml", x, y)
     end
+end
+
+-- A rope whose first point is pinned to the marker, under the rock it hangs from.
+function spawn_rope(x, y)
+    local rope = EntityLoad("data/entities/props/kr_rope.xml", x, y)
+    EntityAddComponent(rope, "VerletWorldJointComponent", {
+        verlet_point_index = 0,
+        ["world_position.x"] = x,
+        ["world_position.y"] = y,
+    })
 end

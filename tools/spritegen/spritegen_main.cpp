@@ -1,0 +1,226 @@
+// Draws the demo game's sprite pictures: the player in its marker colour with
+// its arm, the slime, the bat and the mossback with their animation strips,
+// the base creature's body and shadow, the flasks, the wand, the crate (in
+// red-green shades, which a physics shape tints with its material), the rope
+// segment and the spell cards' background. The frame sizes and strips are those of the sprite XML files
+// beside the entity files.
+// Usage: spritegen <staged game data folder>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+#include "spritegen/sprite_canvas.h"
+#include "wakpack/wak_writer.h"
+
+namespace {
+
+using kr::SpriteCanvas;
+
+// No material of the demo game has this colour, so a picture of the world
+// shows where the player is drawn.
+constexpr uint32_t kMarker = 0xffff30d0u;
+constexpr uint32_t kEye = 0xff201018u;
+
+void write(const std::filesystem::path& path, const SpriteCanvas& canvas) {
+    std::filesystem::create_directories(path.parent_path());
+    kr::write_bytes_file(path, canvas.png());
+}
+
+// 10 x 16 frames: "stand" (2 frames, a blink) in the first row, "walk"
+// (4 frames, the legs swinging) in the second. The feet are the last row.
+void player_frame(SpriteCanvas& c, int fx, int fy, int leg_swing, bool blink) {
+    c.fill_rect(fx + 3, fy + 0, 5, 5, kMarker);  // head
+    if (!blink) {
+        c.put(fx + 5, fy + 2, kEye);
+        c.put(fx + 7, fy + 2, kEye);
+    }
+    c.fill_rect(fx + 2, fy + 5, 6, 6, kMarker);      // body
+    c.fill_rect(fx + 2, fy + 9, 6, 1, 0xffa01c80u);  // belt
+    c.fill_rect(fx + 3 - leg_swing, fy + 11, 2, 5, kMarker);
+    c.fill_rect(fx + 6 + leg_swing, fy + 11, 2, 5, kMarker);
+}
+
+SpriteCanvas player() {
+    SpriteCanvas c(40, 32);
+    player_frame(c, 0, 0, 0, false);
+    player_frame(c, 10, 0, 0, true);
+    const int swing[4] = {-1, 0, 1, 0};
+    for (int i = 0; i < 4; ++i) player_frame(c, i * 10, 16, swing[i], false);
+    return c;
+}
+
+SpriteCanvas arm() {
+    SpriteCanvas c(6, 3);
+    c.fill_rect(0, 0, 5, 2, kMarker);
+    c.put(5, 0, 0xffe8b090u);  // the hand
+    c.put(5, 1, 0xffe8b090u);
+    return c;
+}
+
+// 12 x 8 frames: "stand" (2 frames of a wobble) in the first row, "walk"
+// (4 frames of a squash that creeps forward) in the second.
+void slime_frame(SpriteCanvas& c, int fx, int fy, double squash, double shift) {
+    const double rx = 5.0 + squash, ry = 3.5 - squash;
+    const double cx = fx + 6.0 + shift, cy = fy + 8.0 - ry;
+    c.fill_ellipse(cx, cy, rx, ry, 0xff2e7a24u);
+    c.fill_ellipse(cx, cy - 0.5, rx - 0.8, ry - 0.8, 0xff48b838u);
+    c.put(int(cx) - 2, int(cy - ry) + 1, 0xffa0f090u);  // a shine
+    c.put(int(cx) + 1, int(cy) - 1, kEye);
+    c.put(int(cx) + 3, int(cy) - 1, kEye);
+}
+
+SpriteCanvas slime() {
+    SpriteCanvas c(48, 16);
+    slime_frame(c, 0, 0, 0.0, 0.0);
+    slime_frame(c, 12, 0, 0.6, 0.0);
+    const double squash[4] = {0.0, 0.8, 0.3, -0.3}, shift[4] = {-0.5, 0.0, 0.5, 0.0};
+    for (int i = 0; i < 4; ++i) slime_frame(c, i * 12, 8, squash[i], shift[i]);
+    return c;
+}
+
+// 12 x 8 frames, one row of 4: the wings up, level, down and level again.
+// "stand" and "walk" are the same strip at two speeds.
+SpriteCanvas bat() {
+    SpriteCanvas c(48, 8);
+    const int wing[4] = {-2, 0, 2, 0};
+    for (int i = 0; i < 4; ++i) {
+        const int fx = i * 12;
+        for (int k = 1; k <= 4; ++k) {
+            const int lift = wing[i] * k / 4;
+            c.fill_rect(fx + 5 - k, 3 + lift, 1, 2, 0xff3a2236u);
+            c.fill_rect(fx + 6 + k, 3 + lift, 1, 2, 0xff3a2236u);
+        }
+        c.fill_ellipse(fx + 6.0, 4.0, 2.0, 2.5, 0xff503048u);
+        c.put(fx + 5, 3, 0xffff4040u);
+        c.put(fx + 6, 3, 0xffff4040u);
+    }
+    return c;
+}
+
+// 16 x 10 frames: "stand" (1 frame) in the first row, "walk" (2 frames) in
+// the second: a brown crawler under a mossy shell.
+void mossback_frame(SpriteCanvas& c, int fx, int fy, int step) {
+    c.fill_rect(fx + 3 + step, fy + 8, 2, 2, 0xff4a3020u);
+    c.fill_rect(fx + 11 - step, fy + 8, 2, 2, 0xff4a3020u);
+    c.fill_ellipse(fx + 8.0, fy + 6.5, 6.5, 2.5, 0xff6a4a30u);
+    c.fill_ellipse(fx + 7.5, fy + 4.0, 6.0, 3.5, 0xff5a8a30u);
+    c.put(fx + 4, fy + 2, 0xff88b848u);
+    c.put(fx + 9, fy + 1, 0xff88b848u);
+}
+
+SpriteCanvas mossback() {
+    SpriteCanvas c(32, 20);
+    mossback_frame(c, 0, 0, 0);
+    mossback_frame(c, 0, 10, -1);
+    mossback_frame(c, 16, 10, 1);
+    return c;
+}
+
+SpriteCanvas mossback_eye() {
+    SpriteCanvas c(3, 3);
+    c.fill_rect(0, 0, 3, 3, 0xfff0f0d0u);
+    c.put(1, 1, kEye);
+    return c;
+}
+
+// 8 x 8 frames of a plain creature: "stand" (1 frame), "walk" (2 frames).
+void creature_body_frame(SpriteCanvas& c, int fx, int fy, int step) {
+    c.fill_rect(fx + 2 + step, fy + 6, 1, 2, 0xff584838u);
+    c.fill_rect(fx + 5 - step, fy + 6, 1, 2, 0xff584838u);
+    c.fill_ellipse(fx + 4.0, fy + 3.5, 3.5, 3.0, 0xff8a7868u);
+    c.put(fx + 5, fy + 2, kEye);
+}
+
+SpriteCanvas creature_body() {
+    SpriteCanvas c(16, 16);
+    creature_body_frame(c, 0, 0, 0);
+    creature_body_frame(c, 0, 8, -1);
+    creature_body_frame(c, 8, 8, 1);
+    return c;
+}
+
+SpriteCanvas creature_shadow() {
+    SpriteCanvas c(8, 2);
+    c.fill_ellipse(4.0, 1.0, 4.0, 1.0, 0x60000000u);
+    return c;
+}
+
+// A corked flask of clear glass, half full of a blue liquid.
+SpriteCanvas flask() {
+    SpriteCanvas c(8, 10);
+    c.fill_rect(3, 0, 2, 1, 0xff8a5e38u);
+    c.fill_rect(3, 1, 2, 2, 0xc0d8e8f0u);
+    c.fill_ellipse(4.0, 6.5, 4.0, 3.5, 0xc0d8e8f0u);
+    c.fill_ellipse(4.0, 7.0, 3.0, 2.5, 0xff4070ffu);
+    c.put(2, 5, 0xffffffffu);
+    return c;
+}
+
+SpriteCanvas wand() {
+    SpriteCanvas c(12, 3);
+    c.fill_rect(0, 1, 10, 1, 0xff7a4e28u);
+    c.fill_rect(0, 0, 3, 3, 0xff5a3a1eu);
+    c.fill_rect(10, 0, 2, 3, 0xff40b0ffu);
+    return c;
+}
+
+// Planks and nails in red-green shades without blue, for the material tint.
+SpriteCanvas crate() {
+    SpriteCanvas c(10, 10);
+    c.fill_rect(0, 0, 10, 10, 0xff505000u);
+    c.fill_rect(1, 1, 8, 8, 0xff909000u);
+    for (int i = 1; i < 9; ++i) c.put(i, i, 0xff606000u);
+    for (const int p : {1, 8}) {
+        c.put(p, 1, 0xff303000u);
+        c.put(p, 8, 0xff303000u);
+    }
+    return c;
+}
+
+// The frame a spell card is drawn on in the inventory.
+SpriteCanvas spell_card_background() {
+    SpriteCanvas c(16, 16);
+    c.fill_rect(0, 0, 16, 16, 0xff3a3448u);
+    c.fill_rect(1, 1, 14, 14, 0xff6a5a88u);
+    c.fill_rect(2, 2, 12, 12, 0xff241e30u);
+    return c;
+}
+
+// One point of a rope: a short twisted strand.
+SpriteCanvas rope_segment() {
+    SpriteCanvas c(3, 4);
+    c.fill_rect(0, 0, 3, 4, 0xff9a7040u);
+    c.put(1, 0, 0xff6a4a28u);
+    c.put(0, 2, 0xff6a4a28u);
+    c.put(2, 3, 0xff6a4a28u);
+    return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: spritegen <staged game data folder>\n");
+        return 2;
+    }
+    try {
+        const std::filesystem::path data = argv[1];
+        write(data / "entities/player/gfx/player.png", player());
+        write(data / "entities/player/gfx/arm.png", arm());
+        write(data / "entities/animals/gfx/kr_slime.png", slime());
+        write(data / "entities/animals/gfx/kr_bat.png", bat());
+        write(data / "entities/animals/gfx/mossback.png", mossback());
+        write(data / "entities/animals/gfx/mossback_eye.png", mossback_eye());
+        write(data / "entities/animals/gfx/creature_body.png", creature_body());
+        write(data / "entities/animals/gfx/creature_shadow.png", creature_shadow());
+        write(data / "items_gfx/flask.png", flask());
+        write(data / "items_gfx/wand.png", wand());
+        write(data / "props_gfx/crate.png", crate());
+        write(data / "props_gfx/kr_rope_segment.png", rope_segment());
+        write(data / "ui_gfx/inventory/item_bg_spell.png", spell_card_background());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "spritegen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
