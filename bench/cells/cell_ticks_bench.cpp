@@ -5,8 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 
 #include "bench_window.h"
+#include "copy_pass_timer.h"
 
 namespace {
 
@@ -15,25 +17,12 @@ using kr::test::CellWorld;
 
 struct Bench {
     CellWorld w{bench::kBenchMaterials};
-    Kernel copy;
+    std::unique_ptr<bench::CopyPassTimer> copy;
 
     Bench() {
         bench::paint_bench_window(w);
         w.upload();
-        copy = w.g.load_pipeline(KR_CELLS_BENCH_KERNEL_DIR "/copy_cells.spv", "copy_cells");
-        const BindingTable sim = simulation_bindings(w.g);
-        w.g.write_kernel_sets(copy, sim, sim);
-    }
-
-    double copy_pass_ms() {
-        constexpr int kPasses = 64;
-        const auto t0 = std::chrono::steady_clock::now();
-        w.g.one_shot([&](VkCommandBuffer) {
-            VulkanCommandSink sink(w.g, SetRole::simulation);
-            PassRecorder rec(sink);
-            for (int i = 0; i < kPasses; ++i) rec.pass(copy, w.pc, kWindowGroups);
-        });
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / kPasses;
+        copy = std::make_unique<bench::CopyPassTimer>(w.g);
     }
 };
 
@@ -57,7 +46,7 @@ void measure(benchmark::State& state, RunTicks run) {
     const double ms_per_tick = total_s * 1e3 / (double(state.iterations()) * ticks);
     state.counters["ticks_per_s"] = 1e3 / ms_per_tick;
     state.counters["ms_per_tick"] = ms_per_tick;
-    state.counters["copy_passes_per_tick"] = ms_per_tick / b.copy_pass_ms();
+    state.counters["copy_passes_per_tick"] = ms_per_tick / b.copy->pass_ms(b.w.pc);
 }
 
 void BM_MovementTicks(benchmark::State& state) {

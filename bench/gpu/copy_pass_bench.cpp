@@ -25,7 +25,7 @@ struct CopyBench {
         std::vector<uint32_t> words(std::size_t(kGridW) * kGridH);
         for (std::size_t i = 0; i < words.size(); ++i) words[i] = uint32_t(i * 2654435761u);
         g.upload_whole(cells, words.data(), words.size() * 4);
-        copy = g.load_pipeline(KR_BENCH_KERNEL_DIR "/copy_cells.spv", "copy_cells");
+        copy = g.load_pipeline(KR_BENCH_COPY_KERNEL, "copy_cells");
         BindingTable table{};
         table[0] = &cells;
         table[10] = &prev;

@@ -2,25 +2,38 @@
 // The script side of the entities: the world seed holder, the entity world's
 // Lua host and the entity world itself, the GPU entity slots they mirror, and
 // the engine's shared random engine of the per-tick logic.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "behaviours/entity_slot_uploads.h"
+#include "behaviours/gpu_mirror.h"
 #include "lua/seed_state.h"
 
 namespace kr {
 
 class LuaHost;
 class EntityRuntime;
+class GpuEntityTable;
 
 struct EntityWorldState {
+    std::unique_ptr<GpuEntityTable> table;  // the GPU entity slots, their sprites and lights
     SeedState seed;
     std::unique_ptr<LuaHost> lua;
     std::unique_ptr<EntityRuntime> world;
     bool player_present = false;     // slot 0 of the GPU entity table holds the player
     uint32_t slots = 0;              // GPU entity slots in use
     std::vector<int> slot_entities;  // entity id per GPU slot (kEntitySlots), 0 = none
+    // Per-slot marks that a slot died, read and cleared by later steps of the frame.
+    std::array<std::vector<uint8_t>, 2> kill_marks;
+    std::vector<float> slot_hp;  // per-slot hit points the frame logic keeps
+    int attacker = 0;            // the current attacker word stamped into hit records
+    EntityUploads uploads;
+    std::unique_ptr<GpuSlots> gpu_slots;  // what the slot hooks reach, made with the hooks
+    RangedShotCache ranged_shots;         // shot rows of ranged attacks, one per projectile file
     std::mt19937 rng{99};
 
     EntityWorldState();

@@ -16,12 +16,14 @@
 #include "core/recording/far_blocks_stage.h"
 #include "core/recording/picture_readback.h"
 #include "core/stages/camera_stage.h"
+#include "core/stages/entity_lights.h"
 #include "core/stages/frame_reads.h"
 #include "core/stages/read_backs.h"
 #include "core/stages/world_streaming_step.h"
 #include "core/startup/core_switches.h"
 #include "core/tick/tick_passes.h"
 #include "entities/entity_runtime.h"
+#include "entities/gpu_entity_table.h"
 #include "gpu/command_sink.h"
 #include "gpu/ctrl_record.h"
 #include "gpu/gpu_switches.h"
@@ -192,7 +194,8 @@ TeleportTargets teleport_targets(Engine& e) {
     return {e.view, e.frame.sim, static_cast<float*>(e.mapped.ctrlPtr), e.entities.world.get()};
 }
 
-void fill_frame_pc(PC& pc, const ViewState& v, const FrameClock& clock, const RunOptions& options) {
+void fill_frame_pc(PC& pc, const ViewState& v, const FrameClock& clock, const RunOptions& options,
+                   size_t sprite_instances) {
     pc.gw = kGridW;
     pc.gh = kGridH;
     pc.ow = v.out_w;
@@ -205,6 +208,7 @@ void fill_frame_pc(PC& pc, const ViewState& v, const FrameClock& clock, const Ru
     pc.brush_mat = -1;
     pc.shift_x = v.camera_move.gpu_shift_x;
     pc.shift_y = v.camera_move.gpu_shift_y;
+    pc.ent_count = int32_t(sprite_instances);
 }
 
 void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const ReadBacks& reads) {
@@ -216,14 +220,17 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     st.far_blocks.enter(profiler);
     run_far_blocks_stage(e.world, e.view.view_x, e.view.view_y, f.clock.tick, reads, sim);
     st.simulation.enter(profiler);
-    fill_frame_pc(f.pc, e.view, f.clock, e.options);
+    fill_frame_pc(f.pc, e.view, f.clock, e.options, e.entities.uploads.packed_instances);
     sim.tick_due = f.clock.tick_due && !f.clock.no_game_step;
     sim.tick = f.clock.tick;
     sim.speed = f.clock.speed;
     sim.entity_slots = e.entities.slots;
+    // The kernels bound their per-slot work by the slots in use, spawns of this frame included.
+    static_cast<uint32_t*>(e.mapped.ctrlPtr)[kCtrlEntitySlots] = e.entities.slots;
     sim.gpu_rigid = sw.gpu_rigid;
     sim.no_displace = sw.no_displace;
     sim.part_dump = gpu_switches().part_dump;
+    sim.uploads = &f.uploads.context;
     {
         VulkanCommandSink sink(g, SetRole::simulation);
         record_simulation(sink, g, f.pc, sim, f.sim);
@@ -248,6 +255,9 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     ri.clip_log = sw.clip_log;
     ri.view_x = e.view.view_x;
     ri.view_y = e.view.view_y;
+    const std::vector<LightSource> lights = entity_light_sources(e.entities.table->lights, reads);
+    ri.lights = lights;
+    ri.slot_freed = [&reads](uint32_t slot) { return read_back_slot_freed(reads, slot); };
     {
         VulkanCommandSink sink(g, SetRole::render);
         record_render(sink, g, f.pc, ri, f.render);

@@ -97,7 +97,7 @@ void queue_deferred_spawns(DeferredSpawns& s, const std::string& area_key, const
 bool is_parkable(const EntityRecord* e, const SpawnWorld& w) {
     if (!e || !e->alive || e->parent != 0 || e->id == w.player) return false;
     if (e->gpu_slot < 1 || e->gpu_slot > 4095) return false;
-    if (!w.gpu_parkable || !w.gpu_parkable(*e)) return false;
+    if (!w.park_entity || !w.gpu_parkable || !w.gpu_parkable(*e)) return false;
     auto it = e->components_by_type.find("ProjectileComponent");
     return it == e->components_by_type.end() || it->second.empty();
 }

@@ -56,7 +56,7 @@ struct SpawnWorld {
     // The entity's GPU slot (1 to 4095) is below the table's count, names it
     // and holds a live record of a parkable kind.
     std::function<bool(const EntityRecord&)> gpu_parkable;
-    std::function<void(int)> park_entity;
+    std::function<void(int)> park_entity;  // empty: nothing is parkable
     std::function<void(int)> wake_entity;
     std::function<std::vector<int>()> parked_ids;  // the parked-entity map's keys, in order
     // A global of the runtime's Lua host; "-" without one.

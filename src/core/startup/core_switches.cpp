@@ -51,6 +51,9 @@ CoreSwitches read_core_switches() {
     s.async_test = is_set("KR_ASYNCTEST");
     s.frame_stat = is_set("KR_FRAMESTAT");
     s.tile_log = is_set("KR_TILELOG");
+    s.portals = is_set("KR_PORTALS");
+    s.ent_log = is_set("KR_ENT_LOG");
+    s.kill_log = is_set("KR_KILLLOG");
     return s;
 }
 

@@ -39,6 +39,9 @@ struct CoreSwitches {
     bool async_test = false;                        // KR_ASYNCTEST: region requests to the right
     bool frame_stat = false;                        // KR_FRAMESTAT: region switch timings
     bool tile_log = false;                          // KR_TILELOG: tile spawn script lines
+    bool portals = false;                           // KR_PORTALS: the start spawns that are teleports
+    bool ent_log = false;                           // KR_ENT_LOG: spawns per entity file at start
+    bool kill_log = false;                          // KR_KILLLOG: a line per entity killed
 };
 
 // The one reader of the environment for the engine core.

@@ -55,7 +55,8 @@ void start_engine(Engine& e) {
     // 9, 10. Material tables for the GPU and the window's first cells.
     start_gpu_material_tables(e, scratch);
 
-    // 11. The GPU entity table comes here.
+    // 11. The GPU entity table.
+    start_entity_table(e);
     // 12. The generated world around the start tile.
     start_world(e, scratch);
 
@@ -66,17 +67,19 @@ void start_engine(Engine& e) {
     start_gpu_buffers(e, scratch);
     start_frame_profiler(e);
 
-    // 20. Frame-loop state.
-    e.entities.slot_entities.assign(kEntitySlots, 0);
-    if (e.entities.player_present) e.entities.slot_entities[0] = 1;
+    // 20. Frame-loop state: the per-slot tables, and the id of every slot whose entity exists.
+    start_slot_tables(e.entities);
 
     // 21 to 24. Gun runtime, status effects, sprites, projectile kinds and the
     // starting inventory come here; the per-material effect rows (22) are the
     // engine's own.
     build_material_effect_tables(*e.materials.table, scratch.mat_tables);
 
-    // 25. Host callbacks.
+    // 25. Host callbacks; from here on GPU writes are batched into the frame.
+    FrameUploads& uploads = e.frame.uploads;
+    uploads.context = {&uploads.batching, e.g.get(), &uploads.pending};
     install_host_callbacks(e);
+    uploads.batching = true;
 
     // 26. HUD assets come here.
     // 27. Remaining uploads and the descriptor sets; the start-only tables go.

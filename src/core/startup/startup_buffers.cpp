@@ -13,6 +13,7 @@
 #include "core/startup/startup_scratch.h"
 #include "core/startup/startup_steps.h"
 #include "data/material_table.h"
+#include "entities/gpu_entity_table.h"
 #include "gpu/buffer_table.h"
 #include "gpu/recording.h"
 #include "world/lattice_noise.h"
@@ -23,6 +24,16 @@ namespace kr {
 namespace {
 
 constexpr size_t kNoiseTableEntries = 512;  // a 256-entry permutation stored twice
+
+// The host copy of the entity records (entRead) holds the start records until
+// the first read-back, and the table may fill what is left of entTex.
+void start_entity_mirror(Engine& e) {
+    EntityWorldState& ent = e.entities;
+    GpuEntityTable& table = *ent.table;
+    std::memcpy(e.mapped.entReadPtr, table.ents.data(), table.ents.size() * sizeof(EntityState));
+    ent.uploads.atlas_capacity_words = e.g->entTex.size / 4;
+    table.capacity.atlas_words = ent.uploads.atlas_capacity_words;
+}
 
 }  // namespace
 
@@ -54,6 +65,10 @@ void start_gpu_buffers(Engine& e, StartupScratch& t) {
     for (int k = 0; k < kPoolRows; ++k) sizes.area_pool_words[k] = pool_buffer_bytes(e.world.residency.get(), k, 4) / 4;
     sizes.residency = true;
     sizes.tile_map_words = region_table_buffer_words(t.start_region.words.size(), true);
+    const GpuEntityTable& table = *e.entities.table;
+    sizes.ent_atlas_words = table.atlas.size();
+    sizes.ent_instance_words = t.ent_instances.size();
+    sizes.ent_aux_words = t.ent_aux.size();
     BufferStartContents start;
     start.cells = t.cells;
     start.mats = e.materials.gpu_records;
@@ -64,15 +79,22 @@ void start_gpu_buffers(Engine& e, StartupScratch& t) {
     start.mat_tables = t.mat_tables;
     start.mat_wang = t.mat_wang;
     start.mat_render = t.mat_render;
+    start.ents = {reinterpret_cast<const uint8_t*>(table.ents.data()), table.ents.size() * sizeof(EntityState)};
+    start.ent_atlas = table.atlas;
+    start.ent_instances = t.ent_instances;
+    start.ent_aux = t.ent_aux;
+    start.ent_const = t.ent_const;
 
     // 19. The control record's start words go in with the buffers.
     start.ctrl.entity_slots = e.entities.slots;
     start.ctrl.player_present = e.entities.player_present;
+    start.ctrl.creature_projectile = t.creature_projectile;
     start.ctrl.spawn_x = float(e.options.spawn_x);
     start.ctrl.spawn_y = float(e.options.spawn_y);
     start.ctrl.gravity_scale = e.options.gravity_scale;
     e.mapped = create_gpu_buffers(*e.g, sizes, start);
     e.buffers_made = true;
+    start_entity_mirror(e);
     // The far blocks and the restore overlay work on the mapped words.
     FarBlocks& far = e.world.far;
     far.map = static_cast<uint32_t*>(e.mapped.farMapPtr);

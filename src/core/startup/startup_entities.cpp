@@ -1,18 +1,28 @@
-// Start-up steps 13 to 16: the player and the start entities, first in the
-// GPU entity table, then in the entity world with the same ids.
+// Start-up steps 11 and 13 to 16: the GPU entity table, the player and the
+// start entities in it, then the same entities in the entity world with ids
+// that follow their GPU slots, and the table's arrays for the GPU buffers.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/loop/engine_state.h"
 #include "core/stages/deferred_spawns.h"
+#include "core/startup/core_switches.h"
 #include "core/startup/start_entity_ids.h"
 #include "core/startup/startup_scratch.h"
 #include "core/startup/startup_steps.h"
+#include "data/image.h"
+#include "data/material_table.h"
+#include "entities/entity_const_table.h"
 #include "entities/entity_runtime.h"
+#include "entities/gpu_entity_table.h"
 #include "lua/component_def.h"
 #include "lua/lua_host.h"
+#include "world/area_generator.h"
+#include "world/sky_light.h"
 
 namespace kr {
 
@@ -20,50 +30,93 @@ namespace {
 
 const char kPlayerFile[] = "data/entities/player.xml";
 
+// The creature projectile of creatures whose file names none.
+const CreatureProjectile kDefaultCreatureProjectile{"", 9, 9, 0.35f, 70, 0, 0xff70d0ffu};
+
 // One entity of the start spawn list, with the GPU slot it was given (-1: none).
 struct StartSpawn {
-    std::string file;
-    double x = 0, y = 0;
-    std::vector<ComponentDef> extra;
+    SpawnEntry entry;
     int gpu_slot = -1;
 };
 
+uint32_t material_colour_of(const MaterialDef& m) { return m.graphics_color != 0 ? m.graphics_color : m.wang_color; }
+
+void print_entity_counts(const GpuEntityTable& t) {
+    std::printf(
+        "entities: %d spawned, %d drawn with a sprite, %d placeholders, %d without definition, %d sprite "
+        "instances\n",
+        t.spawn_requests, t.spawned_with_sprites, t.placeholders, t.missing_definitions, int(t.sprites.size()));
+    if (!core_switches().ent_log) return;
+    std::vector<std::pair<std::string, int>> counts(t.spawn_counts.begin(), t.spawn_counts.end());
+    std::sort(counts.begin(), counts.end());
+    for (size_t i = 0; i < counts.size() && i < 40; ++i)
+        std::printf("  %5d  %s\n", counts[i].second, counts[i].first.c_str());
+}
+
 }  // namespace
+
+void start_entity_table(Engine& e) {
+    // 11. The table over the archive, with the material hooks and the sky light of the world.
+    auto table = std::make_unique<GpuEntityTable>(e.wak.get());
+    const MaterialTable& materials = *e.materials.table;
+    table->material_index = [&materials](const std::string& name) {
+        const MaterialDef* m = materials.find(name);
+        return m ? m->index : -1;
+    };
+    table->material_colour = [&materials](const std::string& name) {
+        const MaterialDef* m = materials.find(name);
+        return m ? material_colour_of(*m) : 0u;
+    };
+    table->sky_light_at = [&world = e.world](double x, double y) {
+        return world.area_gen ? sky_light_at(world.area_gen->biome_map(), x, y) : 0.0f;
+    };
+    e.entities.table = std::move(table);
+}
 
 void start_entities(Engine& e, StartupScratch& scratch) {
     EntityWorldState& ent = e.entities;
-    // 13. The GPU entity table places the player and the start spawns of the
-    // world; until it exists there is no player slot and no spawn has a slot.
+    GpuEntityTable& table = *ent.table;
+    // 13. The player, then the start spawns of the world, each remembering its slot.
+    table.spawn_from_xml({kPlayerFile, e.options.spawn_x, e.options.spawn_y, {}}, true, false);
     std::vector<StartSpawn> start_spawns;
     for (size_t i : scratch.start_spawns) {
         const DeferredSpawn& d = e.world.spawns.deferred_spawns[i];
-        start_spawns.push_back({d.file, d.x, d.y, d.overrides, -1});
+        StartSpawn& s = start_spawns.emplace_back();
+        s.entry = {d.file, d.x, d.y, d.overrides};
+        s.gpu_slot = table.spawn_from_xml(s.entry, false, false);
+        if (core_switches().portals && d.file.find("teleport") != std::string::npos)
+            std::printf("portal %s at (%.0f, %.0f)\n", d.file.c_str(), d.x, d.y);
     }
-    ent.player_present = false;
-    ent.slots = 0;
+    scratch.creature_projectile = table.add_creature_projectile(kDefaultCreatureProjectile);
+    ent.player_present = !table.ents.empty() && table.ents[0].st.x == int32_t(EntityKind::player);
+    ent.slots = uint32_t(table.ents.size());
 
     // 14. World seed holder and the entity Lua host.
     ent.seed.world_seed = int32_t(e.options.world_seed);
     ent.lua = std::make_unique<LuaHost>(*e.wak, &ent.seed);
     ent.lua->game_folder = std::filesystem::path(e.wak_path).parent_path().string();
 
-    // 15. The entity world.
+    // 15. The entity world, which reads the sizes of shape images through the host.
     ent.world = make_entity_runtime(*e.wak, *ent.lua);
     EntityRuntime& world = *ent.world;
+    world.callbacks.image_size = [&wak = *e.wak](const std::string& file, int& w, int& h) {
+        return read_png_size(wak, file, w, h);
+    };
 
     // 16. The same entities in the entity world; ids are GPU slot + 1.
     int counter = 0;
     if (ent.player_present) {
         world.spawn_from_xml(kPlayerFile, e.options.spawn_x, e.options.spawn_y, 1, true, nullptr);
         world.set_player(1);
+        if (EntityRecord* player = world.find_entity(1)) player->gpu_slot = 0;
         counter = 1;
     }
     std::vector<int> slots;
     for (const StartSpawn& s : start_spawns) slots.push_back(s.gpu_slot);
     const std::vector<StartEntityId> ids = assign_start_entity_ids(slots, counter);
     for (size_t i = 0; i < start_spawns.size(); ++i) {
-        const StartSpawn& s = start_spawns[i];
-        const int id = world.spawn_from_xml(s.file, s.x, s.y, ids[i].id, true, &s.extra);
+        const SpawnEntry& s = start_spawns[i].entry;
+        const int id = world.spawn_from_xml(s.file, s.x, s.y, ids[i].id, true, &s.overrides);
         if (EntityRecord* rec = world.find_entity(id)) rec->gpu_slot = ids[i].slot;
         DeferredSpawn& queued = e.world.spawns.deferred_spawns[scratch.start_spawns[i]];
         queued.entity = id;
@@ -72,6 +125,27 @@ void start_entities(Engine& e, StartupScratch& scratch) {
     std::printf("entity runtime: %d entities, %zu script errors at start\n", counter, world.script_errors.size());
     for (const std::string& err : world.script_errors) std::printf("  %s\n", err.substr(0, 200).c_str());
     world.clear_script_errors();
+    print_entity_counts(table);
+
+    // 16.5. The table's arrays for the GPU buffers, kept until the uploads.
+    for (const SpriteInstance& s : table.sprites) pack_body_image(s, scratch.ent_instances);
+    if (scratch.ent_instances.empty()) scratch.ent_instances.assign(kBodyImageWords, 0);
+    ent.uploads.packed_instances = table.sprites.size();
+    ent.uploads.copied_atlas_words = table.atlas.size();
+    scratch.ent_aux = pack_creature_projectiles(table.creature_projectiles);
+    scratch.ent_const = build_entity_const_table(*e.materials.table);
+}
+
+void start_slot_tables(EntityWorldState& ent) {
+    for (std::vector<uint8_t>& marks : ent.kill_marks) marks.assign(kEntitySlots, 0);
+    ent.slot_hp.assign(kEntitySlots, 0.0f);
+    const GpuEntityTable& table = *ent.table;
+    for (size_t slot = 0; slot < table.ents.size() && slot < kEntitySlots; ++slot)
+        ent.slot_hp[slot] = table.ents[slot].hp.x;
+    ent.slot_entities.assign(kEntitySlots, 0);
+    if (!ent.world) return;
+    for (uint32_t slot = 0; slot < ent.slots && slot < kEntitySlots; ++slot)
+        if (ent.world->find_entity(int(slot) + 1)) ent.slot_entities[slot] = int(slot) + 1;
 }
 
 }  // namespace kr

@@ -26,6 +26,11 @@ struct StartupScratch {
     WangTerrain start_wang;
     RegionData start_region;           // its table goes into tileMap with the buffers
     std::vector<size_t> start_spawns;  // indices into the world's deferred spawns
+    // The GPU entity table's arrays as the buffers take them.
+    std::vector<uint32_t> ent_instances;  // 16 words per sprite instance
+    std::vector<uint32_t> ent_aux;        // the creature projectiles
+    std::vector<uint32_t> ent_const;
+    int32_t creature_projectile = -1;  // index of the default creature projectile
 };
 
 }  // namespace kr

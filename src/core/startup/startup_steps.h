@@ -4,6 +4,7 @@
 namespace kr {
 
 struct Engine;
+struct EntityWorldState;
 struct StartupScratch;
 
 // Every subsystem's KR_ switches, read from the environment before anything else.
@@ -11,8 +12,10 @@ void read_switches();
 
 void start_materials(Engine& e);                               // the material table and the eight required ones
 void start_gpu_material_tables(Engine& e, StartupScratch& s);  // records, reactions, effect table, textures, cells
+void start_entity_table(Engine& e);                            // the GPU entity table and its material hooks
 void start_world(Engine& e, StartupScratch& s);                // start area, generator, residency, start region
 void start_entities(Engine& e, StartupScratch& s);             // entity Lua host, entity world, start entities
+void start_slot_tables(EntityWorldState& ent);                 // per-slot tables, slot-to-id table
 void start_gpu_buffers(Engine& e, StartupScratch& s);          // noise and wang tables, view, buffers, control
 void start_frame_profiler(Engine& e);
 void finish_gpu_uploads(Engine& e, StartupScratch& s);           // tables built after the buffers, descriptor sets

@@ -12,6 +12,7 @@
 #include "core/startup/run_options.h"
 #include "core/tick/tick_passes.h"
 #include "entities/entity_runtime.h"
+#include "entities/entity_state.h"
 #include "gpu/ctrl_record.h"
 
 namespace kr {
@@ -34,6 +35,18 @@ void hop_if_due(TickContext& t, float player_x, float player_y) {
     std::printf("hop to x %.0f took %.0f ms%c", x, ms, '\n');
 }
 
+// A slot that names the entity and holds a live creature or body record.
+bool gpu_slot_parkable(const EntityWorldState& ent, const ReadBacks& reads, const EntityRecord& e) {
+    const int slot = e.gpu_slot;
+    if (slot < 1 || slot >= int(kEntitySlots) || uint32_t(slot) >= ent.slots || uint32_t(slot) >= reads.entity_slots)
+        return false;
+    if (ent.slot_entities[size_t(slot)] != e.id || !reads.entities) return false;
+    const EntityState& rec = reinterpret_cast<const EntityState*>(reads.entities)[slot];
+    const EntityKind kind = EntityKind(rec.st.x);
+    const bool kind_ok = kind == EntityKind::walker || kind == EntityKind::flyer || kind == EntityKind::body;
+    return kind_ok && (rec.st.w & ent_flag::freed) == 0;
+}
+
 }  // namespace
 
 std::optional<double> hop_distance(int frame, int every, bool back) {
@@ -53,6 +66,7 @@ void region_step_pass(TickContext& t) {
     world.archive = t.wak;
     world.biome_map = &t.world.area_gen->biome_map();
     world.seed = t.options.world_seed;
+    world.gpu_parkable = [&t](const EntityRecord& e) { return gpu_slot_parkable(t.entities, t.reads, e); };
     SpawnTick tick;
     tick.current_tile[0] = s.current_tile[0];
     tick.current_tile[1] = s.current_tile[1];

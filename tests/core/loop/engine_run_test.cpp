@@ -60,15 +60,16 @@ protected:
     fs::path scratch;
 };
 
-// One run carries the start-up lines, the picture, the dumps without a cell
-// read-back and the performance report of frame 5.
+// One run carries the start-up lines, the picture, a cell dump around a
+// point above the window and the performance report of frame 5.
 TEST_F(EngineRun, TenFramesWithAPictureAndAReport) {
     const ProgramRun r = run({"--frames", "10", "--shot", "out.png"}, {"KR_PERF_AT=5", "KR_CELLS=10,20"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    for (const char* line : {"data.wak: ", "loaded 30 materials\n", "GPU: llvmpipe",
-                             "reactions: ", "material textures: ", "ran 11 frames at simulation speed x1 in ",
-                             "wrote out.png\n", "KR_CELLS: no cell read-back yet\n"})
+    for (const char* line : {"data.wak: ", "loaded 30 materials\n", "GPU: llvmpipe", "reactions: ",
+                             "material textures: ", "ran 11 frames at simulation speed x1 in ", "wrote out.png\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    // Every cell around (10, 20) lies above the window: -1 each.
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("(  -1){17}  y=20\n"))) << r.out;
     // The state line follows the "ran" line directly.
     EXPECT_TRUE(std::regex_search(r.out, std::regex("ran 11 frames[^\n]*\nend of run: frame 10 view -?\\d+ -?\\d+ tod "
                                                     "[0-9.]+ cells [0-9a-f]{16} entities [0-9a-f]{16} projectiles "

@@ -13,8 +13,8 @@ namespace {
 
 const std::string kArchive = (fs::path(KR_TEST_GAME_DIR) / "data" / "data.wak").string();
 
-// The demo game has no player file, so the view starts at the start area's
-// wang centre; the first frame generates the window from the start region.
+// The view starts around the demo player's spawn point, (256, 760); the
+// first frame generates the window from the start region.
 TEST(EngineRunWorld, ThirtyFramesShowTheGeneratedWorld) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const fs::path scratch = fs::temp_directory_path() / ("kr_world_run_" + std::to_string(getpid()));
@@ -24,17 +24,10 @@ TEST(EngineRunWorld, ThirtyFramesShowTheGeneratedWorld) {
                                      display_environment(scratch), scratch);
     ASSERT_EQ(r.exit_code, 0) << r.err;
 
-    std::smatch m;
     const std::string out = r.out;
-    ASSERT_TRUE(
-        std::regex_search(out, m,
-                          std::regex("world: (\\w+) area \\((-?\\d+),(-?\\d+)\\)-\\((-?\\d+),(-?\\d+)\\), wang "
-                                     "(\\d+)x(\\d+), origin \\((-?\\d+),(-?\\d+)\\), view \\((-?\\d+),(-?\\d+)\\)\n")))
+    EXPECT_TRUE(std::regex_search(out, std::regex("world: \\w+ area \\(-?\\d+,-?\\d+\\)-\\(-?\\d+,-?\\d+\\), wang "
+                                                  "\\d+x\\d+, origin \\(-?\\d+,-?\\d+\\), view \\(-256,472\\)\n")))
         << out;
-    // The view is the wang map's centre less half the window.
-    const int wang_w = std::stoi(m[6]), wang_h = std::stoi(m[7]);
-    EXPECT_EQ(std::stoi(m[10]), wang_w * 5 + std::stoi(m[8]) - 512) << m[0];
-    EXPECT_EQ(std::stoi(m[11]), wang_h * 5 + std::stoi(m[9]) - 288) << m[0];
     EXPECT_TRUE(std::regex_search(out, std::regex("pixel scenes applied: [1-9]\\d*\n"))) << out;
     EXPECT_NE(out.find("ran 31 frames at simulation speed x1 in "), std::string::npos) << out;
     EXPECT_NE(out.find("wrote world.png\n"), std::string::npos) << out;
@@ -71,9 +64,10 @@ TEST(EngineRunWorld, FreeCameraScheduleScrollsTheWindow) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(r.out, m, std::regex("world: .*, view \\((-?\\d+),(-?\\d+)\\)\n"))) << r.out;
     const int x0 = std::stoi(m[1]), y0 = std::stoi(m[2]);
-    const std::string end =
-        "end of run: frame 16 view " + std::to_string(x0 + 160) + " " + std::to_string(y0 - 80) + " ";
-    EXPECT_NE(r.out.find(end), std::string::npos) << r.out;
+    ASSERT_TRUE(std::regex_search(r.out, m, std::regex("end of run: frame 16 view (-?\\d+) (-?\\d+) "))) << r.out;
+    EXPECT_EQ(std::stoi(m[1]), x0 + 160) << m[0];
+    // Until the schedule takes the camera, it follows the player settling on the ground.
+    EXPECT_NEAR(std::stoi(m[2]), y0 - 80, 4) << m[0];
     EXPECT_NE(r.out.find("wrote moved.png\n"), std::string::npos) << r.out;
     fs::remove_all(scratch);
 }

@@ -1,13 +1,20 @@
 // The demo game's areas: the glow cave from its wang template with spawns and
-// the spliced, compressed shrine, and the cavern with its hall.
+// the spliced, compressed shrine, the cavern with its hall, and the start
+// window around the player's spawn point.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <tuple>
 
 #include "data/material_table.h"
 #include "data/wak.h"
 #include "world/area_build.h"
+#include "world/area_generator.h"
 #include "world/biome_map.h"
+#include "world/generated_cell.h"
 
 namespace kr {
 namespace {
@@ -55,6 +62,48 @@ TEST_F(DemoAreas, CavernHallFromItsSpawnScript) {
     EXPECT_EQ(a.scene_rects[0].w, 96);
     EXPECT_EQ(a.scene_rects[0].h, 48);
     EXPECT_GT(a.scene_count, 0);
+}
+
+// The castprobe start: the seed, the spawn point and the 1024 x 576 window
+// around it; the player's collision box is that of data/entities/player.xml.
+constexpr uint32_t kCastprobeSeed = 1729514036u;
+constexpr int kSpawnX = 256, kSpawnY = 760;
+constexpr int kWindowX = kSpawnX - 512, kWindowY = kSpawnY - 288;
+constexpr int kPlayerBox[4] = {-3, 3, -12, 3};  // min x, max x, min y, max y
+
+// The player starts in open air, standing on the ledge of the scene list; the
+// start region's entities inside the window sit in air, among them the ones
+// the scene list places there: a slime, a bat, a flask and a rope.
+TEST_F(DemoAreas, StartWindowAroundTheSpawnPoint) {
+    AreaGenerator generator(wak, materials, kCastprobeSeed);
+    GeneratedCells cells(generator, materials);
+    for (int y = kSpawnY + kPlayerBox[2]; y <= kSpawnY + kPlayerBox[3]; ++y)
+        for (int x = kSpawnX + kPlayerBox[0]; x <= kSpawnX + kPlayerBox[1]; ++x)
+            ASSERT_EQ(cells.material_at(x, y), 0) << "solid cell in the player's box at " << x << ", " << y;
+    const int floor_y = kSpawnY + kPlayerBox[3] + 1;
+    for (int x = kSpawnX + kPlayerBox[0]; x <= kSpawnX + kPlayerBox[1]; ++x)
+        EXPECT_NE(cells.material_at(x, floor_y), 0) << "no ground under the player at " << x;
+
+    // The spawns of the areas of the 3 x 3 tiles around the start tile, each
+    // position and file once, as the engine queues them.
+    const int tx = int(std::floor(kSpawnX / 512.0)) + 35, ty = int(std::floor(kSpawnY / 512.0)) + 14;
+    std::set<std::tuple<int, int, std::string>> seen;
+    std::map<std::string, int> in_window;
+    for (int cy = ty - 1; cy <= ty + 1; ++cy)
+        for (int cx = tx - 1; cx <= tx + 1; ++cx) {
+            const Area* a = generator.area(cx, cy);
+            ASSERT_NE(a, nullptr);
+            for (const SpawnEntry& s : a->spawns) {
+                const int x = int(std::floor(s.x)), y = int(std::floor(s.y));
+                if (!seen.emplace(y, x, s.file).second) continue;
+                if (x < kWindowX || y < kWindowY || x >= kWindowX + 1024 || y >= kWindowY + 576) continue;
+                ++in_window[s.file];
+                EXPECT_EQ(cells.material_at(x, y), 0) << s.file << " inside rock at " << x << ", " << y;
+            }
+        }
+    for (const char* file : {"data/entities/animals/kr_slime.xml", "data/entities/animals/kr_bat.xml",
+                             "data/entities/items/kr_flask.xml", "data/entities/props/kr_rope.xml"})
+        EXPECT_GE(in_window[file], 1) << file;
 }
 
 }  // namespace
