@@ -1,10 +1,10 @@
 #include "core/glue/entity_slot_hooks.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "behaviours/gpu_mirror.h"
+#include "behaviours/killed_entity_slot.h"
 #include "behaviours/spawned_entity_slot.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
@@ -16,20 +16,6 @@
 namespace kr {
 
 namespace {
-
-// The kill's own link: the log line, the slot freed, then both kill marks set
-// for the later steps of the frame (freeing clears them, so it comes first).
-void release_killed_slot(GpuSlots& s, int entity) {
-    const EntityRecord* rec = s.world.find_entity(entity);
-    if (!rec) return;
-    const int slot = rec->gpu_slot;
-    if (core_switches().kill_log)
-        std::printf("frame %d: entity %d %s killed (slot %d)%c", s.world.frame_number(), entity, rec->filename.c_str(),
-                    slot, '\n');
-    free_entity_gpu_slot(s, slot);
-    if (!is_ent_slot(slot)) return;
-    for (std::vector<uint8_t>& marks : s.kill_marks) marks[size_t(slot)] = 1;
-}
 
 // The blink-hidden amount of the entity's slot, 0 to 1, in ex10.w.
 void set_slot_blink_hidden(GpuSlots& s, int entity, double amount) {
@@ -64,7 +50,7 @@ void attach_entity_slot_hooks(EntityWorldState& ent, FrameState& frame, const Ma
         hooks.creature_record = [&s, &ent](EntityState& rec) { resolve_ranged_attack(s, ent.ranged_shots, rec); };
         give_spawned_entity_gpu_slot(s, ent.uploads, hooks, entity);
     };
-    cb.on_entity_killed = [&s](int entity) { release_killed_slot(s, entity); };
+    cb.on_entity_killed = [&s](int entity) { release_killed_entity_slot(s, entity, core_switches().kill_log); };
     cb.on_component_value_changed = [&s](int entity, const std::string& component, const std::string& field) {
         sync_component_value_to_gpu(s, entity, component, field);
     };

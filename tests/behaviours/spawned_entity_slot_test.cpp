@@ -1,0 +1,130 @@
+// The GPU slot of an entity that spawned in the entity world, the uploads of
+// what its spawn appended, and freeing a slot.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "behaviours/killed_entity_slot.h"
+#include "behaviours/spawned_entity_slot.h"
+#include "entities/entity_test_support.h"
+#include "gpu_slots_fixture.h"
+
+namespace kr {
+namespace {
+
+struct SpawnFixture : test::SlotsFixture {
+    std::unique_ptr<Wak> wak = test::make_archive({
+        {"data/ents/plank.png", test::png_file(4, 2, std::vector<uint32_t>(8, 0xFF806040u))},
+        {"data/entities/props/box.xml",
+         R"(<Entity><ItemComponent/><SpriteComponent image_file="data/ents/plank.png"/></Entity>)"},
+    });
+    EntityUploads uploads;
+
+    SpawnFixture() {
+        table.wak = wak.get();
+        table.defs.wak = wak.get();
+        for (GpuBuffer* b : {&g.entInst, &g.entTex}) {
+            b->buf = reinterpret_cast<VkBuffer>(uintptr_t{1});
+            b->size = 1 << 20;
+        }
+        uploads.copied_atlas_words = table.atlas.size();
+    }
+
+    int spawned(const std::string& file, double x, double y) {
+        const int id = world.create_entity("");
+        EntityRecord* rec = world.find_entity(id);
+        rec->filename = file;
+        rec->x = x;
+        rec->y = y;
+        return id;
+    }
+
+    const PendingUpload* write_to(const GpuBuffer& b) const {
+        for (const PendingUpload& p : pending)
+            if (p.dst == &b) return &p;
+        return nullptr;
+    }
+};
+
+TEST(SpawnedEntitySlot, TheNewSlotAndWhatItAppendedAreUploaded) {
+    SpawnFixture f;
+    f.add_entity(test::record_of_kind(EntityKind::walker));  // slot 0 is taken
+    f.pending.clear();
+    const int id = f.spawned("data/entities/props/box.xml", 20.5, 30.0);
+    give_spawned_entity_gpu_slot(f.slots, f.uploads, {}, id);
+
+    EXPECT_EQ(f.world.find_entity(id)->gpu_slot, 1);
+    EXPECT_EQ(f.slot_entities[1], id);
+    EXPECT_EQ(f.live, 2u);
+    EXPECT_EQ(f.host[1].st.x, int32_t(EntityKind::body));
+    EXPECT_FLOAT_EQ(f.host[1].a.x, 20.5f);
+    // The whole record, the one packed instance and the plank's 8 pixels.
+    const PendingUpload* ents = f.write_to(f.g.ents);
+    ASSERT_NE(ents, nullptr);
+    EXPECT_EQ(ents->offset, kEntRecordBytes);
+    EXPECT_EQ(ents->bytes.size(), kEntRecordBytes);
+    const PendingUpload* inst = f.write_to(f.g.entInst);
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(inst->offset, 0u);
+    EXPECT_EQ(inst->bytes.size(), kBodyImageWords * 4);
+    const PendingUpload* tex = f.write_to(f.g.entTex);
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->offset, 4u);  // after the blank word 0
+    EXPECT_EQ(tex->bytes.size(), 8u * 4);
+    EXPECT_EQ(f.uploads.packed_instances, 1u);
+    EXPECT_EQ(f.uploads.copied_atlas_words, 9u);
+
+    // A second box shares the picture: only its record and instance go up.
+    f.pending.clear();
+    give_spawned_entity_gpu_slot(f.slots, f.uploads, {}, f.spawned("data/entities/props/box.xml", 40, 30));
+    EXPECT_NE(f.write_to(f.g.entInst), nullptr);
+    EXPECT_EQ(f.write_to(f.g.entTex), nullptr);
+}
+
+TEST(SpawnedEntitySlot, ChildrenNothingAndRefusedSpawnsGetNoSlot) {
+    SpawnFixture f;
+    const int child = f.spawned("data/entities/props/box.xml", 0, 0);
+    f.world.find_entity(child)->spawned_as_child = true;
+    const int nothing = f.spawned("data/entities/none.xml", 0, 0);
+    f.table.capacity.slots = 0;
+    const int refused = f.spawned("data/entities/props/box.xml", 0, 0);
+
+    testing::internal::CaptureStderr();
+    for (int id : {child, nothing, refused}) give_spawned_entity_gpu_slot(f.slots, f.uploads, {}, id);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    for (int id : {child, nothing, refused}) EXPECT_EQ(f.world.find_entity(id)->gpu_slot, -1);
+    EXPECT_TRUE(f.pending.empty());
+    EXPECT_EQ(err, "entity capacity exceeded, data/entities/props/box.xml not shown\n");
+}
+
+TEST(SpawnedEntitySlot, FreeingSetsTheFlagClearsTheMarksAndUploadsFourBytes) {
+    test::SlotsFixture f;
+    const int slot = f.add(test::record_of_kind(EntityKind::walker));
+    free_entity_gpu_slot(f.slots, slot);
+    free_entity_gpu_slot(f.slots, 5000);
+    EXPECT_NE(f.host[size_t(slot)].st.w & ent_flag::freed, 0);
+    EXPECT_EQ(f.kill_marks[0][size_t(slot)], 0);
+    EXPECT_EQ(f.kill_marks[1][size_t(slot)], 0);
+    EXPECT_EQ(f.ent_writes(), (std::vector<std::pair<uint64_t, size_t>>{{test::ent_byte(slot, 76), 4}}));
+}
+
+// The marks a kill sets outlive the freeing of its slot, which clears them.
+TEST(SpawnedEntitySlot, AKilledEntityFreesItsSlotAndLeavesBothKillMarks) {
+    test::SlotsFixture f;
+    for (std::vector<uint8_t>& marks : f.kill_marks) marks.assign(kEntitySlots, 0);
+    const int id = f.add_entity(test::record_of_kind(EntityKind::walker));
+    const int slotless = f.world.create_entity("");
+    testing::internal::CaptureStdout();
+    release_killed_entity_slot(f.slots, id, true);
+    release_killed_entity_slot(f.slots, slotless, false);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "frame 0: entity " + std::to_string(id) + "  killed (slot 0)\n");
+    EXPECT_NE(f.host[0].st.w & ent_flag::freed, 0);
+    EXPECT_EQ(f.kill_marks[0][0], 1);
+    EXPECT_EQ(f.kill_marks[1][0], 1);
+    EXPECT_EQ(f.ent_writes(), (std::vector<std::pair<uint64_t, size_t>>{{test::ent_byte(0, 76), 4}}));
+}
+
+}  // namespace
+}  // namespace kr
