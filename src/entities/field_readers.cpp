@@ -23,12 +23,6 @@ float multiplier_field_or(const FieldMap& fields, std::string_view name, float d
     return it == fields.end() ? def : float(std::atof(it->second.c_str()));
 }
 
-int teleport_field_int_or(const FieldMap& fields, std::string_view name, int def) {
-    auto it = fields.find(std::string(name));
-    if (it == fields.end() || it->second.empty()) return def;
-    return std::atoi(it->second.c_str());
-}
-
 float explosion_field_or(const MaterialDef& m, std::string_view name, float def) {
     std::string key = "explosion.";
     key += name;

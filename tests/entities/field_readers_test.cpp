@@ -24,16 +24,11 @@ TEST(FieldReaders, FieldNumbers) {
     EXPECT_EQ(component_float_or(none, "radius", 5.0f), 5.0f);
 }
 
-TEST(FieldReaders, EmptyTextIsZeroOrDefaultByReader) {
-    const FieldMap fields = {{"empty", ""}, {"num", "2.5x"}, {"count", "12.9"}, {"neg", "-3"}};
+TEST(FieldReaders, MultiplierFieldsReadEmptyTextAsZero) {
+    const FieldMap fields = {{"empty", ""}, {"num", "2.5x"}};
     EXPECT_EQ(multiplier_field_or(fields, "missing", 1.0f), 1.0f);
     EXPECT_EQ(multiplier_field_or(fields, "empty", 1.0f), 0.0f);
     EXPECT_EQ(multiplier_field_or(fields, "num", 1.0f), 2.5f);
-    EXPECT_EQ(leak_field_or(fields, "empty", 4.0f), 0.0f);
-    EXPECT_EQ(teleport_field_int_or(fields, "missing", 6), 6);
-    EXPECT_EQ(teleport_field_int_or(fields, "empty", 6), 6);
-    EXPECT_EQ(teleport_field_int_or(fields, "count", 6), 12);
-    EXPECT_EQ(teleport_field_int_or(fields, "neg", 6), -3);
 }
 
 }  // namespace
