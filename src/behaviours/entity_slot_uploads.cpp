@@ -9,7 +9,7 @@
 
 namespace kr {
 
-void upload_new_entity_slots(GpuSlots& s, EntityUploads& u, int first_slot) {
+void upload_new_entity_records(GpuSlots& s, int first_slot) {
     GpuEntityTable& t = s.table;
     const size_t end = std::min<size_t>(t.ents.size(), kEntitySlots);
     if (first_slot >= 0 && size_t(first_slot) < end) {
@@ -18,6 +18,12 @@ void upload_new_entity_slots(GpuSlots& s, EntityUploads& u, int first_slot) {
                   n * kEntRecordBytes);
         std::copy_n(&t.ents[size_t(first_slot)], n, s.ents.begin() + first_slot);
     }
+    s.live_slots = uint32_t(end);
+}
+
+void upload_new_entity_slots(GpuSlots& s, EntityUploads& u, int first_slot) {
+    GpuEntityTable& t = s.table;
+    upload_new_entity_records(s, first_slot);
     if (t.sprites.size() > u.packed_instances) {
         std::vector<uint32_t> words;
         for (size_t i = u.packed_instances; i < t.sprites.size(); ++i) pack_body_image(t.sprites[i], words);
@@ -30,7 +36,6 @@ void upload_new_entity_slots(GpuSlots& s, EntityUploads& u, int first_slot) {
                   (t.atlas.size() - u.copied_atlas_words) * 4);
         u.copied_atlas_words = t.atlas.size();
     }
-    s.live_slots = uint32_t(end);
 }
 
 void free_entity_gpu_slot(GpuSlots& s, int slot) {

@@ -14,6 +14,10 @@ struct EntityUploads {
     size_t atlas_capacity_words = 0;  // the size of entTex in words
 };
 
+// Uploads the table's records from first_slot to its end and copies them into
+// the host copy; the live-slot count becomes the table's record count.
+void upload_new_entity_records(GpuSlots& s, int first_slot);
+
 // Uploads the table's records from first_slot to its end, the sprite
 // instances and atlas words past the counts, and copies those records into
 // the host copy; the live-slot count becomes the table's record count.

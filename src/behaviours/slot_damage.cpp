@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "behaviours/damageable_prop.h"
+#include "behaviours/entity_slot_uploads.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
 
@@ -133,10 +134,8 @@ void give_damageable_gpu_slot(GpuSlots& s, int entity, int link) {
                                                link));
     record->gpu_slot = slot;
     s.slot_entities[size_t(slot)] = entity;
-    s.ents[size_t(slot)] = s.table.ents.back();
     for (std::vector<uint8_t>& marks : s.kill_marks) marks[size_t(slot)] = 0;
-    s.live_slots = uint32_t(s.table.ents.size());
-    upload_host_ent(s, slot, 0, kEntRecordBytes);
+    upload_new_entity_records(s, slot);
 }
 
 }  // namespace kr
