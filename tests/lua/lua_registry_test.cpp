@@ -14,7 +14,8 @@ TEST(LuaHostStubs, TableCounts) {
     std::set<std::string> all;
     for (const ApiRow& row : api_rows()) all.insert(row.name);
     EXPECT_EQ(all.size(), 419u);
-    EXPECT_EQ(api_stub_names().size(), 405u);
+    // The gun family binds all its names on the one kind of host that has them, so none is stubbed.
+    EXPECT_EQ(api_stub_names().size(), 388u);
     auto family_size = [](ApiFamily f) {
         size_t n = 0;
         for (const ApiRow& row : api_rows()) n += row.family == f;
@@ -28,19 +29,14 @@ TEST(LuaHostStubs, TableCounts) {
 }
 
 TEST(LuaHostStubs, PerKindTotalsOfTheFinishedSystem) {
-    EXPECT_EQ(stub_names_when_complete(LuaHostKind::ChunkSpawn).size(), 195u);
-    EXPECT_EQ(stub_names_when_complete(LuaHostKind::AreaBuild).size(), 195u);
-    EXPECT_EQ(stub_names_when_complete(LuaHostKind::BiomeMapScript).size(), 195u);
-    EXPECT_EQ(stub_names_when_complete(LuaHostKind::BiomeModifier).size(), 189u);
+    // The 17 gun names left the stub table when the gun family landed: no kind keeps them.
+    EXPECT_EQ(stub_names_when_complete(LuaHostKind::ChunkSpawn).size(), 178u);
+    EXPECT_EQ(stub_names_when_complete(LuaHostKind::AreaBuild).size(), 178u);
+    EXPECT_EQ(stub_names_when_complete(LuaHostKind::BiomeMapScript).size(), 178u);
+    EXPECT_EQ(stub_names_when_complete(LuaHostKind::BiomeModifier).size(), 172u);
     EXPECT_EQ(stub_names_when_complete(LuaHostKind::Gun).size(), 178u);
-    const std::vector<std::string> gun_names = {
-        "BeginProjectile",   "EndProjectile",  "BeginTriggerTimer",        "BeginTriggerHitWorld",
-        "BeginTriggerDeath", "EndTrigger",     "RegisterGunAction",        "RegisterGunShotEffects",
-        "StartReload",       "OnActionPlayed", "OnNotEnoughManaForAction", "ActionUsesRemainingChanged",
-        "ActionUsed",        "LogAction",      "SetProjectileConfigs",     "RegisterProjectile",
-        "BaabInstruction"};
     for (LuaHostKind kind : {LuaHostKind::EntityRuntime, LuaHostKind::Mod})
-        EXPECT_EQ(stub_names_when_complete(kind), gun_names);
+        EXPECT_TRUE(stub_names_when_complete(kind).empty());
 }
 
 // Stub totals of the hosts as built today; each family that lands lowers
@@ -51,8 +47,9 @@ TEST(LuaHostStubs, CurrentTotals) {
         size_t stubs;
     };
     for (const Case& c :
-         {Case{LuaHostKind::ChunkSpawn, 364}, Case{LuaHostKind::BiomeModifier, 364}, Case{LuaHostKind::Gun, 364},
-          Case{LuaHostKind::EntityRuntime, 364}, Case{LuaHostKind::Mod, 364}}) {
+         // 347: the 17 gun names are no longer stubbed on any host.
+         {Case{LuaHostKind::ChunkSpawn, 347}, Case{LuaHostKind::BiomeModifier, 347}, Case{LuaHostKind::Gun, 347},
+          Case{LuaHostKind::EntityRuntime, 347}, Case{LuaHostKind::Mod, 347}}) {
         TestHost t;
         bind_host_kind_families(t.host, c.kind);
         EXPECT_EQ(t.host.unimplemented_api_names().size(), c.stubs) << int(c.kind);

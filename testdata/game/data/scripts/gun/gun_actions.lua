@@ -1,5 +1,11 @@
 -- The demo game's spell list. Types: 0 projectile, 1 static projectile,
--- 2 modifier, 3 draw many.
+-- 2 modifier, 3 draw many. The bodies cast through gun.lua: kr_shoot adds a
+-- projectile, kr_draw plays further cards, kr_cast adds a projectile that
+-- carries a payload shot; `c` is the cast state of the shot being built.
+local function spark()
+    kr_shoot("data/entities/projectiles/kr_spark.xml")
+end
+
 actions = {
     {
         id = "KR_SPARK",
@@ -8,7 +14,7 @@ actions = {
         spawn_level = "0,1,2,3",
         spawn_probability = "1,1,0.5,0.2",
         mana = 5,
-        action = function() add_projectile("data/entities/projectiles/kr_spark.xml") end,
+        action = spark,
     },
     {
         id = "KR_EMBER",
@@ -17,7 +23,11 @@ actions = {
         spawn_level = "1,2,3,4",
         spawn_probability = "0.4,0.8,1,1",
         mana = 20,
-        action = function() add_projectile("data/entities/projectiles/kr_ember.xml") end,
+        action = function()
+            c.fire_rate_wait = c.fire_rate_wait + 10
+            shot_effects.recoil = shot_effects.recoil + 15
+            kr_shoot("data/entities/projectiles/kr_ember.xml")
+        end,
     },
     {
         id = "KR_STONE_WALL",
@@ -26,7 +36,10 @@ actions = {
         spawn_level = "2,3,4",
         spawn_probability = "0.6,0.6,0.6",
         mana = 40,
-        action = function() add_projectile("data/entities/projectiles/kr_stone_wall.xml") end,
+        action = function()
+            c.fire_rate_wait = c.fire_rate_wait + 20
+            kr_shoot("data/entities/projectiles/kr_stone_wall.xml")
+        end,
     },
     {
         id = "KR_HASTE",
@@ -35,7 +48,11 @@ actions = {
         spawn_level = "0,1,2,3,4",
         spawn_probability = "0.5,0.5,0.5,0.5,0.5",
         mana = 3,
-        action = function() c.speed_multiplier = c.speed_multiplier * 1.5 end,
+        action = function()
+            c.speed_multiplier = c.speed_multiplier * 1.5
+            c.fire_rate_wait = c.fire_rate_wait - 4
+            kr_draw(1)
+        end,
     },
     {
         id = "KR_DOUBLE",
@@ -44,6 +61,14 @@ actions = {
         spawn_level = "1,2,3",
         spawn_probability = "0.3,0.4,0.5",
         mana = 0,
-        action = function() draw_actions(2, true) end,
+        action = function() kr_draw(2) end,
+    },
+    {
+        -- Only ever put on a wand on purpose: it has no spawn levels.
+        id = "KR_SPARK_TIMER",
+        name = "$action_kr_spark_timer",
+        type = 0,
+        mana = 10,
+        action = function() kr_cast("data/entities/projectiles/kr_spark.xml", "timer", 20, spark) end,
     },
 }
