@@ -1,7 +1,9 @@
 #pragma once
-// The GPU slot of an entity that has just spawned in the entity world: its
-// file spawned into the GPU entity table and everything new uploaded.
+// The set-up of an entity that has just spawned in the entity world: its GPU
+// slot (its file spawned into the GPU entity table and everything new
+// uploaded), with projectiles deferred to a fixed point of the frame.
 #include <functional>
+#include <set>
 
 #include "behaviours/entity_slot_uploads.h"
 
@@ -19,5 +21,25 @@ struct SpawnedSlotHooks {
 // capacity prints "entity capacity exceeded, <file> not shown" on standard
 // error and leaves the entity without a slot.
 void give_spawned_entity_gpu_slot(GpuSlots& s, EntityUploads& u, const SpawnedSlotHooks& hooks, int entity);
+
+// What the set-up of spawned entities keeps between calls; the engine core owns it.
+struct SpawnSetUpState {
+    // Runs first for every spawned entity unless suppressed (the start of its sounds). Empty: none.
+    std::function<void(int entity)> preceding_hook;
+    bool suppress_preceding = false;
+    bool rerun = false;                  // set while the deferred set-ups run again
+    std::set<int> deferred_projectiles;  // projectiles whose set-up waits for the rerun
+};
+
+// The engine's on_entity_spawned hook: the preceding hook, the KR_KILLTRACE
+// line, then either the deferral of a slotless projectile (outside a rerun)
+// or the entity's GPU slot.
+void set_up_spawned_entity(SpawnSetUpState& st, GpuSlots& s, EntityUploads& u, const SpawnedSlotHooks& hooks,
+                           int entity);
+
+// Takes and clears the deferred set and, with the rerun and suppress flags
+// set, calls the world's on_entity_spawned hook again for every entity of it
+// that is alive and still has no GPU slot; the flags are put back afterwards.
+void rerun_deferred_set_ups(SpawnSetUpState& st, EntityRuntime& world);
 
 }  // namespace kr

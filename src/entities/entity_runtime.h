@@ -164,6 +164,7 @@ public:
     RuntimeCallbacks callbacks;
     bool suppress_added_scripts = false;
     std::vector<int> start_items;
+    std::vector<int> inventory_list;  // the player's items in the order they were given
     bool script_query_active = false;
     std::unique_ptr<ScriptHost> own_host;  // the LuaHost adapter made by make_entity_runtime
     const Wak* wak;

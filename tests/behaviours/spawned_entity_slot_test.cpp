@@ -1,13 +1,16 @@
-// The GPU slot of an entity that spawned in the entity world, the uploads of
-// what its spawn appended, and freeing a slot.
+// The set-up of an entity that spawned in the entity world: its GPU slot, the
+// uploads of what its spawn appended, the deferral of projectiles; and
+// freeing a slot.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "behaviours/killed_entity_slot.h"
 #include "behaviours/spawned_entity_slot.h"
+#include "entities/entity_switches.h"
 #include "entities/entity_test_support.h"
 #include "gpu_slots_fixture.h"
+#include "switch_guard.h"
 
 namespace kr {
 namespace {
@@ -96,6 +99,54 @@ TEST(SpawnedEntitySlot, ChildrenNothingAndRefusedSpawnsGetNoSlot) {
     for (int id : {child, nothing, refused}) EXPECT_EQ(f.world.find_entity(id)->gpu_slot, -1);
     EXPECT_TRUE(f.pending.empty());
     EXPECT_EQ(err, "entity capacity exceeded, data/entities/props/box.xml not shown\n");
+}
+
+// The preceding hook and the trace line come first for every entity; a
+// slotless projectile waits for the rerun, which sets up only those still
+// alive and slotless, without the preceding hook.
+TEST(SpawnedEntitySlot, SetUpDefersProjectilesToTheRerun) {
+    SpawnFixture f;
+    SpawnSetUpState st;
+    std::vector<int> hooked;
+    st.preceding_hook = [&](int entity) { hooked.push_back(entity); };
+    f.world.callbacks.on_entity_spawned = [&](int entity) {
+        set_up_spawned_entity(st, f.slots, f.uploads, {}, entity);
+    };
+    const std::string file = "data/entities/props/box.xml";
+    const int box = f.spawned(file, 0, 0);
+    auto projectile = [&] {
+        const int id = f.spawned(file, 0, 0);
+        f.world.create_component(id, "ProjectileComponent", {{"_enabled", "0"}});
+        return id;
+    };
+    const int shot = projectile();
+    const int dead_shot = projectile();
+    const int missing = 987654;
+
+    test::SwitchGuard trace(entity_switches().kill_trace, true);
+    testing::internal::CaptureStderr();
+    for (int id : {box, shot, dead_shot, missing}) f.world.callbacks.on_entity_spawned(id);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "on_spawned " + std::to_string(box) + " " + file + "\non_spawned " + std::to_string(shot) + " " + file +
+                  "\non_spawned " + std::to_string(dead_shot) + " " + file + "\non_spawned 987654 ?\n");
+    EXPECT_EQ(hooked, (std::vector<int>{box, shot, dead_shot, missing}));
+    EXPECT_EQ(f.world.find_entity(box)->gpu_slot, 0);
+    EXPECT_EQ(f.world.find_entity(shot)->gpu_slot, -1);
+    EXPECT_EQ(st.deferred_projectiles, (std::set<int>{shot, dead_shot}));
+
+    f.world.find_entity(dead_shot)->alive = false;
+    st.deferred_projectiles.insert(box);  // has its slot already
+    testing::internal::CaptureStderr();
+    rerun_deferred_set_ups(st, f.world);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(f.world.find_entity(shot)->gpu_slot, 1);
+    EXPECT_EQ(f.world.find_entity(dead_shot)->gpu_slot, -1);
+    EXPECT_EQ(f.world.find_entity(box)->gpu_slot, 0);
+    EXPECT_EQ(f.live, 2u);
+    EXPECT_EQ(hooked.size(), 4u);
+    EXPECT_TRUE(st.deferred_projectiles.empty());
+    EXPECT_FALSE(st.rerun);
+    EXPECT_FALSE(st.suppress_preceding);
 }
 
 TEST(SpawnedEntitySlot, FreeingSetsTheFlagClearsTheMarksAndUploadsFourBytes) {

@@ -80,7 +80,7 @@ TEST_F(EntityWorldDemoGame, PropItemAndWand) {
     const int wand = rt.load_entity("data/entities/items/starter_wand.xml", 0, 0);
     const std::vector<int> cards = rt.get_children(wand);
     ASSERT_EQ(cards.size(), 2u);
-    EXPECT_EQ(rt.get_name(cards[1]), "BOMB");
+    EXPECT_EQ(rt.get_name(cards[1]), "KR_EMBER");
     EXPECT_EQ(rt.wand_capacity(wand), 4);
     EXPECT_EQ(first(wand, "AbilityComponent").fields.at("mana"), "120");
 }

@@ -1,0 +1,74 @@
+#include "behaviours/material_inventory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "entities/entity_runtime.h"
+#include "lua/api_args.h"
+
+namespace kr {
+
+namespace {
+
+constexpr const char* kMixField = "count_per_material_type.mix";
+constexpr const char* kMainMaterialField = "count_per_material_type.Material.material";
+constexpr const char* kTotalField = "count_per_material_type.Material.count";
+
+bool is_nonempty_text(const LVal& v) { return v.type == 3 && !v.str_value.empty(); }
+
+// "name:count" segments joined by ";"; segments without ':' are skipped.
+MaterialCounts parse_mix(const std::string& text) {
+    MaterialCounts counts;
+    for (const std::string& segment : split_string(text, ';'))
+        if (const size_t colon = segment.find(':'); colon != std::string::npos)
+            counts.push_back({segment.substr(0, colon), std::atof(segment.c_str() + colon + 1)});
+    return counts;
+}
+
+}  // namespace
+
+MaterialCounts read_material_counts(EntityRuntime& runtime, int component) {
+    const LVal mix = runtime.get_component_value(component, kMixField, false);
+    if (is_nonempty_text(mix)) return parse_mix(mix.str_value);
+    const LVal name = runtime.get_component_value(component, kMainMaterialField, false);
+    const LVal count = runtime.get_component_value(component, kTotalField, false);
+    if (is_nonempty_text(name) && count.type == 3) {
+        const double amount = std::atof(count.str_value.c_str());
+        if (amount > 0) return {{name.str_value, amount}};
+    }
+    return {};
+}
+
+void write_material_counts(EntityRuntime& runtime, int component, MaterialCounts counts) {
+    std::erase_if(counts, [](const MaterialCount& c) { return c.amount < 0.5; });
+    std::stable_sort(counts.begin(), counts.end(),
+                     [](const MaterialCount& a, const MaterialCount& b) { return a.amount > b.amount; });
+    std::string mix;
+    for (const MaterialCount& c : counts) {
+        if (!mix.empty()) mix += ';';
+        mix += c.material + ':' + std::to_string(std::llround(c.amount));
+    }
+    runtime.set_component_value(component, kMixField, LVal::string(std::move(mix)));
+    runtime.set_component_value(component, kMainMaterialField,
+                                LVal::string(counts.empty() ? std::string() : counts[0].material));
+    runtime.set_component_value(component, kTotalField,
+                                LVal::string(std::to_string(std::llround(material_counts_total(counts)))));
+}
+
+void add_material_count(MaterialCounts& counts, const std::string& material, double amount) {
+    auto it =
+        std::find_if(counts.begin(), counts.end(), [&](const MaterialCount& c) { return c.material == material; });
+    if (it != counts.end())
+        it->amount += amount;
+    else
+        counts.push_back({material, amount});
+}
+
+double material_counts_total(const MaterialCounts& counts) {
+    double total = 0;
+    for (const MaterialCount& c : counts) total += c.amount;
+    return total;
+}
+
+}  // namespace kr
