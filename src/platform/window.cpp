@@ -70,6 +70,8 @@ int sdl_keycode_from_virtual_key(int key) {
     if (key == vk::RShift) return SDLK_RSHIFT;
     if (key == vk::LControl) return SDLK_LCTRL;
     if (key == vk::RControl) return SDLK_RCTRL;
+    if (key == vk::LMenu) return SDLK_LALT;
+    if (key == vk::RMenu) return SDLK_RALT;
     for (const KeyPair& k : kKeys)
         if (k.vk == key) return k.sdl;
     return SDLK_UNKNOWN;
