@@ -1,0 +1,26 @@
+#pragma once
+// The one cell test of the cast point, the flask nozzle and the explosion
+// hooks: whether a world cell stops a shot or a pour, judged from the last
+// frame's cell read-back and the uploaded material records.
+#include <cstdint>
+#include <span>
+
+namespace kr {
+
+struct ReadBacks;
+
+struct CellTestView {
+    const uint32_t* cells = nullptr;             // last frame's read-back, 1024 x 576 words; null before the first
+    int32_t cells_x = 0, cells_y = 0;            // world cell of the read-back's word 0
+    int32_t view_x = 0, view_y = 0;              // world cell at the window's top-left now
+    std::span<const uint32_t> material_records;  // the material records as uploaded, word 1 of each the flag word
+};
+
+CellTestView cell_test_view(const ReadBacks& reads, int32_t view_x, int32_t view_y,
+                            std::span<const uint32_t> material_records);
+
+// True outside the simulated window, or on a cell whose material is not air and
+// is static or sand. A window cell the read-back does not hold counts as air.
+bool cell_blocks_flask(const CellTestView& view, int32_t x, int32_t y);
+
+}  // namespace kr
