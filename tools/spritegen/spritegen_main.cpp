@@ -2,8 +2,9 @@
 // its arm, the slime, the bat and the mossback with their animation strips,
 // the base creature's body and shadow, the flasks, the wand, the crate (in
 // red-green shades, which a physics shape tints with its material), the rope
-// segment and the spell cards' background. The frame sizes and strips are those of the sprite XML files
-// beside the entity files.
+// segment and the spell cards' background, and the castprobe hall's props: the
+// training dummy, the hanging lantern, the spell refresh and the full heal. The
+// frame sizes and strips are those of the sprite XML files beside the entity files.
 // Usage: spritegen <staged game data folder>
 #include <cstdio>
 #include <exception>
@@ -196,6 +197,58 @@ SpriteCanvas rope_segment() {
     return c;
 }
 
+// The training dummy, 12 x 20, its foot on the bottom row: a straw body with
+// a sack head and a target painted on its chest, on a wooden post.
+SpriteCanvas dummy_target() {
+    SpriteCanvas c(12, 20);
+    c.fill_rect(5, 4, 2, 15, 0xff7a4e28u);  // post
+    c.fill_rect(3, 19, 6, 1, 0xff5a3a1eu);  // foot
+    c.fill_rect(0, 7, 12, 2, 0xffc8a050u);  // arms
+    c.fill_ellipse(6.0, 9.5, 3.5, 4.0, 0xffd8b860u);
+    c.fill_ellipse(6.0, 3.0, 3.0, 3.0, 0xffb89870u);  // head
+    c.fill_ellipse(6.0, 9.5, 2.0, 2.0, 0xffd02020u);
+    c.fill_ellipse(6.0, 9.5, 1.0, 1.0, 0xfff0e0c0u);
+    c.fill_rect(1, 7, 1, 2, 0xffa08040u);  // straw ends
+    c.fill_rect(10, 7, 1, 2, 0xffa08040u);
+    return c;
+}
+
+// The hanging lantern, 7 x 20: a chain of 12 rows up to the ceiling above the
+// origin, under it a brass cap, a warm glass body and a foot.
+SpriteCanvas temple_lantern() {
+    SpriteCanvas c(7, 20);
+    for (int y = 0; y < 12; ++y) c.put(3, y, y % 2 ? 0xff806a40u : 0xff5a4a30u);
+    c.fill_rect(1, 12, 5, 1, 0xffb08a30u);
+    c.fill_rect(0, 13, 7, 5, 0xffb08a30u);
+    c.fill_rect(1, 13, 5, 5, 0xffffd890u);
+    c.fill_rect(2, 14, 3, 3, 0xffffffe0u);
+    c.fill_rect(1, 18, 5, 1, 0xffb08a30u);
+    c.put(3, 19, 0xff806a40u);
+    return c;
+}
+
+// The spell refresh, 10 x 10: a violet orb with a bright rune across it.
+SpriteCanvas spell_refresh() {
+    SpriteCanvas c(10, 10);
+    c.fill_ellipse(5.0, 5.0, 5.0, 5.0, 0xff6030a0u);
+    c.fill_ellipse(5.0, 5.0, 3.8, 3.8, 0xffa060f0u);
+    c.fill_rect(4, 2, 2, 6, 0xfff0d8ffu);
+    c.fill_rect(2, 4, 6, 2, 0xfff0d8ffu);
+    c.put(3, 2, 0xffffffffu);
+    return c;
+}
+
+// The full heal, 9 x 8: a red heart with a shine.
+SpriteCanvas heart_fullhp() {
+    SpriteCanvas c(9, 8);
+    c.fill_ellipse(2.5, 2.5, 2.5, 2.5, 0xffd02030u);
+    c.fill_ellipse(6.5, 2.5, 2.5, 2.5, 0xffd02030u);
+    for (int y = 3; y < 8; ++y) c.fill_rect(y - 3, y, 9 - 2 * (y - 3), 1, 0xffd02030u);
+    c.put(2, 1, 0xffffc0c0u);
+    c.put(1, 2, 0xffffc0c0u);
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,6 +270,10 @@ int main(int argc, char** argv) {
         write(data / "items_gfx/wand.png", wand());
         write(data / "props_gfx/crate.png", crate());
         write(data / "props_gfx/kr_rope_segment.png", rope_segment());
+        write(data / "props_gfx/dummy_target.png", dummy_target());
+        write(data / "props_gfx/temple_lantern.png", temple_lantern());
+        write(data / "items_gfx/spell_refresh.png", spell_refresh());
+        write(data / "items_gfx/heart_fullhp.png", heart_fullhp());
         write(data / "ui_gfx/inventory/item_bg_spell.png", spell_card_background());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "spritegen: %s\n", e.what());

@@ -1,7 +1,8 @@
 // Writes the demo game's wang template of the glow cave (the herringbone
 // library's template with glass pockets, open halls and spawn pixels painted
 // into its tiles), the cavern hall with its colour and background pictures,
-// the shrine of the scene list as a .plz picture and the ledge at the start.
+// the shrine of the scene list as a .plz picture, and the castprobe start: the
+// arena hall round the spawn point as a .plz picture and the ledge in it.
 // Usage: wangdemo <staged game data folder>
 #include <cstdio>
 #include <exception>
@@ -19,6 +20,7 @@ namespace {
 constexpr uint32_t kOpen = 0x000000, kRock = 0xffffff, kGlass = 0xcfe8f0, kCoffee = 0xc0ffee;
 constexpr uint32_t kEnemy = 0xff0000, kItem = 0x00ff00, kSoil = 0x6e4c30;
 constexpr uint32_t kRockStatic = 0x707070, kRopeMarker = 0x80c0ff;
+constexpr uint32_t kAir = 0x0a0a0a;  // the wang colour of air in materials.xml
 
 void write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());
@@ -80,8 +82,14 @@ Hall cavern_hall() {
     return hall;
 }
 
-// A small shrine of glass with a lamp pixel, spliced from the scene list;
-// R, G, B, A bytes compressed into a .plz picture.
+// A picture of 0xAARRGGBB words as a .plz: R, G, B, A bytes, compressed.
+std::vector<uint8_t> plz_picture(int w, int h, const std::vector<uint32_t>& argb) {
+    std::vector<uint8_t> rgba;
+    for (uint32_t c : argb) rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
+    return kr::encode_plz(w, h, rgba);
+}
+
+// A small shrine of glass with a lamp pixel, spliced from the scene list.
 std::vector<uint8_t> shrine() {
     const int w = 24, h = 16;
     std::vector<uint32_t> px(size_t(w) * h, 0);
@@ -91,15 +99,32 @@ std::vector<uint8_t> shrine() {
             if (shell) px[size_t(y) * w + x] = 0xff000000u | kGlass;
         }
     px[size_t(h - 2) * w + w / 2] = 0xffffff00u;  // spawn_lamp
-    std::vector<uint8_t> rgba;
-    for (uint32_t c : px) rgba.insert(rgba.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)});
-    return kr::encode_plz(w, h, rgba);
+    return plz_picture(w, h, px);
 }
 
-// The ledge of the scene list under the player's start point (256, 760): a
-// rock floor across the shaft from x 176 to 423 at y 764 to 771, and a beam
-// from the shaft's right wall at y 690 to 695 with the cavern script's rope
-// marker under it. Everything else is left to the generated cave.
+// The castprobe arena round the spawn point (256, 760): air from (-104, 480)
+// to (616, 780), a rock floor from y 780 down and rock walls and a ceiling
+// round it, each 12 cells thick, with a rock hanger from the ceiling down to
+// the ledge's beam. The picture lies at (-116, 468) in the scene list and
+// replaces whatever the cavern generated there.
+std::vector<uint8_t> arena_hall() {
+    constexpr int wall = 12, x0 = -104 - wall, y0 = 480 - wall;
+    constexpr int w = 616 + wall - x0, h = 780 + wall - y0;
+    std::vector<uint32_t> px(size_t(w) * h, 0xff000000u | kRockStatic);
+    for (int y = 480 - y0; y < 780 - y0; ++y)
+        for (int x = -104 - x0; x < 616 - x0; ++x) {
+            const bool hanger = x >= 420 - x0 && x < 424 - x0 && y < 690 - y0;
+            px[size_t(y) * w + x] = 0xff000000u | (hanger ? kRockStatic : kAir);
+        }
+    return plz_picture(w, h, px);
+}
+
+// The ledge of the scene list under the player's start point (256, 760), a
+// platform in the arena hall 16 cells above its floor: rock from x 220 to 395
+// at y 764 to 771, clear of the pick-ups below its left end and the dummies
+// beyond its right, and a beam at y 690 to 695 from x 352 to 423 on the hall's
+// hanger with the cavern script's rope marker under it. Black is left to the
+// hall.
 struct Ledge {
     int w = 248, h = 82;
     std::vector<uint32_t> material;
@@ -112,7 +137,7 @@ Ledge start_ledge() {
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) ledge.material[size_t(y) * ledge.w + x] = 0xff000000u | c;
     };
-    fill(0, ledge.h - 8, ledge.w, ledge.h, kRockStatic);
+    fill(44, ledge.h - 8, 220, ledge.h, kRockStatic);
     fill(176, 0, ledge.w, 6, kRockStatic);
     fill(196, 6, 197, 7, kRopeMarker);
     return ledge;
@@ -133,6 +158,7 @@ int main(int argc, char** argv) {
         write(data / "biome_impl/kr_cavern/hall_visual.png", kr::encode_png_argb(hall.w, hall.h, hall.visual));
         write(data / "biome_impl/kr_cavern/hall_background.png", kr::encode_png_argb(hall.w, hall.h, hall.background));
         write(data / "biome_impl/scenes/kr_shrine.plz", shrine());
+        write(data / "biome_impl/scenes/kr_arena_hall.plz", arena_hall());
         const Ledge ledge = start_ledge();
         write(data / "biome_impl/scenes/kr_start_ledge.png", kr::encode_png_argb(ledge.w, ledge.h, ledge.material));
     } catch (const std::exception& e) {
