@@ -7,6 +7,10 @@ ROOT=$(cd "$(dirname "$0")" && pwd)
 cd "$ROOT"
 FRAMES=${KR_RUN_FRAMES:-60}
 rm -f castprobe.png
+# The demo cast: a click at frame 30 with the mouse 100 cells right of the
+# player and 18 below, so the spark meets the hall's floor ahead of it.
+export KR_CLICKAT="${KR_CLICKAT:-30}"
+export KR_MOUSE="${KR_MOUSE:-940:417}"
 set -- build/bin/kerva_castprobe build/game/data/data.wak --frames "$FRAMES" --shot "$ROOT/castprobe.png"
 status=0
 if [ -z "${DISPLAY:-}" ]; then

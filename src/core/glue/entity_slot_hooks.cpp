@@ -48,7 +48,7 @@ void attach_entity_slot_hooks(EntityWorldState& ent, FrameState& frame, const Ma
     cb.on_entity_spawned = [&s, &ent](int entity) {
         SpawnedSlotHooks hooks;
         hooks.creature_record = [&s, &ent](EntityState& rec) { resolve_ranged_attack(s, ent.ranged_shots, rec); };
-        give_spawned_entity_gpu_slot(s, ent.uploads, hooks, entity);
+        set_up_spawned_entity(ent.spawn_set_up, s, ent.uploads, hooks, entity);
     };
     cb.on_entity_killed = [&s](int entity) { release_killed_entity_slot(s, entity, core_switches().kill_log); };
     cb.on_component_value_changed = [&s](int entity, const std::string& component, const std::string& field) {

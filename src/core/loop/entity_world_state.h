@@ -11,6 +11,8 @@
 
 #include "behaviours/entity_slot_uploads.h"
 #include "behaviours/gpu_mirror.h"
+#include "behaviours/spawned_entity_slot.h"
+#include "core/stages/player_cast.h"
 #include "lua/seed_state.h"
 
 namespace kr {
@@ -18,6 +20,8 @@ namespace kr {
 class LuaHost;
 class EntityRuntime;
 class GpuEntityTable;
+class GunRuntime;
+class PlayerInventory;
 
 struct EntityWorldState {
     std::unique_ptr<GpuEntityTable> table;  // the GPU entity slots, their sprites and lights
@@ -33,8 +37,14 @@ struct EntityWorldState {
     int attacker = 0;            // the current attacker word stamped into hit records
     EntityUploads uploads;
     std::unique_ptr<GpuSlots> gpu_slots;  // what the slot hooks reach, made with the hooks
+    SpawnSetUpState spawn_set_up;         // the spawn hook's deferred projectiles and flags
     RangedShotCache ranged_shots;         // shot rows of ranged attacks, one per projectile file
     std::mt19937 rng{99};
+    std::unique_ptr<GunRuntime> gun;             // the player's gun.lua host; with the entity world
+    std::unique_ptr<PlayerInventory> inventory;  // what the player carries; with the starting inventory
+    int selected_wand_slot = 0;                  // 0 to 3
+    int selected_item_slot = -1;                 // -1: no item in the hand
+    SpawnShot spawn_shot;                        // empty until the GPU projectiles take shots: the shot is dropped
 
     EntityWorldState();
     EntityWorldState(const EntityWorldState&) = delete;

@@ -12,10 +12,12 @@
 #include "core/diagnostics/perf_report_due.h"
 #include "core/loop/engine_state.h"
 #include "core/loop/main_window.h"
+#include "core/loop/player_frame.h"
 #include "core/loop/window_input.h"
 #include "core/recording/far_blocks_stage.h"
 #include "core/recording/picture_readback.h"
 #include "core/stages/camera_stage.h"
+#include "core/stages/cell_edits.h"
 #include "core/stages/entity_lights.h"
 #include "core/stages/frame_reads.h"
 #include "core/stages/read_backs.h"
@@ -195,7 +197,7 @@ TeleportTargets teleport_targets(Engine& e) {
 }
 
 void fill_frame_pc(PC& pc, const ViewState& v, const FrameClock& clock, const RunOptions& options,
-                   size_t sprite_instances) {
+                   const BrushStroke& brush, size_t sprite_instances) {
     pc.gw = kGridW;
     pc.gh = kGridH;
     pc.ow = v.out_w;
@@ -205,7 +207,10 @@ void fill_frame_pc(PC& pc, const ViewState& v, const FrameClock& clock, const Ru
     pc.seed = int32_t(options.world_seed);
     pc.view_x = v.view_x;
     pc.view_y = v.view_y;
-    pc.brush_mat = -1;
+    pc.brush_x = brush.x;
+    pc.brush_y = brush.y;
+    pc.brush_r = brush.radius;
+    pc.brush_mat = brush.material;
     pc.shift_x = v.camera_move.gpu_shift_x;
     pc.shift_y = v.camera_move.gpu_shift_y;
     pc.ent_count = int32_t(sprite_instances);
@@ -220,7 +225,7 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     st.far_blocks.enter(profiler);
     run_far_blocks_stage(e.world, e.view.view_x, e.view.view_y, f.clock.tick, reads, sim);
     st.simulation.enter(profiler);
-    fill_frame_pc(f.pc, e.view, f.clock, e.options, e.entities.uploads.packed_instances);
+    fill_frame_pc(f.pc, e.view, f.clock, e.options, f.brush, e.entities.uploads.packed_instances);
     sim.tick_due = f.clock.tick_due && !f.clock.no_game_step;
     sim.tick = f.clock.tick;
     sim.speed = f.clock.speed;
@@ -231,6 +236,7 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     sim.no_displace = sw.no_displace;
     sim.part_dump = gpu_switches().part_dump;
     sim.uploads = &f.uploads.context;
+    sim.edit_count = move_cell_edits(f.cell_edits, e.mapped.editsPtr, f.clock.tick, sw.edit_log);
     {
         VulkanCommandSink sink(g, SetRole::simulation);
         record_simulation(sink, g, f.pc, sim, f.sim);
@@ -389,15 +395,24 @@ void frame_loop(Engine& e) {
                 run_free_camera_controls(e.view, f.clock, in, e.options, e.entities.player_present))
             teleport_player(e.world, teleport_targets(e), teleport->x, teleport->y);
         fixed_step(f, e.options, d.profile, loop.render_alpha, in);
+        const ReadBacks reads = last_read_backs(e.mapped, f.sim, e.entities.slots);
+        run_player_control_step(e, in, reads);
         report_window_tiles(e.world, e.view, f.clock, e.options);
         run_camera(e, in, wait_ms);
+        run_brush_and_arena_step(e, in, reads);
 
-        const ReadBacks reads = last_read_backs(e.mapped, f.sim, e.entities.slots);
         take_cpu_stamp(d.profile, 1);
         st.game_logic.enter(*d.profiler);
         if (e.entities.world && e.entities.player_present && !f.clock.no_game_step) {
-            TickContext tick{
-                e.options, e.wak.get(), e.entities, e.world, e.view, f, static_cast<float*>(e.mapped.ctrlPtr), reads};
+            TickContext tick{e.options,
+                             e.wak.get(),
+                             e.entities,
+                             e.world,
+                             e.view,
+                             f,
+                             static_cast<float*>(e.mapped.ctrlPtr),
+                             reads,
+                             &e.materials.gpu_records};
             st.tick.run(tick, *d.profiler);
         }
 

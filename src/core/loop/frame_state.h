@@ -7,6 +7,12 @@
 #include "core/loop/frame_clock.h"
 #include "core/recording/render_recording.h"
 #include "core/recording/simulation_recording.h"
+#include "core/stages/arena_props.h"
+#include "core/stages/brush.h"
+#include "core/stages/key_state.h"
+#include "core/stages/player_cast.h"
+#include "core/stages/player_control.h"
+#include "gpu/edits_record.h"
 #include "gpu/gpu_write.h"
 #include "gpu/push_constants.h"
 
@@ -22,6 +28,13 @@ struct FrameUploads {
 
 struct FrameState {
     FrameUploads uploads;
+    std::vector<EditRecord> cell_edits;  // the frame's cell edits, moved into the edits buffer once per frame
+    KeySource key_source;                // the main window's keyboard, from start-up on
+    KeyState keys;                       // sampled once per tick, read by the scripts
+    PlayerControlState control;
+    PlayerCastState cast;
+    BrushStroke brush;  // this frame's, into the PC
+    ArenaProps arena;
     FrameClock clock;
     PC pc;
     SimulationFrame sim;

@@ -54,6 +54,33 @@ CoreSwitches read_core_switches() {
     s.portals = is_set("KR_PORTALS");
     s.ent_log = is_set("KR_ENT_LOG");
     s.kill_log = is_set("KR_KILLLOG");
+    s.edit_log = is_set("KR_EDITLOG");
+    s.inventory_open_at = text_of("KR_INVOPEN");
+    s.click_at = text_of("KR_CLICKAT");
+    s.mouse = text_of("KR_MOUSE");
+    s.inventory_drag = text_of("KR_INVDRAG");
+    s.auto_walk = text_of("KR_AUTOWALK");
+    s.bury = text_of("KR_BURY");
+    s.stuck_log = is_set("KR_STUCKLOG");
+    s.click_log = is_set("KR_CLICKLOG");
+    s.down_from = text_of("KR_DOWN");
+    s.down_until = text_of("KR_DOWNEND");
+    s.shot_log = is_set("KR_SHOTLOG");
+    s.workshop = is_set("KR_WORKSHOP");
+    s.hp_log = text_of("KR_HPLOG");
+    s.enable_tag = text_of("KR_ENABLETAG");
+    s.flash_log = is_set("KR_FLASHLOG");
+    s.spell = text_of("KR_SPELL");
+    s.deck = text_of("KR_DECK");
+    s.mana = text_of("KR_MANA");
+    s.fire_wait = text_of("KR_FIREWAIT");
+    s.reload = text_of("KR_RELOAD");
+    s.mana_charge = text_of("KR_MANACHARGE");
+    s.capacity = text_of("KR_CAPACITY");
+    s.unlimited = is_set("KR_UNLIMITED");
+    s.flask_start = text_of("KR_FLASKSTART");
+    s.flask_debug = is_set("KR_FLASKDBG");
+    s.full = text_of("KR_FULL");
     return s;
 }
 

@@ -42,6 +42,37 @@ struct CoreSwitches {
     bool portals = false;                           // KR_PORTALS: the start spawns that are teleports
     bool ent_log = false;                           // KR_ENT_LOG: spawns per entity file at start
     bool kill_log = false;                          // KR_KILLLOG: a line per entity killed
+    bool edit_log = false;                          // KR_EDITLOG: the frame's cell edits as they go to the GPU
+    // Player control.
+    std::optional<std::string> inventory_open_at;  // KR_INVOPEN: frame at which the inventory opens
+    std::optional<std::string> click_at;           // KR_CLICKAT: frame of a scripted left click (held 6 frames)
+    std::optional<std::string> mouse;              // KR_MOUSE: "x:y" fixed mouse in window pixels
+    std::optional<std::string> inventory_drag;     // KR_INVDRAG: "f0:f1:x0:y0:x1:y1;..." scripted drags
+    std::optional<std::string> auto_walk;          // KR_AUTOWALK: fixed move x
+    std::optional<std::string> bury;               // KR_BURY: "material:radius" buried at frame 30
+    bool stuck_log = false;                        // KR_STUCKLOG: a line per frame of unsticking
+    bool click_log = false;                        // KR_CLICKLOG: a line per frame with the button down
+    std::optional<std::string> down_from;          // KR_DOWN: frame from which down is held (automated)
+    std::optional<std::string> down_until;         // KR_DOWNEND: frame at which down ends
+    // The cast.
+    bool shot_log = false;  // KR_SHOTLOG: a line per cast
+    bool workshop = false;  // KR_WORKSHOP: the player counts as in a workshop
+    // Arena props.
+    std::optional<std::string> hp_log;      // KR_HPLOG: entity file text whose hit points print every 30 frames
+    std::optional<std::string> enable_tag;  // KR_ENABLETAG: frame at which "disabled_at_start" components wake
+    bool flash_log = false;                 // KR_FLASHLOG: a line per dummy hit flash
+    // Starting inventory.
+    std::optional<std::string> spell;        // KR_SPELL: a card for the first wand
+    std::optional<std::string> deck;         // KR_DECK: the first wand's cards, comma separated
+    std::optional<std::string> mana;         // KR_MANA: with KR_DECK, the first wand's mana and mana_max
+    std::optional<std::string> fire_wait;    // KR_FIREWAIT: with KR_DECK, its fire-rate wait
+    std::optional<std::string> reload;       // KR_RELOAD: with KR_DECK, its reload time
+    std::optional<std::string> mana_charge;  // KR_MANACHARGE: with KR_DECK, its mana charge speed
+    std::optional<std::string> capacity;     // KR_CAPACITY: with KR_DECK, its deck capacity
+    bool unlimited = false;                  // KR_UNLIMITED: infinite spells in the world state
+    std::optional<std::string> flask_start;  // KR_FLASKSTART: "amount" of water or "material:amount;..."
+    bool flask_debug = false;                // KR_FLASKDBG: the script fields of a potion's components
+    std::optional<std::string> full;         // KR_FULL: loose cards given to the entity world's inventory list
 };
 
 // The one reader of the environment for the engine core.

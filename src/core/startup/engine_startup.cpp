@@ -8,7 +8,9 @@
 #include "core/glue/host_callbacks.h"
 #include "core/loop/engine_state.h"
 #include "core/loop/main_window.h"
+#include "core/loop/window_input.h"
 #include "core/loop/window_surface.h"
+#include "core/startup/core_switches.h"
 #include "core/startup/game_location.h"
 #include "core/startup/material_effect_tables.h"
 #include "core/startup/startup_scratch.h"
@@ -70,10 +72,13 @@ void start_engine(Engine& e) {
     // 20. Frame-loop state: the per-slot tables, and the id of every slot whose entity exists.
     start_slot_tables(e.entities);
 
-    // 21 to 24. Gun runtime, status effects, sprites, projectile kinds and the
-    // starting inventory come here; the per-material effect rows (22) are the
-    // engine's own.
+    // 21. The gun runtime; status effects and sprites come here.
+    start_gun(e);
+    // 22. The per-material effect rows.
     build_material_effect_tables(*e.materials.table, scratch.mat_tables);
+    // 23. Projectile kinds come here.
+    // 24. The starting inventory.
+    start_inventory(e);
 
     // 25. Host callbacks; from here on GPU writes are batched into the frame.
     FrameUploads& uploads = e.frame.uploads;
@@ -96,6 +101,8 @@ void start_engine(Engine& e) {
     f.clock.debug = e.options.debug;
     f.render_switches = initial_render_switches(e.options.castprobe);
     f.loop_start = f.last_time = f.title_time = std::chrono::steady_clock::now();
+    f.key_source = window_key_source(*e.window, window_input());
+    f.arena.switches = arena_switches(core_switches());
 
     // 31. The first area builds; 32, 33 (orbs, game API) come here.
     start_area_builds(e);

@@ -18,7 +18,9 @@ void start_entities(Engine& e, StartupScratch& s);             // entity Lua hos
 void start_slot_tables(EntityWorldState& ent);                 // per-slot tables, slot-to-id table
 void start_gpu_buffers(Engine& e, StartupScratch& s);          // noise and wang tables, view, buffers, control
 void start_frame_profiler(Engine& e);
-void finish_gpu_uploads(Engine& e, StartupScratch& s);           // tables built after the buffers, descriptor sets
+void start_gun(Engine& e);                              // the player's gun runtime, with the world seed
+void start_inventory(Engine& e);                        // the starting inventory and the first wand in the hand
+void finish_gpu_uploads(Engine& e, StartupScratch& s);  // tables built after the buffers, descriptor sets
 void set_world_view_origin(Engine& e, const StartupScratch& s);  // the view at the start and the "world:" line
 void start_area_builds(Engine& e);                               // the start region's pool uploads, first window
 

@@ -5,8 +5,9 @@ namespace kr {
 namespace {
 
 constexpr TickPass kTickPasses[] = {
-    {"game logic (other)", entity_frame_pass},
-    {"game logic (other)", region_step_pass},
+    {"game logic (other)", entity_frame_pass},    {"game logic (other)", region_step_pass},
+    {"scripts + runtime update", poll_keys_pass}, {"projectile retypes", deferred_set_ups_pass},
+    {"inventory + HUD state", player_cast_pass},
 };
 
 }  // namespace

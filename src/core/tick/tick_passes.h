@@ -34,7 +34,10 @@ private:
 };
 
 // The passes, in table order.
-void entity_frame_pass(TickContext& tick);  // the entity world's frame number is the tick
-void region_step_pass(TickContext& tick);   // KR_HOP, region plans, tile spawn scripts, the region ahead
+void entity_frame_pass(TickContext& tick);      // the entity world's frame number is the tick
+void region_step_pass(TickContext& tick);       // KR_HOP, region plans, tile spawn scripts, the region ahead
+void poll_keys_pass(TickContext& tick);         // the keys and buttons the scripts read this tick
+void deferred_set_ups_pass(TickContext& tick);  // projectiles set up once the tick is done
+void player_cast_pass(TickContext& tick);       // the fire button fires the wand in the player's hand
 
 }  // namespace kr

@@ -21,6 +21,9 @@ TEST(TickPasses, TableOrderAndLabels) {
     const std::vector<std::pair<std::string, TickPassFn>> expected = {
         {"game logic (other)", entity_frame_pass},
         {"game logic (other)", region_step_pass},
+        {"scripts + runtime update", poll_keys_pass},
+        {"projectile retypes", deferred_set_ups_pass},
+        {"inventory + HUD state", player_cast_pass},
     };
     const std::span<const TickPass> table = tick_passes();
     ASSERT_EQ(table.size(), expected.size());
