@@ -1,4 +1,9 @@
 #ifndef KR_BIND_FX_XEV
 #define KR_BIND_FX_XEV
-layout(std430, set = 0, binding = 37) buffer FxXevBuf { uint fxXev[]; };
+#include "projectile_events.glsl"
+layout(std430, set = 0, binding = 37) buffer FxXev {
+    uint xevCount;
+    uint xevZero[3];
+    vec4 xev[kProjectileEventsMax];
+};
 #endif
