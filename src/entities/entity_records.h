@@ -1,6 +1,7 @@
 #pragma once
 // The records of the script-side entity world.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -26,7 +27,7 @@ struct EntityRecord {
     uint64_t component_stamp = 0;
     int lua_component_count = 0;
     int collision_trigger_count = 0;
-    std::map<std::string, std::vector<int>> components_by_type;
+    std::map<std::string, std::vector<int>, std::less<>> components_by_type;
     int parent = 0;
     int birth_frame = 0;
     int death_frame = -1;

@@ -48,7 +48,7 @@ void EntityRuntime::get_components(std::vector<int>& out, int entity, std::strin
     if (!e) return;
     const std::vector<int>* list = &e->components;
     if (!type.empty()) {
-        auto it = e->components_by_type.find(std::string(type));
+        auto it = e->components_by_type.find(type);
         if (it == e->components_by_type.end()) return;
         list = &it->second;
     }

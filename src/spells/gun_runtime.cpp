@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 #include <regex>
 #include <string>
 #include <utility>
@@ -158,6 +159,13 @@ GunRuntime::GunRuntime(const Wak& archive, EntityRuntime& world)
     lua_->world = &world_;
     lua_->gun = this;
     field_names_ = read_field_names(archive);
+    field_order_.resize(field_names_.size());
+    std::iota(field_order_.begin(), field_order_.end(), size_t(0));
+    std::stable_sort(field_order_.begin(), field_order_.end(),
+                     [&](size_t a, size_t b) { return field_names_[a] < field_names_[b]; });
+    field_names_distinct_ = std::adjacent_find(field_order_.begin(), field_order_.end(), [&](size_t a, size_t b) {
+                                return field_names_[a] == field_names_[b];
+                            }) == field_order_.end();
     bind_api(*lua_, LuaHostKind::Gun, ApiFamily::Gun, gun_api());
     if (field_names_.empty()) {
         error_ = "cannot read the RegisterGunAction field list";
@@ -237,39 +245,36 @@ int32_t GunRuntime::card_slot_x(int32_t card) {
 }
 
 std::vector<WandCard> GunRuntime::wand_cards(int32_t wand) {
-    struct Child {
+    struct Placed {
         int32_t slot;
-        int32_t entity;
-        int action;  // its first ItemActionComponent
-        std::vector<int> items;
+        WandCard card;
     };
-    std::vector<Child> children;
+    std::vector<Placed> placed;
     std::vector<int> actions;
+    std::vector<int> items;
     for (int child : world_.get_children(wand)) {
         world_.get_components(actions, child, "ItemActionComponent", "", true);
         if (actions.empty()) continue;
-        std::vector<int> items = world_.get_components(child, "ItemComponent", "", true);
-        const int32_t slot = leading_int(first_own_text(world_, items, kSlotX));
-        children.push_back({slot, child, actions.front(), std::move(items)});
-    }
-    std::sort(children.begin(), children.end(),
-              [](const Child& a, const Child& b) { return a.slot != b.slot ? a.slot < b.slot : a.entity < b.entity; });
-    std::vector<WandCard> cards;
-    cards.reserve(children.size());
-    for (const Child& child : children) {
         WandCard card;
-        card.entity = child.entity;
-        LVal id = world_.get_component_value(child.action, kActionId, false);
+        card.entity = child;
+        LVal id = world_.get_component_value(actions.front(), kActionId, false);
         if (id.type == 3) card.action_id = std::move(id.str_value);
         if (const ActionInfo* info = find_action(card.action_id)) card.action_id = info->id;
-        const LVal attached = world_.get_component_value(child.action, kPermanentlyAttached, false);
-        card.permanently_attached = (attached.type == 3 && attached.str_value == "1") ||
-                                    any_own_flag(world_, child.items, kPermanentlyAttached);
-        if (!card.action_id.empty()) cards.push_back(std::move(card));
+        if (card.action_id.empty()) continue;
+        world_.get_components(items, child, "ItemComponent", "", true);
+        const LVal attached = world_.get_component_value(actions.front(), kPermanentlyAttached, false);
+        card.permanently_attached =
+            (attached.type == 3 && attached.str_value == "1") || any_own_flag(world_, items, kPermanentlyAttached);
+        placed.push_back({leading_int(first_own_text(world_, items, kSlotX)), std::move(card)});
     }
-    std::stable_sort(cards.begin(), cards.end(), [](const WandCard& a, const WandCard& b) {
-        return a.permanently_attached && !b.permanently_attached;
+    // Permanently attached cards first, then by slot, then by entity.
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+        if (a.card.permanently_attached != b.card.permanently_attached) return a.card.permanently_attached;
+        return a.slot != b.slot ? a.slot < b.slot : a.card.entity < b.card.entity;
     });
+    std::vector<WandCard> cards;
+    cards.reserve(placed.size());
+    for (Placed& p : placed) cards.push_back(std::move(p.card));
     return cards;
 }
 
@@ -332,7 +337,12 @@ bool GunRuntime::fire(int32_t frame, ShotResult& result) {
     const double mana_before = ability_value(wand, "mana", 0);
     const std::vector<WandCard> cards = wand_cards(wand);
 
-    result = ShotResult{};
+    // Room for a root entry a card is taken before the previous result is released: asked for after
+    // it, the large block makes the allocator first merge the many small blocks just freed, which the
+    // cast then allocates again one by one.
+    ShotResult fresh;
+    fresh.shot.projectiles.reserve(cards.size());
+    result = std::move(fresh);
     result.card_count = int32_t(cards.size());
     current_result = &result;
     payload_stack.assign(1, &result.shot);

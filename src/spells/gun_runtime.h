@@ -74,6 +74,10 @@ public:
     LuaHost& lua() { return *lua_; }
     EntityRuntime& world() { return world_; }
     const std::vector<std::string>& field_names() const { return field_names_; }
+    // The positions of the field names in name order, equal names in list order.
+    const std::vector<size_t>& field_order() const { return field_order_; }
+    // No name is listed twice.
+    bool field_names_distinct() const { return field_names_distinct_; }
 
     // The state the gun functions of gun.lua build while fire() runs (lua_api_gun.cpp).
     struct OpenProjectile {
@@ -88,6 +92,8 @@ private:
     void load_actions();
 
     std::vector<std::string> field_names_;
+    std::vector<size_t> field_order_;
+    bool field_names_distinct_ = true;
     EntityRuntime& world_;
     SeedState seed_;
     std::unique_ptr<LuaHost> lua_;

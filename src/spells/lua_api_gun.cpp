@@ -64,25 +64,35 @@ int api_EndTrigger(LuaHost* host, lua_State*) {
 }
 
 // Stores a cast-state value under the name; a value of the other kind registered before goes.
+// Appending, the name follows every name in both maps, so it goes at the end of its map.
 template <class Value, class Other>
-void store(std::map<std::string, Value>& into, Other& other, const std::string& name, Value value) {
+void store(std::map<std::string, Value>& into, Other& other, const std::string& name, Value value, bool appending) {
+    if (appending) {
+        into.emplace_hint(into.end(), name, std::move(value));
+        return;
+    }
     into.insert_or_assign(name, std::move(value));
     if (!other.empty()) other.erase(name);
 }
 
-// The values of the cast state, positionally in the order of the field names.
+// The values of the cast state, positionally in the order of the field names. They are stored in
+// name order, equal names in list order so that the later one wins; into a shot that holds no
+// values yet, with no name listed twice, each value is appended.
 int api_RegisterGunAction(LuaHost* host, lua_State* L) {
     GunRuntime& gun = *host->gun;
     if (gun.payload_stack.empty()) return 0;
     Shot& shot = *gun.payload_stack.back();
     const std::vector<std::string>& names = gun.field_names();
     const int count = std::min(lua_gettop(L), int(names.size()));
-    for (int i = 1; i <= count; ++i) {
-        const std::string& name = names[size_t(i - 1)];
+    const bool appending = gun.field_names_distinct() && shot.numbers.empty() && shot.texts.empty();
+    for (size_t field : gun.field_order()) {
+        const int i = int(field) + 1;
+        if (i > count) continue;
+        const std::string& name = names[field];
         switch (lua_type(L, i)) {
-        case LUA_TBOOLEAN: store(shot.numbers, shot.texts, name, lua_toboolean(L, i) ? 1.0 : 0.0); break;
-        case LUA_TNUMBER: store(shot.numbers, shot.texts, name, double(lua_tonumber(L, i))); break;
-        case LUA_TSTRING: store(shot.texts, shot.numbers, name, lua_string_arg_or(L, i, "")); break;
+        case LUA_TBOOLEAN: store(shot.numbers, shot.texts, name, lua_toboolean(L, i) ? 1.0 : 0.0, appending); break;
+        case LUA_TNUMBER: store(shot.numbers, shot.texts, name, double(lua_tonumber(L, i)), appending); break;
+        case LUA_TSTRING: store(shot.texts, shot.numbers, name, lua_string_arg_or(L, i, ""), appending); break;
         default: break;
         }
     }

@@ -102,6 +102,27 @@ TEST(ShotTree, RegisteredCastState) {
     EXPECT_EQ(payload.numbers.size() + payload.texts.size(), 3u);
 }
 
+TEST(ShotTree, FieldListedTwiceTakesTheLaterPosition) {
+    auto files = small_gun_files();
+    files["data/scripts/gun/gunaction_generated.lua"] =
+        "function ConfigGunActionInfo_ReadToLua(spread, material, spread) end\n"
+        "function ConfigGunActionInfo_Init(s) end\n"
+        "function ConfigGun_Init(g) g.actions_per_round = 1 end\n";
+    GunFixture f(files);
+    const ShotResult r = cast(f,
+                              "RegisterGunAction(1, 'sand', 'wide') BeginProjectile('a.xml') BeginTriggerTimer(1)"
+                              " RegisterGunAction('narrow', 2, nil) EndTrigger()");
+    EXPECT_EQ(r.shot.text("spread"), "wide");
+    EXPECT_EQ(r.shot.numbers.count("spread"), 0u);
+    EXPECT_EQ(r.shot.text("material"), "sand");
+
+    // A value left out keeps the one of the earlier position.
+    const Shot& payload = *r.shot.projectiles[0].triggers[0].payload;
+    EXPECT_EQ(payload.text("spread"), "narrow");
+    EXPECT_EQ(payload.number("material", -1), 2);
+    EXPECT_EQ(payload.numbers.size() + payload.texts.size(), 2u);
+}
+
 TEST(ShotTree, CountsEveryDepth) {
     Shot root;
     EXPECT_EQ(count_shot_projectiles(root), 0);

@@ -18,12 +18,24 @@ for _, a in ipairs(actions) do
     action_by_id[a.id] = a
 end
 
-local function fresh_state()
-    local s = {}
-    ConfigGunActionInfo_Init(s)
+-- The cast states by nesting depth (1 the root shot, 2 a payload of it, ...),
+-- kept from cast to cast so that a cast makes no new tables: a state is
+-- emptied before it describes a shot, and none is used after its shot.
+local states = {}
+local depth = 0
+
+local function empty_state(d)
+    local s = states[d]
+    if s == nil then
+        s = {}
+        states[d] = s
+    else
+        for k in pairs(s) do
+            s[k] = nil
+        end
+    end
     return s
 end
-
 
 local function shuffle(list)
     for i = #list, 2, -1 do
@@ -68,7 +80,8 @@ end
 
 function _start_shot(current_mana)
     mana = current_mana
-    c = {}
+    depth = 1
+    c = empty_state(depth)
     ConfigGunActionInfo_Copy(state_from_game, c)
     shot_effects = { recoil = 0 }
     reload_due = false
@@ -135,9 +148,12 @@ function kr_cast(file, trigger, frames, payload)
     BeginProjectile(file)
     trigger_openers[trigger](frames)
     local outer = c
-    c = fresh_state()
+    depth = depth + 1
+    c = empty_state(depth)
+    ConfigGunActionInfo_Init(c)
     payload()
     ConfigGunActionInfo_PassToGame(c)
+    depth = depth - 1
     c = outer
     EndTrigger()
     EndProjectile()
