@@ -8,6 +8,7 @@
 
 #include "spells/fx_tables.h"
 #include "spells/projectile_kinds.h"
+#include "spells/projectile_types.h"
 #include "spells/shot.h"
 #include "spells/shot_modifier_row.h"
 #include "spells/spawn_records.h"
@@ -23,7 +24,11 @@ void ProjectileSystem::bind_buffers(std::span<std::byte> fx_tables, std::span<ui
     spawn = reinterpret_cast<SpawnBuffer*>(spawn_buffer.data());
     std::fill_n(fx_tables.data(), kFxTablesBytes, std::byte{0});
     std::fill_n(spawn_buffer.data(), offsetof(SpawnBuffer, requests), std::byte{0});
+    types_ = std::make_unique<ProjectileTypes>(*tables, pool, gpu_lua_enabled);
+    types_->material_index = material_index;
 }
+
+ProjectileSystem::~ProjectileSystem() = default;
 
 int ProjectileSystem::allocate_shot(ProjectileKinds& kinds, const Shot& shot, double speed_factor) {
     const int row = shot_counter % static_cast<int>(kCastShotRows);
@@ -45,9 +50,9 @@ int ProjectileSystem::allocate_shot(ProjectileKinds& kinds, const Shot& shot, do
 }
 
 int ProjectileSystem::type_for_projectile(ProjectileKinds& kinds, const ProjectileKind& kind, const std::string& file) {
-    if (const int known = types.type_of(kind); known >= 0) return known;
-    if (types.type_count() < static_cast<int>(kProjectileTypes)) return types.register_type(kind);
-    if (const int plain = types.type_of(kinds.get(file)); plain >= 0) return plain;
+    if (const int known = types_->type_of(kind); known >= 0) return known;
+    if (types_->type_count() < static_cast<int>(kProjectileTypes)) return types_->register_type(kind);
+    if (const int plain = types_->type_of(kinds.get(file)); plain >= 0) return plain;
     if (files_left_out.insert(file).second)
         std::fprintf(stderr, "projectile types full: %s not spawned\n", file.c_str());
     return -1;
@@ -139,7 +144,7 @@ bool ProjectileSystem::spawn_shot(ProjectileKinds& kinds, const Shot& shot, floa
 }
 
 void ProjectileSystem::spawn_effect_anim(const EffectAnim& anim, float x, float y, int frame) {
-    const int k = types.intern_effect_anim(anim);
+    const int k = types_->intern_effect_anim(anim);
     if (k >= 0) queue_spawn(frame, x, y, 0, 0, static_cast<float>(-(k + 1)), 0, 0, 0);
 }
 

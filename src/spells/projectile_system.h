@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 namespace kr {
 
 class ProjectileKinds;
+class ProjectileTypes;
 struct ProjectileKind;
 struct EffectAnim;
 struct Shot;
@@ -22,26 +24,15 @@ struct SpawnBuffer;
 inline constexpr uint32_t kSingleShotRows = 128;
 inline constexpr uint32_t kSingleShotSlots = 128;
 
-// What the upload asks of the projectile type packing.
-class ProjectileTypeRegistry {
-public:
-    virtual ~ProjectileTypeRegistry() = default;
-    // The kind's type index, packing it on first use; 0 when the table is full.
-    virtual int register_type(const ProjectileKind& kind) = 0;
-    // The index the kind was registered under, -1 when it never was.
-    virtual int type_of(const ProjectileKind& kind) const = 0;
-    virtual int type_count() const = 0;
-    // The effect-animation record of the animation, -1 when it shows nothing or the table is full.
-    virtual int intern_effect_anim(const EffectAnim& anim) = 0;
-};
-
 class ProjectileSystem {
 public:
-    explicit ProjectileSystem(ProjectileTypeRegistry& types) : types(types) {}
+    explicit ProjectileSystem(bool gpu_lua_enabled = true) : gpu_lua_enabled(gpu_lua_enabled) {}
+    ~ProjectileSystem();
     ProjectileSystem(const ProjectileSystem&) = delete;
     ProjectileSystem& operator=(const ProjectileSystem&) = delete;
 
-    // Keeps the mapped buffers, clears the type table and both request counts.
+    // Keeps the mapped buffers, clears the type table and both request counts, and
+    // starts the type packing over them (with material_index as it is then).
     // Throws std::invalid_argument for a buffer smaller than its layout.
     void bind_buffers(std::span<std::byte> fx_tables, std::span<uint32_t> word_pool, std::span<std::byte> spawn_buffer);
 
@@ -68,7 +59,10 @@ public:
     // The engine core's material index of a name, -1 for an unknown one; may stay empty.
     std::function<int(const std::string&)> material_index;
 
-    ProjectileTypeRegistry& types;
+    // The type packing over the bound tables; valid once the buffers are bound.
+    ProjectileTypes& types() { return *types_; }
+    const ProjectileTypes& types() const { return *types_; }
+
     FxTables* tables = nullptr;
     std::span<uint32_t> pool;
     SpawnBuffer* spawn = nullptr;
@@ -81,6 +75,8 @@ private:
     // The type index of the entry's kind, -1 when the type table has no room for it.
     int type_for_projectile(ProjectileKinds& kinds, const ProjectileKind& kind, const std::string& file);
 
+    bool gpu_lua_enabled;
+    std::unique_ptr<ProjectileTypes> types_;
     std::set<std::string> files_left_out;  // reported once each
 };
 

@@ -16,7 +16,6 @@
 
 #include "spells/fx_tables.h"
 #include "spells/projectile_kind.h"
-#include "spells/projectile_system.h"
 
 namespace kr {
 
@@ -24,7 +23,7 @@ namespace kr {
 // dropped bit, signed zero below the half range, the largest finite half above it.
 uint16_t half_bits(float value);
 
-class ProjectileTypes final : public ProjectileTypeRegistry {
+class ProjectileTypes {
 public:
     // Throws std::invalid_argument for a word pool shorter than the projectile system's share.
     ProjectileTypes(FxTables& tables, std::span<uint32_t> word_pool, bool gpu_lua_enabled);
@@ -33,11 +32,11 @@ public:
 
     // The kind's type index 0..511, packed on first use. When 512 types exist a new
     // kind gets 0 and is not recorded: type_of stays -1 so the caller can tell.
-    int register_type(const ProjectileKind& kind) override;
-    int type_of(const ProjectileKind& kind) const override;
-    int type_count() const override { return static_cast<int>(kinds_by_type.size()); }
+    int register_type(const ProjectileKind& kind);
+    int type_of(const ProjectileKind& kind) const;
+    int type_count() const { return static_cast<int>(kinds_by_type.size()); }
     // The effect-animation record 0..63, -1 when the animation shows nothing or the table is full.
-    int intern_effect_anim(const EffectAnim& anim) override;
+    int intern_effect_anim(const EffectAnim& anim);
     // The word offset of the list in the pool, copied on its first use; -1 when the pool is full.
     int pool_words(const uint32_t* words, size_t count);
     // Switches the periodic GPU Lua programs off for every type so far and every later one.

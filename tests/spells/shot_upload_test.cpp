@@ -2,7 +2,6 @@
 // payloads and the spawn request lists, over plain host memory.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "spells/fx_tables.h"
 #include "spells/projectile_kinds.h"
 #include "spells/projectile_system.h"
+#include "spells/projectile_types.h"
 #include "spells/shot.h"
 #include "spells/shot_modifier_row.h"
 #include "spells/spawn_records.h"
@@ -18,34 +18,14 @@
 namespace kr {
 namespace {
 
-// Types by kind address; a test may pretend the table is full by raising the count.
-struct CountingTypes : ProjectileTypeRegistry {
-    std::map<const ProjectileKind*, int> ids;
-    int count = 0;
-
-    int register_type(const ProjectileKind& kind) override {
-        if (const int known = type_of(kind); known >= 0) return known;
-        if (count >= static_cast<int>(kProjectileTypes)) return 0;
-        ids[&kind] = count;
-        return count++;
-    }
-    int type_of(const ProjectileKind& kind) const override {
-        const auto it = ids.find(&kind);
-        return it == ids.end() ? -1 : it->second;
-    }
-    int type_count() const override { return count; }
-    int intern_effect_anim(const EffectAnim& anim) override { return anim.visible ? 2 : -1; }
-};
-
 struct UploadFixture {
     std::unique_ptr<Wak> wak = test::make_archive({{"data/bolt.xml", "<Entity><ProjectileComponent/></Entity>"}});
     EntityDefCache defs{wak.get()};
     ProjectileKinds kinds{*wak, defs};
-    CountingTypes types;
     std::vector<std::byte> tables = std::vector<std::byte>(kFxTablesBytes, std::byte{0x5a});
     std::vector<uint32_t> pool = std::vector<uint32_t>(kFxPoolWords);
     std::vector<std::byte> spawn_bytes = std::vector<std::byte>(kSpawnBufferBytes, std::byte{0x5a});
-    ProjectileSystem system{types};
+    ProjectileSystem system;
     SpawnBuffer* spawn = nullptr;
 
     UploadFixture() {
@@ -231,7 +211,7 @@ TEST(ShotUpload, RequestListsHold256PerParity) {
     anim.visible = true;
     f.system.spawn_effect_anim(anim, 3, 4, 11);
     ASSERT_EQ(f.spawn->request_count[1], 3);
-    EXPECT_EQ(f.spawn->requests[1][2].shot, -3.0f);
+    EXPECT_EQ(f.spawn->requests[1][2].shot, -1.0f);  // the first effect-animation record
     EXPECT_EQ(f.spawn->requests[1][2].shooter, 0.0f);
 }
 
@@ -247,9 +227,11 @@ TEST(ShotUpload, SingleShotsUseTheirOwnRowsUntilTheyRunOut) {
 
 TEST(ShotUpload, FullTypeTableFallsBackToThePlainKind) {
     UploadFixture f;
-    f.types.register_type(f.kinds.get("data/first.xml"));
-    const int plain = f.types.register_type(f.kinds.get("data/bolt.xml"));
-    f.types.count = kProjectileTypes;
+    ProjectileTypes& types = f.system.types();
+    types.register_type(f.kinds.get("data/first.xml"));
+    const int plain = types.register_type(f.kinds.get("data/bolt.xml"));
+    std::vector<ProjectileKind> fillers(kProjectileTypes - 2);
+    for (const ProjectileKind& k : fillers) types.register_type(k);
     Shot shot;
     shot.texts["material"] = "water";  // a modified kind never registered
     for (const char* file : {"data/other.xml", "data/bolt.xml", "data/other.xml"})
