@@ -28,6 +28,7 @@ void ProjectileSystem::bind_buffers(std::span<std::byte> fx_tables, std::span<ui
     types_->material_index = material_index;
 }
 
+ProjectileSystem::ProjectileSystem(bool gpu_lua_enabled) : gpu_lua_enabled(gpu_lua_enabled) {}
 ProjectileSystem::~ProjectileSystem() = default;
 
 int ProjectileSystem::allocate_shot(ProjectileKinds& kinds, const Shot& shot, double speed_factor) {

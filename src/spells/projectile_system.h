@@ -26,7 +26,7 @@ inline constexpr uint32_t kSingleShotSlots = 128;
 
 class ProjectileSystem {
 public:
-    explicit ProjectileSystem(bool gpu_lua_enabled = true) : gpu_lua_enabled(gpu_lua_enabled) {}
+    explicit ProjectileSystem(bool gpu_lua_enabled = true);
     ~ProjectileSystem();
     ProjectileSystem(const ProjectileSystem&) = delete;
     ProjectileSystem& operator=(const ProjectileSystem&) = delete;

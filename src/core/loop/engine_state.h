@@ -10,6 +10,7 @@
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/material_state.h"
+#include "core/loop/projectile_state.h"
 #include "core/loop/view_state.h"
 #include "core/loop/world_state.h"
 #include "core/startup/run_options.h"
@@ -33,6 +34,7 @@ struct Engine {
     EntityWorldState entities;
     MappedBuffers mapped;
     bool buffers_made = false;
+    ProjectileState projectiles;
     Diagnostics diagnostics;
     ViewState view;
     FrameState frame;

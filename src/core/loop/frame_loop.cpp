@@ -20,6 +20,7 @@
 #include "core/stages/cell_edits.h"
 #include "core/stages/entity_lights.h"
 #include "core/stages/frame_reads.h"
+#include "core/stages/projectile_lights.h"
 #include "core/stages/read_backs.h"
 #include "core/stages/world_streaming_step.h"
 #include "core/startup/core_switches.h"
@@ -34,6 +35,7 @@
 #include "gpu/timestamps.h"
 #include "gpu/vk_check.h"
 #include "platform/virtual_keys.h"
+#include "spells/projectile_system.h"
 
 namespace kr {
 
@@ -261,7 +263,8 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     ri.clip_log = sw.clip_log;
     ri.view_x = e.view.view_x;
     ri.view_y = e.view.view_y;
-    const std::vector<LightSource> lights = entity_light_sources(e.entities.table->lights, reads);
+    std::vector<LightSource> lights = entity_light_sources(e.entities.table->lights, reads);
+    if (e.projectiles.system) add_projectile_lights(reads.projectiles_read(), *e.projectiles.system->tables, lights);
     ri.lights = lights;
     ri.slot_freed = [&reads](uint32_t slot) { return read_back_slot_freed(reads, slot); };
     {

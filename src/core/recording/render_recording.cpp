@@ -130,7 +130,9 @@ std::vector<uint8_t> collect_lights(std::span<const LightSource> lights, uint32_
     const float cx = float(view_x + kHalfW), cy = float(view_y + kHalfH);
     std::vector<const LightSource*> near;
     for (const LightSource& l : lights) {
-        if (l.slot >= entity_slots || l.slot >= kEntitySlots || (slot_freed && slot_freed(l.slot))) continue;
+        const bool entity_light = l.slot != kLightWithoutSlot;
+        if (entity_light && (l.slot >= entity_slots || l.slot >= kEntitySlots || (slot_freed && slot_freed(l.slot))))
+            continue;
         if (std::fabs(l.x - cx) <= float(kHalfW) + l.radius && std::fabs(l.y - cy) <= float(kHalfH) + l.radius)
             near.push_back(&l);
     }

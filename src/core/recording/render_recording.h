@@ -46,9 +46,12 @@ void toggle_render_switch(RenderSwitches& s, RenderToggle which, std::FILE* out 
 // "REMOVE_FOG_OF_WAR" game effect.
 uint32_t render_flags(const RenderSwitches& s, bool free_camera, std::optional<bool> player_removes_fog);
 
-// One light of the GPU entity table's light list.
+// Lights that belong to no entity slot (those of projectiles) carry this slot.
+inline constexpr uint32_t kLightWithoutSlot = 0xFFFFFFFFu;
+
+// One light of the frame's light list: an entity's or a projectile's.
 struct LightSource {
-    uint32_t slot = 0;  // entity slot
+    uint32_t slot = 0;  // entity slot, or kLightWithoutSlot
     float x = 0, y = 0, radius = 0;
     float r = 0, g = 0, b = 0;
 };

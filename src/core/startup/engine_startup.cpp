@@ -67,16 +67,19 @@ void start_engine(Engine& e) {
 
     // 17 to 19. Noise and wang tables, view origin, GPU buffers, control record.
     start_gpu_buffers(e, scratch);
+    start_projectile_system(e);
     start_frame_profiler(e);
 
     // 20. Frame-loop state: the per-slot tables, and the id of every slot whose entity exists.
     start_slot_tables(e.entities);
 
-    // 21. The gun runtime; status effects and sprites come here.
+    // 21. The gun runtime and the projectiles' sprite cache; status effects come here.
     start_gun(e);
+    start_sprite_cache(e);
     // 22. The per-material effect rows.
     build_material_effect_tables(*e.materials.table, scratch.mat_tables);
-    // 23. Projectile kinds come here.
+    // 23. Projectile kinds; the cast's shots become GPU projectiles.
+    start_projectile_kinds(e);
     // 24. The starting inventory.
     start_inventory(e);
 

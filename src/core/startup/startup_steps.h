@@ -17,8 +17,11 @@ void start_world(Engine& e, StartupScratch& s);                // start area, ge
 void start_entities(Engine& e, StartupScratch& s);             // entity Lua host, entity world, start entities
 void start_slot_tables(EntityWorldState& ent);                 // per-slot tables, slot-to-id table
 void start_gpu_buffers(Engine& e, StartupScratch& s);          // noise and wang tables, view, buffers, control
+void start_projectile_system(Engine& e);                       // the projectile system over the mapped fx buffers
 void start_frame_profiler(Engine& e);
 void start_gun(Engine& e);                              // the player's gun runtime, with the world seed
+void start_sprite_cache(Engine& e);                     // the projectiles' sprites and material hooks
+void start_projectile_kinds(Engine& e);                 // the kinds, which take the cast's shots from here on
 void start_inventory(Engine& e);                        // the starting inventory and the first wand in the hand
 void finish_gpu_uploads(Engine& e, StartupScratch& s);  // tables built after the buffers, descriptor sets
 void set_world_view_origin(Engine& e, const StartupScratch& s);  // the view at the start and the "world:" line

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "core/recording/render_recording.h"
+#include "core/stages/projectile_lights.h"
+#include "gpu/projectile_table.h"
 #include "recording_fake.h"
+#include "spells/fx_tables.h"
 
 namespace kr {
 namespace {
@@ -282,6 +287,40 @@ TEST_F(RenderRecording, NearestLightsOnly) {
     const std::vector<uint8_t> few = collect_lights(std::span(lights).first(5), 4, {}, 0, 0);
     std::memcpy(&count, few.data(), 4);
     EXPECT_EQ(count, 5u);
+}
+
+TEST_F(RenderRecording, ProjectileLightsJoinTheListWithoutASlot) {
+    auto tables = std::make_unique<FxTables>();
+    FxRow& light = tables->types[3].t[4];  // words 16 to 19: red, green, blue, radius
+    light.w[0] = std::bit_cast<uint32_t>(1.0f);
+    light.w[1] = std::bit_cast<uint32_t>(0.5f);
+    light.w[3] = std::bit_cast<uint32_t>(12.0f);
+    std::vector<FProj> slots(kProjectileSlots);
+    const auto live = [&](uint32_t i, int type, int flags) {
+        slots[i].a = {600, 300, 0, 0};
+        slots[i].d = {type, 0, flags, int32_t(i) + 1};
+    };
+    live(7, 3, 0);
+    live(8, 4, 0);                        // a type without light
+    live(9, 3, fproj_flag::handed_over);  // its CPU twin carries the light
+    slots[10].d = {3, 0, 0, 0};           // a free slot
+    std::vector<LightSource> lights;
+    add_projectile_lights(nullptr, *tables, lights);
+    EXPECT_TRUE(lights.empty());
+    add_projectile_lights(slots.data(), *tables, lights);
+    ASSERT_EQ(lights.size(), 1u);
+    EXPECT_EQ(lights[0].slot, kLightWithoutSlot);
+    EXPECT_FLOAT_EQ(lights[0].radius, 12.0f);
+    // No entity slot is in use, yet the projectile's light stays.
+    const std::vector<uint8_t> bytes = collect_lights(
+        lights, 0, [](uint32_t) { return true; }, 0, 0);
+    uint32_t count;
+    std::memcpy(&count, bytes.data(), 4);
+    EXPECT_EQ(count, 1u);
+    float rec[8];
+    std::memcpy(rec, bytes.data() + 16, 32);
+    EXPECT_FLOAT_EQ(rec[0], 600.0f);
+    EXPECT_FLOAT_EQ(rec[5], 0.5f);
 }
 
 }  // namespace

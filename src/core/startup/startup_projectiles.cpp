@@ -1,0 +1,52 @@
+// Start-up steps 18, 21 and 23 for the GPU projectiles: the projectile system
+// over the mapped buffers, the sprite cache with its material hooks, and the
+// kinds over the entity world's definitions, which then take the cast's shots.
+#include <cstddef>
+#include <span>
+
+#include "core/loop/engine_state.h"
+#include "core/startup/startup_steps.h"
+#include "data/material_table.h"
+#include "entities/entity_runtime.h"
+#include "gpu/gpu_buffers.h"
+#include "spells/fx_tables.h"
+#include "spells/projectile_kinds.h"
+#include "spells/projectile_system.h"
+#include "spells/spawn_records.h"
+#include "spells/sprite_cache.h"
+
+namespace kr {
+
+void start_projectile_system(Engine& e) {
+    const MaterialTable& materials = *e.materials.table;
+    auto system = std::make_unique<ProjectileSystem>(static_cast<bool>(e.g->gpuLua));
+    system->material_index = [&materials](const std::string& name) {
+        const MaterialDef* m = materials.find(name);
+        return m ? m->index : -1;
+    };
+    const MappedBuffers& m = e.mapped;
+    system->bind_buffers({static_cast<std::byte*>(m.fxTablesPtr), kFxTablesBytes},
+                         {static_cast<uint32_t*>(m.fxTexPtr), kFxPoolWords},
+                         {static_cast<std::byte*>(m.fxHostPtr), kSpawnBufferBytes});
+    e.projectiles.system = std::move(system);
+}
+
+void start_sprite_cache(Engine& e) {
+    if (!e.entities.world) return;
+    e.projectiles.sprites = std::make_unique<SpriteCache>(*e.wak);
+    install_material_queries(*e.projectiles.sprites, *e.materials.table);
+}
+
+void start_projectile_kinds(Engine& e) {
+    EntityWorldState& ent = e.entities;
+    ProjectileState& p = e.projectiles;
+    if (!ent.world) return;
+    p.kinds = std::make_unique<ProjectileKinds>(*e.wak, ent.world->defs);
+    p.kinds->gpu_lua_enabled = static_cast<bool>(e.g->gpuLua);
+    p.kinds->sprite_cache = p.sprites.get();
+    ent.spawn_shot = [&p](const Shot& shot, float x, float y, float dx, float dy, int frame, int shooter, int herd) {
+        return p.system->spawn_shot(*p.kinds, shot, x, y, dx, dy, frame, shooter, herd);
+    };
+}
+
+}  // namespace kr
