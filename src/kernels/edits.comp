@@ -3,7 +3,7 @@
 // invocation per cell. Records are applied in queue order, so a later record
 // sees what an earlier one did to the same cell; each invocation owns its cell,
 // so the result never depends on thread timing. It first settles the blast
-// marks explode_rays left in the pass before.
+// and create marks explode_rays left in the pass before.
 //
 // Record lanes (x, y, radius, a, mode, material, rate, b); positions are world
 // cells, converted with the view origin. Modes:
@@ -57,14 +57,18 @@ shared float rec[kEditsMaxRecords * kEditsRecordWords];
 
 float lane(uint r, uint l) { return rec[r * kEditsRecordWords + l]; }
 
-void settle_blast(uint i)
+void settle_blast(uint i, ivec2 w)
 {
     uvec2 e = cellsExt[i];
     if ((e.y & (kExtBlasted | kExtScorched)) == 0u)
         return;
     if ((e.y & kExtBlasted) != 0u) {
-        cells[i] = 0u;
-        cellsExt[i] = uvec2(0u);
+        int made = int(ext_created_plus_one(e)) - 1;
+        uint c = 0u;
+        uvec2 x = uvec2(0u);
+        put_cell(c, x, material_valid(made) ? uint(made) : 0u, w);
+        cells[i] = c;
+        cellsExt[i] = x;
         return;
     }
     uint c = cells[i];
@@ -232,7 +236,7 @@ void edit_window(uint count)
     if (!window_cell(i))
         return;
     ivec2 w = window_to_world(gl_GlobalInvocationID.xy);
-    settle_blast(i);
+    settle_blast(i, w);
     uint cell = cells[i];
     uvec2 ext = cellsExt[i];
     apply_records(count, cell, ext, w);

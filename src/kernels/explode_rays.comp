@@ -6,14 +6,15 @@
 // destroyed (lane a), or that the ray can no longer pay for, stops the ray and
 // is scorched, as is the first cell past the radius. Cells of explosive
 // materials that a ray reaches are set off: they blast a disc of their own,
-// four cells per unit of their cell explosion power, through the same
-// durability limit.
+// with the radius and the largest durability destroyed of their material's
+// explosion type, and the cells that disc empties may become the type's
+// create-cell material (with its probability).
 //
 // Record lanes: x, y (world cells), radius, largest durability destroyed,
 // mode 2, material (unused), ray energy (0 for the standard 20,000), unused.
 //
-// The kernel only reads cells and marks them (blast marks of cell_edit.glsl);
-// the edits pass right after it carries the marks out.
+// The kernel only reads cells and marks them (blast and create marks of
+// cell_edit.glsl); the edits pass right after it carries the marks out.
 #include "common.glsl"
 #include "pc.glsl"
 #include "edits_record.glsl"
@@ -22,12 +23,12 @@
 #include "bind/cellsExt.glsl"
 #include "bind/edits.glsl"
 #include "bind/matTables.glsl"
+#include "bind/fxTables.glsl"
 #include "cell_edit.glsl"
 
 KR_RECORD_GROUP
 
 const float kStandardRayEnergy = 20000.0;
-const float kSetOffRadiusPerPower = 4.0;
 const float kSetOffRadiusMax = 32.0;
 const uint kRaysMax = 4096u;
 
@@ -48,22 +49,50 @@ bool passes_freely(uint m)
     return m == 0u || k == kKindEmpty || k == kKindGas || k == kKindFire;
 }
 
-// The disc of a set-off explosive cell; no rays, only the durability limit.
-void set_off(ivec2 centre, float radius, float max_durability)
+// Asks that a blasted cell become material index made1 - 1; of several asks
+// the lowest index wins, whichever group comes first.
+void mark_created(uint i, uint made1)
 {
-    int r = int(ceil(radius));
-    for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx) {
+    uint seen = cellsExt[i].y;
+    for (;;) {
+        uint asked = ext_created_plus_one(uvec2(0u, seen));
+        if (asked != 0u && asked <= made1)
+            return;
+        uint got = atomicCompSwap(cellsExt[i].y, seen, (seen & ~kExtCreateMask) | (made1 << kExtCreateShift));
+        if (got == seen)
+            return;
+        seen = got;
+    }
+}
+
+// The disc of a set-off explosive cell of explosion type t (edit record r):
+// no rays, only the type's radius and durability limit; each cell it empties
+// becomes the type's create-cell material with the type's probability.
+void set_off(ivec2 centre, uint t, uint r)
+{
+    uvec4 blast = ft[t * kProjectileTypeRows + 2u];  // words 8..11: radius, damage, stains/durability, created
+    float radius = clamp(uintBitsToFloat(blast.x), 0.0, kSetOffRadiusMax);
+    float max_durability = mod(uintBitsToFloat(blast.z), 4096.0);
+    int made = int(blast.w);
+    uint made1 = material_valid(made) && made < int(kExtCreatedMax) ? uint(made) + 1u : 0u;
+    float chance = uintBitsToFloat(ft[t * kProjectileTypeRows + 3u].x);
+    int reach = int(ceil(radius));
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
             uint i;
-            if (float(dx * dx + dy * dy) > radius * radius || !window_index(centre + ivec2(dx, dy), i))
+            ivec2 w = centre + ivec2(dx, dy);
+            if (float(dx * dx + dy * dy) > radius * radius || !window_index(w, i))
                 continue;
             uint m = cell_material(cells[i]);
-            if (!passes_freely(m) && mat_durability(m) <= max_durability)
-                mark(i, kExtBlasted);
+            if (passes_freely(m) || mat_durability(m) > max_durability)
+                continue;
+            mark(i, kExtBlasted);
+            if (made1 != 0u && edit_chance(w, r) < chance)
+                mark_created(i, made1);
         }
 }
 
-void cast_ray(vec2 origin, vec2 dir, float radius, float max_durability, float energy)
+void cast_ray(uint r, vec2 origin, vec2 dir, float radius, float max_durability, float energy)
 {
     ivec2 last = ivec2(-2147483647);
     float limit = radius + 1.0;
@@ -91,9 +120,9 @@ void cast_ray(vec2 origin, vec2 dir, float radius, float max_durability, float e
         }
         energy -= cost;
         mark(i, kExtBlasted);
-        vec4 row = mat_explosion_row(m);
-        if (row.x > 0.0)
-            set_off(w, clamp(row.y * kSetOffRadiusPerPower, 1.0, kSetOffRadiusMax), max_durability);
+        float type1 = mat_explosion_row(m).x;
+        if (type1 >= 1.0 && type1 <= float(kProjectileTypes))
+            set_off(w, uint(type1) - 1u, r);
     }
 }
 
@@ -112,6 +141,6 @@ void main()
     uint rays = clamp(uint(ceil(6.2831853 * radius * 2.0)), 64u, kRaysMax);
     for (uint k = gl_LocalInvocationIndex; k < rays; k += 64u) {
         float a = 6.2831853 * float(k) / float(rays);
-        cast_ray(origin, vec2(cos(a), sin(a)), radius, max_durability, energy);
+        cast_ray(r, origin, vec2(cos(a), sin(a)), radius, max_durability, energy);
     }
 }

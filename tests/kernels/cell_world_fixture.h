@@ -2,10 +2,14 @@
 // CellWorld: the real buffer table and kernels on a compute-only context, a
 // material table from test XML, a window painted by the test, and whole
 // ticks run through the engine's own simulation recording, many per submit.
+// Its projectile system is bound over the mapped projectile buffers, with the
+// material explosion types registered first, as the engine starts up.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,6 +32,11 @@
 #include "gpu/gpu_buffers.h"
 #include "gpu/gpu_context.h"
 #include "gpu/recording.h"
+#include "spells/fx_tables.h"
+#include "spells/projectile_kind.h"
+#include "spells/projectile_system.h"
+#include "spells/spawn_records.h"
+#include "spells/sprite_cache.h"
 
 namespace kr::test {
 
@@ -86,7 +95,12 @@ public:
 
     // materials_xml: the CellData elements of a materials file, without the
     // <Materials> element around them.
-    explicit CellWorld(std::string_view materials_xml) : g(cell_world_gpu()), cells(size_t(W) * H, 0) {
+    explicit CellWorld(std::string_view materials_xml)
+        : g(cell_world_gpu()),
+          wak(std::filesystem::path(KR_TEST_GAME_DIR) / "data" / "data.wak"),
+          sprites(wak),
+          projectiles(static_cast<bool>(g.gpuLua)),
+          cells(size_t(W) * H, 0) {
         table.load("<Materials>" + std::string(materials_xml) + "</Materials>");
         table.add_loose_variants();
         const size_t n = table.size();
@@ -95,9 +109,7 @@ public:
         reactions = build_reaction_table(table);
         mat_tables.assign(MatTablesLayout{n}.word_count(), 0);
         // The fire palettes come from the demo game's archive.
-        Wak wak(std::filesystem::path(KR_TEST_GAME_DIR) / "data" / "data.wak");
         fill_material_mat_tables(wak, table, build_temperature_transitions(table), mat_tables);
-        build_material_effect_tables(table, mat_tables);
 
         BufferTableSizes sizes;
         sizes.materials = n;
@@ -108,9 +120,19 @@ public:
         start.mats = mats;
         start.react_index = reactions.lookup;
         start.react_records = reactions.entries;
-        start.mat_tables = mat_tables;
         mapped = create_gpu_buffers(g, sizes, start);
         write_buffer_table_sets(g);
+
+        install_material_queries(sprites, table);
+        projectiles.material_index = [this](const std::string& name) {
+            const MaterialDef* m = table.find(name);
+            return m ? m->index : -1;
+        };
+        projectiles.bind_buffers({static_cast<std::byte*>(mapped.fxTablesPtr), kFxTablesBytes},
+                                 {static_cast<uint32_t*>(mapped.fxTexPtr), kFxPoolWords},
+                                 {static_cast<std::byte*>(mapped.fxHostPtr), kSpawnBufferBytes});
+        build_material_effect_tables(table, sprites, projectiles, explosion_kinds, mat_tables);
+        g.upload_whole(g.matTables, mat_tables.data(), mat_tables.size() * 4);
 
         pc.gw = W;
         pc.gh = H;
@@ -228,6 +250,10 @@ protected:
 public:
     GpuContext& g;
     MaterialTable table;
+    Wak wak;  // the demo game's archive: fire palettes and sprites
+    SpriteCache sprites;
+    ProjectileSystem projectiles;                // bound over mapped.fxTablesPtr, fxTexPtr, fxHostPtr
+    std::deque<ProjectileKind> explosion_kinds;  // the material explosions' kinds, registered first
     std::vector<uint32_t> mats, mat_tables;
     ReactionTable reactions;
     MappedBuffers mapped;

@@ -18,7 +18,7 @@ constexpr std::string_view kEditMaterials = R"(
   <CellData name="vault" cell_type="solid" tags="[indestructible]" wang_color="ff202020" />
   <CellData name="moss" cell_type="solid" wang_color="ff30a030" />
   <CellData name="wood" cell_type="solid" burnable="1" fire_hp="200" wang_color="ff804020" />
-  <CellData name="charge" cell_type="solid" wang_color="ffff2020"><ExplosionConfig cell_explosion_power="2"/></CellData>
+  <CellData name="charge" cell_type="solid" wang_color="ffff2020"><ExplosionConfig cell_explosion_power="2" explosion_radius="8"/></CellData>
   <CellData name="sand" cell_type="liquid" liquid_sand="1" density="5" wang_color="ffd0b070" />
   <CellData name="slush" cell_type="liquid" density="2" cold_freezes_to_material="frost" wang_color="ff3060d0" />
   <CellData name="frost" cell_type="solid" wang_color="ffe0f0ff" />
@@ -118,7 +118,7 @@ TEST(CellWorld, ExplosionSetsOffExplosiveCellsAndStopsAtItsEnergy) {
                  });
     const uint32_t rock = uint32_t(w.material("rock"));
     EXPECT_NE(w.material_at(110, 100), uint32_t(w.material("charge")));
-    EXPECT_NE(w.material_at(117, 100), rock) << "the set-off charge blasts 8 cells around it";
+    EXPECT_NE(w.material_at(117, 100), rock) << "the set-off charge blasts its explosion radius of 8 cells";
     EXPECT_EQ(w.material_at(100, 86), rock) << "past the blast's radius, away from the charge, rock stays";
     EXPECT_NE(w.material_at(302, 100), rock);
     EXPECT_EQ(w.material_at(306, 100), rock) << "the rays run out of energy after three cells";

@@ -12,7 +12,6 @@
 #include "core/loop/window_surface.h"
 #include "core/startup/core_switches.h"
 #include "core/startup/game_location.h"
-#include "core/startup/material_effect_tables.h"
 #include "core/startup/startup_scratch.h"
 #include "core/startup/startup_steps.h"
 #include "data/material_table.h"
@@ -76,8 +75,8 @@ void start_engine(Engine& e) {
     // 21. The gun runtime and the projectiles' sprite cache; status effects come here.
     start_gun(e);
     start_sprite_cache(e);
-    // 22. The per-material effect rows.
-    build_material_effect_tables(*e.materials.table, scratch.mat_tables);
+    // 22. The per-material effect rows, with a projectile type per exploding material.
+    start_material_explosions(e, scratch);
     // 23. Projectile kinds; the cast's shots become GPU projectiles.
     start_projectile_kinds(e);
     // 24. The starting inventory.

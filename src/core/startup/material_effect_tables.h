@@ -5,15 +5,16 @@
 // a rigid body (host only).
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
+
+#include "spells/projectile_kind.h"
 
 namespace kr {
 
 class MaterialTable;
-
-// Every exploding material shares this projectile type until the projectile
-// system hands out a type per material explosion kind.
-constexpr int kMaterialExplosionType = 0;
+class ProjectileSystem;
+class SpriteCache;
 
 // Word offsets of the three rows inside matTables for n materials.
 struct EffectTablesLayout {
@@ -24,8 +25,14 @@ struct EffectTablesLayout {
 };
 
 // Writes the three rows of every material into mat_tables (the host copy of
-// matTables, sized for the table's material count) as float words.
-void build_material_effect_tables(const MaterialTable& table, std::vector<uint32_t>& mat_tables);
+// matTables, sized for the table's material count) as float words. Each
+// material with "explosion." properties gets an explosion-only kind, appended
+// to explosion_kinds (which must outlive the projectile system: its types are
+// keyed by the kind's address) and registered as a projectile type, whose
+// index + 1 leads its explosion row. A material left without a type, when the
+// type table is full, keeps a zero row and adds no kind.
+void build_material_effect_tables(const MaterialTable& table, SpriteCache& sprites, ProjectileSystem& projectiles,
+                                  std::deque<ProjectileKind>& explosion_kinds, std::vector<uint32_t>& mat_tables);
 
 struct BodyMaterialTable {
     std::vector<int> target;             // material index as a rigid body, 0 when none

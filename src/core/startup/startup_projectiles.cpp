@@ -1,10 +1,13 @@
-// Start-up steps 18, 21 and 23 for the GPU projectiles: the projectile system
-// over the mapped buffers, the sprite cache with its material hooks, and the
-// kinds over the entity world's definitions, which then take the cast's shots.
+// Start-up steps 18, 21 to 23 for the GPU projectiles: the projectile system
+// over the mapped buffers, the sprite cache with its material hooks, the
+// material explosion kinds with the effect rows, and the kinds over the
+// entity world's definitions, which then take the cast's shots.
 #include <cstddef>
 #include <span>
 
 #include "core/loop/engine_state.h"
+#include "core/startup/material_effect_tables.h"
+#include "core/startup/startup_scratch.h"
 #include "core/startup/startup_steps.h"
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
@@ -31,10 +34,15 @@ void start_projectile_system(Engine& e) {
     e.projectiles.system = std::move(system);
 }
 
+// Made with or without an entity world: the material explosion kinds take their visuals from it.
 void start_sprite_cache(Engine& e) {
-    if (!e.entities.world) return;
     e.projectiles.sprites = std::make_unique<SpriteCache>(*e.wak);
     install_material_queries(*e.projectiles.sprites, *e.materials.table);
+}
+
+void start_material_explosions(Engine& e, StartupScratch& s) {
+    ProjectileState& p = e.projectiles;
+    build_material_effect_tables(*e.materials.table, *p.sprites, *p.system, p.material_explosions, s.mat_tables);
 }
 
 void start_projectile_kinds(Engine& e) {

@@ -19,11 +19,12 @@ void start_slot_tables(EntityWorldState& ent);                 // per-slot table
 void start_gpu_buffers(Engine& e, StartupScratch& s);          // noise and wang tables, view, buffers, control
 void start_projectile_system(Engine& e);                       // the projectile system over the mapped fx buffers
 void start_frame_profiler(Engine& e);
-void start_gun(Engine& e);                              // the player's gun runtime, with the world seed
-void start_sprite_cache(Engine& e);                     // the projectiles' sprites and material hooks
-void start_projectile_kinds(Engine& e);                 // the kinds, which take the cast's shots from here on
-void start_inventory(Engine& e);                        // the starting inventory and the first wand in the hand
-void finish_gpu_uploads(Engine& e, StartupScratch& s);  // tables built after the buffers, descriptor sets
+void start_gun(Engine& e);                                     // the player's gun runtime, with the world seed
+void start_sprite_cache(Engine& e);                            // the projectiles' sprites and material hooks
+void start_material_explosions(Engine& e, StartupScratch& s);  // explosion kinds and the per-material effect rows
+void start_projectile_kinds(Engine& e);                        // the kinds, which take the cast's shots from here on
+void start_inventory(Engine& e);                               // the starting inventory and the first wand in the hand
+void finish_gpu_uploads(Engine& e, StartupScratch& s);         // tables built after the buffers, descriptor sets
 void set_world_view_origin(Engine& e, const StartupScratch& s);  // the view at the start and the "world:" line
 void start_area_builds(Engine& e);                               // the start region's pool uploads, first window
 

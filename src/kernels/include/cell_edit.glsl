@@ -10,6 +10,11 @@
 // next pass, turns a blasted cell into air, chars a scorched one, and clears
 // both bits.
 //
+// Create mark, ext word y bits 18..29: index + 1 of the material a blasted
+// cell becomes instead of air (a set-off explosive's create-cell material),
+// 0 for air. explode_rays lowers it with compare-and-swap, so of several asks
+// the lowest index stands whatever the order of the groups.
+//
 // Needs bind/cells.glsl, bind/cellsExt.glsl, bind/mats.glsl, bind/matTables.glsl.
 #include "cell_state.glsl"
 #include "fire_rules.glsl"
@@ -17,6 +22,11 @@
 
 const uint kExtBlasted = 1u << 31;
 const uint kExtScorched = 1u << 30;
+const uint kExtCreateShift = 18u;
+const uint kExtCreateMask = 0xFFFu << kExtCreateShift;
+const uint kExtCreatedMax = 0xFFFu;  // materials from this index on cannot be asked for
+
+uint ext_created_plus_one(uvec2 ext) { return (ext.y & kExtCreateMask) >> kExtCreateShift; }
 
 // The shade a new cell gets from its world position (the arena's pattern).
 uint edit_shade(ivec2 world)
@@ -42,7 +52,6 @@ bool is_empty_or_gas(uint m)
     return m == 0u || k == kKindEmpty || k == kKindGas;
 }
 
-float mat_durability(uint m) { return uintBitsToFloat(mats[m * 3u + 2u].y); }
 uint mat_flags(uint m) { return mats[m * 3u].y; }
 // Hit points of the fire word (bits 20..31 hold hp / 50).
 float mat_hp(uint m) { return float(fire_word(m) >> 20) * 50.0; }

@@ -14,4 +14,5 @@ float mat_flow_speed(uint m) { return uintBitsToFloat(mats[m * 3u + 1u].z); }
 // Byte 0 overall gas speed, 1 upwards, 2 sideways, 3 downwards.
 uint mat_gas_speed(uint m, uint which) { return (mats[m * 3u + 1u].w >> (8u * which)) & 0xFFu; }
 uint mat_lifetime(uint m) { return mats[m * 3u + 2u].x; }
+float mat_durability(uint m) { return uintBitsToFloat(mats[m * 3u + 2u].y); }
 #endif
