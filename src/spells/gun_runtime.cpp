@@ -348,6 +348,11 @@ bool GunRuntime::fire(int32_t frame, ShotResult& result) {
     payload_stack.assign(1, &result.shot);
     projectile_stack.clear();
 
+    // The generator is started afresh for every cast from the world seed, the frame and the wand: a
+    // record that was never seeded sits at state 0, outside the generator's range, where every draw
+    // is 1.0 and Random(1, n) gives n + 1. Scripts may still reseed it during the cast.
+    procedural_seed(seed_.state, seed_.world_seed, double(frame), double(wand));
+
     LVal can_reload;
     can_reload.type = 1;
     can_reload.bool_value = true;

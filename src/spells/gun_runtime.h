@@ -54,6 +54,7 @@ public:
     // Equips the wand (0 unequips); false when it cannot be equipped or its equip text failed.
     bool equip(int32_t wand);
     // True when a cast was attempted; the result then holds what happened, its error included.
+    // Every cast seeds the gun state's generator from the world seed, the frame and the wand.
     bool fire(int32_t frame, ShotResult& result);
     // Moves the next-fire and reload-end frames one frame earlier where they lie after the frame.
     void hasten_one_frame(int32_t frame);

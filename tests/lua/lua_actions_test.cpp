@@ -8,8 +8,8 @@ namespace {
 TEST(LuaHostActions, RowsFromTheDemoSpellList) {
     TestHost t;
     const std::vector<ActionRow>& rows = t.host.load_action_table();
-    // Six: the demo list ends in KR_SPARK_TIMER, which has no spawn levels.
-    ASSERT_EQ(rows.size(), 6u);
+    // Seven: the demo list ends in KR_HOMING and KR_SPARK_TIMER, which have no spawn levels.
+    ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[0].id, "KR_SPARK");
     EXPECT_EQ(rows[0].level_probability.at(2), 0.5);
     EXPECT_EQ(rows[2].type, 1);

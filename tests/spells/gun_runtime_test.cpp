@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -359,6 +360,31 @@ TEST(GunRuntime, FireTiming) {
     }
 }
 
+// A generator that was never seeded draws 1.0, which made Random(1, n) give
+// n + 1 in every cast of a fresh runtime, whatever its world seed.
+TEST(GunRuntime, RandomStaysInItsBoundsFromTheFirstCast) {
+    for (const int32_t world_seed : {0, 1, 42, -7, 123456789}) {
+        SCOPED_TRACE(world_seed);
+        GunFixture f;
+        f.gun.set_world_seed(world_seed);
+        ASSERT_TRUE(f.gun.equip(f.make_wand({{"mana", "10"}})));
+        f.lua("function cast() draws = { Random(1, 1), Random(1, 2), Random(1, 6), Random(1, 1000), Random() } end");
+        for (const int32_t frame : {0, 1, 2, 500}) {
+            ShotResult r;
+            ASSERT_TRUE(f.gun.fire(frame, r));
+            ASSERT_EQ(r.error, "");
+            EXPECT_EQ(f.lua_number("draws[1]"), 1);
+            const int bounds[] = {2, 6, 1000};
+            for (int i = 0; i < 3; ++i) {
+                const double v = f.lua_number("draws[" + std::to_string(i + 2) + "]");
+                EXPECT_GE(v, 1) << bounds[i];
+                EXPECT_LE(v, bounds[i]) << bounds[i];
+            }
+            EXPECT_LT(f.lua_number("draws[5]"), 1.0);
+        }
+    }
+}
+
 TEST(GunRuntime, HastenOneFrame) {
     GunFixture f;
     ASSERT_TRUE(f.gun.equip(f.make_wand({})));
@@ -549,6 +575,33 @@ TEST(GunRuntime, DemoGameCaster) {
     EXPECT_EQ(count_shot_projectiles(r.shot), 0);
     EXPECT_EQ(r.mana, 2);
     EXPECT_EQ(d.gun.mana(), 2);
+}
+
+// A wand that shuffles its deck at every reload plays each of its cards once
+// per round, round after round.
+TEST(GunRuntime, DemoGameShuffledDeckKeepsEveryCard) {
+    DemoGame d;
+    ASSERT_TRUE(d.gun.ready()) << d.gun.error();
+    d.gun.set_world_seed(20260);
+    const int wand = d.world.create_entity("wand");
+    d.world.add_component(wand, "AbilityComponent",
+                          {{"mana", "100000"},
+                           {"gun_config.reload_time", "1"},
+                           {"gun_config.shuffle_deck_when_empty", "1"}});
+    const std::vector<std::string> cards = {"KR_EMBER", "KR_SPARK", "KR_SPARK_TIMER", "KR_STONE_WALL"};
+    for (const std::string& id : cards) d.world.add_gun_action(wand, id, false);
+    ASSERT_TRUE(d.gun.equip(wand));
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::string> played;
+        for (size_t i = 0; i < cards.size(); ++i) {
+            ShotResult r;
+            ASSERT_TRUE(d.gun.fire(d.gun.next_fire_frame(), r));
+            ASSERT_EQ(r.error, "");
+            played.insert(played.end(), r.played_actions.begin(), r.played_actions.end());
+        }
+        std::sort(played.begin(), played.end());
+        EXPECT_EQ(played, cards) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // its arm, the slime, the bat and the mossback with their animation strips,
 // the base creature's body and shadow, the flasks, the wand, the crate (in
 // red-green shades, which a physics shape tints with its material), the rope
-// segment and the spell cards' background, and the castprobe hall's props: the
-// training dummy, the hanging lantern, the spell refresh and the full heal. The
-// frame sizes and strips are those of the sprite XML files beside the entity files.
+// segment and the spell cards' background, the castprobe hall's props (the
+// training dummy, the hanging lantern, the spell refresh and the full heal),
+// and the projectiles with their explosion strips. The frame sizes and strips
+// are those of the sprite XML files beside the pictures.
 // Usage: spritegen <staged game data folder>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -249,6 +251,75 @@ SpriteCanvas heart_fullhp() {
     return c;
 }
 
+// The spark, two 5 x 3 frames side by side: a white-hot head on the right
+// (the way it flies) with a fading tail that flickers between the frames.
+SpriteCanvas spark() {
+    SpriteCanvas c(10, 3);
+    for (int f = 0; f < 2; ++f) {
+        const int fx = f * 5;
+        c.put(fx + 0, 1, f ? 0x00000000u : 0x90ffd070u);
+        c.put(fx + 1, 1, f ? 0x90ffd070u : 0xc0ffe090u);
+        c.put(fx + 2, 1, 0xe0fff0b0u);
+        c.put(fx + 3, 1, 0xffffffffu);
+        c.put(fx + 4, 1, 0xfffffff0u);
+        c.put(fx + 3, 0, f ? 0x80fff0a0u : 0xa0fff0a0u);
+        c.put(fx + 3, 2, f ? 0xa0fff0a0u : 0x80fff0a0u);
+    }
+    return c;
+}
+
+// The ember, two 6 x 6 frames side by side: a glowing coal whose hot core
+// shifts as it tumbles.
+SpriteCanvas ember() {
+    SpriteCanvas c(12, 6);
+    for (int f = 0; f < 2; ++f) {
+        const double cx = f * 6 + 3.0;
+        c.fill_ellipse(cx, 3.0, 2.8, 2.6, 0xffc03810u);
+        c.fill_ellipse(cx - 0.3 + 0.6 * f, 2.8, 1.8, 1.6, 0xffff7a20u);
+        c.fill_ellipse(cx - 0.5 + f, 2.6, 0.9, 0.9, 0xffffd060u);
+    }
+    return c;
+}
+
+// The stone wall, 6 x 16: a grey slab with lighter chips and a dark crack.
+SpriteCanvas stone_wall() {
+    SpriteCanvas c(6, 16);
+    c.fill_rect(0, 0, 6, 16, 0xff585858u);
+    c.fill_rect(1, 1, 4, 14, 0xff707070u);
+    for (const int y : {2, 7, 12}) c.put(2, y, 0xff8a8a8au);
+    for (const int y : {4, 10}) c.put(4, y, 0xff8a8a8au);
+    for (int y = 5; y < 10; ++y) c.put(1 + (y % 3 == 0), y, 0xff404040u);
+    return c;
+}
+
+// An explosion strip: `frames` square frames of `side` pixels in one row. A
+// fire ball with a white-hot core grows, the core cools and shrinks, and the
+// last frames turn into a thin ring of smoke; the first frame is the
+// brightest, so the explosion's colour is a warm orange.
+SpriteCanvas explosion(int side, int frames) {
+    SpriteCanvas c(side * frames, side);
+    const double half = side / 2.0;
+    for (int f = 0; f < frames; ++f) {
+        const double t = double(f) / double(frames - 1);
+        const double cx = f * side + half, cy = half;
+        const double r = (half - 1.0) * (0.45 + 0.55 * t);
+        if (t < 0.7) {
+            c.fill_ellipse(cx, cy, r, r, 0xffe06018u);
+            c.fill_ellipse(cx, cy, r * (0.75 - 0.3 * t), r * (0.75 - 0.3 * t), 0xffff9a30u);
+            if (t < 0.5) c.fill_ellipse(cx, cy, r * (0.45 - 0.5 * t), r * (0.45 - 0.5 * t), 0xfffff0c0u);
+            // Burning scraps thrown past the rim.
+            for (int k = 0; k < 8; ++k) {
+                const double a = k * 0.785398 + f * 0.4;
+                c.put(int(cx + (r + 1.0) * std::cos(a)), int(cy + (r + 1.0) * std::sin(a)), 0xffffc050u);
+            }
+        } else {
+            c.fill_ellipse(cx, cy, r, r, 0x90585050u);
+            c.fill_ellipse(cx, cy, r * 0.7, r * 0.7, t < 0.9 ? 0x70a04020u : 0x00000000u);
+        }
+    }
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -275,6 +346,17 @@ int main(int argc, char** argv) {
         write(data / "items_gfx/spell_refresh.png", spell_refresh());
         write(data / "items_gfx/heart_fullhp.png", heart_fullhp());
         write(data / "ui_gfx/inventory/item_bg_spell.png", spell_card_background());
+        write(data / "projectiles_gfx/kr_spark.png", spark());
+        write(data / "projectiles_gfx/kr_ember.png", ember());
+        write(data / "projectiles_gfx/kr_stone_wall.png", stone_wall());
+        struct Strip {
+            const char* file;
+            int side, frames;
+        };
+        for (const Strip& s :
+             {Strip{"explosion_008.png", 16, 5}, Strip{"explosion_012.png", 24, 5}, Strip{"explosion_032.png", 40, 6},
+              Strip{"explosion_064.png", 64, 6}, Strip{"explosion_128.png", 96, 7}})
+            write(data / "particles" / s.file, explosion(s.side, s.frames));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "spritegen: %s\n", e.what());
         return 1;

@@ -64,6 +64,18 @@ actions = {
         action = function() kr_draw(2) end,
     },
     {
+        -- Only ever put on a wand on purpose: it has no spawn levels. The
+        -- next card's projectiles carry the homing entity.
+        id = "KR_HOMING",
+        name = "$action_kr_homing",
+        type = 2,
+        mana = 8,
+        action = function()
+            c.extra_entities = c.extra_entities .. "data/entities/misc/kr_homing.xml,"
+            kr_draw(1)
+        end,
+    },
+    {
         -- Only ever put on a wand on purpose: it has no spawn levels.
         id = "KR_SPARK_TIMER",
         name = "$action_kr_spark_timer",
