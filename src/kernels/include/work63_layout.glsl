@@ -13,4 +13,19 @@
 const uint kWork63EntPrev = 0u;
 const uint kWork63EntPrevWords = 8u;
 const uint kWork63EntPrevEnd = kWork63EntPrev + 4096u * kWork63EntPrevWords;  // 32,768
+
+// Trigger payloads proj_step queues for the next tick's proj_spawn
+// (trigger_queue.glsl): a 4-word header, then kWork63TriggersMax entries.
+const uint kWork63Triggers = kWork63EntPrevEnd;
+const uint kWork63TriggersMax = 1024u;
+const uint kWork63TriggerEntryWords = 9u;
+const uint kWork63TriggersEnd = kWork63Triggers + 4u + kWork63TriggersMax * kWork63TriggerEntryWords;  // 41,988
+
+// The entity slots projectiles can hit or home on this tick, gathered by
+// proj_step's set-up pass (projectile_targets.glsl): a 4-word header, then
+// up to 4096 entries.
+const uint kWork63Targets = kWork63TriggersEnd;
+const uint kWork63TargetsMax = 4096u;
+const uint kWork63TargetWords = 8u;
+const uint kWork63TargetsEnd = kWork63Targets + 4u + kWork63TargetsMax * kWork63TargetWords;  // 74,760
 #endif
