@@ -52,6 +52,10 @@ void VulkanCommandSink::dispatch(uint32_t x, uint32_t y, uint32_t z) {
     if (bound_) vkCmdDispatch(cb_, x, y, z);
 }
 
+void VulkanCommandSink::dispatch_indirect(const GpuBuffer& args, uint64_t offset) {
+    if (bound_) vkCmdDispatchIndirect(cb_, args.buf, offset);
+}
+
 void VulkanCommandSink::barrier(BarrierKind kind) { record_barrier(cb_, kind); }
 
 void VulkanCommandSink::fill(const GpuBuffer& dst, uint64_t offset, uint64_t size, uint32_t value) {

@@ -41,6 +41,9 @@ public:
     virtual void bind(const Kernel& k) = 0;
     virtual void push(const PC& pc) = 0;
     virtual void dispatch(uint32_t x, uint32_t y = 1, uint32_t z = 1) = 0;
+    // Dispatches the group counts that the three words at offset of args hold,
+    // as kernels wrote them (args has the indirect usage).
+    virtual void dispatch_indirect(const GpuBuffer& args, uint64_t offset) = 0;
     virtual void barrier(BarrierKind kind) = 0;
     // size VK_WHOLE_SIZE fills from offset to the end of the buffer.
     virtual void fill(const GpuBuffer& dst, uint64_t offset, uint64_t size, uint32_t value) = 0;
@@ -78,6 +81,7 @@ public:
     void bind(const Kernel& k) override;
     void push(const PC& pc) override;
     void dispatch(uint32_t x, uint32_t y, uint32_t z) override;
+    void dispatch_indirect(const GpuBuffer& args, uint64_t offset) override;
     void barrier(BarrierKind kind) override;
     void fill(const GpuBuffer& dst, uint64_t offset, uint64_t size, uint32_t value) override;
     void copy(const GpuBuffer& src, const GpuBuffer& dst, std::span<const VkBufferCopy> regions) override;

@@ -119,7 +119,8 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     g.make_buffer(g.fxHost, 426016, kS, kMemHost);
     KR_VK(vkMapMemory(g.dev, g.fxHost.mem, 0, VK_WHOLE_SIZE, 0, (void**)&fxHostPtr));
     g.make_buffer(g.fxState, 3956752, kSSD, kMemDevice);
-    g.make_buffer(g.work63, 8912896, kSD, kMemDevice);
+    // Also the group counts of proj_step's indirect dispatch.
+    g.make_buffer(g.work63, 8912896, kSD | VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT, kMemDevice);
     make_zeroed(g, g.LuaTasks, 540688, kSSD);
     g.make_buffer(g.fxXev, 8208, kSD, kMemHost);
     KR_VK(vkMapMemory(g.dev, g.fxXev.mem, 0, VK_WHOLE_SIZE, 0, (void**)&fxXevPtr));

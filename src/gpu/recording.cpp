@@ -55,6 +55,10 @@ void record_barrier(VkCommandBuffer cb, BarrierKind kind) {
         global_barrier(cb, kCompute | kTransfer, VK_ACCESS_SHADER_WRITE_BIT | VK_ACCESS_TRANSFER_WRITE_BIT,
                        kCompute | kTransfer, kShaderRW | kTransferRW);
         break;
+    case BarrierKind::before_indirect:
+        compute_barrier(cb, kCompute | VK_PIPELINE_STAGE_DRAW_INDIRECT_BIT,
+                        kShaderRW | VK_ACCESS_INDIRECT_COMMAND_READ_BIT);
+        break;
     }
 }
 
@@ -70,6 +74,13 @@ void PassRecorder::push(const PC& pc) {
 void PassRecorder::dispatch(const PC& pc, GroupCount groups) {
     push(pc);
     sink_.dispatch(groups.x, groups.y, groups.z);
+    sink_.barrier(BarrierKind::pass);
+}
+
+void PassRecorder::dispatch_indirect(const PC& pc, const GpuBuffer& args, uint64_t offset) {
+    push(pc);
+    sink_.barrier(BarrierKind::before_indirect);
+    sink_.dispatch_indirect(args, offset);
     sink_.barrier(BarrierKind::pass);
 }
 

@@ -7,6 +7,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include "gpu/gpu_buffer.h"
 #include "gpu/kernel.h"
 #include "gpu/kernel_id.h"
 #include "gpu/push_constants.h"
@@ -43,6 +44,7 @@ enum class BarrierKind {
     before_copies,    // compute reads and writes -> transfer reads and writes
     after_uploads,    // transfer writes -> compute and transfer reads and writes
     render_start,     // shader and transfer writes -> shader and transfer reads and writes
+    before_indirect,  // compute writes -> an indirect dispatch's group counts and its compute reads and writes
 };
 
 void record_barrier(VkCommandBuffer cb, BarrierKind kind);
@@ -82,6 +84,9 @@ public:
     bool bind(KernelId id);
     // Push (when the block changed), dispatch, pass barrier.
     void dispatch(const PC& pc, GroupCount groups);
+    // Pushes when needed, waits for the kernels that wrote the group counts,
+    // dispatches them, pass barrier.
+    void dispatch_indirect(const PC& pc, const GpuBuffer& args, uint64_t offset);
     // Pushes now when the block differs from the one pushed last.
     void push(const PC& pc);
     CommandSink& sink() { return sink_; }

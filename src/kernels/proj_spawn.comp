@@ -128,6 +128,7 @@ void create(SpawnRequest r, ShotModifierRow m, uint j, uint n, float aim, uint s
                float((owner >> kSpawnOwnerHerdShift) & kSpawnOwnerHerdMask));
     p.f = vec4(0.0);
     fprojs[slot] = p;
+    atomicMax(fcnt[kFcntSlotsEnd], slot + 1u);
 
     // One muzzle flash per run of projectiles of the same type.
     int flash = type_int(t, kTypeMuzzleFlashAnim);

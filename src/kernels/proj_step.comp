@@ -193,6 +193,36 @@ void fire_trigger(uint s, inout FProj p, uint kind)
     }
 }
 
+shared uint s_live_end;
+
+// Every slot in use below the slots' end, into the live list that pass 0
+// steps, and pass 0's group count for its indirect dispatch; the end comes
+// down to one past the highest live slot.
+void gather_live_slots()
+{
+    uint end = min(fcnt[kFcntSlotsEnd], kProjectileSlots);
+    if (gl_LocalInvocationIndex == 0u) {
+        work63[kWork63LiveSlots] = 0u;
+        s_live_end = 0u;
+    }
+    memoryBarrierBuffer();
+    barrier();
+    for (uint s = gl_LocalInvocationIndex; s < end; s += 64u)
+        if (fprojs[s].d.w != 0) {
+            work63[kWork63LiveSlots + 4u + atomicAdd(work63[kWork63LiveSlots], 1u)] = s;
+            atomicMax(s_live_end, s + 1u);
+        }
+    memoryBarrierBuffer();
+    barrier();
+    if (gl_LocalInvocationIndex == 0u) {
+        uint n = work63[kWork63LiveSlots];
+        work63[kWork63StepGroups] = (n + 63u) / 64u;
+        work63[kWork63StepGroups + 1u] = 1u;
+        work63[kWork63StepGroups + 2u] = 1u;
+        fcnt[kFcntSlotsEnd] = s_live_end;
+    }
+}
+
 // Live creatures and damageable props that are not hidden, into the target list.
 void gather_targets()
 {
@@ -436,9 +466,13 @@ void main()
         if (gl_LocalInvocationIndex == 0u)
             work63[kWork63Triggers] = 0u;
         gather_targets();
+        gather_live_slots();
         return;
     }
-    uint s = gl_GlobalInvocationID.x;
-    for (uint live = fprojs[s].d.w != 0 ? 1u : 0u; live > 0u; --live)
-        step_slot(s);
+    // A loop over the gathered count, not a test per slot: lavapipe skips a
+    // loop no lane of the group enters, where it would run every instruction
+    // of an untaken branch.
+    uint n = min(work63[kWork63LiveSlots], kProjectileSlots);
+    for (uint k = gl_GlobalInvocationID.x; k < n; k += kProjectileSlots)
+        step_slot(work63[kWork63LiveSlots + 4u + k]);
 }

@@ -62,6 +62,7 @@ public:
     void bind(const Kernel& k) override { inner_.bind(k); }
     void push(const PC& pc) override { inner_.push(pc); }
     void dispatch(uint32_t x, uint32_t y, uint32_t z) override { inner_.dispatch(x, y, z); }
+    void dispatch_indirect(const GpuBuffer& args, uint64_t offset) override { inner_.dispatch_indirect(args, offset); }
     void barrier(BarrierKind kind) override { inner_.barrier(kind); }
     void fill(const GpuBuffer& dst, uint64_t offset, uint64_t size, uint32_t value) override {
         inner_.fill(dst, offset, size, value);

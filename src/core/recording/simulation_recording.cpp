@@ -12,6 +12,7 @@
 #include "gpu/gpu_context.h"
 #include "gpu/projectile_table.h"
 #include "gpu/recording.h"
+#include "gpu/work63_layout.h"
 
 namespace kr {
 
@@ -138,6 +139,8 @@ void record_effects(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc,
         rec.pass(KernelId::proj_spawn, pc, {1});
     }
     sink.pass_stamp(PassStamp::projectile_step);
+    // The step dispatches only the groups its set-up pass found live slots
+    // for (at most 512 of 64); paused frames reuse the last tick's counts.
     rec.bind(KernelId::proj_step);
     if (in.tick_due) {
         pc.pass_ = 2;
@@ -145,7 +148,7 @@ void record_effects(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc,
         pc.pass_ = 0;
         rec.push(pc);
     }
-    rec.dispatch(pc, {512});
+    rec.dispatch_indirect(pc, g.work63, kWork63StepGroupsOffset);
     sink.pass_stamp(PassStamp::explosion_anims);
     rec.pass(KernelId::fx_anims, pc, {512});
     sink.pass_stamp(PassStamp::particle_requests);

@@ -20,4 +20,7 @@ const int kFProjFriendlyFire = 1 << 11;
 
 const uint kFcntSlotCursor = 0u;
 const uint kFcntSerial = 1u;
+// One past the highest slot that may be in use: raised by proj_spawn as it
+// launches, lowered by proj_step's set-up pass to one past the highest live one.
+const uint kFcntSlotsEnd = 2u;
 #endif

@@ -28,4 +28,12 @@ const uint kWork63Targets = kWork63TriggersEnd;
 const uint kWork63TargetsMax = 4096u;
 const uint kWork63TargetWords = 8u;
 const uint kWork63TargetsEnd = kWork63Targets + 4u + kWork63TargetsMax * kWork63TargetWords;  // 74,760
+
+// The live projectile slots of this tick, gathered by proj_step pass 2 and
+// stepped by pass 0: a count word, the three group counts of pass 0's
+// indirect dispatch (gpu/work63_layout.h), then one slot index per live
+// slot, in no order.
+const uint kWork63LiveSlots = kWork63TargetsEnd;  // 74,760
+const uint kWork63StepGroups = kWork63LiveSlots + 1u;
+const uint kWork63LiveSlotsEnd = kWork63LiveSlots + 4u + 32768u;  // 107,532
 #endif

@@ -89,6 +89,12 @@ public:
         add(Cmd::push);
     }
     void dispatch(uint32_t x, uint32_t y, uint32_t z) override { add(Cmd::dispatch).groups = {x, y, z}; }
+    // Recorded as a dispatch of no known size, with the argument buffer and offset.
+    void dispatch_indirect(const GpuBuffer& args, uint64_t offset) override {
+        Command& c = add(Cmd::dispatch);
+        c.src = name(args);
+        c.offset = offset;
+    }
     void barrier(BarrierKind kind) override { add(Cmd::barrier).barrier = kind; }
     void fill(const GpuBuffer& dst, uint64_t offset, uint64_t size, uint32_t value) override {
         Command& c = add(Cmd::fill);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/recording/simulation_recording.h"
+#include "gpu/work63_layout.h"
 #include "recording_fake.h"
 
 namespace kr {
@@ -284,6 +285,9 @@ TEST_F(SimulationRecording, FullTickKernelOrder) {
     EXPECT_EQ(sink.dispatches("displace")[0].groups.x, 12u);
     EXPECT_EQ(sink.dispatches("proj_step")[0].pc.pass_, 2);
     EXPECT_EQ(sink.dispatches("proj_step")[1].pc.pass_, 0);
+    // The step's groups are those its set-up pass counted.
+    EXPECT_EQ(sink.dispatches("proj_step")[1].src, "work63");
+    EXPECT_EQ(sink.dispatches("proj_step")[1].offset, kWork63StepGroupsOffset);
     for (const Command& c : sink.of(Cmd::copy))
         if (c.dst == "rigidBodies" || c.dst == "rigidHost") EXPECT_EQ(c.size, 2u * 224 + 16);
 }

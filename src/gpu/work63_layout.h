@@ -1,0 +1,13 @@
+#pragma once
+// The regions of the kernel scratch buffer work63 that the host addresses;
+// kernels/include/work63_layout.glsl holds the whole layout for the kernels.
+#include <cstdint>
+
+namespace kr {
+
+// proj_step's set-up pass gathers the live projectile slots here: a count
+// word, then the three group counts of the step's indirect dispatch.
+inline constexpr uint32_t kWork63LiveSlotsWord = 74760;
+inline constexpr uint64_t kWork63StepGroupsOffset = (uint64_t(kWork63LiveSlotsWord) + 1) * 4;
+
+}  // namespace kr
