@@ -2,6 +2,8 @@
 // The reference cost of the GPU benches: one full-window pass (1024 x 576
 // cells) of the copy kernel of bench/gpu over the simulation's own buffers,
 // so that a kernel's time reads as a number of copy passes.
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 
 #include "gpu/buffer_table.h"
@@ -36,5 +38,25 @@ private:
     GpuContext& g_;
     Kernel copy_;
 };
+
+// Times one submit of `ticks` ticks per iteration, run(ticks), as manual time,
+// after prepare() outside the timing; reports ms_per_tick and
+// copy_passes_per_tick.
+template <typename Prepare, typename Run>
+void time_tick_submits(benchmark::State& state, CopyPassTimer& copy, const PC& pc, int ticks, Prepare prepare,
+                       Run run) {
+    double total_s = 0;
+    for (auto _ : state) {
+        prepare();
+        const auto t0 = std::chrono::steady_clock::now();
+        run(ticks);
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(s);
+        total_s += s;
+    }
+    const double ms_per_tick = total_s * 1e3 / (double(state.iterations()) * ticks);
+    state.counters["ms_per_tick"] = ms_per_tick;
+    state.counters["copy_passes_per_tick"] = ms_per_tick / copy.pass_ms(pc);
+}
 
 }  // namespace kr::bench

@@ -311,7 +311,8 @@ int ProjectileTypes::register_type(const ProjectileKind& k) {
     w[18] = fbits(k.light.enabled ? k.light.b / 255.0f : 0.0f);
     w[19] = fbits(k.light.enabled ? k.light.radius : 0.0f);
     w[20] = ibits(std::max(sprite_offset, 0));
-    w[21] = ibits(has_pixels ? k.sprite_width : 0);
+    // A picture the full pool could not take has no width: the kernels draw the colour instead.
+    w[21] = ibits(has_pixels && sprite_offset >= 0 ? k.sprite_width : 0);
     w[22] = ibits(k.sprite_height);
     w[23] = ibits(k.sprite_frame_count);
     w[24] = ibits(k.sprite_frame_wait);

@@ -166,6 +166,7 @@ TEST(ProjectileTypes, WordPoolAndSprites) {
     late.verlet_sprites = {{{9}, 1, 1, 0, 0}, {{}, 0, 0, 0, 0}};
     const int u = f.types.register_type(late);
     EXPECT_EQ(f.word(u, 20), 0u);                    // pool full
+    EXPECT_EQ(f.word(u, 21), 0u);                    // so no picture: drawn in its colour
     EXPECT_EQ(f.word(u, 64) >> 12, 1u | (1u << 1));  // verlet record 0
     const VerletRecord& v = f.tables->verlets[0];
     EXPECT_EQ(v.r[1].w[3], 2u);                        // word 7: two sprites
