@@ -161,16 +161,21 @@ float owner_code(FProj p)
     return float(code);
 }
 
-// Trigger k of the slot's spawn record fires once when it is of `kind`:
-// its payload row goes to the queue at the slot's position and heading.
-void fire_trigger(uint s, inout FProj p, uint kind)
+// Each trigger of the slot's spawn record fires once: a timer when its
+// frames have passed, the others when the projectile hit the world or dies
+// this tick. Its payload row goes to the queue at the slot's position and
+// heading. One call per step, so the step holds this code once.
+void fire_triggers(uint s, inout FProj p, bool hit_world, bool dies)
 {
     ProjectileSpawnRecord rec = spawnRecords[uint(p.d.y) & (kProjectileSpawnRecords - 1u)];
     uint count = min(uint(max(rec.trigger_count, 0)), kSpawnTriggersMax);
     for (uint k = 0u; k < count; ++k) {
         ivec4 tr = rec.triggers[k];
         int bit = kFProjTriggerFired << k;
-        if (uint(tr.x) != kind || (p.d.z & bit) != 0 || (kind == kTriggerTimer && p.c.z < float(tr.y)))
+        bool due = uint(tr.x) == kTriggerTimer ? p.c.z >= float(tr.y)
+                                               : (uint(tr.x) == kTriggerHitWorld && hit_world) ||
+                                                     (uint(tr.x) == kTriggerDeath && dies);
+        if (!due || (p.d.z & bit) != 0)
             continue;
         p.d.z |= bit;
         if (tr.w < 0)
@@ -364,7 +369,6 @@ void explode(FProj p, uint t)
 
 void die(uint s, inout FProj p, uint t, uint t1w, uint t16x, bool by_hit)
 {
-    fire_trigger(s, p, kTriggerDeath);
     if ((t1w & kTypeExplodes) != 0u)
         explode(p, t);
     if (by_hit && (t16x & kTypeSpawnEntity) != 0u)
@@ -431,6 +435,7 @@ void step_slot(uint s)
             }
         }
     }
+    bool hit_stop = false;  // stopped by the world: the hit-world trigger is due
     if (!dies && hit_world) {
         if (bounces) {
             v[axis] = -v[axis];
@@ -439,8 +444,7 @@ void step_slot(uint s)
             if ((t16x & kTypeBounceFx) != 0u)
                 raise_event(vec4(stop, kXevBounce, float(s)));
         } else {
-            p.a.xy = stop;
-            fire_trigger(s, p, kTriggerHitWorld);
+            hit_stop = true;
             if ((t1w & kTypeOnCollisionDie) != 0u)
                 dies = by_hit = true;
             else
@@ -450,9 +454,9 @@ void step_slot(uint s)
     p.a = vec4(stop, v);
     if (v != vec2(0.0))
         p.e.x = atan(v.y, v.x);
-    fire_trigger(s, p, kTriggerTimer);
     if (!dies && p.b.y < kProjectileUnlimitedLifetime && p.c.z >= p.b.y)
         dies = true;
+    fire_triggers(s, p, hit_stop, dies);
     if (dies)
         die(s, p, t, t1w, t16x, by_hit);
     fprojs[s] = p;
