@@ -20,6 +20,7 @@
 #include "core/stages/cell_edits.h"
 #include "core/stages/entity_lights.h"
 #include "core/stages/frame_reads.h"
+#include "core/stages/particle_requests.h"
 #include "core/stages/projectile_lights.h"
 #include "core/stages/read_backs.h"
 #include "core/stages/world_streaming_step.h"
@@ -376,6 +377,7 @@ void frame_loop(Engine& e) {
         // The last frame's simulation is done: the region tables it read no
         // longer hold their pool ranges.
         if (e.world.residency) e.world.residency->frame_done(parity - 1);
+        start_particle_requests(e.mapped);
         const double wait_ms = seconds_between(wait_start, Clock::now()) * 1000.0;
         d.profiler->add_wait(float(wait_ms));
 
