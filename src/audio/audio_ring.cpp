@@ -82,18 +82,16 @@ bool audio_ring_push(AudioBlock& block, std::uint32_t type, std::int32_t id, flo
 
 bool audio_ring_take(AudioBlock& block, AudioCommand& out) {
     std::uint32_t taken = block.read_count;  // only this side writes it
-    std::uint32_t written = audio_write_count(block);
-    if (written == taken) return false;
-    if (written - taken > kAudioRingSize) {
-        store(block.read_count, written, std::memory_order_release);
-        return false;
-    }
+    std::uint32_t waiting = audio_write_count(block) - taken;
+    if (waiting == 0 || waiting > kAudioRingSize) return false;
     std::memcpy(&out, &block.commands[taken % kAudioRingSize], sizeof out);
     out.text[kAudioCommandTextSize - 1] = '\0';
     std::atomic_thread_fence(std::memory_order_seq_cst);
     store(block.read_count, taken + 1, std::memory_order_release);
     return true;
 }
+
+bool audio_ring_broken(const AudioBlock& block) { return audio_pending(block) > kAudioRingSize; }
 
 bool audio_playing(const AudioBlock& block, std::size_t slot) {
     return slot < kAudioSlotCount && load(block.playing[slot], std::memory_order_relaxed) != 0;

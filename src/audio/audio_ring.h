@@ -32,10 +32,12 @@ std::uint32_t audio_pending(const AudioBlock& block);
 bool audio_ring_push(AudioBlock& block, std::uint32_t type, std::int32_t id, float x, float y, float z, float value,
                      std::string_view text);
 // Consumer: copies the next record out and frees its slot; false when the ring
-// is empty. The copy's text is always NUL-terminated. A write counter more than
-// a ring ahead cannot come from a sound producer: the waiting records are
-// dropped and the ring starts over at the producer's count.
+// is empty or broken. The copy's text is always NUL-terminated.
 bool audio_ring_take(AudioBlock& block, AudioCommand& out);
+// True when the write counter is more than a ring ahead of the read counter, or
+// behind it: no producer that keeps to the protocol gets there, so the records
+// cannot be trusted and nothing more is taken.
+bool audio_ring_broken(const AudioBlock& block);
 
 bool audio_playing(const AudioBlock& block, std::size_t slot);
 void audio_set_playing(AudioBlock& block, std::size_t slot, bool playing);

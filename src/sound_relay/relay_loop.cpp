@@ -1,4 +1,5 @@
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "audio/audio_ring.h"
@@ -8,17 +9,18 @@ namespace kr {
 
 int SoundRelay::serve(ProcessHandle& engine, bool engine_gone) {
     while (true) {
-        if (engine_gone || (engine.is_open() && engine.wait_for_exit(0))) break;
+        if (engine_gone || (engine.is_open() && engine.wait_for_exit(0))) return 0;
         quit_ = false;
         AudioCommand command;
         while (audio_ring_take(block_, command)) handle(command);
-        if (quit_) break;
+        if (quit_) return 0;
+        if (audio_ring_broken(block_))
+            return report_failure("broken command ring (write count " + std::to_string(audio_write_count(block_)) +
+                                  ", read count " + std::to_string(audio_read_count(block_)) + ")");
         check_instances();
         api_.system_update(system_);
         std::this_thread::sleep_for(std::chrono::milliseconds(8));
     }
-    api_.system_release(system_);
-    return 0;
 }
 
 void SoundRelay::handle(const AudioCommand& c) {

@@ -65,6 +65,8 @@ SoundRelay::SoundRelay(AudioBlock& block, std::string game_folder)
     : block_(block), game_folder_(std::move(game_folder)), slots_(kAudioSlotCount) {}
 
 SoundRelay::~SoundRelay() {
+    // Released whichever way the host ends, while the libraries are still loaded.
+    if (system_ != nullptr) api_.system_release(system_);
     if (log_ != nullptr) std::fclose(log_);
 }
 
@@ -82,8 +84,10 @@ int SoundRelay::start() {
     if (std::string missing = resolve_fmod_studio_api(studio_, api_); !missing.empty())
         return report_failure("missing " + missing);
 
-    if (api_.system_create(&system_, fmod::kHeaderVersion) != fmod::kOk || system_ == nullptr)
+    if (api_.system_create(&system_, fmod::kHeaderVersion) != fmod::kOk || system_ == nullptr) {
+        system_ = nullptr;
         return report_failure("FMOD_Studio_System_Create failed");
+    }
     if (api_.system_initialize(system_, 512, 0, 0, nullptr) != fmod::kOk)
         return report_failure("FMOD_Studio_System_Initialize failed");
     descriptions_.emplace(api_, system_);

@@ -38,7 +38,8 @@ public:
     // Loads the libraries and the banks and publishes the event list: 0 when the
     // block says Ready, else 5 with the failure in the block.
     int start();
-    // Serves commands until Quit or until the engine has ended; returns 0.
+    // Serves commands until Quit or until the engine has ended: 0. A ring whose
+    // counters are out of step ends the host with 5 and the failure in the block.
     int serve(ProcessHandle& engine, bool engine_gone);
 
 private:

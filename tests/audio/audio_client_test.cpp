@@ -18,6 +18,7 @@
 namespace kr {
 namespace {
 
+using test::eventually;
 using test::lines_starting;
 using test::read_lines;
 
@@ -61,16 +62,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
-    }
-
-    template <typename Pred>
-    bool eventually(Pred pred, int timeout_ms = 3000) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (pred()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return pred();
     }
 
     // The `count` trace lines from the first one equal to `first` on.

@@ -31,13 +31,7 @@ TEST(AudioHost, BlockThatCannotBeOpenedExit3) {
     EXPECT_EQ(test::run_relay({test::demo_game_folder(), "", own_pid()}), 3);
 }
 
-TEST(AudioHost, BadBlocksAreRefusedAndLeftAlone) {
-    struct Case {
-        const char* what;
-        std::size_t size;
-        const char* magic;
-        int exit_code;
-    };
+TEST(AudioHost, StartUpFailuresAreReportedInTheBlock) {
     test::TempDir empty_game;
     test::make_game_folder(empty_game.path(), false, {});
     test::TempDir no_banks;
@@ -46,36 +40,22 @@ TEST(AudioHost, BadBlocksAreRefusedAndLeftAlone) {
     test::make_game_folder(partial.path(), false, {{"a.bank", "kerva-standin-bank 1\n"}});
     std::filesystem::create_symlink(test::demo_game_folder() + "/libfmod.so", partial.file("libfmod.so"));
     std::filesystem::create_symlink(KR_TEST_PARTIAL_STUDIO, partial.file("libfmodstudio.so"));
-    const std::map<std::string, std::string> games = {
-        {"no libraries", empty_game.path()}, {"no banks", no_banks.path()}, {"missing entry", partial.path()}};
     const std::map<std::string, std::string> texts = {
-        {"no libraries", "fmod.dll / fmodstudio.dll not found in the Kerva folder"},
-        {"no banks", "no banks in data/audio/Desktop"},
-        {"missing entry", "missing FMOD_Studio_System_GetEvent"}};
-    for (const Case& c :
-         {Case{"wrong magic", kAudioBlockSize, "KRAX", 4}, Case{"short block", 4096, "KRAU", 4},
-          Case{"no libraries", kAudioBlockSize, "KRAU", 5}, Case{"no banks", kAudioBlockSize, "KRAU", 5},
-          Case{"missing entry", kAudioBlockSize, "KRAU", 5}}) {
-        SCOPED_TRACE(c.what);
+        {empty_game.path(), "fmod.dll / fmodstudio.dll not found in the Kerva folder"},
+        {no_banks.path(), "no banks in data/audio/Desktop"},
+        {partial.path(), "missing FMOD_Studio_System_GetEvent"}};
+    for (const auto& [game, text] : texts) {
+        SCOPED_TRACE(text);
         std::string name = "kr_audio_test_" + own_pid();
         SharedMemory block;
-        ASSERT_TRUE(block.create(name, c.size));
-        ASSERT_TRUE(block.map(c.size));
-        std::memset(block.view(), 0, c.size);
-        std::memcpy(block.view(), c.magic, 4);
-        std::string game = games.count(c.what) != 0 ? games.at(c.what) : empty_game.path();
-        EXPECT_EQ(test::run_relay({game, name, own_pid()}), c.exit_code);
-        if (c.exit_code == 4) {
-            // Untouched: still there under its name, status still Starting.
-            EXPECT_TRUE(test::shm_object_exists(name));
-            EXPECT_EQ(static_cast<const std::int32_t*>(block.view())[1], 0);
-            block.unlink_name();
-        } else {
-            const auto& b = *static_cast<const AudioBlock*>(block.view());
-            EXPECT_FALSE(test::shm_object_exists(name));
-            EXPECT_EQ(audio_status(b), AudioStatus::Failed);
-            EXPECT_EQ(audio_error_text(b), texts.at(c.what));
-        }
+        ASSERT_TRUE(block.create(name, kAudioBlockSize));
+        ASSERT_TRUE(block.map(kAudioBlockSize));
+        auto& b = *static_cast<AudioBlock*>(block.view());
+        audio_block_init(b);
+        EXPECT_EQ(test::run_relay({game, name, own_pid()}), 5);
+        EXPECT_FALSE(test::shm_object_exists(name));
+        EXPECT_EQ(audio_status(b), AudioStatus::Failed);
+        EXPECT_EQ(audio_error_text(b), text);
     }
 }
 

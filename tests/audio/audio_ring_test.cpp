@@ -91,15 +91,23 @@ TEST(AudioRing, TakenCopyIsTerminatedWhateverTheProducerWrote) {
     EXPECT_EQ(std::strlen(c.text), 119u);
 }
 
-TEST(AudioRing, ImpossibleWriteCounterDropsTheRing) {
-    auto b = fresh_block();
-    b->write_count = 5000;
-    AudioCommand c;
-    EXPECT_FALSE(audio_ring_take(*b, c));
-    EXPECT_EQ(b->read_count, 5000u);
-    ASSERT_TRUE(push(*b, 1, 42));
-    ASSERT_TRUE(audio_ring_take(*b, c));
-    EXPECT_EQ(c.id, 42);
+TEST(AudioRing, CountersOutOfStepBreakTheRing) {
+    struct Case {
+        std::uint32_t written, taken;
+        bool broken;
+    };
+    for (const Case& k : {Case{1024, 0, false}, Case{1025, 0, true}, Case{0x80000000u, 0, true}, Case{0, 1, true},
+                          Case{1023, 4294967295u, false}, Case{1024, 4294967295u, true}}) {
+        SCOPED_TRACE(std::to_string(k.written) + " written, " + std::to_string(k.taken) + " taken");
+        auto b = fresh_block();
+        b->write_count = k.written;
+        b->read_count = k.taken;
+        EXPECT_EQ(audio_ring_broken(*b), k.broken);
+        AudioCommand c;
+        EXPECT_EQ(audio_ring_take(*b, c), !k.broken);
+        // A broken ring is not touched: the host reports it as found.
+        EXPECT_EQ(b->read_count, k.broken ? k.taken : k.taken + 1);
+    }
 }
 
 TEST(AudioRing, FailureTextIsCutAndSetsFailed) {

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,8 @@
 #include <thread>
 
 #include "platform/process_handle.h"
+
+extern char** environ;
 
 namespace kr::test {
 
@@ -67,7 +70,12 @@ std::optional<int> wait_child(pid_t pid, int timeout_ms) {
         int status = 0;
         pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (r < 0 || std::chrono::steady_clock::now() > deadline) return std::nullopt;
+        if (r < 0) return std::nullopt;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return std::nullopt;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
@@ -90,11 +98,24 @@ bool wait_stopped(pid_t pid, int timeout_ms) {
     return false;
 }
 
-int run_relay(const std::vector<std::string>& args) {
-    ProcessHandle p;
-    if (!p.spawn(relay_program(), args)) throw std::runtime_error("cannot start sound_relay");
-    if (!p.wait_for_exit(10000) || !p.exit_code()) throw std::runtime_error("sound_relay did not end");
-    return *p.exit_code();
+pid_t spawn_relay(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    std::string program = relay_program();
+    std::vector<char*> argv{program.data()};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    // getenv answers with the first entry of a name, so the given ones go in front.
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        throw std::runtime_error("cannot start sound_relay");
+    return pid;
+}
+
+std::optional<int> run_relay(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    return wait_child(spawn_relay(args, env), 10000);
 }
 
 bool shm_object_exists(const std::string& name) { return fs::exists("/dev/shm/" + name); }

@@ -4,8 +4,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kr::test {
@@ -37,16 +39,32 @@ std::vector<std::string> read_lines(const std::string& path);
 // The lines of `lines` that begin with `prefix`.
 std::vector<std::string> lines_starting(const std::vector<std::string>& lines, const std::string& prefix);
 
-// Waits for a child process of ours to end and reaps it; its exit code, or
-// nothing when it still runs after timeout_ms.
+// Polls `pred` until it holds or timeout_ms has passed; its last answer.
+template <typename Pred>
+bool eventually(Pred pred, int timeout_ms = 3000) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pred();
+}
+
+// Waits for a child process of ours to end and reaps it: its exit code (128 +
+// the signal when a signal ended it), or nothing when it still ran after
+// timeout_ms, in which case it is killed and reaped.
 std::optional<int> wait_child(pid_t pid, int timeout_ms);
 // Waits for any process to disappear; false when it still runs after timeout_ms.
 bool wait_gone(pid_t pid, int timeout_ms);
 // Waits until the process shows as stopped by a signal.
 bool wait_stopped(pid_t pid, int timeout_ms);
 
-// Runs sound_relay with the given arguments and returns its exit code.
-int run_relay(const std::vector<std::string>& args);
+// Starts sound_relay with the given arguments; `env` holds NAME=value entries
+// that take the place of the test's own ones.
+pid_t spawn_relay(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
+// Runs sound_relay to its end: its exit code as wait_child gives it, nothing
+// when it hung for 10 s.
+std::optional<int> run_relay(const std::vector<std::string>& args, const std::vector<std::string>& env = {});
 
 bool shm_object_exists(const std::string& name);
 
