@@ -21,14 +21,16 @@ struct Image {
 };
 
 // PNG only (the signature is checked); every colour type comes out as 4 channels,
-// 16-bit samples keep their high byte. On failure returns false and leaves out untouched.
+// 16-bit samples keep their high byte. A header whose picture the file cannot
+// hold is refused before decoding. On failure returns false and leaves out untouched.
 bool decode_png(const uint8_t* data, size_t size, Image& out);
 
 // Reads the file through the archive; an empty image when it is missing or not a PNG.
 Image load_image_argb(const Wak& wak, std::string_view path);
 
 // The pixel size of a PNG file of the archive from its header alone; false when
-// the file is missing, not a PNG or names an empty picture.
+// the file is missing, not a PNG, or its header names an empty picture or one
+// the file cannot hold.
 bool read_png_size(const Wak& wak, std::string_view path, int& width, int& height);
 
 }  // namespace kr

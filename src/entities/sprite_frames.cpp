@@ -109,11 +109,12 @@ SpriteFrames read_sprite_xml(const Wak& wak, const std::string& path, const std:
     out.pixels.assign(size_t(out.frames) * size_t(out.width) * size_t(out.height), 0u);
     uint32_t* dst = out.pixels.data();
     for (int f = 0; f < out.frames; ++f) {
-        const int fx = (f % rect.per_row) * rect.width + rect.x;
-        const int fy = (f / rect.per_row) * rect.height + rect.y;
+        // The frame's corner in 64 bits: pos_x and pos_y may be any int the XML holds.
+        const int64_t fx = int64_t(f % rect.per_row) * rect.width + rect.x;
+        const int64_t fy = int64_t(f / rect.per_row) * rect.height + rect.y;
         for (int y = 0; y < rect.height; ++y) {
             for (int x = 0; x < rect.width; ++x, ++dst) {
-                const int sx = fx + x, sy = fy + y;
+                const int64_t sx = fx + x, sy = fy + y;
                 if (sx >= 0 && sy >= 0 && sx < image.width && sy < image.height)
                     *dst = image.pixels[size_t(sy) * size_t(image.width) + size_t(sx)];
             }

@@ -2,7 +2,9 @@
 // numbers come from the wang random source on the current attempt's state,
 // and its map size limit is raised for maps as wide as the whole biome map
 // with tiles down to four pixels.
+#include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -35,16 +37,45 @@ std::string last_error() {
     return e ? e : "unknown error";
 }
 
-// The library divides by the colour counts of the template's header; a
-// template that declares none is refused before it gets there.
-bool header_has_colours(const std::vector<uint8_t>& rgb, int w) {
-    if (w * 3 < 9) return false;
-    unsigned char header[9];
-    for (int i = 0; i < 9; ++i) header[i] = uint8_t(rgb[size_t(w) * 3 - 1 - i] ^ (i * 55));
-    const int counts = header[7] == 0xc0 ? 4 : 6;
-    for (int i = 0; i < counts; ++i)
-        if (header[i] == 0) return false;
-    return true;
+// The template's tile header: nine bytes at the right end of its top row.
+struct TileHeader {
+    bool corner = false;
+    uint64_t colours[6] = {};
+    uint64_t vary_x = 0, vary_y = 0, side = 0;
+};
+
+TileHeader read_tile_header(const std::vector<uint8_t>& rgb, int w) {
+    unsigned char b[9];
+    for (int i = 0; i < 9; ++i) b[i] = uint8_t(rgb[size_t(w) * 3 - 1 - i] ^ (i * 55));
+    TileHeader t;
+    t.corner = b[7] == 0xc0;
+    const int counts = t.corner ? 4 : 6;
+    for (int i = 0; i < counts; ++i) t.colours[i] = b[i];
+    t.vary_x = b[counts];
+    t.vary_y = b[counts + 1];
+    t.side = b[counts + 2];
+    return t;
+}
+
+// The library divides by the colour counts of the header, and sums the picture
+// size the header asks for in int, which a hostile header overflows. A header
+// that declares no colours, or a layout larger than the template, is refused
+// before the library sees it; the size is formed here in unsigned 64-bit
+// arithmetic (at most 255^4 x 64 x 513).
+const char* tile_header_fault(const std::vector<uint8_t>& rgb, int w, int h) {
+    if (w * 3 < 9 || h <= 0) return "template has no tile header";
+    const TileHeader t = read_tile_header(rgb, w);
+    const uint64_t* c = t.colours;
+    for (int i = 0; i < (t.corner ? 4 : 6); ++i)
+        if (c[i] == 0) return "template has no tile header";
+    const uint64_t horz_w = (t.corner ? c[1] * c[2] * c[3] : c[0] * c[1] * c[2]) * t.vary_x;
+    const uint64_t horz_h = (t.corner ? c[0] * c[1] * c[2] : c[3] * c[4] * c[2]) * t.vary_y;
+    const uint64_t vert_w = (t.corner ? c[0] * c[3] * c[2] : c[0] * c[5] * c[1]) * t.vary_y;
+    const uint64_t vert_h = (t.corner ? c[1] * c[0] * c[3] : c[3] * c[4] * c[5]) * t.vary_x;
+    const uint64_t size_x = std::max(horz_w * (2 * t.side + 3), vert_w * (t.side + 3));
+    const uint64_t size_y = 4 + horz_h * (t.side + 3) + vert_h * (2 * t.side + 3);
+    if (size_x > uint64_t(w) || size_y > uint64_t(h)) return "image too small for configuration";
+    return nullptr;
 }
 
 }  // namespace
@@ -61,8 +92,8 @@ void HerringboneTilesetFree::operator()(HerringboneTileset* set) const {
 }
 
 HerringboneTilesetPtr build_herringbone_tileset(std::vector<uint8_t> rgb, int w, int h) {
-    if (w <= 0 || h <= 0 || !header_has_colours(rgb, w))
-        throw std::runtime_error("stbhw_build_tileset_from_image failed: template has no tile header");
+    if (const char* fault = tile_header_fault(rgb, w, h))
+        throw std::runtime_error(std::string("stbhw_build_tileset_from_image failed: ") + fault);
     HerringboneTilesetPtr set(new HerringboneTileset);
     if (!stbhw_build_tileset_from_image(&set->ts, rgb.data(), w * 3, w, h))
         throw std::runtime_error("stbhw_build_tileset_from_image failed: " + last_error());
