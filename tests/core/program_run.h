@@ -10,9 +10,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "../scratch_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -33,8 +36,8 @@ inline std::string slurp(const fs::path& p) {
 // captured apart.
 inline ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                               const fs::path& cwd) {
-    const fs::path out = fs::temp_directory_path() / ("kr_entry_out_" + std::to_string(getpid()));
-    const fs::path err = fs::temp_directory_path() / ("kr_entry_err_" + std::to_string(getpid()));
+    const kr::test::ScratchFolder capture("kr_program_output");
+    const fs::path out = capture / "stdout", err = capture / "stderr";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -57,9 +60,15 @@ inline ProgramRun run_program(const std::vector<std::string>& argv, const std::v
     posix_spawn_file_actions_destroy(&actions);
     r.out = slurp(out);
     r.err = slurp(err);
-    fs::remove(out);
-    fs::remove(err);
     return r;
+}
+
+// The default run.sh gives a switch: `export NAME="${NAME:-value}"`.
+inline std::string run_sh_default(const std::string& name) {
+    const std::string script = slurp(fs::path(KR_TEST_SOURCE_DIR) / "run.sh");
+    std::smatch m;
+    if (!std::regex_search(script, m, std::regex(name + "=\"\\$\\{" + name + ":-([^}]*)\\}\""))) return {};
+    return m[1];
 }
 
 inline const fs::path kProgram = fs::path(KR_TEST_BIN_DIR) / "kerva_castprobe";

@@ -1,15 +1,14 @@
 #pragma once
 // Fixtures of the entity tests: a small archive built from texts, and a script
 // host that records every run instead of running Lua.
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "../scratch_folder.h"
 #include "data/wak.h"
 #include "entities/entity_runtime.h"
 #include "entities/script_host.h"
@@ -18,12 +17,10 @@
 
 namespace kr::test {
 
-// An archive of the given files, written to a temporary folder of its own.
+// An archive of the given files, written to a folder of its own inside the
+// test process's scratch folder.
 inline std::unique_ptr<Wak> make_archive(const std::map<std::string, std::string>& files) {
-    static std::atomic<int> counter{0};
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("kr_entities_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-    std::filesystem::create_directories(dir);
+    const std::filesystem::path dir = fresh_process_subfolder();
     std::vector<WakFile> list;
     for (const auto& [path, text] : files) list.push_back({path, std::vector<uint8_t>(text.begin(), text.end())});
     write_bytes_file(dir / "data.wak", build_wak(list));

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "../scratch_folder.h"
 #include "gpu/kernel_id.h"
 
 namespace {
@@ -17,9 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ProgramShaderFolder, MissingReactStopsStartUp) {
-    const fs::path dir = fs::path(testing::TempDir()) / "program_without_react";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    const kr::test::ScratchFolder scratch("kr_program_without_react");
+    const fs::path& dir = scratch.path();
     const fs::path bin = KR_TEST_BIN_DIR;
     fs::copy_file(bin / "kerva_castprobe", dir / "kerva_castprobe");
     for (std::string_view k : kr::kKernelNames)

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "../scratch_folder.h"
 #include "gpu/spirv.h"
 
 namespace kr {
 namespace {
 
 std::filesystem::path write_file(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const auto path = std::filesystem::path(testing::TempDir()) / name;
+    const auto path = test::process_scratch_folder() / name;
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return path;
 }
@@ -35,7 +36,7 @@ TEST(SpirvRead, WholeWordsOnly) {
 }
 
 TEST(SpirvRead, MissingFileNamesThePath) {
-    const auto path = std::filesystem::path(testing::TempDir()) / "no_such_kernel.spv";
+    const auto path = test::process_scratch_folder() / "no_such_kernel.spv";
     try {
         read_spirv(path);
         FAIL() << "expected an exception";

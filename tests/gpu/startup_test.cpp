@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "../scratch_folder.h"
 #include "gpu/gpu_context.h"
 #include "gpu/spirv.h"
 
@@ -24,8 +25,7 @@ std::string error_of(const std::function<void()>& f) {
 
 // A program folder holding the built kernels, minus the ones named.
 fs::path kernel_folder(const std::string& name, std::initializer_list<std::string> without = {}) {
-    const fs::path dir = fs::path(testing::TempDir()) / name;
-    fs::remove_all(dir);
+    const fs::path dir = test::process_scratch_folder() / name;
     fs::create_directories(dir);
     for (std::string_view k : kKernelNames)
         if (std::find(without.begin(), without.end(), std::string(k)) == without.end())

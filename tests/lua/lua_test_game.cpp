@@ -1,11 +1,11 @@
 #include "lua_test_game.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 
+#include "../scratch_folder.h"
 #include "wakpack/wak_writer.h"
 
 namespace kr::test {
@@ -70,21 +70,8 @@ std::unique_ptr<Wak> build() {
 }  // namespace
 
 const std::string& scratch_dir() {
-    // Removed again when the test program ends.
-    static const struct Scratch {
-        std::string path;
-        Scratch() {
-            const std::filesystem::path p =
-                std::filesystem::temp_directory_path() / ("kr_lua_test_" + std::to_string(getpid()));
-            std::filesystem::create_directories(p);
-            path = p.string();
-        }
-        ~Scratch() {
-            std::error_code ec;
-            std::filesystem::remove_all(path, ec);
-        }
-    } scratch;
-    return scratch.path;
+    static const std::string path = process_scratch_folder().path().string();
+    return path;
 }
 
 const Wak& test_wak() {

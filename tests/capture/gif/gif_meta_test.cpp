@@ -328,10 +328,9 @@ TEST(GifMeta, SigningKeySetting) {
 // The process-wide key is looked up once, so each case runs in a child process.
 namespace {
 
+// Runs in the child process, which shares its parent's scratch folder.
 std::string stdout_of_key_lookup(const std::string& key) {
-    // One file per process: the death tests of this suite may run at the same time.
-    const auto out = std::filesystem::current_path() / "test-scratch" / "gif" /
-                     ("key_lookup_" + std::to_string(::getpid()) + ".txt");
+    const auto out = gif_test::scratch_dir("key_lookup") / "stdout.txt";
     std::fflush(stdout);
     if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
     // The child process ends after the lookup: the switch need not be put back.
@@ -347,7 +346,7 @@ std::string stdout_of_key_lookup(const std::string& key) {
 }  // namespace
 
 TEST(GifMeta, ProcessKeyFromSwitchSignsByDefault) {
-    std::filesystem::create_directories(std::filesystem::current_path() / "test-scratch" / "gif");
+    gif_test::scratch_dir("key_lookup");  // made here, so that the child does not make one of its own
     EXPECT_EXIT(
         {
             const std::string out = stdout_of_key_lookup(kTestKey);
@@ -365,7 +364,7 @@ TEST(GifMeta, ProcessKeyFromSwitchSignsByDefault) {
 }
 
 TEST(GifMeta, InvalidProcessKeyIsReportedOnceWithoutTheKey) {
-    std::filesystem::create_directories(std::filesystem::current_path() / "test-scratch" / "gif");
+    gif_test::scratch_dir("key_lookup");  // made here, so that the child does not make one of its own
     EXPECT_EXIT(
         {
             const std::string out = stdout_of_key_lookup("not-a-valid-key");

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "../../scratch_folder.h"
+
 namespace gif_test {
 
+// A folder of the test's own, removed when the test process ends.
 inline std::filesystem::path scratch_dir(const std::string& name) {
-    // Tests run in the build folder; each test case has a folder of its own.
-    auto dir = std::filesystem::current_path() / "test-scratch" / "gif" / name;
-    std::filesystem::remove_all(dir);
+    const std::filesystem::path dir = kr::test::process_scratch_folder() / name;
     std::filesystem::create_directories(dir);
     return dir;
 }

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -9,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../scratch_folder.h"
 #include "capture/deflate.h"
 #include "capture/png_writer.h"
 
@@ -83,8 +82,8 @@ std::vector<std::string> deflate_symbols(const Bytes& zlib) {
 
 class PngWriter : public ::testing::Test {
 protected:
-    fs::path path = fs::temp_directory_path() / ("kr_png_" + std::to_string(getpid()) + ".png");
-    void TearDown() override { fs::remove(path); }
+    kr::test::ScratchFolder scratch{"kr_png"};
+    fs::path path = scratch / "out.png";
 };
 
 TEST_F(PngWriter, EmptyPictureStreams) {
@@ -142,7 +141,7 @@ TEST_F(PngWriter, DecodesToTheInput) {
 }
 
 TEST_F(PngWriter, MissingFolderWritesNothing) {
-    const fs::path bad = fs::temp_directory_path() / "kr_no_such_folder" / "x.png";
+    const fs::path bad = scratch / "no_such_folder" / "x.png";
     const uint8_t px[3] = {1, 2, 3};
     EXPECT_FALSE(kr::write_png_rgb(bad.string(), px, 1, 1));
     EXPECT_FALSE(kr::write_screenshot_png(bad.string(), px, 1, 1));

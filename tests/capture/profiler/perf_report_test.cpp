@@ -5,8 +5,8 @@
 #include <iterator>
 #include <regex>
 #include <string>
-#include <unistd.h>
 
+#include "../../scratch_folder.h"
 #include "capture/perf_report.h"
 
 namespace kr {
@@ -114,9 +114,8 @@ std::string read_file(const fs::path& path) {
 
 class PerfReportFiles : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("kr_perf_report_" + std::to_string(getpid()));
-    void SetUp() override { fs::remove_all(dir); }
-    void TearDown() override { fs::remove_all(dir); }
+    test::ScratchFolder scratch{"kr_perf_report"};
+    fs::path dir = scratch / "reports";  // made by the writer
 };
 
 TEST_F(PerfReportFiles, WritesBothFilesIntoANewFolder) {

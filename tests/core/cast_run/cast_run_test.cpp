@@ -14,14 +14,6 @@ namespace {
 
 const std::string kArchive = (fs::path(KR_TEST_GAME_DIR) / "data" / "data.wak").string();
 
-// The default run.sh gives a switch: `export NAME="${NAME:-value}"`.
-std::string run_sh_default(const std::string& name) {
-    const std::string script = slurp(fs::path(KR_TEST_SOURCE_DIR) / "run.sh");
-    std::smatch m;
-    if (!std::regex_search(script, m, std::regex(name + "=\"\\$\\{" + name + ":-([^}]*)\\}\""))) return {};
-    return m[1];
-}
-
 size_t count_of(const std::string& text, const std::string& line) {
     size_t n = 0;
     for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
@@ -35,13 +27,11 @@ TEST(PlayerCastRun, RunShAimCastsTheStarterWandsSpark) {
     const std::string click = run_sh_default("KR_CLICKAT"), mouse = run_sh_default("KR_MOUSE");
     ASSERT_EQ(click, "30");
     ASSERT_FALSE(mouse.empty());
-    const fs::path scratch = fs::temp_directory_path() / ("kr_cast_run_" + std::to_string(getpid()));
-    fs::remove_all(scratch);
-    fs::create_directories(scratch);
+    const kr::test::ScratchFolder scratch_folder("kr_cast_run");
+    const fs::path& scratch = scratch_folder.path();
     std::vector<std::string> env = display_environment(scratch);
     env.insert(env.end(), {"KR_CLICKAT=" + click, "KR_MOUSE=" + mouse, "KR_HPLOG=dummy_target", "KR_SHOTLOG=1"});
     const ProgramRun run = run_program({kProgram.string(), kArchive, "--frames", "40"}, env, scratch);
-    fs::remove_all(scratch);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(count_of(run.out, "frame 30: cast 1 projectile(s): KR_SPARK\n"), 1u) << run.out;
     EXPECT_EQ(count_of(run.out, "frame 30: cast 1 projectile(s), mana 115, played: KR_SPARK\n"), 1u) << run.out;
@@ -98,9 +88,8 @@ std::string hash_of(const std::string& line, const std::string& name) {
 // a second cast run ends in the same state.
 TEST(PlayerCastRun, TheSparkFliesAndLeavesACrater) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    const fs::path scratch = fs::temp_directory_path() / ("kr_spark_run_" + std::to_string(getpid()));
-    fs::remove_all(scratch);
-    fs::create_directories(scratch);
+    const kr::test::ScratchFolder scratch_folder("kr_spark_run");
+    const fs::path& scratch = scratch_folder.path();
     const auto run = [&](const std::string& name, bool click) {
         std::vector<std::string> env = display_environment(scratch);
         // The same aim in both, so the camera leans the same way; only the click differs.
@@ -119,7 +108,6 @@ TEST(PlayerCastRun, TheSparkFliesAndLeavesACrater) {
         pictures[i].emplace();
         ASSERT_TRUE(pictures[i]->read(scratch / (std::string(names[i]) + ".png"))) << names[i];
     }
-    fs::remove_all(scratch);
 
     const Difference at31 = difference(*pictures[0], *pictures[3]), at34 = difference(*pictures[1], *pictures[4]);
     ASSERT_GT(at31.pixels, 0u);

@@ -24,9 +24,8 @@ struct EntityRun {
 };
 
 EntityRun run_thirty_frames(const char* name, const std::vector<std::string>& extra_env) {
-    const fs::path scratch = fs::temp_directory_path() / (std::string(name) + std::to_string(getpid()));
-    fs::remove_all(scratch);
-    fs::create_directories(scratch);
+    const kr::test::ScratchFolder scratch_folder(name);
+    const fs::path& scratch = scratch_folder.path();
     std::vector<std::string> env = display_environment(scratch);
     env.insert(env.end(), extra_env.begin(), extra_env.end());
     EntityRun r;
@@ -40,7 +39,6 @@ EntityRun run_thirty_frames(const char* name, const std::vector<std::string>& ex
     }
     const std::string png = slurp(scratch / "ents.png");
     kr::decode_png(reinterpret_cast<const uint8_t*>(png.data()), png.size(), r.picture);
-    fs::remove_all(scratch);
     return r;
 }
 
@@ -49,7 +47,7 @@ EntityRun run_thirty_frames(const char* name, const std::vector<std::string>& ex
 // in every run; unlit, the player shows in its marker colour.
 TEST(EngineRunEntities, StartEntitiesAreDrawnAndTheStateRepeats) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    const EntityRun first = run_thirty_frames("kr_ents_a_", {});
+    const EntityRun first = run_thirty_frames("kr_ents_a", {});
     ASSERT_EQ(first.run.exit_code, 0) << first.run.err;
     std::smatch m;
     ASSERT_TRUE(std::regex_search(first.run.out, m,
@@ -63,7 +61,7 @@ TEST(EngineRunEntities, StartEntitiesAreDrawnAndTheStateRepeats) {
     EXPECT_NE(first.cells, kEmptyHash);
     EXPECT_NE(first.entities, kEmptyHash);
 
-    const EntityRun second = run_thirty_frames("kr_ents_b_", {"KR_NOLIGHT=1", "KR_NOGLOW=1", "KR_COLUMN=256,700,800"});
+    const EntityRun second = run_thirty_frames("kr_ents_b", {"KR_NOLIGHT=1", "KR_NOGLOW=1", "KR_COLUMN=256,700,800"});
     ASSERT_EQ(second.run.exit_code, 0) << second.run.err;
     EXPECT_EQ(second.cells, first.cells);
     EXPECT_EQ(second.entities, first.entities);

@@ -43,11 +43,7 @@ class EngineRun : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-        scratch = fs::temp_directory_path() / ("kr_engine_run_" + std::to_string(getpid()));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
     }
-    void TearDown() override { fs::remove_all(scratch); }
 
     ProgramRun run(const std::vector<std::string>& args, const std::vector<std::string>& extra_env = {}) {
         std::vector<std::string> argv = {kProgram.string(), kArchive};
@@ -57,7 +53,8 @@ protected:
         return run_program(argv, env, scratch);
     }
 
-    fs::path scratch;
+    kr::test::ScratchFolder scratch_folder{"kr_engine_run"};
+    fs::path scratch = scratch_folder.path();
 };
 
 // One run carries the start-up lines, the picture, a cell dump around a

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <unistd.h>
 
+#include "../../scratch_folder.h"
 #include "capture/perf_report.h"
 #include "core/diagnostics/frame_counters.h"
 #include "core/diagnostics/perf_report_due.h"
@@ -46,16 +46,13 @@ std::string read_file(const fs::path& path) {
 
 class PerfReportTrigger : public ::testing::Test {
 protected:
-    fs::path dir = fs::temp_directory_path() / ("kr_perf_trigger_" + std::to_string(getpid()));
+    test::ScratchFolder scratch{"kr_perf_trigger"};
+    fs::path dir = scratch / "reports";  // made by the first report
     Clock::time_point now = Clock::now();
     FrameProfiler profiler{now};
     PerfSituation situation{1729514036u, 5, std::array<float, 2>{512, 300}, 0, 0, 1280, 720, 1, false};
 
-    void SetUp() override {
-        fs::remove_all(dir);
-        set_up_frame_profiler(profiler, "25");
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { set_up_frame_profiler(profiler, "25"); }
     // A closed frame of the given length.
     void frame(int number, int ms) {
         profiler.begin_frame(number, now);

@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "../../scratch_folder.h"
 #include "core/startup/game_location.h"
 
 namespace fs = std::filesystem;
@@ -32,18 +31,14 @@ TEST(LibraryFolders, ReadsPathValues) {
 
 class GameLocation : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root = fs::temp_directory_path() / ("kr_locate_" + std::to_string(getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "Kerva" / "tools" / "bin");
-        exe = root / "Kerva" / "tools" / "bin";
-    }
-    void TearDown() override { fs::remove_all(root); }
+    void SetUp() override { fs::create_directories(exe); }
     void touch(const fs::path& p) {
         fs::create_directories(p.parent_path());
         std::ofstream(p) << "x";
     }
-    fs::path root, exe;
+    kr::test::ScratchFolder scratch{"kr_locate"};
+    fs::path root = scratch.path();
+    fs::path exe = root / "Kerva" / "tools" / "bin";
 };
 
 TEST_F(GameLocation, SearchOrder) {

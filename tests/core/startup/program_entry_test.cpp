@@ -11,20 +11,16 @@ namespace {
 
 class ProgramEntry : public ::testing::Test {
 protected:
-    void SetUp() override {
-        scratch = fs::temp_directory_path() / ("kr_entry_" + std::to_string(getpid()));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch);
-    }
-    void TearDown() override { fs::remove_all(scratch); }
-    fs::path scratch;
+    kr::test::ScratchFolder scratch_folder{"kr_entry"};
+    fs::path scratch = scratch_folder.path();
 };
 
 TEST_F(ProgramEntry, MissingArchiveGivenIsFatal) {
-    ProgramRun r = run_program({kProgram.string(), "/tmp/none.wak"}, {"HOME=" + scratch.string()}, scratch);
+    const std::string none = (scratch / "none.wak").string();
+    ProgramRun r = run_program({kProgram.string(), none}, {"HOME=" + scratch.string()}, scratch);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "data.wak: /tmp/none.wak\n");
-    EXPECT_EQ(r.err, "fatal: cannot open /tmp/none.wak\n");
+    EXPECT_EQ(r.out, "data.wak: " + none + "\n");
+    EXPECT_EQ(r.err, "fatal: cannot open " + none + "\n");
 }
 
 TEST_F(ProgramEntry, NothingFoundAnywhere) {

@@ -17,9 +17,8 @@ const std::string kArchive = (fs::path(KR_TEST_GAME_DIR) / "data" / "data.wak").
 // first frame generates the window from the start region.
 TEST(EngineRunWorld, ThirtyFramesShowTheGeneratedWorld) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    const fs::path scratch = fs::temp_directory_path() / ("kr_world_run_" + std::to_string(getpid()));
-    fs::remove_all(scratch);
-    fs::create_directories(scratch);
+    const kr::test::ScratchFolder scratch_folder("kr_world_run");
+    const fs::path& scratch = scratch_folder.path();
     const ProgramRun r = run_program({kProgram.string(), kArchive, "--frames", "30", "--shot", "world.png"},
                                      display_environment(scratch), scratch);
     ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -46,16 +45,14 @@ TEST(EngineRunWorld, ThirtyFramesShowTheGeneratedWorld) {
     }
     EXPECT_GT(dark, img.pixels.size() / 20) << "no terrain in the picture";
     EXPECT_GT(sky, img.pixels.size() / 20) << "no sky in the picture";
-    fs::remove_all(scratch);
 }
 
 // KR_FREECAM drives the view through the world: from frame 2 on, ten
 // ticks of 16 cells right and 8 up, each a scroll of the cell window.
 TEST(EngineRunWorld, FreeCameraScheduleScrollsTheWindow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    const fs::path scratch = fs::temp_directory_path() / ("kr_world_cam_" + std::to_string(getpid()));
-    fs::remove_all(scratch);
-    fs::create_directories(scratch);
+    const kr::test::ScratchFolder scratch_folder("kr_world_cam");
+    const fs::path& scratch = scratch_folder.path();
     std::vector<std::string> env = display_environment(scratch);
     env.push_back("KR_FREECAM=2:16:-8:10");
     const ProgramRun r =
@@ -69,7 +66,6 @@ TEST(EngineRunWorld, FreeCameraScheduleScrollsTheWindow) {
     // Until the schedule takes the camera, it follows the player settling on the ground.
     EXPECT_NEAR(std::stoi(m[2]), y0 - 80, 4) << m[0];
     EXPECT_NE(r.out.find("wrote moved.png\n"), std::string::npos) << r.out;
-    fs::remove_all(scratch);
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
+#include "../../scratch_folder.h"
 #include "core/diagnostics/run_profile.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
@@ -214,8 +214,8 @@ TEST(RegionStage, AsyncTestAsksForTheTileRightOfTheCurrentOne) {
 }
 
 struct FrameReads : testing::Test {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kr_frame_reads_" + std::to_string(::getpid()));
+    test::ScratchFolder scratch{"kr_frame_reads"};
+    std::filesystem::path dir = scratch.path();
     RunOptions options;
     MaterialState materials;
     ReadBacks reads;
@@ -225,7 +225,6 @@ struct FrameReads : testing::Test {
     int pictures_read = 0;
 
     FrameReads() {
-        std::filesystem::create_directories(dir);
         options.frames = 60;
         options.shot = (dir / "end.png").string();
         materials.table = std::make_unique<MaterialTable>();
@@ -234,7 +233,6 @@ struct FrameReads : testing::Test {
         frame.clock.tick = 60;
         frame.loop_start = std::chrono::steady_clock::now();
     }
-    ~FrameReads() override { std::filesystem::remove_all(dir); }
 
     bool finish(std::string& out) {
         const FrameReadSources src{options, materials, reads, profile, nullptr};

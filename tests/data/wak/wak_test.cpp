@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../scratch_folder.h"
 #include "data/wak.h"
 #include "wakpack/wak_writer.h"
 
@@ -23,14 +24,7 @@ std::string text(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
 // A scratch folder per test: the archive at <dir>/game/data/data.wak.
 class WakTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("kr_wak_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir / "game" / "data");
-        archive = dir / "game" / "data" / "data.wak";
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { fs::create_directories(dir / "game" / "data"); }
 
     void write_archive(const std::vector<kr::WakFile>& files) { kr::write_bytes_file(archive, kr::build_wak(files)); }
     void write_raw(const std::vector<uint8_t>& raw) { kr::write_bytes_file(archive, raw); }
@@ -46,7 +40,9 @@ protected:
         return "";
     }
 
-    fs::path dir, archive;
+    kr::test::ScratchFolder scratch{"kr_wak"};
+    fs::path dir = scratch.path();
+    fs::path archive = dir / "game" / "data" / "data.wak";
 };
 
 std::vector<uint8_t> header(uint32_t count) {

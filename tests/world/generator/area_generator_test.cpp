@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "generator_fixture.h"
+#include "scratch_folder.h"
 #include "switch_guard.h"
 #include "world/area_generator.h"
 #include "world/world_switches.h"
@@ -111,7 +112,8 @@ TEST(AreaGenerator, SceneChunks) {
 
 TEST(AreaGenerator, CaveGridsAndTheirPicture) {
     test::ScratchArchive wak(test::generator_world_files());
-    const std::string stem = (std::filesystem::temp_directory_path() / "kr_cave_dump").string();
+    const test::ScratchFolder scratch("kr_cave_dump");
+    const std::string stem = (scratch / "cave").string();
     test::SwitchGuard<std::optional<std::string>> dump(world_switches().dump_cave, stem);
     AreaGenerator gen(wak.wak(), test::generator_materials(), 41);
     testing::internal::CaptureStdout();
@@ -126,7 +128,6 @@ TEST(AreaGenerator, CaveGridsAndTheirPicture) {
     const std::string path = stem + "_41.pgm";
     std::ifstream in(path, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(path);
     const std::string head = "P5 24 12 255 ";
     ASSERT_EQ(bytes.size(), head.size() + 24 * 12);
     EXPECT_EQ(bytes.substr(0, head.size()), head);
