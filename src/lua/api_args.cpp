@@ -23,6 +23,11 @@ std::string lua_string_arg_or(lua_State* L, int index, const std::string& def) {
     return std::string(s, len);
 }
 
+int lua_push_false(LuaHost*, lua_State* L) {
+    lua_pushboolean(L, 0);
+    return 1;
+}
+
 void push_int_list(lua_State* L, const std::vector<int>& list) {
     lua_createtable(L, int(list.size()), 0);
     for (size_t i = 0; i < list.size(); ++i) {

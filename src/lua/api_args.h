@@ -7,11 +7,15 @@ struct lua_State;
 
 namespace kr {
 
+class LuaHost;
+
 int lua_int_arg_or(lua_State* L, int index, int def);
 double lua_number_arg_or(lua_State* L, int index, double def);
 std::string lua_string_arg_or(lua_State* L, int index, const std::string& def);
 void push_int_list(lua_State* L, const std::vector<int>& list);
 void push_value_typed(lua_State* L, const std::string& text, const std::string& type);
 std::vector<std::string> split_string(const std::string& text, char separator);
+// The body of every API function that always answers false.
+int lua_push_false(LuaHost*, lua_State* L);
 
 }  // namespace kr

@@ -451,6 +451,7 @@ constexpr ApiRow kApiRows[] = {
     {"EntityLoadCameraBound", ApiFamily::RecordedSpawn, true},
     {"EntityLoadEndGameItem", ApiFamily::RecordedSpawn, true},
     // The biome-modifier host's own replacements.
+    {"GameIsModeFullyDeterministic", ApiFamily::BiomeModifier, true},
     {"StatsGlobalGetValue", ApiFamily::BiomeModifier, true},
 };
 

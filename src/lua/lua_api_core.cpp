@@ -125,11 +125,6 @@ int api_GameRemoveFlagRun(LuaHost* host, lua_State* L) {
     return 0;
 }
 
-int api_constant_false(LuaHost*, lua_State* L) {
-    lua_pushboolean(L, 0);
-    return 1;
-}
-
 int api_StatsGetValue(LuaHost* host, lua_State* L) {
     auto it = host->run_stats.find(string_arg(L, 1));
     lua_pushnumber(L, it == host->run_stats.end() ? 0.0 : it->second);
@@ -278,13 +273,13 @@ std::span<const ApiBinding> core_api() {
         {"GameHasFlagRun", api_GameHasFlagRun},
         {"GameAddFlagRun", api_GameAddFlagRun},
         {"GameRemoveFlagRun", api_GameRemoveFlagRun},
-        {"GameIsModeFullyDeterministic", api_constant_false},
+        {"GameIsModeFullyDeterministic", lua_push_false},
         {"StatsGetValue", api_StatsGetValue},
         {"StatsBiomeGetValue", api_StatsBiomeGetValue},
         {"StatsResetBiome", api_StatsResetBiome},
         {"GlobalsGetValue", api_GlobalsGetValue},
         {"GlobalsSetValue", api_GlobalsSetValue},
-        {"GameGetIsGamepadConnected", api_constant_false},
+        {"GameGetIsGamepadConnected", lua_push_false},
         {"BiomeMapGetSize", api_BiomeMapGetSize},
         {"BiomeMapGetVerticalPositionInsideBiome", api_BiomeMapGetVerticalPositionInsideBiome},
         {"GetParallelWorldPosition", api_GetParallelWorldPosition},

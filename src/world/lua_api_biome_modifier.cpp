@@ -1,9 +1,11 @@
-// The biome-modifier family: the modifier host's own StatsGlobalGetValue,
-// which knows only the death count.
+// The biome-modifier family: the modifier host's own
+// GameIsModeFullyDeterministic, always false, and StatsGlobalGetValue, which
+// knows only the death count.
 #include <lua.hpp>
 
 #include <string>
 
+#include "lua/api_args.h"
 #include "lua/lval.h"
 #include "lua/shared_state.h"
 #include "world/world_api_tables.h"
@@ -23,6 +25,7 @@ int api_StatsGlobalGetValue(LuaHost*, lua_State* L) {
 
 std::span<const ApiBinding> biome_modifier_api() {
     static constexpr ApiBinding kBindings[] = {
+        {"GameIsModeFullyDeterministic", lua_push_false},
         {"StatsGlobalGetValue", api_StatsGlobalGetValue},
     };
     return kBindings;

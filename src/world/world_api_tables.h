@@ -11,7 +11,8 @@ namespace kr {
 std::span<const ApiBinding> biome_api();
 // Recorded-spawn family: the entity loads of world-generation hosts.
 std::span<const ApiBinding> recorded_spawn_api();
-// Biome-modifier family: the modifier host's own StatsGlobalGetValue.
+// Biome-modifier family: the modifier host's own GameIsModeFullyDeterministic
+// and StatsGlobalGetValue.
 std::span<const ApiBinding> biome_modifier_api();
 
 }  // namespace kr

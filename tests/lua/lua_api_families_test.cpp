@@ -41,13 +41,14 @@ int answer_seven(LuaHost*, lua_State* L) {
 TEST(LuaApiFamilies, EveryRowBoundByOneTableOrAStub) {
     std::map<std::pair<std::string, ApiFamily>, int> rows;
     for (const ApiRow& row : api_rows()) ++rows[{row.name, row.family}];
-    std::map<std::string, std::string> bound_by;
+    // A name may be a row of several families (a host's own replacement); each binds it once.
+    std::map<std::pair<std::string, ApiFamily>, std::string> bound_by;
     std::map<std::pair<std::string, ApiFamily>, int> bound;
     for (const FamilyTable& t : all_tables())
         for (const ApiBinding& b : t.bindings) {
             EXPECT_NE(b.body, nullptr) << b.name;
             EXPECT_EQ(rows.count({b.name, t.family}), 1u) << t.table << " binds " << b.name << " outside its family";
-            auto [it, fresh] = bound_by.emplace(b.name, t.table);
+            auto [it, fresh] = bound_by.emplace(std::pair{std::string(b.name), t.family}, t.table);
             EXPECT_TRUE(fresh) << b.name << " is bound by " << it->second << " and " << t.table;
             ++bound[{b.name, t.family}];
         }
@@ -62,7 +63,10 @@ TEST(LuaApiFamilies, BindingChecksKindAndFamily) {
     const size_t stubs = t.host.unimplemented_api_names().size();
     bind_api(t.host, LuaHostKind::BiomeModifier, ApiFamily::Biome, biome_api());
     bind_api(t.host, LuaHostKind::BiomeModifier, ApiFamily::BiomeModifier, biome_modifier_api());
-    EXPECT_EQ(t.host.unimplemented_api_names().size(), stubs - biome_api().size() - biome_modifier_api().size());
+    // Of the modifier host's own two, only StatsGlobalGetValue was a stub: the core family binds the other.
+    EXPECT_EQ(t.host.unimplemented_api_names().size(), stubs - biome_api().size() - 1);
+    run_ok(t.host, "KR_V = GameIsModeFullyDeterministic() == false and 1 or 0");
+    EXPECT_EQ(global_number(t.host, "KR_V"), 1) << "a boolean false, not nil";
 
     const ApiBinding camera[] = {{"GameSetCameraPos", answer_seven}};
     EXPECT_THROW(bind_api(t.host, LuaHostKind::Mod, ApiFamily::Biome, camera), std::logic_error)
