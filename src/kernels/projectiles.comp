@@ -28,17 +28,6 @@
 
 KR_RECORD_GROUP
 
-// The ProjectileType words of the picture and the flag bits read here.
-const uint kTypeSpritePixels = 20u;  // word pool offset of the first pixel
-const uint kTypeSpriteWidth = 21u;   // 0: no picture
-const uint kTypeSpriteHeight = 22u;
-const uint kTypeSpriteFrames = 23u;
-const uint kTypeSpriteFrameWait = 24u;  // ticks per frame
-const uint kTypeColour = 25u;           // 0xRRGGBB
-const uint kTypeNotSquare = 1u << 3;
-const uint kTypeAdditive = 1u << 4;
-const uint kTypeNoSpriteComponent = 1u << 13;
-
 const uint kOpaque = 63u;  // spriteLayer0 opacity of alpha 255
 
 bool drawn_here(ivec4 d) { return d.w != 0 && (d.z & kFProjHandedOver) == 0; }

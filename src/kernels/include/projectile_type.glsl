@@ -18,6 +18,12 @@ const uint kTypeDurability = 10u;  // stains x 4096 + max durability destroyed
 const uint kTypeCreateCell = 11u;
 const uint kTypeCreateCellRate = 12u;
 const uint kTypeExplosionAnim = 13u;
+const uint kTypeSpritePixels = 20u;  // word pool offset of the first pixel
+const uint kTypeSpriteWidth = 21u;   // 0: no picture
+const uint kTypeSpriteHeight = 22u;
+const uint kTypeSpriteFrames = 23u;
+const uint kTypeSpriteFrameWait = 24u;  // ticks per frame
+const uint kTypeColour = 25u;           // 0xRRGGBB
 const uint kTypeMuzzleFlashAnim = 28u;
 const uint kTypeBounces = 29u;
 const uint kTypeRayEnergy = 30u;
@@ -41,9 +47,12 @@ const uint kTypeLifetimeRandomness = 70u;
 // t1.w
 const uint kTypeOnCollisionDie = 1u << 0;
 const uint kTypeExplodes = 1u << 1;
+const uint kTypeNotSquare = 1u << 3;
+const uint kTypeAdditive = 1u << 4;
 const uint kTypeDieOnLiquid = 1u << 6;
 const uint kTypeFriendlyFire = 1u << 7;
 const uint kTypeDontHitPlayer = 1u << 8;
+const uint kTypeNoSpriteComponent = 1u << 13;
 const uint kTypeShooterFramesShift = 16u;  // 8 bits, 255 never
 // t11.y
 const uint kTypeCpuScripts = 1u << 0;
