@@ -10,4 +10,9 @@ namespace kr {
 inline constexpr uint32_t kWork63LiveSlotsWord = 74760;
 inline constexpr uint64_t kWork63StepGroupsOffset = (uint64_t(kWork63LiveSlotsWord) + 1) * 4;
 
+// The reaction blobs of a speed step: a count word, three spare words and the
+// slot keys, cleared before the step's react phases.
+inline constexpr uint32_t kWork63BlobsWord = 107532;
+inline constexpr uint32_t kWork63BlobHeaderWords = 4 + 16;
+
 }  // namespace kr

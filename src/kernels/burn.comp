@@ -4,7 +4,8 @@
 // A burning cell without oxygen goes out where its material needs oxygen;
 // otherwise it loses one fire hit point per step and, with none left, burns
 // away into its flame material (whose own lifetime ends it later). Every cell
-// moves its air bit of this step into last step's and cools a little.
+// moves its air bit of this step into last step's and cools a little. The
+// blobs of the step's reactions are applied first (reaction_blobs.glsl).
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -13,6 +14,7 @@
 #include "bind/matTables.glsl"
 #include "cell_state.glsl"
 #include "fire_rules.glsl"
+#include "reaction_blobs.glsl"
 
 KR_WINDOW_GROUP
 
@@ -25,9 +27,11 @@ void main()
     uvec2 ext = cellsExt[i];
     uint cell0 = cell;
     uvec2 ext0 = ext;
+    // A cell at a blob changes no material by fire this step.
+    bool at_blob = apply_blobs(i % kGridW, i / kGridW, cell, ext);
     uint m = cell_material(cell);
 
-    if (cell_burning(cell)) {
+    if (!at_blob && cell_burning(cell)) {
         uint fw = fire_word(m);
         if (!fire_word_burnable(fw) || (fire_word_needs_oxygen(fw) && !ext_has_air(ext))) {
             cell = cell_with_burning(cell, false);

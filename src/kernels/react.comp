@@ -24,6 +24,7 @@
 #include "bind/ctrl.glsl"
 #include "cell_state.glsl"
 #include "fire_rules.glsl"
+#include "reaction_blobs.glsl"
 
 // The pass is dispatched with the window's group count, but a phase has a
 // quarter as many blocks as cells: groups of 4 x 4 give every invocation a
@@ -90,6 +91,15 @@ void request_spawn(uint k, uint entity)
     ctrl[w + 3u] = 0u;
 }
 
+// A blob around block cell k, when its entry gives it a radius or the
+// lonely-pixel rule and it has an output.
+void blob_from(uint k, uint made, uint was, uint radius, bool restricted, uint w3)
+{
+    bool lonely = (w3 & (1u << 19)) != 0u;
+    if (made != 0xFFFFu && (radius != 0u || lonely))
+        request_blob(pos_of(k).y * kGridW + pos_of(k).x, made, was, radius, restricted, lonely);
+}
+
 // The third cell of an entry among the block's two spare cells, or 4 for none.
 uint third_cell(uint want, uint t0, uint t1)
 {
@@ -150,6 +160,11 @@ bool try_reactions(uint a, uint b, uint dir, uint t0, uint t1)
             put_material(a, w0 & 0xFFFFu);
         if ((w0 >> 16) != 0xFFFFu)
             put_material(b, w0 >> 16);
+        uint w3 = reactRecords[base + 3u];
+        if ((w3 & 0x8FFFFu) != 0u) {
+            blob_from(a, w0 & 0xFFFFu, ma, w3 & 0xFFu, (w3 & (1u << 16)) != 0u, w3);
+            blob_from(b, w0 >> 16, mb, (w3 >> 8) & 0xFFu, (w3 & (1u << 17)) != 0u, w3);
+        }
         // Naming the spare cell instead of indexing by third keeps every index
         // into the block arrays constant, so a driver can hold them in registers.
         if (third != 4u && (w2 >> 16) != 0xFFFFu) {

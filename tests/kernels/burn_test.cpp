@@ -5,11 +5,10 @@
 #include <cstdint>
 
 #include "cell_world_fixture.h"
+#include "core/loop/cell_word.h"
 
 namespace kr::test {
 namespace {
-
-constexpr uint32_t kBurning = 1u << 24;
 
 const char* kFireMaterials =
     "<CellData name=\"air\"/>"
@@ -24,7 +23,7 @@ const char* kFireMaterials =
 
 size_t burning(const CellWorld& w) {
     size_t n = 0;
-    for (uint32_t c : w.cells) n += (c & kBurning) != 0;
+    for (uint32_t c : w.cells) n += (c & kCellBurning) != 0;
     return n;
 }
 
@@ -90,7 +89,7 @@ TEST(CellWorld, BurningNeedsOxygenWhereTheMaterialSaysSo) {
         bool lit = false;
         for (int xx = x + 1; xx < x + 11; ++xx) {
             left += int(w.material_at(xx, y + 1)) == fuel;
-            lit |= (w.cell(xx, y + 1) & kBurning) != 0;
+            lit |= (w.cell(xx, y + 1) & kCellBurning) != 0;
         }
         if (cases[k].burns) {
             EXPECT_LT(left, 10);

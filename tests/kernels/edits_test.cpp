@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cell_world_fixture.h"
+#include "core/loop/cell_word.h"
 #include "gpu/edits_record.h"
 
 namespace kr::test {
@@ -228,8 +229,8 @@ TEST(CellWorld, EditModesDoWhatTheirRecordsSay) {
     EXPECT_EQ(at(560, 63), 0u);
     EXPECT_EQ(at(560, 66), id("moss"));
     // 11: the wood at the edge of the disc burns, the wood beyond it does not.
-    EXPECT_NE(w.cells[60 * 1024 + 640] & (1u << 24), 0u);
-    EXPECT_EQ(w.cells[60 * 1024 + 650] & (1u << 24), 0u);
+    EXPECT_NE(w.cells[60 * 1024 + 640] & kCellBurning, 0u);
+    EXPECT_EQ(w.cells[60 * 1024 + 650] & kCellBurning, 0u);
     // 12: slush of the disc freezes.
     EXPECT_EQ(at(760, 60), id("frost"));
     EXPECT_NE(at(770, 50), id("frost"));

@@ -29,12 +29,13 @@ struct Fill {
     const GpuBuffer* dst;
     uint64_t size;
     uint32_t value = 0;
+    uint64_t offset = 0;
 };
 
 // Fills between compute passes: wait for the kernels, fill, let the kernels see it.
 void fill_between_passes(CommandSink& sink, std::initializer_list<Fill> fills) {
     sink.barrier(BarrierKind::before_transfer);
-    for (const Fill& f : fills) sink.fill(*f.dst, 0, f.size, f.value);
+    for (const Fill& f : fills) sink.fill(*f.dst, f.offset, f.size, f.value);
     sink.barrier(BarrierKind::after_transfer);
 }
 
@@ -121,9 +122,11 @@ void record_rigid_bodies(CommandSink& sink, PassRecorder& rec, GpuContext& g, co
     sink.barrier(BarrierKind::readback_done);
 }
 
-void record_reactions(PassRecorder& rec, PC& pc, const SimulationInputs& in) {
+void record_reactions(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in) {
     for (int32_t s = 0; s < in.speed; ++s) {
         pc.frame = in.tick * in.speed + s;
+        // Each step starts without reaction blobs.
+        fill_between_passes(sink, {{&g.work63, kWork63BlobHeaderWords * 4, 0, uint64_t(kWork63BlobsWord) * 4}});
         rec.phases(KernelId::react, pc, kReactPhases, kWindowGroups);
         pc.pass_ = 0;
         rec.pass(KernelId::burn, pc, kWindowGroups);
@@ -260,7 +263,7 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
         fill_between_passes(sink, {{&g.fxXev, 4}});
     }
     sink.pass_stamp(PassStamp::reactions);
-    if (in.tick_due) record_reactions(rec, pc, in);
+    if (in.tick_due) record_reactions(sink, rec, g, pc, in);
     sink.pass_stamp(PassStamp::sprites);
 
     fill_between_passes(sink, {{&g.spriteLayer0, VK_WHOLE_SIZE},

@@ -5,10 +5,13 @@
 // The cell word (binding 0, `cells`):
 //   bits  0..15  material index
 //   bits 16..23  shade (the texture/colour variation the render picks)
-//   bit  24      burning: the cell is on fire
+//   bit  24      free
 //   bit  25      flowing right: the sideways direction a liquid or gas keeps
 //                moving in until it meets something it cannot enter
-//   bits 26..31  free
+//   bit  26      free
+//   bit  27      burning: the cell is on fire
+//   bits 28..31  free
+// (core/loop/cell_word.h mirrors it for the host.)
 //
 // The ext words (binding 3, `cellsExt`, one uvec2 per cell):
 //   x bits  0..15  lifetime left in speed steps; 0 = not started yet (the
@@ -27,7 +30,7 @@
 const uint kCellMaterialMask = 0xFFFFu;
 const uint kCellShadeShift = 16u;
 const uint kCellShadeMask = 0xFF0000u;
-const uint kCellBurning = 1u << 24;
+const uint kCellBurning = 1u << 27;
 const uint kCellFlowRight = 1u << 25;
 
 uint cell_material(uint cell) { return cell & kCellMaterialMask; }

@@ -36,4 +36,13 @@ const uint kWork63TargetsEnd = kWork63Targets + 4u + kWork63TargetsMax * kWork63
 const uint kWork63LiveSlots = kWork63TargetsEnd;  // 74,760
 const uint kWork63StepGroups = kWork63LiveSlots + 1u;
 const uint kWork63LiveSlotsEnd = kWork63LiveSlots + 4u + 32768u;  // 107,532
+
+// The blobs of the reactions fired in this speed step (reaction_blobs.glsl),
+// cleared by the host before each step's react phases: a request count, the
+// slot keys, then one request (two words) per window cell.
+const uint kWork63Blobs = kWork63LiveSlotsEnd;  // 107,532
+const uint kWork63BlobSlots = kWork63Blobs + 4u;
+const uint kWork63BlobSlotCount = 16u;
+const uint kWork63BlobRequests = kWork63BlobSlots + kWork63BlobSlotCount;
+const uint kWork63BlobsEnd = kWork63BlobRequests + 2u * 1024u * 576u;  // 1,287,200
 #endif
