@@ -2,23 +2,32 @@
 // device: sky, fog and glow, lights and the world at one pixel per cell, and
 // the window pixels, each timed by the recording's own pass stamps, for the
 // usual window sizes over a full window of cells in broad bands below 200 rows of air, with
-// 128 lights. Lavapipe shares the processor with everything else running:
-// compare against the window copy pass of copy_pass_bench measured alongside.
+// 128 lights, with the sky drawn from the demo game's sky atlas or, without
+// one, the plain gradient. Lavapipe shares the processor with everything
+// else running, so each stage is also given in window copy passes measured
+// alongside (bench/copy_pass_timer.h).
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <vector>
+
+#include "copy_pass_timer.h"
+#include "core/startup/startup_sky.h"
 
 #include "core/recording/render_recording.h"
 #include "core/startup/material_gpu_setup.h"
 #include "data/material_gpu.h"
 #include "data/material_table.h"
+#include "data/wak.h"
 #include "gpu/buffer_table.h"
 #include "gpu/command_sink.h"
 #include "gpu/gpu_buffers.h"
 #include "gpu/gpu_context.h"
 #include "gpu/mat_render.h"
+#include "ui/sky_atlas.h"
 
 namespace {
 
@@ -35,9 +44,10 @@ constexpr const char* kMaterials = R"(<Materials>
 struct RenderBench {
     GpuContext g;
     MaterialTable table;
-    std::vector<uint32_t> mats, mat_tables, mat_render, cells;
+    std::vector<uint32_t> mats, mat_tables, mat_render, cells, sky;
     std::vector<LightSource> lights;
     MappedBuffers mapped;
+    std::unique_ptr<bench::CopyPassTimer> copy;
 
     RenderBench() {
         g.init_compute(KR_BENCH_BIN_DIR, {});
@@ -51,8 +61,10 @@ struct RenderBench {
             for (int x = 0; x < kGridW; ++x)
                 cells[std::size_t(y) * kGridW + std::size_t(x)] =
                     y < 200 ? 0u : uint32_t((x / 64 + y / 48) % 5) | (uint32_t(x * 7 + y * 3) % 40) << 16;
+        sky = sky_buffer_words(load_sky_textures(Wak(std::filesystem::path(KR_BENCH_GAME_DIR) / "data" / "data.wak")));
         BufferTableSizes sizes;
         sizes.materials = table.size();
+        sizes.sky_words = sky.size();
         BufferStartContents start;
         start.cells = cells;
         start.mats = mats;
@@ -62,9 +74,18 @@ struct RenderBench {
         write_buffer_table_sets(g);
         g.zero_now(g.overlay, 0, g.overlay.size);
         g.copy_now(g.ctrl, 0, g.ctrlR, 0, g.ctrlR.size);
+        copy = std::make_unique<bench::CopyPassTimer>(g);
         for (int i = 0; i < int(kMaxLights); ++i)
             lights.push_back(LightSource{0, float(200 + (i * 37) % 620), float(150 + (i * 53) % 300), 30.0f, 1, 0.8f,
                                          0.6f});
+    }
+
+    // The atlas in the sky buffer, or a buffer of zeros: no pictures.
+    void use_atlas(bool on) {
+        if (on)
+            g.upload_whole(g.sky, sky.data(), sky.size() * 4);
+        else
+            g.zero_now(g.sky, 0, VK_WHOLE_SIZE);
     }
 
     // Milliseconds of the three render stages: sky/fog/glow, lights and
@@ -103,6 +124,7 @@ RenderBench& bench() {
 void BM_RenderFrame(benchmark::State& state) {
     RenderBench& b = bench();
     const int ow = int(state.range(0)), oh = int(state.range(1)), scale = int(state.range(2));
+    b.use_atlas(state.range(3) != 0);
     b.frame(ow, oh, scale);  // pipelines warm
     std::array<double, 3> sum{};
     for (auto _ : state) {
@@ -114,15 +136,26 @@ void BM_RenderFrame(benchmark::State& state) {
     state.counters["sky_fog_glow_ms"] = sum[0] / n;
     state.counters["lights_world_ms"] = sum[1] / n;
     state.counters["window_pixels_ms"] = sum[2] / n;
+    PC pc;
+    pc.gw = kGridW;
+    pc.gh = kGridH;
+    const double copy_ms = b.copy->pass_ms(pc);
+    state.counters["sky_fog_glow_copies"] = sum[0] / n / copy_ms;
+    state.counters["lights_world_copies"] = sum[1] / n / copy_ms;
+    state.counters["window_pixels_copies"] = sum[2] / n / copy_ms;
 }
 
 }  // namespace
 
 // 1280 x 720 at its window scale (48 sixteenths), the 1024 x 576 window at
-// one pixel per cell, and the largest picture.
+// one pixel per cell, and the largest picture; the last argument 1 draws
+// the sky from the atlas, 0 the plain gradient.
 BENCHMARK(BM_RenderFrame)
-    ->Args({1280, 720, 48})
-    ->Args({1024, 576, 16})
-    ->Args({2560, 1440, 96})
+    ->ArgNames({"ow", "oh", "scale", "atlas"})
+    ->Args({1280, 720, 48, 1})
+    ->Args({1280, 720, 48, 0})
+    ->Args({1024, 576, 16, 1})
+    ->Args({1024, 576, 16, 0})
+    ->Args({2560, 1440, 96, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

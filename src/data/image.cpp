@@ -67,11 +67,7 @@ Image load_image_argb(const Wak& wak, std::string_view path) {
     argb.width = rgba.width;
     argb.height = rgba.height;
     argb.pixels.resize(rgba.pixels.size());
-    for (size_t i = 0; i < rgba.pixels.size(); ++i) {
-        uint8_t px[4];
-        std::memcpy(px, &rgba.pixels[i], 4);
-        argb.pixels[i] = uint32_t(px[3]) << 24 | uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2];
-    }
+    for (size_t i = 0; i < rgba.pixels.size(); ++i) argb.pixels[i] = rgba_to_argb(rgba.pixels[i]);
     return argb;
 }
 

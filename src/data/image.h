@@ -20,6 +20,12 @@ struct Image {
     void clamped_copy(int w, int h, Image& out) const;
 };
 
+// One pixel between the two layouts: 0xAARRGGBB and bytes R, G, B, A.
+inline uint32_t rgba_to_argb(uint32_t rgba) {
+    return (rgba & 0xFF00FF00u) | (rgba & 0xFFu) << 16 | (rgba >> 16 & 0xFFu);
+}
+inline uint32_t argb_to_rgba(uint32_t argb) { return rgba_to_argb(argb); }
+
 // PNG only (the signature is checked); every colour type comes out as 4 channels,
 // 16-bit samples keep their high byte. A header whose picture the file cannot
 // hold is refused before decoding. On failure returns false and leaves out untouched.

@@ -158,7 +158,8 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     g.zero_now(g.lights, 0, VK_WHOLE_SIZE);
 
     // 5. Sky and the per-cell layers.
-    g.make_buffer(g.sky, at_least_16(sz.sky_words * 4), kSD, kMemDevice);
+    // Zeroed first: a run or test without sky pictures draws from zero-sized ones.
+    make_zeroed(g, g.sky, at_least_16(sz.sky_words * 4), kSD);
     upload_start(g, g.sky, start.sky, "sky");
     make_zeroed(g, g.work41, 16793600, kSSD);
     make_zeroed(g, g.cellLayerA, kCell4, kSSD);

@@ -2,8 +2,8 @@
 // Kernel "render". pass_ 1 draws the visible cells at one pixel per cell into
 // work57: the material's colour or its texture (fixed to world positions, so
 // it stays put while the view scrolls), varied by the cell's shade byte,
-// flames from the fire and lava palettes, the sky gradient behind air and
-// see-through materials, then light, the sprite layers (sprite_layers.glsl:
+// flames from the fire and lava palettes, the sky (sky_pictures.glsl) behind
+// air and see-through materials, then light, the sprite layers (sprite_layers.glsl:
 // the winning sprite pixel blended over the cell and lit like it unless it
 // glows, the additive sprite light added), glow, fog of war and weather fog.
 // pass_ 0 scales that picture to the ow x oh window pixels (render_view.glsl
@@ -31,6 +31,7 @@
 #include "fire_rules.glsl"
 #include "cell_colour.glsl"
 #include "sprite_layers.glsl"
+#include "sky_pictures.glsl"
 
 KR_WINDOW_GROUP
 
@@ -91,11 +92,10 @@ uint cell_picture(ivec2 c, uint n)
     uint flags = render_flags();
     uvec4 rec = m < n ? mats[3u * m] : uvec4(0u, kKindEmpty, 0u, 0u);
     uint kind = rec.y & kKindMask;
-    vec3 colour;
+    vec3 colour = vec3(0.0);
+    float cover = 0.0;  // how much of the sky behind the cell it hides
     bool emissive = false;
-    if (m == 0u || kind == kKindEmpty) {
-        colour = sky_gradient(float(c.y));
-    } else {
+    if (m != 0u && kind != kKindEmpty) {
         vec4 base = argb_unpack(rec.x);
         vec3 c3 = texture_colour(m, world, base.rgb);
         // Shade 0 is the material's own colour; higher shades darken it a little.
@@ -111,8 +111,11 @@ uint cell_picture(ivec2 c, uint n)
             emissive = true;
             base.a = 1.0;
         }
-        colour = base.a < 1.0 ? mix(sky_gradient(float(c.y)), c3, base.a) : c3;
+        colour = c3;
+        cover = base.a;
     }
+    if (cover < 1.0)
+        colour = mix(sky_colour(c), colour, cover);
     vec3 light = (flags & kFlagLighting) != 0u ? unpackUnorm4x8(work48[4u + i]).rgb * 2.0 : vec3(1.0);
     colour *= emissive ? max(light, vec3(1.0)) : light;
     // The sprite pixel over the cell, lit the same way, and the additive
@@ -137,7 +140,7 @@ uint cell_picture(ivec2 c, uint n)
 // While the player's health is low the edges of the picture pulse red.
 uint low_health(uvec2 p, uint picture)
 {
-    float pulse = sky_unit(kSkyLowHealth);
+    float pulse = sky_unit(kSkyLowHealthWord);
     if (pulse <= 0.0)
         return picture;
     vec2 d = (vec2(p) + 0.5) / vec2(float(pc.ow), float(pc.oh)) * 2.0 - 1.0;

@@ -15,8 +15,10 @@
 #include "capture/png_writer.h"
 #include "cell_world_fixture.h"
 #include "core/recording/render_recording.h"
+#include "core/startup/startup_sky.h"
 #include "gpu/mat_render.h"
 #include "gpu/vk_check.h"
+#include "ui/sky_atlas.h"
 
 namespace kr {
 namespace {
@@ -340,6 +342,70 @@ TEST(RenderKernels, FogOfWarHidesWhatThePlayerHasNotSeen) {
     EXPECT_EQ(rgb_of(w.pixel(50, 500)), 0u);
     w.render(W, H, 16, kFlat);
     EXPECT_EQ(rgb_of(w.pixel(600, 100)), rock);
+}
+
+// The demo game's sky atlas in a sky buffer sized for it, as start-up makes it.
+void load_sky_atlas(RenderWorld& w) {
+    const std::vector<uint32_t> words = sky_buffer_words(load_sky_textures(w.wak));
+    ASSERT_GT(words.size(), 1104u + 200u) << "the demo game's sky pictures";
+    w.g.destroy_buffer(w.g.sky);
+    w.g.make_buffer(w.g.sky, words.size() * 4, VK_BUFFER_USAGE_STORAGE_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_DST_BIT,
+                    VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
+    w.g.upload_whole(w.g.sky, words.data(), words.size() * 4);
+    write_buffer_table_sets(w.g);
+}
+
+TEST(RenderKernels, SkyAtlasPicturesFollowTheDayAndTheWeather) {
+    RenderWorld w;
+    constexpr int kGround = 560;
+    w.fill(0, kGround, W, H - kGround, "rock");
+    load_sky_atlas(w);
+    const std::array<float, 12> calm = {0, 0, 0, 0, 0, 100, 0, 0, 1, 50, 0, 0};  // the weather's start values
+    const auto sky_brightness = [&](const std::vector<uint32_t>& pic) {
+        double sum = 0;
+        for (int y = 0; y < kGround; y += 4)
+            for (int x = 0; x < W; x += 4) sum += brightness(pic[size_t(y) * W + size_t(x)]);
+        return sum / ((kGround / 4) * (W / 4));
+    };
+    const auto render_at = [&](double time_of_day, const std::array<float, 12>& weather) {
+        w.in.time_of_day = time_of_day;
+        w.in.weather = weather;
+        w.render(W, H, 16, kFlat);
+        return w.picture;
+    };
+
+    // Noon (fraction 0) against midnight of a later day (fraction 0.5).
+    const std::vector<uint32_t> noon = render_at(0.0, calm), midnight = render_at(3.5, calm);
+    EXPECT_GT(sky_brightness(noon), 2 * sky_brightness(midnight));
+    EXPECT_GT(channel(noon[size_t(5) * W + 100], 0), channel(noon[size_t(5) * W + 100], 16)) << "a blue noon sky";
+    EXPECT_EQ(noon[size_t(570) * W + 300], midnight[size_t(570) * W + 300]) << "the ground keeps its colour";
+
+    struct Case {
+        const char* what;
+        double time_of_day;
+        size_t weather;
+        float value;
+    };
+    const Case cases[] = {
+        {"clouds drift", 0.0, 0, 37.0f},
+        {"storm clouds", 0.0, 6, 1.0f},
+        {"near mountains lower", 0.0, 3, 30.0f},
+        {"gradient over the background", 0.0, 7, 1.0f},
+        {"sunset line off at dusk", 0.25, 8, 0.0f},
+        {"horizon higher", 0.0, 9, 150.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint32_t> before = render_at(c.time_of_day, calm);
+        std::array<float, 12> changed = calm;
+        changed[c.weather] = c.value;
+        const std::vector<uint32_t> after = render_at(c.time_of_day, changed);
+        int sky_changes = 0, ground_changes = 0;
+        for (size_t i = 0; i < before.size(); ++i)
+            (int(i / W) < kGround ? sky_changes : ground_changes) += before[i] != after[i];
+        EXPECT_GT(sky_changes, 1000);
+        EXPECT_EQ(ground_changes, 0);
+    }
 }
 
 // Not a check: one picture of a small scene for a reviewer's eye, in the

@@ -1,10 +1,12 @@
 // The picture readers of game data: the input is a PNG or BMP file, read as a
-// texture, by its header alone and as a fire palette.
+// texture, as a whole bitmap (the sky's colour table), by its header alone and
+// as a fire palette.
 #include <cstdint>
 #include <exception>
 #include <vector>
 
 #include "core/startup/fire_palette.h"
+#include "data/bmp_reader.h"
 #include "data/image.h"
 #include "fuzz/fuzz_scratch.h"
 
@@ -14,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         kr::Image image;
         kr::decode_png(data, size, image);
+        kr::decode_bmp({data, size}, image);
         const auto wak = kr::fuzz::archive_with("data/materials_gfx/fuzz_palette.bmp", data, size);
         int width = 0;
         int height = 0;

@@ -11,13 +11,13 @@
 #include "gpu/gpu_context.h"
 #include "gpu/recording.h"
 #include "gpu/swapchain_copy.h"
+#include "ui/sky_layout.h"
 
 namespace kr {
 
 namespace {
 
 constexpr int32_t kHalfW = kGridW / 2, kHalfH = kGridH / 2;
-constexpr uint32_t kSkyFogByte = 244, kSkyPulseByte = 248, kSkyModeByte = 252, kSkyWeatherByte = 192;
 constexpr std::array<int32_t, 3> kGlowPasses{0, 1, 2};
 
 template <typename T>
@@ -39,13 +39,14 @@ void record_sky_constants(CommandSink& sink, GpuContext& g, const RenderInputs& 
         uint32_t flags;
     };
     const Head head{float(in.time_of_day - std::floor(in.time_of_day)), float(in.tick) / 60.0f, 1.0f, in.flags};
-    sink.update(g.sky, 0, bytes_of(head));
-    sink.update(g.sky, kSkyFogByte, bytes_of(in.fog_amount));
-    sink.update(g.sky, kSkyModeByte, bytes_of(uint32_t{1}));
-    sink.update(g.sky, kSkyWeatherByte, bytes_of(in.weather));
-    sink.update(g.sky, kSkyPulseByte, bytes_of(low_health_pulse(in)));
+    const auto at = [](uint32_t word) { return uint64_t(word) * 4; };
+    sink.update(g.sky, at(kSkyDayFractionWord), bytes_of(head));
+    sink.update(g.sky, at(kSkyFogWord), bytes_of(in.fog_amount));
+    sink.update(g.sky, at(kSkyModeWord), bytes_of(uint32_t{1}));
+    sink.update(g.sky, at(kSkyWeatherWord), bytes_of(in.weather));
+    sink.update(g.sky, at(kSkyLowHealthWord), bytes_of(low_health_pulse(in)));
     if (!in.sky_grid.empty())
-        sink.update(g.sky, uint64_t(in.sky_grid_word) * 4,
+        sink.update(g.sky, at(in.sky_grid_word),
                     {reinterpret_cast<const uint8_t*>(in.sky_grid.data()), in.sky_grid.size_bytes()});
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "data/bmp_reader.h"
 #include "data/image.h"
 #include "data/wak.h"
 
@@ -11,45 +12,29 @@ namespace kr {
 
 namespace {
 
-uint32_t le32(const std::vector<uint8_t>& d, size_t at) {
-    return uint32_t(d[at]) | uint32_t(d[at + 1]) << 8 | uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 3]) << 24;
-}
-
 void put_entry(std::vector<uint32_t>& table, size_t at, uint32_t rgb) {
     if (at < table.size()) table[at] = 0xFF000000u | (rgb & 0xFFFFFFu);
 }
 
-// An uncompressed bitmap: bottom-up rows unless the height is negative, pixels
-// B, G, R. Only the pixels that land in the table are read; those whose bytes
-// lie past the data are black. False, with nothing written, for a header no
-// palette bitmap can have: no pixels, other than 24 or 32 bits per pixel, pixel
-// data starting past the end of the file, or a pixel array larger than the
-// format's 32-bit sizes can hold. Every offset is checked against the data's
-// size in unsigned 64-bit arithmetic before it is formed.
+// An uncompressed bitmap: bottom-up rows unless the height is negative.
+// Only the pixels that land in the table are read; those whose bytes lie
+// past the data are black. False, with nothing written, for a header no
+// palette bitmap can have: no pixels, other than 24 or 32 bits per pixel,
+// pixel data starting past the end of the file, or a pixel array larger than
+// the format's 32-bit sizes can hold.
 bool copy_bmp(const std::vector<uint8_t>& d, std::vector<uint32_t>& table, int columns, int rows, size_t offset) {
-    const uint64_t data_offset = le32(d, 10);
-    const int32_t raw_width = int32_t(le32(d, 18));
-    const int32_t raw_height = int32_t(le32(d, 22));
-    const uint64_t bits = d[28];
-    if (raw_width <= 0 || raw_height == 0 || raw_height == INT32_MIN) return false;
-    if ((bits != 24 && bits != 32) || data_offset > d.size()) return false;
-    const bool top_down = raw_height < 0;
-    const uint64_t width = uint64_t(raw_width);
-    const uint64_t height = top_down ? uint64_t(-int64_t(raw_height)) : uint64_t(raw_height);
-    const uint64_t bytes_per_pixel = bits / 8;
-    const uint64_t stride = (width * bytes_per_pixel + 3) & ~uint64_t(3);
-    if (height > (uint64_t(UINT32_MAX) - data_offset) / stride) return false;
-    const uint64_t rows_read = std::min<uint64_t>(height, uint64_t(std::max(rows, 0)));
-    const uint64_t cols_read = std::min<uint64_t>(width, uint64_t(std::max(columns, 0)));
-    for (uint64_t r = 0; r < rows_read; ++r) {
-        const uint64_t stored_row = top_down ? r : height - 1 - r;
+    BmpLayout bmp;
+    if (!read_bmp_layout(d, bmp)) return false;
+    if (bmp.width <= 0 || bmp.height == 0 || bmp.height == INT32_MIN || bmp.data_offset > d.size()) return false;
+    if (bmp.rows() > (uint64_t(UINT32_MAX) - bmp.data_offset) / bmp.stride()) return false;
+    const uint64_t rows_read = std::min<uint64_t>(bmp.rows(), uint64_t(std::max(rows, 0)));
+    const uint64_t cols_read = std::min<uint64_t>(bmp.columns(), uint64_t(std::max(columns, 0)));
+    for (uint64_t r = 0; r < rows_read; ++r)
         for (uint64_t c = 0; c < cols_read; ++c) {
-            const uint64_t at = data_offset + stored_row * stride + c * bytes_per_pixel;
-            uint32_t rgb = 0;
-            if (at + 3 <= d.size()) rgb = uint32_t(d[at + 2]) << 16 | uint32_t(d[at + 1]) << 8 | d[at];
-            put_entry(table, offset + size_t(c) + size_t(columns) * size_t(r), rgb);
+            uint32_t argb = 0;
+            bmp_pixel(d, bmp, c, r, argb);
+            put_entry(table, offset + size_t(c) + size_t(columns) * size_t(r), argb);
         }
-    }
     return true;
 }
 
@@ -61,9 +46,8 @@ bool copy_png(const std::vector<uint8_t>& data, std::vector<uint32_t>& table, in
     const int cols_read = std::min(img.width, columns);
     for (int r = 0; r < rows_read; ++r)
         for (int c = 0; c < cols_read; ++c) {
-            const uint32_t px = img.pixels[size_t(r) * size_t(img.width) + size_t(c)];  // bytes R, G, B, A
-            const uint32_t rgb = (px & 0xFF) << 16 | (px & 0xFF00) | (px >> 16 & 0xFF);
-            put_entry(table, offset + size_t(c) + size_t(columns) * size_t(r), rgb);
+            const uint32_t px = img.pixels[size_t(r) * size_t(img.width) + size_t(c)];
+            put_entry(table, offset + size_t(c) + size_t(columns) * size_t(r), rgba_to_argb(px));
         }
     return true;
 }

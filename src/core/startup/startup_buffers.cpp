@@ -69,6 +69,7 @@ void start_gpu_buffers(Engine& e, StartupScratch& t) {
     sizes.ent_atlas_words = table.atlas.size();
     sizes.ent_instance_words = t.ent_instances.size();
     sizes.ent_aux_words = t.ent_aux.size();
+    sizes.sky_words = t.sky.size();
     BufferStartContents start;
     start.cells = t.cells;
     start.mats = e.materials.gpu_records;
@@ -84,6 +85,7 @@ void start_gpu_buffers(Engine& e, StartupScratch& t) {
     start.ent_instances = t.ent_instances;
     start.ent_aux = t.ent_aux;
     start.ent_const = t.ent_const;
+    start.sky = t.sky;
 
     // 19. The control record's start words go in with the buffers.
     start.ctrl.entity_slots = e.entities.slots;

@@ -31,6 +31,7 @@ struct StartupScratch {
     std::vector<uint32_t> ent_aux;        // the creature projectiles
     std::vector<uint32_t> ent_const;
     int32_t creature_projectile = -1;  // index of the default creature projectile
+    std::vector<uint32_t> sky;         // the sky buffer: the atlas and the per-frame block
 };
 
 }  // namespace kr

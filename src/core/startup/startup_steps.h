@@ -16,6 +16,7 @@ void start_entity_table(Engine& e);                            // the GPU entity
 void start_world(Engine& e, StartupScratch& s);                // start area, generator, residency, start region
 void start_entities(Engine& e, StartupScratch& s);             // entity Lua host, entity world, start entities
 void start_slot_tables(EntityWorldState& ent);                 // per-slot tables, slot-to-id table
+void start_sky_atlas(Engine& e, StartupScratch& s);            // the sky pictures and the per-frame block
 void start_gpu_buffers(Engine& e, StartupScratch& s);          // noise and wang tables, view, buffers, control
 void start_projectile_system(Engine& e);                       // the projectile system over the mapped fx buffers
 void start_frame_profiler(Engine& e);

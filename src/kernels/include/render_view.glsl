@@ -26,6 +26,8 @@
 //   work60  the picture without the HUD, ow x oh words, render pass 0 (the clip source)
 //   work58  work60 at half size, clip_half
 
+#include "sky_layout.glsl"
+
 const float kMaxRenderOffset = 3.0;
 
 float offset_word(uint w)
@@ -82,7 +84,7 @@ const uint kFlagSkyDebug = 2u;
 const uint kFlagNoFog = 4u;
 const uint kFlagNoGlow = 8u;
 
-uint render_flags() { return sky[3]; }
+uint render_flags() { return sky[kSkyFlagsWord]; }
 
 // Sky constants the render recording writes: a float word clamped to 0..1,
 // 0 when it is not a number.
@@ -91,13 +93,11 @@ float sky_unit(uint w)
     float v = uintBitsToFloat(sky[w]);
     return isnan(v) ? 0.0 : clamp(v, 0.0, 1.0);
 }
-const uint kSkyStormAlpha = 54u;   // weather float 6
-const uint kSkySunsetAlpha = 56u;  // weather float 8
-const uint kSkyFogAmount = 61u;
-const uint kSkyLowHealth = 62u;
+const uint kSkyStormAlpha = kSkyWeatherWord + 6u;
+const uint kSkySunsetAlpha = kSkyWeatherWord + 8u;
 
 // Fraction of the day, 0 at noon, 0.5 at midnight.
-float day_fraction() { return uintBitsToFloat(sky[0]); }
+float day_fraction() { return uintBitsToFloat(sky[kSkyDayFractionWord]); }
 float daylight() { return 0.5 + 0.5 * cos(6.2831853 * day_fraction()); }
 
 // Sky colour behind the window row y: a gradient from the top of the picture
@@ -118,7 +118,7 @@ vec3 sky_gradient(float y)
 // Weather fog: everything fades toward a haze of the time of day.
 vec3 weather_fog(vec3 colour)
 {
-    return mix(colour, vec3(0.55, 0.58, 0.62) * mix(0.15, 1.0, daylight()), sky_unit(kSkyFogAmount) * 0.5);
+    return mix(colour, vec3(0.55, 0.58, 0.62) * mix(0.15, 1.0, daylight()), sky_unit(kSkyFogWord) * 0.5);
 }
 
 // Sky-exposure grid: 18 x 11 blocks of 64 cells from world block (bx0, by0),
@@ -128,8 +128,8 @@ vec3 weather_fog(vec3 colour)
 // from another place), the sky is taken as open: 1.
 float sky_exposure(ivec2 world)
 {
-    uint g = sky[60];
-    if (g == 0u || g + 200u > uint(sky.length()))
+    uint g = sky[kSkyBlockWord];
+    if (g == 0u || g + kSkyBlockWords > uint(sky.length()))
         return 1.0;
     ivec2 origin = ivec2(int(sky[g]), int(sky[g + 1u]));
     ivec2 lag = origin - (ivec2(pc.view_x, pc.view_y) >> 6);
