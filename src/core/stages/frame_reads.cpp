@@ -76,7 +76,11 @@ bool finish_frame_reads(const FrameState& frame, const ViewState& view, const Fr
     if (src.entities)
         for (const std::string& err : src.entities->script_errors) std::printf("script error: %s%c", err.c_str(), '\n');
     std::fputs(ran_line(tick, frame.clock.speed, seconds).c_str(), stdout);
-    if (src.options.automated()) state_hash_line("end of run", state_hash_sources(tick, view, src.reads));
+    if (src.options.automated()) {
+        StateHashSources state = state_hash_sources(tick, view, src.reads);
+        state.time_of_day = src.time_of_day;
+        state_hash_line("end of run", state);
+    }
     if (!shot.empty()) std::printf("wrote %s\n", shot.c_str());
     return true;
 }

@@ -30,6 +30,7 @@ struct FrameReadSources {
     const char* column = nullptr;     // KR_COLUMN
     const char* cells = nullptr;      // KR_CELLS
     const char* histogram = nullptr;  // KR_MATHIST
+    double time_of_day = 0;           // the stored time of day, for the state line
 };
 
 // The presented picture as packed RGB rows of the output size.
