@@ -59,7 +59,8 @@ struct EntityHostHooks {
     std::function<std::vector<int>(double x0, double y0, double x1, double y1, bool)> body_ids_in_box;
     std::function<bool(int body, double* out)> body_transform;
     std::function<void(int body, const double* values, int count)> set_body_transform;
-    std::function<void(int body, double x, double y, double fx, double fy, bool, bool)> body_apply_force;
+    std::function<void(int body, double fx, double fy, double x, double y, bool with_torque, bool as_impulse)>
+        body_apply_force;
     std::function<void(int body, double torque)> body_apply_torque;
     std::function<bool(int body, double& linear, double& angular)> body_damping;
     std::function<void(int body, double linear, double angular, bool has_angular)> set_body_damping;
@@ -69,7 +70,8 @@ struct EntityHostHooks {
     std::function<void(int entity, bool is_static)> set_physics_static;
     std::function<int(int entity, const std::string&, const std::string&, double, double, bool, int, int, int)>
         add_physics_body;
-    std::function<int(int body_a, int body_b, int kind, double x, double y, const std::string& type)> add_physics_joint;
+    std::function<int(int entity, int body_a, int body_b, double x, double y, const std::string& type)>
+        add_physics_joint;
     std::function<void(double, double, double, double)> verlet_circular_force;
     std::function<void(double, double, double, double)> verlet_directional_force;
     std::function<void(const std::string& biome_map, const std::string& pixel_scenes)> load_biome_map;

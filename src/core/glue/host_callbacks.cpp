@@ -1,10 +1,18 @@
 #include "core/glue/host_callbacks.h"
 
+#include "core/glue/camera_hooks.h"
+#include "core/glue/cell_hooks.h"
+#include "core/glue/core_callback_hooks.h"
 #include "core/glue/entity_slot_hooks.h"
 #include "core/glue/input_hooks.h"
+#include "core/glue/kill_hooks.h"
+#include "core/glue/lua_host_hooks.h"
+#include "core/glue/player_hooks.h"
 #include "core/glue/region_hooks.h"
 #include "core/glue/shared_hooks.h"
+#include "core/glue/window_view.h"
 #include "core/loop/engine_state.h"
+#include "core/loop/window_input.h"
 #include "entities/entity_runtime.h"
 
 namespace kr {
@@ -12,10 +20,26 @@ namespace kr {
 void install_host_callbacks(Engine& e) {
     attach_region_hooks(e.world, e.frame, *e.g, e.mapped, e.entities.world.get());
     attach_entity_slot_hooks(e.entities, e.frame, e.mapped);
-    if (e.entities.world) {
-        attach_input_hooks(e.frame, e.entities.world->hooks);
-        attach_shared_hooks(e.entities.world->callbacks, e.entities.world->hooks);
-    }
+    const WindowView window{e.frame.sim, e.mapped, e.view, e.materials};
+    attach_core_callbacks(window,
+                          {.wak = *e.wak,
+                           .sprites = e.projectiles.sprites.get(),
+                           .edits = e.frame.cell_edits,
+                           .tick = e.frame.clock.tick,
+                           .slots = e.entities.gpu_slots.get(),
+                           .gun = e.entities.gun.get()},
+                          e.callbacks);
+    if (!e.entities.world) return;
+    EntityRuntime& world = *e.entities.world;
+    attach_input_hooks(e.frame, world.hooks);
+    attach_cell_hooks(window, e.world, e.frame.cell_edits, world.hooks, world.callbacks);
+    attach_camera_hooks(e.view, window_input(), {e.frame.uploads.context, e.g->fxCtl}, world.hooks, world.callbacks);
+    attach_player_hooks(*e.entities.gpu_slots, world.hooks);
+    // No audio, projectile twin sync or death explosions in the engine yet: their links stay out.
+    chain_kill_hooks(world, {e.gpu_events.twins, e.frame.sim, e.mapped, e.frame.uploads.context, e.g->fxState}, {},
+                     world.callbacks);
+    attach_lua_host_hooks(window, *e.entities.lua);
+    attach_shared_hooks(world.callbacks, world.hooks);
 }
 
 }  // namespace kr

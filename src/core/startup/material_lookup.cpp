@@ -19,6 +19,11 @@ int material_index_or_zero(const MaterialTable& table, std::string_view name) {
     return m ? m->index : 0;
 }
 
+int material_index_or_none(const MaterialTable& table, std::string_view name) {
+    const MaterialDef* m = table.find(name);
+    return m ? m->index : -1;
+}
+
 RequiredMaterials find_required_materials(const MaterialTable& table) {
     std::printf("loaded %zu materials\n", table.size());
     RequiredMaterials r;

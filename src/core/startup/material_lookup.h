@@ -10,6 +10,8 @@ class MaterialTable;
 int material_index_required(const MaterialTable& table, std::string_view name);
 // 0 when the material is missing.
 int material_index_or_zero(const MaterialTable& table, std::string_view name);
+// -1 when the material is missing.
+int material_index_or_none(const MaterialTable& table, std::string_view name);
 
 struct RequiredMaterials {
     int sand = 0;

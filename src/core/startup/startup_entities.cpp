@@ -11,6 +11,7 @@
 #include "core/loop/engine_state.h"
 #include "core/stages/deferred_spawns.h"
 #include "core/startup/core_switches.h"
+#include "core/startup/material_lookup.h"
 #include "core/startup/start_entity_ids.h"
 #include "core/startup/startup_scratch.h"
 #include "core/startup/startup_steps.h"
@@ -59,10 +60,7 @@ void start_entity_table(Engine& e) {
     // 11. The table over the archive, with the material hooks and the sky light of the world.
     auto table = std::make_unique<GpuEntityTable>(e.wak.get());
     const MaterialTable& materials = *e.materials.table;
-    table->material_index = [&materials](const std::string& name) {
-        const MaterialDef* m = materials.find(name);
-        return m ? m->index : -1;
-    };
+    table->material_index = [&materials](const std::string& name) { return material_index_or_none(materials, name); };
     table->material_colour = [&materials](const std::string& name) {
         const MaterialDef* m = materials.find(name);
         return m ? material_colour_of(*m) : 0u;

@@ -7,6 +7,7 @@
 
 #include "core/loop/engine_state.h"
 #include "core/startup/material_effect_tables.h"
+#include "core/startup/material_lookup.h"
 #include "core/startup/startup_scratch.h"
 #include "core/startup/startup_steps.h"
 #include "data/material_table.h"
@@ -23,10 +24,7 @@ namespace kr {
 void start_projectile_system(Engine& e) {
     const MaterialTable& materials = *e.materials.table;
     auto system = std::make_unique<ProjectileSystem>(static_cast<bool>(e.g->gpuLua));
-    system->material_index = [&materials](const std::string& name) {
-        const MaterialDef* m = materials.find(name);
-        return m ? m->index : -1;
-    };
+    system->material_index = [&materials](const std::string& name) { return material_index_or_none(materials, name); };
     const MappedBuffers& m = e.mapped;
     system->bind_buffers({static_cast<std::byte*>(m.fxTablesPtr), kFxTablesBytes},
                          {static_cast<uint32_t*>(m.fxTexPtr), kFxPoolWords},
