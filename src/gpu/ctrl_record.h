@@ -18,7 +18,8 @@ enum CtrlWord : uint32_t {
     kCtrlEntitySlots = 3,  // GPU entity slots in use (inp.w)
     kCtrlTick = 4,
     kCtrlPlayerPresent = 5,
-    kCtrlAimX = 8,  // aim cell relative to the window, -1 for none
+    kCtrlAttackHits = 6,  // int, creature attack hits on the player so far; 0 while no kernel counts them
+    kCtrlAimX = 8,        // aim cell relative to the window, -1 for none
     kCtrlAimY = 9,
     kCtrlDown = 10,
     kCtrlCreatureProjectile = 11,  // projectile type of a creature without its own

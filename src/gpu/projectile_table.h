@@ -37,6 +37,10 @@ inline constexpr int32_t killed = 0x20000000;
 inline constexpr int32_t handed_over = 0x40000000;  // the projectile now lives as its CPU twin
 }  // namespace fproj_flag
 
+// The kernels' team of a projectile, 1 or 2, in d.z bits 8-9 (projectile_private.glsl); the host only reads it.
+inline constexpr int32_t kFProjTeamShift = 8;
+inline constexpr int32_t kFProjTeamMask = 3 << kFProjTeamShift;
+
 inline constexpr float kProjectileUnlimitedLifetime = 1e8f;  // b.y from this on never runs out
 
 // Lane L is the L-th 32-bit word of the record.

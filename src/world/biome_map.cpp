@@ -278,9 +278,15 @@ void BiomeMap::cell_of(int x, int y, int& out_cx, int& out_cy) const {
     }
 }
 
+const BiomeInfo* biome_at_position(const BiomeMap& map, double x, double y) {
+    return map.biome_at(biome_cell_x(x), biome_cell_y(y));
+}
+
+std::string biome_name_text(const BiomeInfo* biome) { return biome ? "$biome_" + biome->name : std::string(); }
+
 std::string biome_name_at(const BiomeMap& map, double x, double y) {
-    const BiomeInfo* b = map.biome_at(biome_cell_x(x), biome_cell_y(y));
-    return b ? "$biome_" + b->name : "_EMPTY_";
+    const BiomeInfo* b = biome_at_position(map, x, y);
+    return b ? biome_name_text(b) : "_EMPTY_";
 }
 
 }  // namespace kr

@@ -107,6 +107,10 @@ inline int biome_cell_y(double y) { return biome_cell_of(y, kBiomeMapOriginY); }
 std::string biome_name_from_filename(const std::string& path);
 // The file's bytes as text; throws "missing in archive: <path>" when absent.
 std::string read_archive_text(const Wak& archive, const std::string& path);
+// The biome of a world position; null outside the map or where no biome is named.
+const BiomeInfo* biome_at_position(const BiomeMap& map, double x, double y);
+// The name text of a biome, "$biome_" followed by its name; empty for none.
+std::string biome_name_text(const BiomeInfo* biome);
 // "$biome_<name>" of the biome at a world position, "_EMPTY_" where there is none.
 std::string biome_name_at(const BiomeMap& map, double x, double y);
 

@@ -31,10 +31,6 @@ bool refused_by_switches(int number) {
 
 bool scene_log() { return world_switches().scene_log; }
 
-const BiomeInfo* biome_of_world(const BiomeMap& map, double wx, double wy) {
-    return map.biome_at(biome_cell_x(wx), biome_cell_y(wy));
-}
-
 // Marker hosts, one per biome script, made at first need.
 class MarkerHosts {
 public:
@@ -66,7 +62,7 @@ void scan_markers(SceneContext& ctx, MarkerHosts& hosts, const PlacedScene& scen
             if (ctx.wang_colours.count(pixel_rgb(p))) continue;
             const int64_t wx = int64_t(scene.x) + col, wy = int64_t(scene.y) + row;
             if (!ctx.in_box(wx, wy)) continue;
-            const BiomeInfo* biome = biome_of_world(ctx.map, double(wx), double(wy));
+            const BiomeInfo* biome = biome_at_position(ctx.map, double(wx), double(wy));
             if (!biome || biome->lua_script.empty()) continue;
             LuaHost* host = hosts.host_for(biome->lua_script);
             if (!host) continue;
@@ -279,7 +275,7 @@ void fill_outside(SceneContext& ctx) {
             uint16_t& code = out.scene_materials[size_t(row) * out.scene_w + col];
             const int64_t wx = int64_t(out.scene_x) + col, wy = int64_t(out.scene_y) + row;
             if (code != 0 || ctx.in_box(wx, wy)) continue;
-            const BiomeInfo* b = biome_of_world(ctx.map, double(wx), double(wy));
+            const BiomeInfo* b = biome_at_position(ctx.map, double(wx), double(wy));
             if (!b || !b->wang_template_file.empty()) continue;
             auto known = air_biomes.find(b->color);
             if (known == air_biomes.end()) {

@@ -6,15 +6,6 @@
 
 namespace kr {
 
-namespace {
-
-const EntityState* read_back_record(const ReadBacks& reads, uint32_t slot) {
-    if (!reads.entities || slot >= reads.entity_slots || slot >= kEntitySlots) return nullptr;
-    return reinterpret_cast<const EntityState*>(reads.entities) + slot;
-}
-
-}  // namespace
-
 std::vector<LightSource> entity_light_sources(const std::vector<EntityLight>& lights, const ReadBacks& reads) {
     std::vector<LightSource> out;
     out.reserve(lights.size());

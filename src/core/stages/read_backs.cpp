@@ -1,6 +1,7 @@
 #include "core/stages/read_backs.h"
 
 #include "core/recording/simulation_recording.h"
+#include "entities/entity_state.h"
 #include "gpu/gpu_buffers.h"
 
 namespace kr {
@@ -15,6 +16,11 @@ ReadBacks last_read_backs(const MappedBuffers& mapped, const SimulationFrame& si
     r.entity_slots = entity_slots;
     r.projectiles = static_cast<const uint8_t*>(mapped.fprojReadPtr);
     return r;
+}
+
+const EntityState* read_back_record(const ReadBacks& reads, uint32_t slot) {
+    if (!reads.entities || slot >= reads.entity_slots || slot >= kEntitySlots) return nullptr;
+    return reinterpret_cast<const EntityState*>(reads.entities) + slot;
 }
 
 }  // namespace kr

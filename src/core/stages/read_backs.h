@@ -9,6 +9,7 @@ namespace kr {
 
 struct MappedBuffers;
 struct SimulationFrame;
+struct EntityState;
 
 struct ReadBacks {
     bool cells_read = false;           // a simulation has copied the cells back at least once
@@ -24,5 +25,8 @@ struct ReadBacks {
 };
 
 ReadBacks last_read_backs(const MappedBuffers& mapped, const SimulationFrame& sim, uint32_t entity_slots);
+
+// The slot's record in the entity read-back; null beyond the slots in use or without a read-back.
+const EntityState* read_back_record(const ReadBacks& reads, uint32_t slot);
 
 }  // namespace kr

@@ -10,11 +10,15 @@
 namespace kr {
 
 class Wak;
+class MaterialTable;
 struct RunOptions;
+struct ProjectileState;
+struct TestSwitchPlan;
 struct EntityWorldState;
 struct WorldState;
 struct ViewState;
 struct FrameState;
+struct GpuEventState;
 
 struct TickContext {
     const RunOptions& options;
@@ -27,6 +31,10 @@ struct TickContext {
     ReadBacks reads;  // last frame's cells, entity records and projectile slots
     // The material records as uploaded, for the cell tests of the passes; null where no materials were loaded.
     const std::vector<uint32_t>* material_records = nullptr;
+    const MaterialTable* materials = nullptr;  // the run's materials by name and index; null where none were loaded
+    ProjectileState* projectiles = nullptr;    // the GPU projectile system and kinds; null in runs without them
+    const TestSwitchPlan* test_switches = nullptr;  // the frame loop's test switches; null: none set
+    GpuEventState* gpu_events = nullptr;            // host events queued here join the next walk of the GPU events
 };
 
 }  // namespace kr

@@ -5,8 +5,14 @@ namespace kr {
 namespace {
 
 constexpr TickPass kTickPasses[] = {
-    {"game logic (other)", entity_frame_pass},    {"game logic (other)", region_step_pass},
-    {"scripts + runtime update", poll_keys_pass}, {"projectile retypes", deferred_set_ups_pass},
+    {"game logic (other)", entity_frame_pass},
+    {"game logic (other)", region_step_pass},
+    {"logic: portals, test hooks", test_switches_pass},
+    {"scripts + runtime update", poll_keys_pass},
+    {"host passes: children, audio, biome, polymorph", biome_pass},
+    {"projectile retypes", deferred_set_ups_pass},
+    {"materials, electricity, statuses", test_spawn_hooks_pass},
+    {"materials, electricity, statuses", test_hooks_pass},
     {"inventory + HUD state", player_cast_pass},
 };
 

@@ -36,8 +36,12 @@ private:
 // The passes, in table order.
 void entity_frame_pass(TickContext& tick);      // the entity world's frame number is the tick
 void region_step_pass(TickContext& tick);       // KR_HOP, region plans, tile spawn scripts, the region ahead
+void test_switches_pass(TickContext& tick);     // the tick's test switches (KR_CONVTEST to KR_TESTFX)
 void poll_keys_pass(TickContext& tick);         // the keys and buttons the scripts read this tick
+void biome_pass(TickContext& tick);             // colour grading, biome trackers, the player's new-biome message
 void deferred_set_ups_pass(TickContext& tick);  // projectiles set up once the tick is done
+void test_spawn_hooks_pass(TickContext& tick);  // KR_TESTSPAWN, KR_TESTSHOT
+void test_hooks_pass(TickContext& tick);        // the other test hooks of the materials step, KR_MATBOX to KR_BOMBAT
 void player_cast_pass(TickContext& tick);       // the fire button fires the wand in the player's hand
 
 }  // namespace kr

@@ -9,6 +9,7 @@ const uint kCtrlKick = 2u;
 const uint kCtrlEntitySlots = 3u;
 const uint kCtrlTick = 4u;
 const uint kCtrlPlayerPresent = 5u;
+const uint kCtrlAttackHits = 6u;
 const uint kCtrlAimX = 8u;
 const uint kCtrlAimY = 9u;
 const uint kCtrlDown = 10u;

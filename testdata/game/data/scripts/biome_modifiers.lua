@@ -18,6 +18,10 @@ local modifiers = {
             BiomeObjectSetValue(biome, "modifiers", "random_water_stains_chance", 20)
             BiomeObjectSetValue(biome, "modifiers", "random_water_stains_amount", 8)
             BiomeMaterialSetValue(biome, "rock_static", "material_max", "0.9")
+            -- A damp green cast over the view.
+            BiomeSetValue(biome, "color_grading_r", 0.88)
+            BiomeSetValue(biome, "color_grading_g", 1.0)
+            BiomeSetValue(biome, "color_grading_b", 0.94)
         end,
     },
     {
@@ -26,6 +30,11 @@ local modifiers = {
         apply = function(biome)
             BiomeObjectSetValue(biome, "modifiers", "reaction_freeze_chance", 40)
             BiomeSetValue(biome, "fog_of_war_type", "HEAVY_NO_CLEAR")
+            -- Cold light: blue up, red down, a little colour washed out.
+            BiomeSetValue(biome, "color_grading_r", 0.82)
+            BiomeSetValue(biome, "color_grading_g", 0.93)
+            BiomeSetValue(biome, "color_grading_b", 1.12)
+            BiomeSetValue(biome, "color_grading_grayscale", 0.15)
         end,
     },
     {
