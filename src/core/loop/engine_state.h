@@ -7,12 +7,16 @@
 #include <string>
 
 #include "core/diagnostics/diagnostics.h"
+#include "core/loop/core_callbacks.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
+#include "core/loop/gpu_event_state.h"
 #include "core/loop/material_state.h"
 #include "core/loop/projectile_state.h"
+#include "core/loop/sky_state.h"
 #include "core/loop/view_state.h"
 #include "core/loop/world_state.h"
+#include "core/startup/material_relations.h"
 #include "core/startup/run_options.h"
 #include "gpu/gpu_buffers.h"
 #include "gpu/gpu_context.h"
@@ -35,9 +39,13 @@ struct Engine {
     MappedBuffers mapped;
     bool buffers_made = false;
     ProjectileState projectiles;
+    GpuEventState gpu_events;
+    SkyState sky;
     Diagnostics diagnostics;
     ViewState view;
     FrameState frame;
+    MaterialRelations material_relations;  // the impact sounds' table, read with the host callbacks
+    CoreCallbacks callbacks;               // the engine's own callbacks for other subsystems
 
     Engine() = default;
     Engine(const Engine&) = delete;

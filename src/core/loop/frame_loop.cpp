@@ -11,6 +11,7 @@
 #include "core/diagnostics/frame_counters.h"
 #include "core/diagnostics/perf_report_due.h"
 #include "core/loop/engine_state.h"
+#include "core/loop/gpu_event_step.h"
 #include "core/loop/main_window.h"
 #include "core/loop/player_frame.h"
 #include "core/loop/window_input.h"
@@ -20,11 +21,14 @@
 #include "core/stages/cell_edits.h"
 #include "core/stages/entity_lights.h"
 #include "core/stages/frame_reads.h"
+#include "core/stages/late_switches.h"
 #include "core/stages/particle_requests.h"
 #include "core/stages/projectile_lights.h"
 #include "core/stages/read_backs.h"
+#include "core/stages/sky_frame.h"
 #include "core/stages/world_streaming_step.h"
 #include "core/startup/core_switches.h"
+#include "core/startup/test_switch_plan.h"
 #include "core/tick/tick_passes.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
@@ -58,6 +62,7 @@ struct Stages {
     ProfiledStage game_logic{"game logic (other)"};
     ProfiledStage hud_drawing{"HUD drawing"};
     ProfiledStage recording_other{"command recording (other)"};
+    ProfiledStage sky_probes{"sky probes"};
     ProfiledStage far_blocks{"far blocks"};
     ProfiledStage simulation{"queued uploads + simulation recording"};
     ProfiledStage last_render{"wait for the last render"};
@@ -71,6 +76,7 @@ struct LoopSwitches {
     std::optional<double> render_alpha;
     std::optional<int> perf_at;
     std::optional<ShotSequence> shot_sequence;
+    SkySwitches sky;
 };
 
 LoopSwitches loop_switches(const CoreSwitches& sw) {
@@ -78,6 +84,7 @@ LoopSwitches loop_switches(const CoreSwitches& sw) {
     l.render_alpha = render_alpha_override(switch_text(sw.render_alpha));
     l.perf_at = perf_report_frame(switch_text(sw.perf_at));
     l.shot_sequence = shot_sequence_from_text(switch_text(sw.shot_sequence));
+    l.sky = sky_switches(sw);
     return l;
 }
 
@@ -225,6 +232,8 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     FrameProfiler& profiler = *e.diagnostics.profiler;
     const CoreSwitches& sw = core_switches();
     SimulationInputs sim;
+    st.sky_probes.enter(profiler);
+    run_sky_probes_step(e.sky, g, e.mapped.probePtr, f.pc, e.world.store, e.materials);
     st.far_blocks.enter(profiler);
     run_far_blocks_stage(e.world, e.view.view_x, e.view.view_y, f.clock.tick, reads, sim);
     st.simulation.enter(profiler);
@@ -268,6 +277,7 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     if (e.projectiles.system) add_projectile_lights(reads.projectiles_read(), *e.projectiles.system->tables, lights);
     ri.lights = lights;
     ri.slot_freed = [&reads](uint32_t slot) { return read_back_slot_freed(reads, slot); };
+    run_sky_step(e.sky, {f.clock, reads, e.materials, e.entities, e.wak.get(), loop.sky}, ri);
     {
         VulkanCommandSink sink(g, SetRole::render);
         record_render(sink, g, f.pc, ri, f.render);
@@ -318,7 +328,8 @@ bool finish_frame(Engine& e, const ReadBacks& reads) {
                          e.entities.world.get(),
                          switch_text(sw.column),
                          switch_text(sw.cells),
-                         switch_text(sw.material_histogram)};
+                         switch_text(sw.material_histogram),
+                         e.sky.weather.time_of_day};
     const int w = e.view.out_w, h = e.view.out_h;
     return finish_frame_reads(e.frame, e.view, src, [&g, w, h] { return picture_rgb(g, w, h); });
 }
@@ -344,6 +355,7 @@ void frame_loop(Engine& e) {
     Diagnostics& d = e.diagnostics;
     Stages st;
     const LoopSwitches loop = loop_switches(core_switches());
+    const TestSwitchPlan tests = parse_test_switches(core_switches());
     CpuBusyLoad busy = cpu_busy_load_from(switch_text(core_switches().cpu_busy));
     e.view.out_w = int(g.extent.width);
     e.view.out_h = int(g.extent.height);
@@ -418,6 +430,10 @@ void frame_loop(Engine& e) {
                              static_cast<float*>(e.mapped.ctrlPtr),
                              reads,
                              &e.materials.gpu_records};
+            tick.materials = e.materials.table.get();
+            tick.projectiles = &e.projectiles;
+            tick.test_switches = &tests;
+            tick.gpu_events = &e.gpu_events;
             st.tick.run(tick, *d.profiler);
         }
 
@@ -425,11 +441,15 @@ void frame_loop(Engine& e) {
         st.hud_drawing.enter(*d.profiler);
         take_cpu_stamp(d.profile, 3);
         st.recording_other.enter(*d.profiler);
+        run_gpu_event_step(e);
         record_and_submit(e, st, loop, reads);
         if (e.world.residency) e.world.residency->frame_submitted(parity);
 
         // The dumps and pictures read what this frame's simulation copies back.
         if (finish_frame(e, last_read_backs(e.mapped, f.sim, e.entities.slots))) break;
+        run_late_switches({tests, f.clock.tick, e.options.automated(), e.entities,
+                           static_cast<const float*>(e.mapped.ctrlPtr), reads,
+                           [&e](double x, double y) { teleport_player(e.world, teleport_targets(e), x, y); }});
         end_frame(f.clock, false);
         update_title(f, *e.window);
     }

@@ -12,6 +12,7 @@
 #include "core/stages/key_state.h"
 #include "core/stages/player_cast.h"
 #include "core/stages/player_control.h"
+#include "core/tick/test_hooks.h"
 #include "gpu/edits_record.h"
 #include "gpu/gpu_write.h"
 #include "gpu/push_constants.h"
@@ -35,6 +36,7 @@ struct FrameState {
     PlayerCastState cast;
     BrushStroke brush;  // this frame's, into the PC
     ArenaProps arena;
+    TestHookState test_hooks;  // what the test hooks of the materials step keep across ticks
     FrameClock clock;
     PC pc;
     SimulationFrame sim;

@@ -4,7 +4,9 @@
 // the explosion kinds of exploding materials, and the kinds compiled from the
 // entity files. Kinds are never freed: the type packing keys on their address.
 #include <deque>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "spells/projectile_kind.h"
 
@@ -19,6 +21,7 @@ struct ProjectileState {
     std::unique_ptr<SpriteCache> sprites;            // with the entity world
     std::deque<ProjectileKind> material_explosions;  // one per exploding material, for the run
     std::unique_ptr<ProjectileKinds> kinds;          // with the entity world's definitions
+    std::map<std::string, int> single_shot_rows;     // single-projectile row per entity file, -1 when none was left
 
     ProjectileState();
     ProjectileState(const ProjectileState&) = delete;

@@ -7,6 +7,7 @@
 
 #include "core/recording/simulation_recording.h"
 #include "core/stages/deferred_spawns.h"
+#include "core/tick/biome_passes.h"
 #include "world/area_generator.h"
 #include "world/far_blocks.h"
 #include "world/pool_residency.h"
@@ -27,6 +28,7 @@ struct WorldState {
     std::vector<FarCellsUpload> far_uploads;  // the far step's stored cells, for this frame's recording
     RestoreOverlay restore;                   // over the mapped ovr words
     WindowReport window_report;
+    BiomeTickState biome;  // the view's colour grading and the player's last biome
 };
 
 }  // namespace kr

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "core/startup/test_hook_switches.h"
+
 namespace kr {
 
 struct CoreSwitches {
@@ -16,11 +18,18 @@ struct CoreSwitches {
     std::optional<std::string> cpu_busy;            // KR_CPU_BUSY: ms of busy wait per frame from frame 600
     std::optional<std::string> render_alpha;        // KR_RENDER_ALPHA: fixed render alpha
     bool gpu_rigid = false;                         // KR_GPU_RIGID: rigid bodies on the GPU
+    bool twin_log = false;                          // KR_TWINLOG: a line per CPU twin event of the GPU events
+    bool collision_debug = false;                   // KR_COLLDBG: lines for blasts and body impulses of the GPU events
     bool no_displace = false;                       // KR_NODISPLACE: no displace pass
     bool no_fog = false;                            // KR_NOFOG: fog-of-war display off
     bool no_glow = false;                           // KR_NOGLOW: glow off
     bool no_light = false;                          // KR_NOLIGHT: lighting off
     bool sky_debug = false;                         // KR_SKYDBG: sky debug view
+    std::optional<std::string> time_of_day;         // KR_TOD: the time of day holds at this number
+    std::optional<std::string> time_of_day_speed;   // KR_TODSPEED: days advance this many times faster
+    std::optional<std::string> fog;                 // KR_FOG: the world state's fog target
+    bool sky_open = false;                          // KR_SKYOPEN: open sky over every block
+    bool sky_grid = false;                          // KR_SKYGRID: the sky-exposure grid every 60 ticks
     std::optional<std::string> shot_sequence;       // KR_SHOTSEQ: "start:every:count" pictures
     bool clip_log = false;                          // KR_CLIP_LOG: clip ring size every 120 frames
     std::optional<std::string> column;              // KR_COLUMN: cell column dump of the picture frames
@@ -73,6 +82,44 @@ struct CoreSwitches {
     std::optional<std::string> flask_start;  // KR_FLASKSTART: "amount" of water or "material:amount;..."
     bool flask_debug = false;                // KR_FLASKDBG: the script fields of a potion's components
     std::optional<std::string> full;         // KR_FULL: loose cards given to the entity world's inventory list
+    // The test and diagnostic hooks of the materials step.
+    TestHookSwitches test_hooks;
+    // Test switches of the tick's "portals, test hooks" step.
+    std::optional<std::string> conv_test;          // KR_CONVTEST: "x0:y0:x1:y1:material" converted at tick 30
+    std::optional<std::string> elec_water;         // KR_ELECWATER: "x:y:radius:tick" material disc
+    std::optional<std::string> elec_material;      // KR_ELECMAT: KR_ELECWATER's material (water)
+    std::optional<std::string> throw_script;       // KR_THROWSCRIPT: throw script of the starting items, tick 10
+    std::optional<std::string> interact_script;    // KR_INTERACTSCRIPT: a test interactable at tick 5
+    std::optional<std::string> player_shot;        // KR_PLAYERSHOT: the player's shot script, tick 10
+    bool projectile_log = false;                   // KR_PROJLOG: a line per live projectile slot
+    std::optional<std::string> shot_script;        // KR_SHOTSCRIPT: shot script of the ranged creatures, tick 20
+    std::optional<std::string> lua_file;           // KR_LUA: a Lua file run in the entity world's host
+    std::optional<std::string> lua_frames;         // KR_LUAFRAME: KR_LUA's ticks, comma list (10)
+    std::optional<std::string> kill_player;        // KR_KILLPLAYER: tick of the killing damage
+    std::optional<std::string> perks;              // KR_PERKS: perk names for tools/perk_test.lua, tick 10
+    bool energy_log = false;                       // KR_ENERGYLOG: the player's energy every 3rd tick
+    std::optional<std::string> pool;               // KR_POOL: "material:radius" pool at the spawn, tick 5
+    std::optional<std::string> water_scan;         // KR_WATERSCAN: a material's cells at tick 30
+    bool stray_scan = false;                       // KR_STRAYSCAN: cells among water at tick 30
+    std::optional<std::string> find_material;      // KR_FINDMAT: a material's cells and bounds at tick 20
+    std::optional<std::string> material_count;     // KR_MATCOUNT: every N-th tick, material counts
+    std::optional<std::string> material_count_of;  // KR_MATCOUNT_MATS: their materials (water,mud; * all)
+    std::optional<std::string> region_rect;        // KR_REGION: "x:y:w:h" world rectangle as text
+    std::optional<std::string> region_rect_at;     // KR_REGIONF: its tick (30)
+    bool wand_debug = false;                       // KR_WANDDBG: the wands' records and sprites at tick 80
+    bool stub_list = false;                        // KR_STUBLIST: the API names still stubbed, tick 1
+    std::optional<std::string> missing_at;         // KR_MISSING: tick of the stubbed names called
+    std::optional<std::string> test_fx;            // KR_TESTFX: entity file loaded as a child at tick 100
+    std::optional<std::string> test_fx_on;         // KR_TESTFXON: its parents ("player" or creatures)
+    // Test switches of the late step, after the last-frame checks.
+    std::optional<std::string> money;            // KR_MONEY: the player's money at frame 3
+    std::optional<std::string> teleport;         // KR_TELEPORT: "x:y:frame" (frame 5), ":nocd"
+    std::optional<std::string> teleport_path;    // KR_TELEPATH: "frame:x:y,..." teleports
+    std::optional<std::string> teleport_second;  // KR_TELEPORT2: "x:y:frame" teleport
+    std::optional<std::string> root_list;        // KR_RTLIST: frame of the root entity list
+    std::optional<std::string> emitter_list;     // KR_EMITLIST: frame of the emitter list
+    bool entity_list = false;                    // KR_ENTLIST: the creatures near the player, frame 8
+    std::optional<std::string> player_log;       // KR_PLAYERLOG: first of 40 frames of player lines
 };
 
 // The one reader of the environment for the engine core.

@@ -64,6 +64,8 @@ void start_engine(Engine& e) {
     // 13 to 16. The player and the start entities.
     start_entities(e, scratch);
 
+    // The sky pictures, for the sky buffer of the next step.
+    start_sky_atlas(e, scratch);
     // 17 to 19. Noise and wang tables, view origin, GPU buffers, control record.
     start_gpu_buffers(e, scratch);
     start_projectile_system(e);
@@ -82,7 +84,8 @@ void start_engine(Engine& e) {
     // 24. The starting inventory.
     start_inventory(e);
 
-    // 25. Host callbacks; from here on GPU writes are batched into the frame.
+    // 25. The material relations and the host callbacks; from here on GPU writes are batched into the frame.
+    e.material_relations = load_material_relations(*e.wak, e.wak_path);
     FrameUploads& uploads = e.frame.uploads;
     uploads.context = {&uploads.batching, e.g.get(), &uploads.pending};
     install_host_callbacks(e);
