@@ -35,7 +35,7 @@ float sky_light_at(const BiomeMap& map, double x, double y) {
                        biome_solid_below_line(*b, double(column), depth)) {
                 h = 255.0f;
             }
-            light = std::max(light - h * 0.0014453125f, 0.0f);
+            light = std::max(light - h * kSkySolidityLoss, 0.0f);
             if (depth + 64.0 > y) return light * kOpenSky;
         }
     }

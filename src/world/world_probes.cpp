@@ -69,7 +69,7 @@ float column_sky_light(double x, int y) {
     float light = 1.0f;
     for (int r = -112; 64LL * r < y; ++r) {
         const int32_t d = terrain(c, r);
-        light = d < 0 ? 1.0f : std::max(0.0f, light - float(d) * 0.0014453125f);
+        light = d < 0 ? 1.0f : std::max(0.0f, light - float(d) * kSkySolidityLoss);
     }
     return light;
 }

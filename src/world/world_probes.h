@@ -21,6 +21,10 @@ struct BiomeBlockTable {
 };
 
 // The process-wide probe callbacks the engine installs over its generator.
+// Sky light lost per unit of solidity (0 to 255) of a 64-cell block passed
+// on the way down: a fully solid block takes a little over a third.
+inline constexpr float kSkySolidityLoss = 0.0014453125f;
+
 struct WorldCallbacks {
     std::function<int32_t(int px, int py)> coarse_terrain;
     std::function<float(double x, int y)> column_sky_light;

@@ -16,6 +16,7 @@
 
 #include "gpu/cell_probe.h"
 #include "ui/sky_layout.h"
+#include "world/world_probes.h"
 
 namespace kr {
 
@@ -27,8 +28,6 @@ inline constexpr int kSkyGridBlocks = kSkyGridColumns * kSkyGridRows;
 inline constexpr int kSkyGridWords = int(kSkyBlockWords);
 static_assert(kSkyGridWords == 2 + kSkyGridBlocks);
 inline constexpr int kSkyProbesPerBlock = 36;
-// Exposure lost per unit of block solidity (0 to 255).
-inline constexpr float kSkySolidityLoss = 0.0014453125f;
 // A block whose probes were not all answered.
 inline constexpr int32_t kSkyUnanswered = -2;
 
