@@ -23,6 +23,9 @@ inline constexpr uint32_t kSkyPictureCount = 12;
 // empty pictures and 16 more words.
 inline constexpr uint32_t kSkyEmptyAtlasWords = 1104;
 inline constexpr uint32_t kSkyBlockWords = 200;
+// The per-frame block: the grid origin, then the exposure of 11 rows of 18 blocks.
+inline constexpr int kSkyGridColumns = 18;
+inline constexpr int kSkyGridRows = 11;
 
 // The pictures, in atlas order.
 enum SkyPicture : uint32_t {

@@ -20,8 +20,6 @@
 
 namespace kr {
 
-inline constexpr int kSkyGridColumns = 18;
-inline constexpr int kSkyGridRows = 11;
 inline constexpr int kSkyBlocksAbove = 8;
 inline constexpr int kSkyGridBlocks = kSkyGridColumns * kSkyGridRows;
 // The sky buffer's per-frame block: the origin (bx0, by0), then the exposures.

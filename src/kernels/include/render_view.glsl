@@ -135,8 +135,8 @@ float sky_exposure(ivec2 world)
     ivec2 lag = origin - (ivec2(pc.view_x, pc.view_y) >> 6);
     if (any(greaterThan(abs(lag), ivec2(1))))
         return 1.0;
-    ivec2 b = clamp((world >> 6) - origin, ivec2(0), ivec2(17, 10));
-    float v = uintBitsToFloat(sky[g + 2u + uint(b.y) * 18u + uint(b.x)]);
+    ivec2 b = clamp((world >> 6) - origin, ivec2(0), ivec2(kSkyGridColumns - 1, kSkyGridRows - 1));
+    float v = uintBitsToFloat(sky[g + 2u + uint(b.y * kSkyGridColumns + b.x)]);
     return isnan(v) ? 1.0 : clamp(v, 0.0, 1.0);
 }
 

@@ -14,6 +14,9 @@ const uint kSkyHeaderWords = 1088u;
 const uint kSkyPictureCount = 12u;
 const uint kSkyEmptyAtlasWords = 1104u;
 const uint kSkyBlockWords = 200u;
+// The per-frame block: the grid origin, then the exposure of 11 rows of 18 blocks.
+const int kSkyGridColumns = 18;
+const int kSkyGridRows = 11;
 
 // The pictures, in atlas order.
 const uint kSkyColours = 0u;
