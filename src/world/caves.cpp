@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -35,9 +36,10 @@ struct CaveRandom {
         draw();
         return int(scale * s * k);
     }
+    // Taken in 64 bits: the span of two 32-bit bounds does not fit 32.
     int range(int lo, int hi) {
         draw();
-        return lo - int(double(hi - lo + 1) * s * -k);
+        return int(int64_t(lo) - int64_t(double(int64_t(hi) - lo + 1) * s * -k));
     }
 };
 
@@ -143,6 +145,40 @@ double park_miller_start(double v) {
     return double(int32_t(v));
 }
 
+// The offsets from c, across a disc of that radius, that lie inside [0, n).
+struct DiscSpan {
+    int lo = 0, hi = -1;
+};
+
+DiscSpan disc_span(int c, float radius, int n) {
+    const double R = std::floor(double(radius + 0.5f));
+    const double lo = std::max(-R, -double(c)), hi = std::min(R, double(n - 1) - c);
+    if (hi < lo) return {};
+    return {int(lo), int(hi)};
+}
+
+// Every count the generator draws is held to the cells of the grid; the first
+// count beyond them prints one warning line.
+struct CountCap {
+    int64_t cells = 0;
+    const std::string& source;
+    bool warned = false;
+
+    int operator()(int n) {
+        if (n <= cells) return n;
+        if (!warned)
+            std::fprintf(stderr, "warning: %s: BitmapCaves counts beyond the grid's %lld cells are clamped%c",
+                         source.c_str(), (long long)cells, '\n');
+        warned = true;
+        return int(cells);
+    }
+};
+
+// A bound of a "$[a-b]" pattern, read as atoi would but held to 32 bits.
+int pattern_bound(const std::string& text) {
+    return int(std::clamp<long long>(std::strtoll(text.c_str(), nullptr, 10), INT32_MIN, INT32_MAX));
+}
+
 std::string structure_name(const std::string& file, CaveRandom& rnd) {
     size_t open = file.find("$[");
     if (open == std::string::npos) return file;
@@ -150,8 +186,8 @@ std::string structure_name(const std::string& file, CaveRandom& rnd) {
     if (dash == std::string::npos) return file;
     size_t close = file.find(']', dash + 1);
     if (close == std::string::npos) return file;
-    int a = std::atoi(file.substr(open + 2, dash - open - 2).c_str());
-    int b = std::atoi(file.substr(dash + 1, close - dash - 1).c_str());
+    int a = pattern_bound(file.substr(open + 2, dash - open - 2));
+    int b = pattern_bound(file.substr(dash + 1, close - dash - 1));
     int i = rnd.range(a, b);
     return file.substr(0, open) + std::to_string(i) + file.substr(close + 1);
 }
@@ -159,15 +195,15 @@ std::string structure_name(const std::string& file, CaveRandom& rnd) {
 }  // namespace
 
 void CaveGrid::stamp_min(int cx, int cy, float radius, float value, bool fade) {
-    if (radius <= 1.0f) {
+    if (!(radius > 1.0f)) {
         if (contains(cx, cy) && value < at(cx, cy)) at(cx, cy) = value;
         return;
     }
-    const int R = int(radius + 0.5f);
     const float r2 = radius * radius;
     const float fade_weight = fade && cy < 25 ? std::pow(float(cy) / 25.0f, 8.0f) : 1.0f;
-    for (int j = -R; j <= R; ++j)
-        for (int i = -R; i <= R; ++i) {
+    const DiscSpan rows = disc_span(cy, radius, height), cols = disc_span(cx, radius, width);
+    for (int j = rows.lo; j <= rows.hi; ++j)
+        for (int i = cols.lo; i <= cols.hi; ++i) {
             const float d2 = float(i * i + j * j);
             if (d2 > r2 || !contains(cx + i, cy + j)) continue;
             float m = (r2 - d2) / r2 * (value - 1.0f) + 1.0f;
@@ -178,14 +214,14 @@ void CaveGrid::stamp_min(int cx, int cy, float radius, float value, bool fade) {
 }
 
 void CaveGrid::stamp_blend(int cx, int cy, float radius, float value) {
-    if (radius <= 1.0f) {
+    if (!(radius > 1.0f)) {
         if (contains(cx, cy) && value < at(cx, cy)) at(cx, cy) = value;
         return;
     }
-    const int R = int(radius + 0.5f);
     const float r2 = radius * radius;
-    for (int j = -R; j <= R; ++j)
-        for (int i = -R; i <= R; ++i) {
+    const DiscSpan rows = disc_span(cy, radius, height), cols = disc_span(cx, radius, width);
+    for (int j = rows.lo; j <= rows.hi; ++j)
+        for (int i = cols.lo; i <= cols.hi; ++i) {
             const float d2 = float(i * i + j * j);
             if (d2 > r2 || !contains(cx + i, cy + j)) continue;
             const float t = (r2 - d2) / r2;
@@ -219,7 +255,11 @@ uint32_t cave_seed(uint32_t world_seed) {
 
 void generate_caves(CaveGrid& out, const BitmapCavesConfig& c, const CaveSeed& seed, const CaveStructureLoader& loader,
                     std::vector<CaveMarker>* markers) {
-    const int w = std::max(c.size_x, 0), h = std::max(c.size_y, 0);
+    const int w = std::clamp(c.size_x, 0, kCaveSideMax), h = std::clamp(c.size_y, 0, kCaveSideMax);
+    if (w != std::max(c.size_x, 0) || h != std::max(c.size_y, 0))
+        std::fprintf(stderr, "warning: %s: BitmapCaves size %d x %d clamped to %d x %d%c", c.source.c_str(), c.size_x,
+                     c.size_y, w, h, '\n');
+    CountCap cap{int64_t(w) * h, c.source};
     out.width = w;
     out.height = h;
     out.values.assign(size_t(w) * size_t(h), 1.0f);
@@ -230,8 +270,8 @@ void generate_caves(CaveGrid& out, const BitmapCavesConfig& c, const CaveSeed& s
     Carver carver{out, rnd, seed, markers};
 
     // Tunnels from the surface and from the depths.
-    const int n = rnd.range(c.cave_count_min, c.cave_count_max);
-    const int m = rnd.range(c.surface_caves_count_min, c.surface_caves_count_max);
+    const int n = cap(rnd.range(c.cave_count_min, c.cave_count_max));
+    const int m = cap(rnd.range(c.surface_caves_count_min, c.surface_caves_count_max));
     int x = 0, y = 0, surface_made = 0;
     bool continuation = false;
     for (int ci = 0; ci < n; ++ci) {
@@ -267,12 +307,12 @@ void generate_caves(CaveGrid& out, const BitmapCavesConfig& c, const CaveSeed& s
         float dy = rnd.u() * 0.4f + 0.1f;
         if (rnd.pct() < 33) dy += 0.5f;
         float change = rnd.u();
-        int children = rnd.range(c.cave_childs_min, c.cave_childs_max);
+        int children = cap(rnd.range(c.cave_childs_min, c.cave_childs_max));
         if (rnd.pct() < 10) children += rnd.trunc_of(8.0);
         if (surface) {
             len = rnd.u() * (0.96f * D - 0.45f * D) + 0.45f * D;
             rnd.draw();
-            children += rnd.range(c.surface_cave_childs_min, c.surface_cave_childs_max);
+            children = cap(children + cap(rnd.range(c.surface_cave_childs_min, c.surface_cave_childs_max)));
             if (rnd.pct() < 20) children += rnd.trunc_of(5.0) + 2;
         }
         if (rnd.pct() < 50) change = 0.0f;
@@ -282,7 +322,7 @@ void generate_caves(CaveGrid& out, const BitmapCavesConfig& c, const CaveSeed& s
     }
 
     // Mountains: columns of reinforced rock from the top.
-    const int mountains = rnd.range(c.mountain_count_min, c.mountain_count_max);
+    const int mountains = cap(rnd.range(c.mountain_count_min, c.mountain_count_max));
     for (int mi = 0; mi < mountains; ++mi) {
         const int y0 = int(rnd.u() * 0.1f * H);
         rnd.draw();
@@ -302,7 +342,7 @@ void generate_caves(CaveGrid& out, const BitmapCavesConfig& c, const CaveSeed& s
     }
 
     // Blobs of reinforced rock.
-    const int blobs = rnd.range(c.blob_caves_count_min, c.blob_caves_count_max);
+    const int blobs = cap(rnd.range(c.blob_caves_count_min, c.blob_caves_count_max));
     for (int bi = 0; bi < blobs; ++bi) {
         rnd.draw();
         const double p = rnd.s;
@@ -318,7 +358,7 @@ void generate_caves(CaveGrid& out, const BitmapCavesConfig& c, const CaveSeed& s
 
     // Structure pictures stamped at random places.
     for (const CaveStructure& st : c.structures) {
-        const int count = rnd.range(st.count_min, st.count_max);
+        const int count = cap(rnd.range(st.count_min, st.count_max));
         for (int si = 0; si < count; ++si) {
             rnd.draw();
             const std::string name = structure_name(st.image_file, rnd);
@@ -329,10 +369,9 @@ void generate_caves(CaveGrid& out, const BitmapCavesConfig& c, const CaveSeed& s
             std::vector<float> img;
             if (!loader || !loader(name, sw, sh, img) || img.size() < size_t(std::max(sw, 0)) * size_t(std::max(sh, 0)))
                 continue;
-            for (int j = 0; j < sh; ++j)
-                for (int i = 0; i < sw; ++i) {
-                    if (!out.contains(sx + i, sy + j)) continue;
-                    float& g = out.at(sx + i, sy + j);
+            for (int64_t j = std::max<int64_t>(0, -int64_t(sy)); j < std::min<int64_t>(sh, int64_t(h) - sy); ++j)
+                for (int64_t i = std::max<int64_t>(0, -int64_t(sx)); i < std::min<int64_t>(sw, int64_t(w) - sx); ++i) {
+                    float& g = out.at(int(sx + i), int(sy + j));
                     g = g + (strength - g) * img[size_t(j) * size_t(sw) + size_t(i)];
                 }
         }
@@ -405,27 +444,28 @@ bool read_bitmap_caves(const Wak& archive, const std::string& biome_path, Bitmap
     if (!caves) return false;
     const XmlElement& e = *caves;
     BitmapCavesConfig c;
-    c.size_x = attr_int(e, "size_x", c.size_x);
-    c.size_y = attr_int(e, "size_y", c.size_y);
+    c.source = biome_path;
+    c.size_x = attr_int_checked(e, "size_x", c.size_x, biome_path);
+    c.size_y = attr_int_checked(e, "size_y", c.size_y, biome_path);
     c.spawn_percent = attr_float(e, "spawn_percent", c.spawn_percent);
-    c.cave_count_min = attr_int(e, "cave_count_min", c.cave_count_min);
-    c.cave_count_max = attr_int(e, "cave_count_max", c.cave_count_max);
-    c.do_beginning_paths = attr_int(e, "do_beginning_paths", 0) != 0;
-    c.do_beginning_down = attr_int(e, "do_beginning_down", 0) != 0;
-    c.surface_caves_count_min = attr_int(e, "surface_caves_count_min", c.surface_caves_count_min);
-    c.surface_caves_count_max = attr_int(e, "surface_caves_count_max", c.surface_caves_count_max);
+    c.cave_count_min = attr_int_checked(e, "cave_count_min", c.cave_count_min, biome_path);
+    c.cave_count_max = attr_int_checked(e, "cave_count_max", c.cave_count_max, biome_path);
+    c.do_beginning_paths = attr_int_checked(e, "do_beginning_paths", 0, biome_path) != 0;
+    c.do_beginning_down = attr_int_checked(e, "do_beginning_down", 0, biome_path) != 0;
+    c.surface_caves_count_min = attr_int_checked(e, "surface_caves_count_min", c.surface_caves_count_min, biome_path);
+    c.surface_caves_count_max = attr_int_checked(e, "surface_caves_count_max", c.surface_caves_count_max, biome_path);
     c.cave_strength_min = attr_float(e, "cave_strength_min", c.cave_strength_min);
     c.cave_strength_max = attr_float(e, "cave_strength_max", c.cave_strength_max);
-    c.cave_childs_min = attr_int(e, "cave_childs_min", c.cave_childs_min);
-    c.cave_childs_max = attr_int(e, "cave_childs_max", c.cave_childs_max);
-    c.surface_cave_childs_min = attr_int(e, "surface_cave_childs_min", c.surface_cave_childs_min);
-    c.surface_cave_childs_max = attr_int(e, "surface_cave_childs_max", c.surface_cave_childs_max);
-    c.mountain_count_min = attr_int(e, "mountain_count_min", c.mountain_count_min);
-    c.mountain_count_max = attr_int(e, "mountain_count_max", c.mountain_count_max);
+    c.cave_childs_min = attr_int_checked(e, "cave_childs_min", c.cave_childs_min, biome_path);
+    c.cave_childs_max = attr_int_checked(e, "cave_childs_max", c.cave_childs_max, biome_path);
+    c.surface_cave_childs_min = attr_int_checked(e, "surface_cave_childs_min", c.surface_cave_childs_min, biome_path);
+    c.surface_cave_childs_max = attr_int_checked(e, "surface_cave_childs_max", c.surface_cave_childs_max, biome_path);
+    c.mountain_count_min = attr_int_checked(e, "mountain_count_min", c.mountain_count_min, biome_path);
+    c.mountain_count_max = attr_int_checked(e, "mountain_count_max", c.mountain_count_max, biome_path);
     c.mountain_size_min = attr_float(e, "mountain_size_min", c.mountain_size_min);
     c.mountain_size_max = attr_float(e, "mountain_size_max", c.mountain_size_max);
-    c.blob_caves_count_min = attr_int(e, "blob_caves_count_min", c.blob_caves_count_min);
-    c.blob_caves_count_max = attr_int(e, "blob_caves_count_max", c.blob_caves_count_max);
+    c.blob_caves_count_min = attr_int_checked(e, "blob_caves_count_min", c.blob_caves_count_min, biome_path);
+    c.blob_caves_count_max = attr_int_checked(e, "blob_caves_count_max", c.blob_caves_count_max, biome_path);
     c.blob_caves_strength_min = attr_float(e, "blob_caves_strength_min", c.blob_caves_strength_min);
     c.blob_caves_strength_max = attr_float(e, "blob_caves_strength_max", c.blob_caves_strength_max);
     c.blob_caves_radius_min = attr_float(e, "blob_caves_radius_min", c.blob_caves_radius_min);
@@ -435,12 +475,12 @@ bool read_bitmap_caves(const Wak& archive, const std::string& biome_path, Bitmap
             if (s->name != "CaveStructure") continue;
             CaveStructure cs;
             cs.image_file = s->attr("image_file", "");
-            cs.count_min = attr_int(*s, "count_min", 0);
-            cs.count_max = attr_int(*s, "count_max", 0);
-            cs.aabb_min_x = attr_int(*s, "aabb_min_x", 0);
-            cs.aabb_max_x = attr_int(*s, "aabb_max_x", 0);
-            cs.aabb_min_y = attr_int(*s, "aabb_min_y", 0);
-            cs.aabb_max_y = attr_int(*s, "aabb_max_y", 0);
+            cs.count_min = attr_int_checked(*s, "count_min", 0, biome_path);
+            cs.count_max = attr_int_checked(*s, "count_max", 0, biome_path);
+            cs.aabb_min_x = attr_int_checked(*s, "aabb_min_x", 0, biome_path);
+            cs.aabb_max_x = attr_int_checked(*s, "aabb_max_x", 0, biome_path);
+            cs.aabb_min_y = attr_int_checked(*s, "aabb_min_y", 0, biome_path);
+            cs.aabb_max_y = attr_int_checked(*s, "aabb_max_y", 0, biome_path);
             cs.strength_min = attr_float(*s, "strength_min", 0);
             cs.strength_max = attr_float(*s, "strength_max", 0);
             c.structures.push_back(std::move(cs));

@@ -36,7 +36,11 @@ struct CaveStructure {
     float strength_min = 0, strength_max = 0;
 };
 
+// The largest side of a cave grid; larger sizes are clamped with a warning line.
+constexpr int32_t kCaveSideMax = 4096;
+
 struct BitmapCavesConfig {
+    std::string source;  // the biome file, named in warnings
     int32_t size_x = 512, size_y = 256;
     float spawn_percent = 0.05f;
     int32_t cave_count_min = 50, cave_count_max = 100;
@@ -70,13 +74,14 @@ using CaveStructureLoader =
     std::function<bool(const std::string& path, int& width, int& height, std::vector<float>& values)>;
 
 // False when the file cannot be read or has no Topology/BitmapCaves; XML
-// errors pass to the caller.
+// errors and integers outside 32 bits throw, naming the file and attribute.
 bool read_bitmap_caves(const Wak& archive, const std::string& biome_path, BitmapCavesConfig& out, bool& small_enemies,
                        bool& items);
 // Whether a script (or a file it dofiles, up to three levels deep) defines a function.
 bool script_defines_function(const Wak& archive, const std::string& path, const std::string& name,
                              std::set<std::string>& visited, int depth);
 uint32_t cave_seed(uint32_t world_seed);
+// Sides beyond kCaveSideMax and drawn counts beyond the grid's cells are clamped.
 void generate_caves(CaveGrid& out, const BitmapCavesConfig& config, const CaveSeed& seed,
                     const CaveStructureLoader& loader, std::vector<CaveMarker>* markers);
 // Structure pictures from the archive: the red byte of each pixel / 255.
