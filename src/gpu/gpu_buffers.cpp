@@ -118,7 +118,8 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     KR_VK(vkMapMemory(g.dev, g.fxTex.mem, 0, VK_WHOLE_SIZE, 0, (void**)&fxTexPtr));
     g.make_buffer(g.fxHost, 426016, kS, kMemHost);
     KR_VK(vkMapMemory(g.dev, g.fxHost.mem, 0, VK_WHOLE_SIZE, 0, (void**)&fxHostPtr));
-    g.make_buffer(g.fxState, 3956752, kSSD, kMemDevice);
+    // Zeroed: its projectile table is copied back every frame, written or not.
+    make_zeroed(g, g.fxState, 3956752, kSSD);
     // Also the group counts of proj_step's indirect dispatch.
     g.make_buffer(g.work63, 8912896, kSD | VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT, kMemDevice);
     make_zeroed(g, g.LuaTasks, 540688, kSSD);
@@ -168,15 +169,21 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     g.make_buffer(g.cellLayerBPrev, kCell4, kSD, kMemDevice);
 
     // 6. Read-backs, sprite layers, cuts, entities, rigid bodies, policies and control.
+    // The read-backs start zeroed, so that nothing read before the first copy
+    // depends on the driver's fresh memory.
     g.make_buffer_cached(g.cellsRead, 2 * kCell4, kUseDst);
     KR_VK(vkMapMemory(g.dev, g.cellsRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&cellsReadPtr));
+    std::memset(cellsReadPtr, 0, 2 * kCell4);
     g.make_buffer_cached(g.bodyRead, kCell4, kUseDst);
     KR_VK(vkMapMemory(g.dev, g.bodyRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&bodyReadPtr));
+    std::memset(bodyReadPtr, 0, kCell4);
     g.make_buffer(g.entRead, kEntTableBytes, kUseDst, kMemHost);
     KR_VK(vkMapMemory(g.dev, g.entRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&entReadPtr));
+    std::memset(entReadPtr, 0, kEntTableBytes);
     const uint64_t fproj_read = gpu_switches().part_dump ? kProjectileReadWithEventsBytes : kProjectileTableBytes;
     g.make_buffer_cached(g.fprojRead, fproj_read, kUseDst);
     KR_VK(vkMapMemory(g.dev, g.fprojRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&fprojReadPtr));
+    std::memset(fprojReadPtr, 0, fproj_read);
     if (gpu_switches().gpu_lua_log) {
         g.make_buffer(g.luaRead, 524288, kUseDst, kMemHost);
         KR_VK(vkMapMemory(g.dev, g.luaRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&luaReadPtr));

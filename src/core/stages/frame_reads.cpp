@@ -51,7 +51,7 @@ StateHashSources state_hash_sources(int tick, const ViewState& view, const ReadB
     s.cells = reads.cells_if_read();
     s.entities = reads.entities;
     s.entity_slots = reads.entity_slots;
-    s.projectiles = reads.projectiles;
+    s.projectiles = reads.projectiles_read();
     return s;
 }
 
