@@ -1,9 +1,11 @@
 #include "audio/audio_client.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -26,8 +28,9 @@ void say(const std::string& line) {
 }  // namespace
 
 AudioClient::~AudioClient() {
-    // A client that was never shut down still takes its block's name with it.
+    // A client that was never shut down still takes its block's name and its host with it.
     if (mapping.is_open()) mapping.unlink_name();
+    end_host();
 }
 
 bool AudioClient::launch_host(const std::string& game_folder, const std::string& host_program) {
@@ -53,24 +56,26 @@ bool AudioClient::launch_host(const std::string& game_folder, const std::string&
         return false;
     }
 
+    // A deadline rather than a count of short waits, which overrun on a busy machine.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartWaitMs);
     bool ended = false;
-    for (int i = 0; i < 1000 && audio_status(*block) == AudioStatus::Starting; ++i) {
-        if (host_process.wait_for_exit(10)) {
-            ended = true;
-            break;
-        }
+    while (!ended && audio_status(*block) == AudioStatus::Starting) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        ended = host_process.wait_for_exit(static_cast<int>(std::min<std::int64_t>(left.count(), 10)));
     }
     AudioStatus status = audio_status(*block);
-    // A host that reported its failure ends right after; reap it here rather
-    // than leave it a zombie for the rest of the run.
-    if (status == AudioStatus::Failed && !ended) ended = host_process.wait_for_exit(1000);
     if (status == AudioStatus::Ready) {
         say("audio: the game's FMOD Studio is up (Made with FMOD Studio by Firelight Technologies Pty "
             "Ltd.)");
         return true;
     }
-    // A host that is only slow keeps its chance: it removes the name itself once it has the block.
-    if (ended || status == AudioStatus::Failed) mapping.unlink_name();
+    // A host that reported its failure ends right after; one that is still
+    // starting is hung. Neither is left running or a zombie for the rest of the run.
+    if (!ended && (status != AudioStatus::Failed || !host_process.wait_for_exit(kEndWaitMs))) end_host();
+    // Even one that sets Ready as it is killed is not taken up any more.
+    host_lost = true;
+    mapping.unlink_name();
     std::string error = audio_error_text(*block);
     say("audio: no sound (" + (error.empty() ? std::string("the host gave up") : error) + ")");
     return false;
@@ -86,10 +91,26 @@ void AudioClient::shutdown() {
         mapping.unlink_name();
         mapping.close();
     }
+    // A host that took the Quit ends within a loop pass; any other is ended here.
+    if (host_process.is_open() && !host_process.wait_for_exit(kEndWaitMs)) end_host();
     host_process.close();
 }
 
-bool AudioClient::host_up() const { return block != nullptr && audio_status(*block) == AudioStatus::Ready; }
+void AudioClient::end_host() {
+    if (!host_process.is_open() || host_process.wait_for_exit(0)) return;
+    // Not yet reaped, so the id is still our child's.
+    ::kill(host_process.id(), SIGKILL);
+    host_process.wait_for_exit(kEndWaitMs);
+}
+
+bool AudioClient::host_up() const {
+    if (host_lost || block == nullptr || audio_status(*block) != AudioStatus::Ready) return false;
+    if (!host_process.wait_for_exit(0)) return true;
+    // Killed or ended without a Quit: nothing takes the ring any more.
+    host_lost = true;
+    say("audio: the host ended, no sound");
+    return false;
+}
 
 bool AudioClient::is_ready() const { return host_up(); }
 

@@ -1,8 +1,9 @@
 #pragma once
 // The engine's side of the audio link: creates the shared block, starts the
 // audio host and turns sound requests into commands in the block's ring. After
-// start-up no operation waits, blocks or makes a system call; a request that
-// cannot be queued is dropped.
+// start-up no operation waits or blocks; a request that cannot be queued is
+// dropped. Each operation tests the host's pidfd without waiting, so a host that
+// ends on its own is reaped and the link goes silent with one line.
 //
 // Use from the engine's start-up:
 //     kr::AudioClient audio;                        // before the frame loop
@@ -13,6 +14,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +33,11 @@ public:
     AudioClient& operator=(const AudioClient&) = delete;
 
     // Creates the block, starts the host program with the game folder and waits
-    // up to about 10 s for it to report in. Prints one "audio: ..." line; the
-    // result only says whether the host was up in time.
+    // 10 s at most for it to report in; a host still starting then is killed and
+    // reaped. Prints one "audio: ..." line; the result says whether the host is up.
     bool launch_host(const std::string& game_folder, const std::string& host_program);
-    // Queues Quit, unmaps the block and lets go of the host without waiting.
+    // Queues Quit, unmaps the block and reaps the host, killing it when it has
+    // not ended within a second.
     void shutdown();
 
     bool is_ready() const;
@@ -54,14 +57,23 @@ public:
 
     // The host's process id, 0 when none was started.
     pid_t host_process_id() const { return host_process.id(); }
+    // The host's exit code once the client has reaped it.
+    std::optional<int> host_exit_code() const { return host_process.exit_code(); }
 
 private:
     static constexpr std::int32_t kLastId = 4095999;
 
+    static constexpr int kStartWaitMs = 10000;
+    static constexpr int kEndWaitMs = 1000;
+
     bool host_up() const;
+    // Kills the host unless it has ended already, and reaps it.
+    void end_host();
 
     SharedMemory mapping;
-    ProcessHandle host_process;
+    // Testing the pidfd reaps an ended host, so the queries change it too.
+    mutable ProcessHandle host_process;
+    mutable bool host_lost = false;
     AudioBlock* block = nullptr;
     std::int32_t next_id = 1;
 };

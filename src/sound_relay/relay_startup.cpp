@@ -36,6 +36,10 @@ std::optional<pid_t> parse_pid(const char* text) {
 
 int sound_relay_main(int argc, char** argv) {
     if (argc < 4) return 2;
+    // Without the engine's id the host could not notice the engine's end and would
+    // serve an abandoned block for ever.
+    std::optional<pid_t> engine_id = parse_pid(argv[3]);
+    if (!engine_id) return 2;
     std::string game_folder = argv[1];
     SharedMemory mapping;
     if (!mapping.open(argv[2])) return 3;
@@ -48,9 +52,7 @@ int sound_relay_main(int argc, char** argv) {
     mapping.close();
 
     ProcessHandle engine;
-    bool engine_gone = false;
-    if (std::optional<pid_t> pid = parse_pid(argv[3]))
-        engine_gone = engine.open(*pid) == ProcessHandle::OpenResult::Gone;
+    bool engine_gone = engine.open(*engine_id) == ProcessHandle::OpenResult::Gone;
 
     SoundRelay relay(*block, std::move(game_folder));
     if (int code = relay.start(); code != 0) return code;

@@ -17,7 +17,8 @@
 
 namespace kr {
 
-// sound_relay <game-folder> <block-name> <engine-pid>; returns the exit code.
+// sound_relay <game-folder> <block-name> <engine-pid>; returns the exit code
+// (2 for missing arguments or an engine id that is not a plain decimal number).
 int sound_relay_main(int argc, char** argv);
 
 fmod::Attributes3d fmod_3d_attributes(float x, float y, float z, float vx, float vy);

@@ -47,12 +47,10 @@ protected:
         return ::testing::internal::GetCapturedStdout();
     }
 
-    // Shuts the link down and waits for the host to end; its exit code.
+    // Shuts the link down, which reaps the host; its exit code.
     int finish() {
-        pid_t pid = client.host_process_id();
         client.shutdown();
-        std::optional<int> code = test::wait_child(pid, 5000);
-        return code.value_or(-1);
+        return client.host_exit_code().value_or(-1);
     }
 
     bool wait_for_log_lines(std::size_t count, int timeout_ms = 5000) {

@@ -193,8 +193,7 @@ TEST(AudioHostBadBlocks, EngineGoesOnWithoutSound) {
         {"host gives up with a text without its NUL", long_failure, false,
          "audio: no sound (" + std::string(256, 'e') + ")\n", 0},
         {"host killed once up", test::relay_program(), true,
-         "audio: the game's FMOD Studio is up (Made with FMOD Studio by Firelight Technologies Pty Ltd.)\n",
-         static_cast<int>(kAudioRingSize)},
+         "audio: the game's FMOD Studio is up (Made with FMOD Studio by Firelight Technologies Pty Ltd.)\n", 0},
     };
     for (const EngineCase& c : cases) {
         SCOPED_TRACE(c.what);
