@@ -143,6 +143,7 @@ const Area* AreaGenerator::get_or_build(int32_t cx, int32_t cy, std::string* key
     }
     std::lock_guard<std::mutex> build_lock(slot->mutex);
     if (slot->done.load(std::memory_order_acquire)) return slot->area.get();
+    if (build_stop_ && build_stop_()) return nullptr;
 
     const auto start = std::chrono::steady_clock::now();
     auto a = std::make_unique<Area>();

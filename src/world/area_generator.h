@@ -73,7 +73,8 @@ public:
     AreaGenerator(const AreaGenerator&) = delete;
     AreaGenerator& operator=(const AreaGenerator&) = delete;
 
-    // Null where the cell has no biome or rectangle, or its build failed.
+    // Null where the cell has no biome or rectangle, or its build failed, or
+    // it is not built yet and the build stop says so.
     const Area* get_or_build(int32_t cx, int32_t cy, std::string* key_out);
     const Area* area(int32_t cx, int32_t cy) { return get_or_build(cx, cy, nullptr); }
     // The area's cave grid, null without area or grid.
@@ -82,6 +83,9 @@ public:
     // thread count is given (the benchmarks compare counts).
     void build_parallel(const std::vector<std::pair<int32_t, int32_t>>& cells, size_t thread_count = 0);
     void prefetch_rings(int32_t cx, int32_t cy, int32_t n);
+    // Once `stop` returns true (a quit of the run), areas not built yet stay
+    // unbuilt and the builds waited on end early. Thread-safe: any thread asks it.
+    void stop_builds_when(bool (*stop)()) { build_stop_ = stop; }
 
     RegionPlan& plan_region(RegionPlan& out, int32_t x, int32_t y, int32_t r);
     // Main thread only: the residency is not locked.
@@ -107,6 +111,7 @@ private:
     std::map<std::string, std::unique_ptr<CachedCave>> caves_;  // null: the biome has no caves
     std::map<uint32_t, int32_t> block_of_colour_;
     BiomeBlockTable blocks_;
+    bool (*build_stop_)() = nullptr;
 };
 
 }  // namespace kr

@@ -2,6 +2,7 @@
 // Runs the built program the way a player's shell would, for the tests that
 // check its printed lines, exit codes and files.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,13 @@ struct ProgramRun {
     int exit_code = -1;
     std::string out, err;
     double seconds = 0;
+    double seconds_after_signal = 0;  // from the signal of SignalAfter to the end
+};
+
+// A signal sent to the running program once the given time has passed.
+struct SignalAfter {
+    int signal = 0;  // 0: none
+    double seconds = 0;
 };
 
 inline std::string slurp(const fs::path& p) {
@@ -35,7 +43,7 @@ inline std::string slurp(const fs::path& p) {
 // Runs a program with exactly the environment given, standard output and error
 // captured apart.
 inline ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                              const fs::path& cwd) {
+                              const fs::path& cwd, const SignalAfter& signal = {}) {
     const kr::test::ScratchFolder capture("kr_program_output");
     const fs::path out = capture / "stdout", err = capture / "stderr";
     posix_spawn_file_actions_t actions;
@@ -53,7 +61,18 @@ inline ProgramRun run_program(const std::vector<std::string>& argv, const std::v
     pid_t pid = 0;
     if (posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data()) == 0) {
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (signal.signal) {
+            const auto due = start + std::chrono::duration<double>(signal.seconds);
+            while (std::chrono::steady_clock::now() < due && waitpid(pid, &status, WNOHANG) == 0) usleep(10000);
+            if (waitpid(pid, &status, WNOHANG) == 0) {
+                kill(pid, signal.signal);
+                const auto sent = std::chrono::steady_clock::now();
+                waitpid(pid, &status, 0);
+                r.seconds_after_signal = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+            }
+        } else {
+            waitpid(pid, &status, 0);
+        }
         r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -9,6 +9,7 @@
 #include "data/wak.h"
 #include "entities/entity_runtime.h"
 #include "lua/lua_host.h"
+#include "platform/quit_signal.h"
 
 namespace kr {
 
@@ -19,9 +20,11 @@ int run_engine(const std::string& wak_path, const RunOptions& options) {
     Engine e;
     e.options = options;
     e.wak_path = wak_path;
+    // A stop asked for during start-up ends it between two steps; the run
+    // then shuts down as after the frame loop.
+    install_quit_signal_handlers();
     try {
-        start_engine(e);
-        frame_loop(e);
+        if (start_engine(e)) frame_loop(e);
     } catch (...) {
         // Leave the device idle before the objects unwind; the failure itself
         // goes on to the top-level handler.

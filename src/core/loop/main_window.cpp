@@ -8,6 +8,7 @@
 #include "core/loop/window_input.h"
 #include "core/startup/core_switches.h"
 #include "core/startup/run_options.h"
+#include "platform/quit_signal.h"
 #include "platform/virtual_keys.h"
 
 namespace kr {
@@ -51,6 +52,8 @@ void pump_main_window(Window& window) {
         if (r.release_mouse) window.capture_mouse(false);
         if (r.hide_cursor) window.show_cursor(false);
     }
+    // SIGTERM and SIGINT close the window's run as a close message does.
+    if (quit_signal_received()) window_input().quit = true;
 }
 
 }  // namespace kr

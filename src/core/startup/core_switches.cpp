@@ -25,6 +25,7 @@ CoreSwitches read_core_switches() {
     s.perf_auto = text_of("KR_PERF_AUTO");
     s.perf_at = text_of("KR_PERF_AT");
     s.cpu_busy = text_of("KR_CPU_BUSY");
+    s.start_delay = text_of("KR_STARTDELAY");
     s.render_alpha = text_of("KR_RENDER_ALPHA");
     s.gpu_rigid = is_set("KR_GPU_RIGID");
     s.twin_log = is_set("KR_TWINLOG");

@@ -16,6 +16,7 @@ struct CoreSwitches {
     std::optional<std::string> perf_auto;           // KR_PERF_AUTO: slow-frame threshold in ms
     std::optional<std::string> perf_at;             // KR_PERF_AT: frame of a performance report
     std::optional<std::string> cpu_busy;            // KR_CPU_BUSY: ms of busy wait per frame from frame 600
+    std::optional<std::string> start_delay;         // KR_STARTDELAY: ms of waiting after each start-up step
     std::optional<std::string> render_alpha;        // KR_RENDER_ALPHA: fixed render alpha
     bool gpu_rigid = false;                         // KR_GPU_RIGID: rigid bodies on the GPU
     bool twin_log = false;                          // KR_TWINLOG: a line per CPU twin event of the GPU events

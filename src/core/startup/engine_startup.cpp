@@ -12,6 +12,7 @@
 #include "core/loop/window_surface.h"
 #include "core/startup/core_switches.h"
 #include "core/startup/game_location.h"
+#include "core/startup/start_step_gate.h"
 #include "core/startup/startup_scratch.h"
 #include "core/startup/startup_steps.h"
 #include "data/material_table.h"
@@ -33,17 +34,21 @@ std::vector<uint32_t> start_gpu_lua(const RunOptions& options) {
 
 }  // namespace
 
-void start_engine(Engine& e) {
+bool start_engine(Engine& e) {
     StartupScratch scratch;
+    const int delay_ms = start_delay_ms(core_switches().start_delay);
+    const auto go_on = [delay_ms] { return start_may_go_on(delay_ms); };
 
     // 1. Archive, with the game folder as the root of its loose files.
     e.wak = std::make_unique<Wak>(e.wak_path);
     e.wak->set_loose_root(game_folder(e.wak_path));
+    if (!go_on()) return false;
 
     // 2 to 4. Persistent flags, the game profile and the mods come here.
 
     // 5. Materials.
     start_materials(e);
+    if (!go_on()) return false;
 
     // 6. Window and the Vulkan context object.
     e.window = create_main_window("kerva_gpu");
@@ -52,17 +57,22 @@ void start_engine(Engine& e) {
     // 7, 8. GPU Lua when asked for, then the device, swapchain and kernels.
     const std::vector<uint32_t> gpu_lua_words = start_gpu_lua(e.options);
     e.g->init(window_surface_source(*e.window), program_folder(), gpu_lua_words);
+    if (!go_on()) return false;
 
     // 9, 10. Material tables for the GPU and the window's first cells.
     start_gpu_material_tables(e, scratch);
+    if (!go_on()) return false;
 
     // 11. The GPU entity table.
     start_entity_table(e);
+    if (!go_on()) return false;
     // 12. The generated world around the start tile.
     start_world(e, scratch);
+    if (!go_on()) return false;
 
     // 13 to 16. The player and the start entities.
     start_entities(e, scratch);
+    if (!go_on()) return false;
 
     // The sky pictures, for the sky buffer of the next step.
     start_sky_atlas(e, scratch);
@@ -70,9 +80,11 @@ void start_engine(Engine& e) {
     start_gpu_buffers(e, scratch);
     start_projectile_system(e);
     start_frame_profiler(e);
+    if (!go_on()) return false;
 
     // 20. Frame-loop state: the per-slot tables, and the id of every slot whose entity exists.
     start_slot_tables(e.entities);
+    if (!go_on()) return false;
 
     // 21. The gun runtime and the projectiles' sprite cache; status effects come here.
     start_gun(e);
@@ -83,6 +95,7 @@ void start_engine(Engine& e) {
     start_projectile_kinds(e);
     // 24. The starting inventory.
     start_inventory(e);
+    if (!go_on()) return false;
 
     // 25. The material relations and the host callbacks; from here on GPU writes are batched into the frame.
     e.material_relations = load_material_relations(*e.wak, e.wak_path);
@@ -90,11 +103,13 @@ void start_engine(Engine& e) {
     uploads.context = {&uploads.batching, e.g.get(), &uploads.pending};
     install_host_callbacks(e);
     uploads.batching = true;
+    if (!go_on()) return false;
 
     // 26. HUD assets come here.
     // 27. Remaining uploads and the descriptor sets; the start-only tables go.
     finish_gpu_uploads(e, scratch);
     scratch = StartupScratch{};
+    if (!go_on()) return false;
 
     // 28, 29. Audio and clips come here.
 
@@ -108,9 +123,11 @@ void start_engine(Engine& e) {
     f.loop_start = f.last_time = f.title_time = std::chrono::steady_clock::now();
     f.key_source = window_key_source(*e.window, window_input());
     f.arena.switches = arena_switches(core_switches());
+    if (!go_on()) return false;
 
     // 31. The first area builds; 32, 33 (orbs, game API) come here.
     start_area_builds(e);
+    return go_on();
 }
 
 }  // namespace kr

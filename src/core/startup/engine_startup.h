@@ -4,7 +4,9 @@ namespace kr {
 
 struct Engine;
 
-// Leaves the engine ready for the frame loop; fails only by throwing.
-void start_engine(Engine& e);
+// Leaves the engine ready for the frame loop and returns true; returns false
+// when a quit arrived between two steps (the run then shuts down at once).
+// Fails only by throwing.
+bool start_engine(Engine& e);
 
 }  // namespace kr

@@ -14,6 +14,7 @@
 #include "core/startup/startup_scratch.h"
 #include "core/startup/startup_steps.h"
 #include "data/material_table.h"
+#include "platform/quit_signal.h"
 #include "world/biome_modifiers.h"
 #include "world/region_plan_task.h"
 #include "world/world_probes.h"
@@ -120,6 +121,8 @@ void start_world(Engine& e, StartupScratch& s) {
     build_wang_terrain(s.start_wang, s.start_area.terrain, &materials, s.start_area.spawn_colours,
                        s.start_area.origin_x, s.start_area.origin_y);
     w.area_gen = std::make_unique<AreaGenerator>(*e.wak, materials, seed);
+    // A quit ends the start region's builds early; start-up then stops after this step.
+    w.area_gen->stop_builds_when(quit_signal_received);
     install_world_probes(w.area_gen->biome_map());
 
     // 12.4. Biome cells of the effect table.
