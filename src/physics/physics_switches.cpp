@@ -8,6 +8,16 @@ PhysicsSwitches read_physics_switches() {
     PhysicsSwitches s;
     s.earclip = std::getenv("KR_EARCLIP") != nullptr;
     s.joint_log = std::getenv("KR_JOINTLOG") != nullptr;
+    s.phys_prof = std::getenv("KR_PHYSPROF") != nullptr;
+    s.release_nails = std::getenv("KR_RELEASENAILS") != nullptr;
+    s.nail_log = std::getenv("KR_NAILLOG") != nullptr;
+    s.contact_probe = std::getenv("KR_CONTACTPROBE") != nullptr;
+    s.all_sink = std::getenv("KR_ALLSINK") != nullptr;
+    s.shape_area = std::getenv("KR_SHAPEAREA") != nullptr;
+    s.embed_check = std::getenv("KR_EMBEDCHECK") != nullptr;
+    s.rigid_debug = std::getenv("KR_RIGIDDBG") != nullptr;
+    s.body_log = std::getenv("KR_BODYLOG") != nullptr;
+    s.entity_list = std::getenv("KR_ENTLIST") != nullptr;
     return s;
 }
 
