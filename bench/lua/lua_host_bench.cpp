@@ -1,32 +1,13 @@
 // What a world-generation area costs the Lua host: a fresh host, the biome's
 // spawn script loaded from the shared caches, and its spawn functions called.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
-
-#include "data/wak.h"
+#include "bench_wak.h"
 #include "lua/lua_host.h"
-#include "wakpack/wak_writer.h"
 
 namespace {
 
-const kr::Wak& bench_wak() {
-    static const std::unique_ptr<kr::Wak> wak = [] {
-        const std::filesystem::path game = KR_BENCH_GAME_DIR;
-        const std::filesystem::path out =
-            std::filesystem::temp_directory_path() / ("kr_lua_bench_" + std::to_string(getpid()) + ".wak");
-        kr::write_bytes_file(out, kr::build_wak(kr::collect_wak_files(game, {"data"})));
-        // The archive is read from disk on every load; it goes when the run ends.
-        static const struct Cleanup {
-            std::filesystem::path path;
-            ~Cleanup() { std::filesystem::remove(path); }
-        } cleanup{out};
-        return std::make_unique<kr::Wak>(out);
-    }();
-    return *wak;
-}
+using kr::bench::bench_wak;
 
 constexpr const char* kBiomeScript = "data/scripts/biomes/kr_cavern.lua";
 

@@ -1,5 +1,6 @@
 #include "data/loose_path.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -31,11 +32,29 @@ bool is_contained_relative_path(std::string_view path) {
     return true;
 }
 
+bool is_data_or_mods_path(std::string_view path) {
+    const size_t slash = path.find('/');
+    if (slash == std::string_view::npos) return false;
+    const std::string_view first = path.substr(0, slash);
+    if (!equal_ignoring_case(first, "data") && !equal_ignoring_case(first, "mods")) return false;
+    return path.find(':') == std::string_view::npos && is_contained_relative_path(path);
+}
+
+bool resolves_inside(const std::filesystem::path& root, const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::path real_root = std::filesystem::weakly_canonical(root, ec);
+    if (ec) return false;
+    const std::filesystem::path real_file = std::filesystem::weakly_canonical(file, ec);
+    if (ec) return false;
+    return std::mismatch(real_root.begin(), real_root.end(), real_file.begin(), real_file.end()).first ==
+           real_root.end();
+}
+
 bool find_regular_file_any_case(const std::filesystem::path& root, std::string_view path,
                                 std::filesystem::path& found) {
     std::error_code ec;
     std::filesystem::path exact = root / std::string(path);
-    if (std::filesystem::is_regular_file(exact, ec)) {
+    if (std::filesystem::is_regular_file(exact, ec) && resolves_inside(root, exact)) {
         found = exact;
         return true;
     }
@@ -60,7 +79,7 @@ bool find_regular_file_any_case(const std::filesystem::path& root, std::string_v
         at = next;
         start = end + 1;
     }
-    if (!std::filesystem::is_regular_file(at, ec)) return false;
+    if (!std::filesystem::is_regular_file(at, ec) || !resolves_inside(root, at)) return false;
     found = at;
     return true;
 }

@@ -122,11 +122,9 @@ void Wak::set_override(std::string_view p, std::vector<uint8_t> bytes) {
 
 bool Wak::loose_file_path(std::string_view p, std::filesystem::path& out) const {
     if (loose_root.empty()) return false;
-    const std::string lower = lower_ascii(p);
-    const bool is_mods = lower.starts_with("mods/");
-    const bool is_data = lower.starts_with("data/");
-    if (!is_mods && !is_data) return false;
-    if (!is_contained_relative_path(p)) return false;
+    if (!is_data_or_mods_path(p)) return false;
+    const bool is_mods = lower_ascii(p).starts_with("mods/");
+    const bool is_data = !is_mods;
     const std::filesystem::path candidate = loose_root / std::string(p);
     std::filesystem::path found;
     if (find_regular_file_any_case(loose_root, p, found)) {
@@ -143,7 +141,7 @@ bool Wak::loose_file_path(std::string_view p, std::filesystem::path& out) const 
         return false;
     }
     out = candidate;
-    return is_mods;
+    return is_mods && resolves_inside(loose_root, candidate);
 }
 
 bool Wak::read_loose_file(std::string_view p, std::vector<uint8_t>& out) const {

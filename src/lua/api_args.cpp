@@ -23,6 +23,10 @@ std::string lua_string_arg_or(lua_State* L, int index, const std::string& def) {
     return std::string(s, len);
 }
 
+bool lua_bool_arg_or(lua_State* L, int index, bool def) {
+    return lua_isnoneornil(L, index) ? def : lua_toboolean(L, index) != 0;
+}
+
 int lua_push_false(LuaHost*, lua_State* L) {
     lua_pushboolean(L, 0);
     return 1;

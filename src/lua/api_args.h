@@ -12,6 +12,8 @@ class LuaHost;
 int lua_int_arg_or(lua_State* L, int index, int def);
 double lua_number_arg_or(lua_State* L, int index, double def);
 std::string lua_string_arg_or(lua_State* L, int index, const std::string& def);
+// Nil or a missing argument gives the default; any other value counts by its truthiness.
+bool lua_bool_arg_or(lua_State* L, int index, bool def);
 void push_int_list(lua_State* L, const std::vector<int>& list);
 void push_value_typed(lua_State* L, const std::string& text, const std::string& type);
 std::vector<std::string> split_string(const std::string& text, char separator);

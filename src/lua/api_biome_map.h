@@ -24,6 +24,16 @@ constexpr uint32_t exchange_red_blue(uint32_t c) {
 // blue exchanged, read as a signed 32-bit integer.
 inline int32_t biome_map_signed_colour(uint32_t stored) { return static_cast<int32_t>(exchange_red_blue(stored)); }
 
+// Script pictures (the biome map's, the editable images) above this many
+// pixels are refused with "<Name>: no memory for W x H pixels".
+inline constexpr int64_t kMaxScriptImagePixels = int64_t(1) << 28;
+// Raises that error; does not return.
+int raise_no_memory_for_pixels(lua_State* L, const char* api_name, int width, int height);
+
+// The low 32 bits of argument `index` truncated toward zero (0 when missing,
+// NaN or too large), as scripts give colours.
+uint32_t script_colour_arg(lua_State* L, int index);
+
 // The process-wide decoder of image files into 0xAARRGGBB words that the
 // BiomeMapLoadImage functions read through; empty until the engine installs it.
 using ImagePixelLoader =

@@ -106,15 +106,8 @@ void push_env(lua_State* L, LuaHost& host) {
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_newtable(L);
-        lua_newtable(L);
-        // Mods' own scripts read the globals through a view without the
-        // process, file-system and native-code functions.
-        if (is_mod_env_name(host.env))
-            push_mod_globals_view(L, host);
-        else
-            lua_pushvalue(L, LUA_GLOBALSINDEX);
-        lua_setfield(L, -2, "__index");
-        lua_setmetatable(L, -2);
+        // A mod's environments read the globals through the mod's own view.
+        set_env_metatable(L, host, host.env);
         lua_pushlstring(L, host.env.data(), host.env.size());
         lua_pushvalue(L, -2);
         lua_rawset(L, -4);

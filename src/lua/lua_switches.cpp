@@ -12,6 +12,8 @@ LuaSwitches read_lua_switches() {
     if (const char* v = std::getenv("KR_MISSING")) s.missing = std::atoi(v);
     s.no_default_spawns = std::getenv("KR_NO_DEFAULT_SPAWNS") != nullptr;
     if (const char* v = std::getenv("KR_DEATHS")) s.deaths = std::atoi(v);
+    s.no_mods = std::getenv("KR_NOMODS") != nullptr;
+    if (const char* v = std::getenv("KR_MODS")) s.mods = v;
     return s;
 }
 

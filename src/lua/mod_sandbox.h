@@ -1,8 +1,20 @@
 #pragma once
-// The globals that mods' own scripts see: _G without the functions that start
-// processes, delete or rename files, load native code or bytecode, or reach
-// the debug library and the FFI.
+// What mod code may reach. Each mod sees the globals through a view of its
+// own: reads fall through to the game's globals with the unsafe values
+// (process, file-system, native-code and debug functions, the loaders)
+// replaced by safe forms, writes land in the view, and the shared libraries
+// are read-only. A chunk whose text is no archive entry (an override, a loose
+// file, a mod's append) runs in a restricted view of the environment it is
+// given: reads fall through with the same replacements, writes land in that
+// environment. Every loader a sandboxed chunk can call gives the code it
+// compiles the caller's sandboxed environment, and getfenv answers sandboxed
+// environments only.
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "lua/lval.h"
 
 struct lua_State;
 
@@ -10,9 +22,57 @@ namespace kr {
 
 class LuaHost;
 
-// "init:<mod>" and "settings:<mod>", except the game's own "init:game".
-bool is_mod_env_name(const std::string& name);
-// Pushes the host's view of the globals for mod environments (built once per state).
-void push_mod_globals_view(lua_State* L, LuaHost& host);
+// The mod of a mod environment name ("init:<mod>", "settings:<mod>"); empty
+// for every other name, the game's own "init:game" included.
+std::string mod_of_env_name(const std::string& name);
+
+// Pushes the mod's own view of the globals: what `_G` is in the mod's code
+// and what each of its environments reads through. Made on first use.
+void push_mod_env(lua_State* L, LuaHost& host, const std::string& mod_name);
+
+// Gives the new environment table on the top of the stack, named `env_name`,
+// its metatable: a mod environment reads through the mod's view and its
+// metatable is protected; any other reads through the globals.
+void set_env_metatable(lua_State* L, LuaHost& host, const std::string& env_name);
+
+// Sets the environment of the function at `chunk_index` to the table at
+// `env_index`, or, when the chunk's text is no archive entry and that table
+// is not sandboxed already, to the restricted view of it.
+void set_chunk_env(lua_State* L, LuaHost& host, int chunk_index, int env_index, bool from_archive);
+
+// Pushes the restricted view of the environment table at `env_index` (one
+// per environment and state).
+void push_restricted_view(lua_State* L, LuaHost& host, int env_index);
+
+// The text that runs the appended files after a script: each path a quoted,
+// escaped Lua string literal, so no path changes what the text does.
+std::string append_call_text(const std::vector<std::string>& appended_files);
+
+// Instructions a mod callback may run before it is cut off.
+constexpr int64_t kModCallbackInstructionBudget = 50'000'000;
+
+// The outcome of a budgeted call.
+struct ModCallResult {
+    bool ok = true;
+    // Cut off by the budget; `error` is then exactly
+    // "mod <name>: <what> ran too long" ("callback <fn>" for a callback).
+    bool ran_too_long = false;
+    std::string error;
+};
+
+// Runs `run` (which runs Lua on host.L and reports like LuaHost::call_function)
+// under the instruction budget. Over the budget the running code is stopped
+// with an error that no pcall inside it can keep, and the host stays usable.
+// `what` names the work in the cut-off line: "callback OnWorldPreUpdate".
+// Compiled code would not count its instructions, so from the first budgeted
+// run on the host's state runs interpreted.
+ModCallResult run_mod_budgeted(LuaHost& host, const std::string& mod_name, const std::string& what,
+                               const std::function<bool(std::string* error)>& run,
+                               int64_t budget = kModCallbackInstructionBudget);
+
+// LuaHost::call_function of a mod callback in the host's current environment,
+// under the budget.
+ModCallResult call_mod_callback(LuaHost& host, const std::string& mod_name, const std::string& callback,
+                                const std::vector<LVal>& args, int64_t budget = kModCallbackInstructionBudget);
 
 }  // namespace kr

@@ -7,8 +7,10 @@
 #include <unordered_map>
 
 #include "data/fnv_hash.h"
+#include "data/loose_path.h"
 #include "data/wak.h"
 #include "lua/lua_host.h"
+#include "lua/mod_sandbox.h"
 
 namespace kr {
 
@@ -50,11 +52,7 @@ std::string wrap_with_appends(const std::string& source, const std::vector<std::
     std::string text = "local __kr_r = {(function(...) ";
     text += source;
     text += "\nend)(...)}";
-    for (const std::string& f : appends) {
-        text += " dofile_always(\"";
-        text += f;
-        text += "\")";
-    }
+    text += append_call_text(appends);
     text += " return unpack(__kr_r)";
     return text;
 }
@@ -90,11 +88,22 @@ void append_mod_lua_file(const std::string& script, const std::string& file) {
     c.changed = true;
 }
 
+void set_mod_lua_file_appends(const std::string& script, std::vector<std::string> files) {
+    ScriptCaches& c = caches();
+    std::lock_guard lock(c.mutex);
+    c.appends[script] = std::move(files);
+    c.changed = true;
+}
+
 std::vector<std::string> mod_lua_file_appends_of(const std::string& script) {
     ScriptCaches& c = caches();
     std::lock_guard lock(c.mutex);
     auto it = c.appends.find(script);
     return it == c.appends.end() ? std::vector<std::string>{} : it->second;
+}
+
+bool is_archive_script(const Wak& wak, const std::string& path) {
+    return !wak.has_override(path) && wak.find_entry(path) != nullptr;
 }
 
 bool load_chunk(LuaHost& host, lua_State* L, const std::string& path, std::string* error) {
@@ -125,7 +134,7 @@ bool load_chunk(LuaHost& host, lua_State* L, const std::string& path, std::strin
         if (it != c.bytecode.end() && it->second == bytecode) c.bytecode.erase(it);
     }
     if (!source.bytes) {
-        const bool from_archive = !host.wak->has_override(path) && host.wak->find_entry(path) != nullptr;
+        const bool from_archive = is_archive_script(*host.wak, path);
         std::vector<uint8_t> bytes;
         if (!host.wak->read(path, bytes)) {
             set_error(error, "script not found in archive: " + path);
@@ -163,6 +172,8 @@ bool load_chunk(LuaHost& host, lua_State* L, const std::string& path, std::strin
 
 bool LuaHost::run_file(const std::string& path, std::string* error) {
     ++generation;
+    // A chunk compiled now gets its environment below; a cached one already has it.
+    bool compiled = false;
     try {
         if (scripts_changed()) {
             if (!load_chunk(*this, L, path, error)) return false;
@@ -180,6 +191,7 @@ bool LuaHost::run_file(const std::string& path, std::string* error) {
             lua_rawgeti(L, LUA_REGISTRYINDEX, it->second);
         } else {
             if (!load_chunk(*this, L, path, error)) return false;
+            compiled = true;
             lua_pushvalue(L, -1);
             chunks[path] = luaL_ref(L, LUA_REGISTRYINDEX);
         }
@@ -190,12 +202,10 @@ bool LuaHost::run_file(const std::string& path, std::string* error) {
     }
     push_env(L, *this);
     lua_getfenv(L, -2);
-    if (lua_rawequal(L, -1, -2)) {
-        lua_pop(L, 2);
-    } else {
-        lua_pop(L, 1);
-        lua_setfenv(L, -2);
-    }
+    const bool same = lua_rawequal(L, -1, -2) != 0;
+    lua_pop(L, 1);
+    if (compiled || !same) set_chunk_env(L, *this, -2, -1, is_archive_script(*wak, path));
+    lua_pop(L, 1);
     return pcall_with_traceback(L, 0, 0, error);
 }
 
@@ -252,19 +262,14 @@ uint64_t env_serial(LuaHost& host, lua_State* L, int env_index) {
     return serial;
 }
 
-int dofile_body(LuaHost* host, lua_State* L, bool once) {
+}  // namespace
+
+int dofile_in_env(LuaHost* host, lua_State* L, bool once) {
     std::string path;
     if (lua_isstring(L, 1)) {
         size_t len = 0;
         const char* s = lua_tolstring(L, 1, &len);
         path.assign(s, len);
-    }
-    lua_Debug ar;
-    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "f", &ar)) {
-        lua_getfenv(L, -1);
-        lua_remove(L, -2);
-    } else {
-        lua_pushvalue(L, LUA_GLOBALSINDEX);
     }
     if (once) {
         const std::string key = path + "|" + std::to_string(env_serial(*host, L, -1));
@@ -274,16 +279,30 @@ int dofile_body(LuaHost* host, lua_State* L, bool once) {
         }
     }
     std::string error;
-    if (!load_chunk(*host, L, path, &error)) {
+    // A path outside the game's data and mods folders is never looked for.
+    if (!is_data_or_mods_path(path) || !load_chunk(*host, L, path, &error)) {
+        if (error.empty()) error = "script not found in archive: " + path;
         lua_pop(L, 1);
         return luaL_error(L, "%s", error.c_str());
     }
-    lua_pushvalue(L, -2);
-    lua_setfenv(L, -2);
+    set_chunk_env(L, *host, -1, -2, is_archive_script(*host->wak, path));
     lua_remove(L, -2);
     const int base = lua_gettop(L) - 1;
     lua_call(L, 0, LUA_MULTRET);
     return lua_gettop(L) - base;
+}
+
+namespace {
+
+int dofile_body(LuaHost* host, lua_State* L, bool once) {
+    lua_Debug ar;
+    if (lua_getstack(L, 1, &ar) && lua_getinfo(L, "f", &ar)) {
+        lua_getfenv(L, -1);
+        lua_remove(L, -2);
+    } else {
+        lua_pushvalue(L, LUA_GLOBALSINDEX);
+    }
+    return dofile_in_env(host, L, once);
 }
 
 }  // namespace

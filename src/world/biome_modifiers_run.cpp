@@ -3,6 +3,7 @@
 
 #include "lua/api_registry.h"
 #include "lua/lua_host.h"
+#include "lua/lua_literal.h"
 #include "lua/seed_state.h"
 #include "world/biome_modifiers.h"
 #include "world/world_api_tables.h"
@@ -11,24 +12,6 @@
 namespace kr {
 
 namespace {
-
-// A Lua string literal holding the text exactly, whatever bytes it has.
-std::string lua_quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 32 || c >= 127) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\%03u", unsigned(c));
-            out += buf;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
 
 void print_modifier_log() {
     for (const auto& [path, e] : biome_modifier_table().entries) {
@@ -65,8 +48,8 @@ void run_biome_modifiers(const Wak& archive, uint32_t seed) {
     const std::string& force = switches.force_mod;
     const size_t colon = force.find(':');
     if (colon != std::string::npos) {
-        const std::string chunk = "apply_modifier_from_data(" + lua_quoted(force.substr(0, colon)) + ", get_modifier(" +
-                                  lua_quoted(force.substr(colon + 1)) + "))";
+        const std::string chunk = "apply_modifier_from_data(" + lua_string_literal(force.substr(0, colon)) +
+                                  ", get_modifier(" + lua_string_literal(force.substr(colon + 1)) + "))";
         std::string force_error;
         if (!host.run_string(chunk, "forcemod", &force_error))
             std::fprintf(stderr, "KR_FORCEMOD: %s\n", force_error.c_str());

@@ -47,9 +47,10 @@ TEST(LuaHostStubs, CurrentTotals) {
         size_t stubs;
     };
     for (const Case& c :
-         // 347: the 17 gun names are no longer stubbed on any host.
-         {Case{LuaHostKind::ChunkSpawn, 347}, Case{LuaHostKind::BiomeModifier, 347}, Case{LuaHostKind::Gun, 347},
-          Case{LuaHostKind::EntityRuntime, 347}, Case{LuaHostKind::Mod, 347}}) {
+         // 274: the 17 gun names and the whole mod family (79 stubbed names)
+         // are no longer stubbed on any host.
+         {Case{LuaHostKind::ChunkSpawn, 274}, Case{LuaHostKind::BiomeModifier, 274}, Case{LuaHostKind::Gun, 274},
+          Case{LuaHostKind::EntityRuntime, 274}, Case{LuaHostKind::Mod, 274}}) {
         TestHost t;
         bind_host_kind_families(t.host, c.kind);
         EXPECT_EQ(t.host.unimplemented_api_names().size(), c.stubs) << int(c.kind);
@@ -71,7 +72,7 @@ TEST(LuaHostStubs, StubCallsCountPerHost) {
     run_ok(a.host, "GamePrint = nil");
     EXPECT_NE(run_error(a.host, "GamePrint('x')").find("attempt to call global 'GamePrint'"), std::string::npos);
     // Names outside the stub table stay nil until their family binds them.
-    EXPECT_TRUE(global_is_nil(a.host, "print_error"));
+    EXPECT_TRUE(global_is_nil(a.host, "BeginProjectile"));
     EXPECT_FALSE(global_is_nil(a.host, "GetWorldSeed"));
 }
 

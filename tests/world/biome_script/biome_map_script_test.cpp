@@ -102,7 +102,7 @@ BiomeMapSetPixel(2, 1, -1)
 
 TEST(BiomeMapScript, ImagesAreCopiedClippedAtEveryEdge) {
     set_image_pixel_loader([](const std::string& path, int& w, int& h, std::vector<uint32_t>& pixels) {
-        if (path != "strip.png") return false;
+        if (path != "data/strip.png") return false;
         w = 4;
         h = 1;
         pixels = {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u};
@@ -113,10 +113,10 @@ TEST(BiomeMapScript, ImagesAreCopiedClippedAtEveryEdge) {
     } reset;
     const std::string script = R"(
 BiomeMapSetSize(3, 3)
-BiomeMapLoadImageCropped(-2, 0, "strip.png", 0, 0, 4, 1)
-BiomeMapLoadImage(1, 1, "strip.png")
-BiomeMapLoadImageCropped(0, 1, "strip.png", 3, -1, 2, 2)
-BiomeMapLoadImage(0, 0, "missing.png")
+BiomeMapLoadImageCropped(-2, 0, "data/strip.png", 0, 0, 4, 1)
+BiomeMapLoadImage(1, 1, "data/strip.png")
+BiomeMapLoadImageCropped(0, 1, "data/strip.png", 3, -1, 2, 2)
+BiomeMapLoadImage(0, 0, "data/missing.png")
 )";
     const std::string path = "data/biome_impl/images.lua";
     ScratchArchive a({{path, test::bytes_of(script)}});

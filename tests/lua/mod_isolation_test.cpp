@@ -1,0 +1,169 @@
+// Mods kept apart from each other and from the game: own views of the
+// globals, read-only shared libraries, no symlinks out of the game folder,
+// and callbacks that cannot stop the run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "../switch_guard.h"
+#include "hostile_game.h"
+#include "lua/lua_switches.h"
+#include "lua/mod_host.h"
+#include "lua/mod_sandbox.h"
+
+namespace kr::test {
+namespace {
+
+TEST(ModIsolation, EachModWritesItsOwnView) {
+    HostileGame g;
+    std::string error;
+    ASSERT_TRUE(g.run_mod_text("kr_a", "init",
+                               "_G.kr_shared = 'a'\n"
+                               "kr_plain = 'a'\n"
+                               "rawset(_G, 'tostring', function() return 'hijacked' end)\n"
+                               "_G.dofile_always = function() error('hijacked') end\n"
+                               "rawset(getfenv(0), 'print', false)\n"
+                               "KR_A_SEES = kr_shared .. tostring(1)",
+                               &error))
+        << error;
+    ASSERT_TRUE(g.run_mod_text("kr_b", "init",
+                               "KR_B_SEES = tostring(kr_shared) .. tostring(kr_plain) .. tostring(1)\n"
+                               "KR_B_PRINT = type(print)",
+                               &error))
+        << error;
+    EXPECT_EQ(g.seen("init:kr_a", "KR_A_SEES"), "ahijacked");
+    EXPECT_EQ(g.seen("init:kr_b", "KR_B_SEES"), "nilnil1");
+    EXPECT_EQ(g.seen("init:kr_b", "KR_B_PRINT"), "function");
+    // A mod's settings environment shares its view, not its plain globals.
+    EXPECT_EQ(g.seen("settings:kr_a", "kr_shared"), "a");
+    EXPECT_EQ(g.seen("settings:kr_a", "kr_plain"), "nil");
+    push_mod_env(g.host->L, *g.host, "kr_a");
+    lua_getfield(g.host->L, -1, "kr_shared");
+    EXPECT_STREQ(lua_tostring(g.host->L, -1), "a");
+    lua_pop(g.host->L, 2);
+    // The game's globals never saw any of it.
+    for (const char* name : {"kr_shared", "kr_plain", "KR_A_SEES", "KR_B_SEES"})
+        EXPECT_TRUE(global_is_nil(*g.host, name)) << name;
+    run_ok(*g.host,
+           "assert(tostring(1) == '1' and type(print) == 'function')\n"
+           "dofile_always('data/test/once_lib.lua') assert(once_runs == 1)");
+    EXPECT_EQ(g.seen("init:game", "kr_shared"), "nil");
+}
+
+TEST(ModIsolation, SharedLibrariesAreReadOnly) {
+    HostileGame g;
+    std::string error;
+    for (const char* write : {"string.kr_x = function() return 'x' end", "table.insert = nil", "math.pi = 3",
+                              "os.time = nil", "io.write = print", "package.path = './?.lua'"}) {
+        EXPECT_FALSE(g.run_mod_text("kr_a", "write", write, &error)) << write;
+        EXPECT_NE(error.find("library is read-only to mods"), std::string::npos) << write << ": " << error;
+    }
+    EXPECT_FALSE(g.run_mod_text("kr_a", "string_mt", "getmetatable('').__index.kr_x = 1", &error));
+    // A raw write lands in the mod's own stand-in only.
+    ASSERT_TRUE(g.run_mod_text("kr_a", "raw", "rawset(string, 'kr_y', 1) KR_A_Y = string.kr_y", &error)) << error;
+    EXPECT_EQ(g.seen("init:kr_a", "KR_A_Y"), "1");
+    ASSERT_TRUE(g.run_mod_text("kr_b", "raw", "KR_B_Y = tostring(string.kr_y) .. tostring(('s').kr_y)", &error))
+        << error;
+    EXPECT_EQ(g.seen("init:kr_b", "KR_B_Y"), "nilnil");
+    run_ok(*g.host,
+           "assert(string.kr_x == nil and string.kr_y == nil and type(table.insert) == 'function'"
+           " and math.pi > 3.14 and type(os.time) == 'function')\n"
+           "assert(('abc'):upper() == 'ABC')");
+}
+
+TEST(ModIsolation, DofileDoesNotFollowSymlinksOutOfTheGameFolder) {
+    HostileGame g;
+    HostileGame::write_file(g.game / "mods/kr_a/files/inside.lua", "KR_INSIDE = true");
+    std::filesystem::create_symlink(g.outside / "evil.lua", g.game / "mods/kr_a/files/out.lua");
+    std::filesystem::create_symlink(g.outside, g.game / "mods/kr_a/linked_dir");
+    std::filesystem::create_symlink(g.game / "mods/kr_a/files/inside.lua", g.game / "mods/kr_a/files/in.lua");
+    std::string error;
+    for (const char* path : {"mods/kr_a/files/out.lua", "mods/kr_a/linked_dir/evil.lua"}) {
+        EXPECT_FALSE(g.run_mod_text("kr_a", "link", std::string("dofile('") + path + "')", &error)) << path;
+        EXPECT_NE(error.find("script not found"), std::string::npos) << error;
+        EXPECT_FALSE(g.run_mod_text("kr_a", "link", std::string("assert(ModTextFileGetContent('") + path + "'))",
+                                    &error))
+            << path;
+    }
+    EXPECT_EQ(g.seen("init:kr_a", "KR_EVIL_RAN"), "nil");
+    // A link that stays inside the game folder is an ordinary file.
+    ASSERT_TRUE(g.run_mod_text("kr_a", "link", "dofile('mods/kr_a/files/in.lua')", &error)) << error;
+    EXPECT_EQ(g.seen("init:kr_a", "KR_INSIDE"), "true");
+}
+
+struct Runaway {
+    const char* label;
+    const char* body;
+};
+
+TEST(ModIsolation, RunawayCallbacksAreCutOffAndTheRunGoesOn) {
+    HostileGame g;
+    std::string error;
+    // Warmed up outside any budget, so its loop is compiled before the callback runs it.
+    ASSERT_TRUE(g.run_mod_text("kr_a", "init",
+                               "function kr_spin(n) local s = 0 for i = 1, n do s = s + i end return s end\n"
+                               "for i = 1, 100 do kr_spin(1000) end\n"
+                               "function OnWorldPostUpdate() KR_POST = (KR_POST or 0) + 1 end",
+                               &error))
+        << error;
+    const Runaway runaways[] = {
+        {"endless loop", "while true do end"},
+        {"collector stopped", "collectgarbage('stop') local t while true do t = {} end"},
+        {"caught by pcall", "while true do pcall(function() while true do end end) end"},
+        {"caught by xpcall",
+         "while true do xpcall(function() while true do end end, function() while true do end end) end"},
+        {"in a coroutine", "while true do pcall(coroutine.wrap(function() while true do end end)) end"},
+        {"a compiled loop", "kr_spin(1e15)"},
+    };
+    g.host->env = "init:kr_a";
+    for (const Runaway& r : runaways) {
+        ASSERT_TRUE(g.run_mod_text("kr_a", "pre", std::string("function OnWorldPreUpdate() ") + r.body + " end",
+                                   &error))
+            << error;
+        const ModCallResult result = call_mod_callback(*g.host, "kr_a", "OnWorldPreUpdate", {});
+        EXPECT_FALSE(result.ok) << r.label;
+        EXPECT_TRUE(result.ran_too_long) << r.label;
+        EXPECT_EQ(result.error, "mod kr_a: callback OnWorldPreUpdate ran too long") << r.label;
+        // The host goes on: the next callback runs, the collector runs.
+        const ModCallResult next = call_mod_callback(*g.host, "kr_a", "OnWorldPostUpdate", {});
+        EXPECT_TRUE(next.ok) << r.label << ": " << next.error;
+        EXPECT_LT(lua_gc(g.host->L, LUA_GCCOUNT, 0), 256 * 1024) << r.label;
+    }
+    EXPECT_EQ(g.seen("init:kr_a", "KR_POST"), std::to_string(std::size(runaways)));
+    // A callback within its budget is untouched, and failures keep their own text.
+    g.host->env = "init:kr_a";
+    const ModCallResult spun = call_mod_callback(*g.host, "kr_a", "kr_spin", {LVal::number(1000)});
+    EXPECT_TRUE(spun.ok) << spun.error;
+    ASSERT_TRUE(g.run_mod_text("kr_a", "raises", "function KrRaises() error('plain failure') end", &error)) << error;
+    const ModCallResult raised = call_mod_callback(*g.host, "kr_a", "KrRaises", {});
+    EXPECT_FALSE(raised.ok);
+    EXPECT_FALSE(raised.ran_too_long);
+    EXPECT_NE(raised.error.find("plain failure"), std::string::npos) << raised.error;
+}
+
+// Through the mod host, as the frame loop calls it: one line, and every tick
+// goes on with the other callbacks.
+TEST(ModIsolation, TheCutOffIsOneLineAndTheTicksGoOn) {
+    HostileGame g;
+    HostileGame::write_file(g.game / "mods/kr_a/init.lua",
+                            "function OnWorldPreUpdate() collectgarbage('stop') while true do end end\n"
+                            "function OnWorldPostUpdate() KR_POSTS = (KR_POSTS or 0) + 1 end");
+    SwitchGuard mods_switch(lua_switches().mods, std::optional<std::string>("kr_a"));
+    ModHost mods(*g.wak, 0);
+    ASSERT_EQ(mods.collect_enabled_mods(g.game, {}), std::vector<std::string>{"kr_a"});
+    run_mod_init(mods);
+    testing::internal::CaptureStderr();
+    for (int tick = 0; tick < 3; ++tick) {
+        call_mod_callbacks(mods, "OnWorldPreUpdate", {}, true);
+        call_mod_callbacks(mods, "OnWorldPostUpdate", {}, true);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "mod kr_a: callback OnWorldPreUpdate ran too long\n");
+    mods.lua().env = "init:kr_a";
+    push_named_function(mods.lua().L, mods.lua(), "KR_POSTS", true);
+    EXPECT_EQ(lua_tonumber(mods.lua().L, -1), 3);
+    lua_pop(mods.lua().L, 1);
+}
+
+}  // namespace
+}  // namespace kr::test
