@@ -64,7 +64,8 @@ void read_background(const Wak& archive, const std::string& path, AreaBuild& out
 
 }  // namespace
 
-AreaBuild build_area(const Wak& archive, const MaterialTable& materials, int32_t seed, int32_t cx, int32_t cy) {
+AreaBuild build_area(const Wak& archive, const MaterialTable& materials, int32_t seed, int32_t cx, int32_t cy,
+                     bool (*stop)()) {
     const BiomeMap map(archive, "data/biome/_biomes_all.xml");
     const BiomeInfo* biome = map.biome_at(cx, cy);
     const BiomeRect* rect = map.rect_at(cx, cy);
@@ -110,6 +111,7 @@ AreaBuild build_area(const Wak& archive, const MaterialTable& materials, int32_t
     const bool markers = !world_switches().no_scene_markers;
     std::vector<std::shared_ptr<const TileScripts>> tiles(cells.size());
     gather_tile_scripts(cells.size(), [&](size_t i) {
+        if (stop && stop()) return;
         tiles[i] = tile_scripts_of(archive, map, uint32_t(seed), cells[i].first, cells[i].second, markers).get();
     });
     for (size_t i = 0; i < cells.size(); ++i) {
@@ -126,6 +128,7 @@ AreaBuild build_area(const Wak& archive, const MaterialTable& materials, int32_t
                 add_area_spawn(ctx, record.file, record.x, record.y, record.components);
         }
     }
+    if (stop && stop()) throw AreaBuildStopped{};
     profile_line(out.name, "scripts", start);
     splice_listed_scenes(ctx);
     profile_line(out.name, "spliced", start);

@@ -43,7 +43,12 @@ struct AreaBuild {
     std::vector<SpawnEntry> spawns;
 };
 
-// Throws "no biome at that tile" and "cannot read wang template <path>".
-AreaBuild build_area(const Wak& archive, const MaterialTable& materials, int32_t seed, int32_t cx, int32_t cy);
+// Thrown by a build that its stop test ended (a quit during start-up).
+struct AreaBuildStopped {};
+
+// Throws "no biome at that tile" and "cannot read wang template <path>"; with a stop test, the tile
+// scripts are skipped once it answers true and the build ends with AreaBuildStopped.
+AreaBuild build_area(const Wak& archive, const MaterialTable& materials, int32_t seed, int32_t cx, int32_t cy,
+                     bool (*stop)() = nullptr);
 
 }  // namespace kr

@@ -148,7 +148,10 @@ const Area* AreaGenerator::get_or_build(int32_t cx, int32_t cy, std::string* key
     const auto start = std::chrono::steady_clock::now();
     auto a = std::make_unique<Area>();
     try {
-        static_cast<AreaBuild&>(*a) = build_area(archive_, materials_, int32_t(seed_), cx, cy);
+        static_cast<AreaBuild&>(*a) = build_area(archive_, materials_, int32_t(seed_), cx, cy, build_stop_);
+    } catch (const AreaBuildStopped&) {
+        slot->done.store(true, std::memory_order_release);
+        return nullptr;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "area %s: %s\n", key.c_str(), e.what());
         slot->done.store(true, std::memory_order_release);
