@@ -11,6 +11,9 @@ rm -f castprobe.png
 # player and 18 below, so the spark meets the hall's floor ahead of it.
 export KR_CLICKAT="${KR_CLICKAT:-30}"
 export KR_MOUSE="${KR_MOUSE:-940:417}"
+# The demo player's save profile (flags, orbs, statistics, bones, the enabled
+# mods) stands where the per-user data folder would hold it.
+export XDG_DATA_HOME="${XDG_DATA_HOME:-$ROOT/testdata/profile}"
 set -- build/bin/kerva_castprobe build/game/data/data.wak --frames "$FRAMES" --shot "$ROOT/castprobe.png"
 status=0
 if [ -z "${DISPLAY:-}" ]; then

@@ -204,10 +204,14 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     g.make_buffer(g.ents, kEntTableBytes, kSSD, kMemDevice);
     upload_start(g, g.ents, start.ents, "ents");
     g.make_buffer(g.rigidShapes, 4194304, kUseSrc, kMemHost);
-    KR_VK(vkMapMemory(g.dev, g.rigidShapes.mem, 0, VK_WHOLE_SIZE, 0, (void**)&rigidShapesPtr));
+    void* sp = nullptr;
+    KR_VK(vkMapMemory(g.dev, g.rigidShapes.mem, 0, VK_WHOLE_SIZE, 0, &sp));
+    rigidShapesPtr = sp;
     g.make_buffer(g.rigidShapesGpu, 4194304, kSD, kMemDevice);
     g.make_buffer(g.rigidHost, 229392, kUseSrc | kUseDst, kMemHost);
-    KR_VK(vkMapMemory(g.dev, g.rigidHost.mem, 0, VK_WHOLE_SIZE, 0, (void**)&rigidHostPtr));
+    void* bp = nullptr;
+    KR_VK(vkMapMemory(g.dev, g.rigidHost.mem, 0, VK_WHOLE_SIZE, 0, &bp));
+    rigidHostPtr = bp;
     g.make_buffer(g.rigidBodies, 229392, kSSD, kMemDevice);
     g.make_buffer(g.rigidBodiesAux, 229392, kS, kMemDevice);
     g.make_buffer(g.hitLiquid, kHitLiquidBytes, kS, kMemHost);

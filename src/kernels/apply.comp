@@ -1,7 +1,8 @@
 #version 450
 // Kernel "apply": carries out what intent decided for each pair of this pass.
 // The pair's invocation writes both its cells, so every cell has one
-// writer. A swap moves the whole cell: word, ext words and both layers. On
+// writer. A swap moves the whole cell (word, ext words and layer A) and
+// restarts the terrain age of both cells (terrain_age.glsl). On
 // pass 0 of a speed step every cell with a lifetime also ages one step and
 // turns to air when it runs out.
 #include "common.glsl"
@@ -77,9 +78,9 @@ void main()
         uint la = cellLayerA[fi];
         cellLayerA[fi] = cellLayerA[si];
         cellLayerA[si] = la;
-        uint lb = cellLayerB[fi];
-        cellLayerB[fi] = cellLayerB[si];
-        cellLayerB[si] = lb;
+        // Neither cell rests any more: both terrain ages start again.
+        cellLayerB[fi] = 0u;
+        cellLayerB[si] = 0u;
         uint t = a;
         a = b;
         b = t;

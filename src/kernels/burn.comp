@@ -4,7 +4,8 @@
 // A burning cell without oxygen goes out where its material needs oxygen;
 // otherwise it loses one fire hit point per step and, with none left, burns
 // away into its flame material (whose own lifetime ends it later). Every cell
-// moves its air bit of this step into last step's and cools a little. The
+// moves its air bit of this step into last step's, cools a little and counts
+// one more speed step of rest in the terrain-age plane (terrain_age.glsl). The
 // blobs of the step's reactions are applied first (reaction_blobs.glsl).
 #include "common.glsl"
 #include "pc.glsl"
@@ -12,9 +13,11 @@
 #include "bind/mats.glsl"
 #include "bind/cellsExt.glsl"
 #include "bind/matTables.glsl"
+#include "bind/cellLayerB.glsl"
 #include "cell_state.glsl"
 #include "fire_rules.glsl"
 #include "reaction_blobs.glsl"
+#include "terrain_age.glsl"
 
 KR_WINDOW_GROUP
 
@@ -50,6 +53,11 @@ void main()
     ext.y = (ext.y & ~(kExtAirNow | kExtAirLast)) | air;
     uint t = ext_temperature(ext);
     ext = ext_with_temperature(ext, t - min(t, max(t >> 4, 1u)));
+
+    uint rest = cellLayerB[i];
+    uint rest_next = terrain_age_step(rest, cell_material(cell));
+    if (rest_next != rest)
+        cellLayerB[i] = rest_next;
 
     if (cell != cell0)
         cells[i] = cell;

@@ -1,16 +1,19 @@
 #version 450
-// Kernel "displace": one group (kLanes invocations) per entity slot; the
-// groups after them belong to the rigid bodies and return at once. When a
-// slot's box moved into other cells this tick, the powder, liquid and gas
-// cells it now covers trade places with free cells beside it, the nearest
-// rings first; a swap moves the whole cell (word, ext words, both layers),
-// so no cell is lost or duplicated.
+// Kernel "displace": one group (kLanes invocations) per entity slot, then
+// one per rigid-body record. When a slot's box moved into other cells this
+// tick, the powder, liquid and gas cells it now covers trade places with free
+// cells beside it, the nearest rings first; so do those under the solid
+// pixels of a live rigid body, with free cells around the body's window box.
+// A swap moves the whole cell (word, ext words, layer A), so no cell is lost
+// or duplicated, and restarts the terrain age of both cells.
 //
 // Boxes can share cells, and groups run in any order. So every cell has one
-// owner: of the slots that displace this tick and whose reach (box grown by
-// kReach) holds the cell, the lowest. A group reads and writes only the cells
-// it owns, and orders them by cell position, so the result never depends on
-// which group ran first.
+// owner. A cell that a rigid body held last tick (bodyCells) belongs to that
+// body. Any other belongs to the lowest of the groups whose reach (box grown
+// by kReach) holds it, among the slots that displace this tick and every live
+// rigid body. A group reads and writes only the cells it owns, and orders
+// them by cell position, so the result never depends on which group ran
+// first.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -27,6 +30,9 @@
 #include "entity_const_table.glsl"
 #include "entity_box.glsl"
 #include "work63_layout.glsl"
+#include "bind/rigidBodies.glsl"
+#include "bind/rigidShapesGpu.glsl"
+#include "rigid_body_access.glsl"
 
 // Few lanes: lavapipe runs the whole kernel for every lane of a group, and
 // most groups find nothing to displace.
@@ -43,8 +49,16 @@ shared uint lane_count[kLanes];
 shared uint n_src;
 shared uint n_dst;
 shared uint any_cell;
-shared ivec4 rivals[kRivalCap];  // reaches of the lower displacing slots: lo, hi
+shared ivec4 rivals[kRivalCap];  // reaches of the lower displacing slots and bodies: lo, hi
 shared uint n_rivals;
+
+// The rigid body of this group: its record + 1 (0 in a slot's group), and
+// where its mask lies.
+uint body_plus_one = 0u;
+uint body_shape;
+vec2 body_pos, body_centroid;
+float body_angle;
+ivec2 body_size;
 
 CellRect clip_to_window(CellRect r)
 {
@@ -79,6 +93,20 @@ bool owned(ivec2 c)
     return bodyCells[cell_index(c)] == 0u;  // cells held by a rigid body stay
 }
 
+// In a body's group: cells it held last tick are its own whatever the
+// rivals; cells another body held are not.
+bool body_owns(ivec2 c)
+{
+    uint held = bodyCells[cell_index(c)];
+    return held == body_plus_one || (held == 0u && owned(c));
+}
+
+bool under_body(ivec2 c)
+{
+    uint pixel;
+    return mask_pixel_at(body_shape, body_pos, body_angle, body_centroid, body_size, c, pixel);
+}
+
 // Cell i of the box, row by row.
 ivec2 box_cell(CellRect box, uint i)
 {
@@ -105,14 +133,19 @@ ivec2 ring_cell(CellRect box, int d, uint i)
     return ivec2(g.lo.x + j - 2 * (h - 2), g.hi.y - 1);
 }
 
-// Sources: owned powder, liquid and gas cells of the box. Destinations:
-// owned free cells of a ring inside the window.
+// Sources: owned powder, liquid and gas cells of the box (in a body's group,
+// under its solid pixels). Destinations: owned free cells of a ring inside
+// the window.
 bool wanted(bool source, ivec2 c)
 {
-    if (!in_window(c) || !owned(c))
+    if (!in_window(c))
+        return false;
+    if (body_plus_one == 0u ? !owned(c) : !body_owns(c))
         return false;
     uint k = class_at(c);
-    return source ? ent_class_displaced(k) : k == kEntClassFree;
+    if (!source)
+        return k == kEntClassFree;
+    return ent_class_displaced(k) && (body_plus_one == 0u || under_body(c));
 }
 ivec2 candidate(bool source, CellRect box, int d, uint i) { return source ? box_cell(box, i) : ring_cell(box, d, i); }
 
@@ -167,20 +200,57 @@ void swap_cells(uint i, uint j)
     uint la = cellLayerA[i];
     cellLayerA[i] = cellLayerA[j];
     cellLayerA[j] = la;
-    uint lb = cellLayerB[i];
-    cellLayerB[i] = cellLayerB[j];
-    cellLayerB[j] = lb;
+    cellLayerB[i] = 0u;
+    cellLayerB[j] = 0u;
+}
+
+// A live rigid body's window box; false when it has none in the window.
+bool body_box(uint r, out CellRect box)
+{
+    uint shape;
+    if (r >= rigid_count() || !rb_live(r) || !rb_shape(r, shape))
+        return false;
+    body_window_box(rb_vec2(r, kRbX), rb_float(r, kRbAngle), rs_centroid(shape), rs_size(shape), box.lo, box.hi);
+    return all(lessThan(box.lo, box.hi));
+}
+
+// Gathers the reach of each rival in [0, count) that overlaps this group's.
+void gather_rivals(CellRect reach, uint count, bool bodies)
+{
+    uint lane = gl_LocalInvocationID.x;
+    for (uint t = lane; t < count; t += kLanes) {
+        CellRect other;
+        if (bodies ? body_box(t, other) : displacing(t, other)) {
+            CellRect r = grown(other, kReach);
+            if (all(lessThan(r.lo, reach.hi)) && all(lessThan(reach.lo, r.hi))) {
+                uint k = atomicAdd(n_rivals, 1u);
+                if (k < kRivalCap)
+                    rivals[k] = ivec4(r.lo, r.hi);
+            }
+        }
+    }
 }
 
 void main()
 {
     uint s = gl_WorkGroupID.x;
     uint lane = gl_LocalInvocationID.x;
-    if (s >= min(ctrl[kCtrlEntitySlots], kEntitySlots))
-        return;  // a rigid body's group
+    uint slots = min(ctrl[kCtrlEntitySlots], kEntitySlots);
     CellRect box;
-    if (!displacing(s, box))
-        return;
+    if (s < slots) {
+        if (!displacing(s, box))
+            return;
+    } else {
+        uint r = s - slots;
+        if (!body_box(r, box))
+            return;
+        body_plus_one = r + 1u;
+        rb_shape(r, body_shape);
+        body_pos = rb_vec2(r, kRbX);
+        body_angle = rb_float(r, kRbAngle);
+        body_centroid = rs_centroid(body_shape);
+        body_size = rs_size(body_shape);
+    }
     uint area = uint((box.hi.x - box.lo.x) * (box.hi.y - box.lo.y));
 
     // Most moves cross nothing to displace: look before the slower steps.
@@ -191,25 +261,19 @@ void main()
         n_dst = 0u;
     }
     barrier();
-    for (uint i = lane; i < area; i += kLanes)
-        if (ent_class_displaced(class_at(box_cell(box, i))))
+    for (uint i = lane; i < area; i += kLanes) {
+        ivec2 c = box_cell(box, i);
+        if (ent_class_displaced(class_at(c)) && (body_plus_one == 0u || under_body(c)))
             any_cell = 1u;
+    }
     barrier();
     if (any_cell == 0u)
         return;
 
     CellRect reach = grown(box, kReach);
-    for (uint t = lane; t < s; t += kLanes) {
-        CellRect other;
-        if (displacing(t, other)) {
-            CellRect r = grown(other, kReach);
-            if (all(lessThan(r.lo, reach.hi)) && all(lessThan(reach.lo, r.hi))) {
-                uint k = atomicAdd(n_rivals, 1u);
-                if (k < kRivalCap)
-                    rivals[k] = ivec4(r.lo, r.hi);
-            }
-        }
-    }
+    gather_rivals(reach, min(s, slots), false);
+    if (body_plus_one != 0u)
+        gather_rivals(reach, body_plus_one - 1u, true);
     barrier();
     if (n_rivals > kRivalCap)
         return;  // too crowded to share out this tick

@@ -1,7 +1,8 @@
 // Draws the demo game's sprite pictures: the player in its marker colour with
 // its arm, the slime, the bat and the mossback with their animation strips,
 // the base creature's body and shadow, the flasks, the wand, the crate (in
-// red-green shades, which a physics shape tints with its material), the rope
+// red-green shades, which a physics shape tints with its material), the
+// collapse pictures that chunks of loose ground are cut with, the rope
 // segment and the spell cards' background, the castprobe hall's props (the
 // training dummy, the hanging lantern, the spell refresh and the full heal),
 // and the projectiles with their explosion strips. The frame sizes and strips
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <string>
+#include <tuple>
 
 #include "spritegen/sprite_canvas.h"
 #include "wakpack/wak_writer.h"
@@ -169,14 +172,28 @@ SpriteCanvas wand() {
 
 // Planks and nails in red-green shades without blue, for the material tint.
 SpriteCanvas crate() {
-    SpriteCanvas c(10, 10);
-    c.fill_rect(0, 0, 10, 10, 0xff505000u);
-    c.fill_rect(1, 1, 8, 8, 0xff909000u);
-    for (int i = 1; i < 9; ++i) c.put(i, i, 0xff606000u);
-    for (const int p : {1, 8}) {
+    SpriteCanvas c(12, 12);
+    c.fill_rect(0, 0, 12, 12, 0xff505000u);
+    c.fill_rect(1, 1, 10, 10, 0xff909000u);
+    for (int i = 1; i < 11; ++i) c.put(i, i, 0xff606000u);
+    for (const int p : {1, 10}) {
         c.put(p, 1, 0xff303000u);
-        c.put(p, 8, 0xff303000u);
+        c.put(p, 10, 0xff303000u);
     }
+    return c;
+}
+
+// A collapse picture of loose ground: a rough blob of w x h, opaque where a
+// chunk of ground breaks out.
+SpriteCanvas collapse(int w, int h) {
+    SpriteCanvas c(w, h);
+    const double rx = w / 2.0, ry = h / 2.0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x + 0.5 - rx) / rx, dy = (y + 0.5 - ry) / ry;
+            const double wobble = 0.15 * ((x * 7 + y * 13) % 5) / 4.0;
+            if (dx * dx + dy * dy <= 1.0 - wobble) c.put(x, y, 0xffffffffu);
+        }
     return c;
 }
 
@@ -340,6 +357,8 @@ int main(int argc, char** argv) {
         write(data / "items_gfx/flask.png", flask());
         write(data / "items_gfx/wand.png", wand());
         write(data / "props_gfx/crate.png", crate());
+        for (const auto& [name, w, h] : {std::tuple{"1", 10, 8}, std::tuple{"2", 14, 10}, std::tuple{"3", 8, 12}})
+            write(data / (std::string("props_gfx/collapse_") + name + ".png"), collapse(w, h));
         write(data / "props_gfx/kr_rope_segment.png", rope_segment());
         write(data / "props_gfx/dummy_target.png", dummy_target());
         write(data / "props_gfx/temple_lantern.png", temple_lantern());

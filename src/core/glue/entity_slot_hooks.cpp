@@ -27,7 +27,8 @@ void set_slot_blink_hidden(GpuSlots& s, int entity, double amount) {
 
 }  // namespace
 
-void attach_entity_slot_hooks(EntityWorldState& ent, FrameState& frame, const MappedBuffers& mapped) {
+void attach_entity_slot_hooks(EntityWorldState& ent, FrameState& frame, const MappedBuffers& mapped,
+                              const std::function<void(int slot)>& make_rigid) {
     if (!ent.world) return;
     EntityRuntime& world = *ent.world;
     ent.gpu_slots = std::unique_ptr<GpuSlots>(new GpuSlots{
@@ -45,8 +46,11 @@ void attach_entity_slot_hooks(EntityWorldState& ent, FrameState& frame, const Ma
     });
     GpuSlots& s = *ent.gpu_slots;
     RuntimeCallbacks& cb = world.callbacks;
-    cb.on_entity_spawned = [&s, &ent](int entity) {
+    cb.on_entity_spawned = [&s, &ent, &make_rigid](int entity) {
         SpawnedSlotHooks hooks;
+        hooks.make_rigid = [&make_rigid](int slot) {
+            if (make_rigid) make_rigid(slot);
+        };
         hooks.creature_record = [&s, &ent](EntityState& rec) { resolve_ranged_attack(s, ent.ranged_shots, rec); };
         set_up_spawned_entity(ent.spawn_set_up, s, ent.uploads, hooks, entity);
     };

@@ -9,6 +9,7 @@
 #include "core/glue/lua_host_hooks.h"
 #include "core/glue/player_hooks.h"
 #include "core/glue/region_hooks.h"
+#include "core/glue/rigid_body_hooks.h"
 #include "core/glue/shared_hooks.h"
 #include "core/glue/window_view.h"
 #include "core/loop/engine_state.h"
@@ -19,7 +20,8 @@ namespace kr {
 
 void install_host_callbacks(Engine& e) {
     attach_region_hooks(e.world, e.frame, *e.g, e.mapped, e.entities.world.get());
-    attach_entity_slot_hooks(e.entities, e.frame, e.mapped);
+    attach_entity_slot_hooks(e.entities, e.frame, e.mapped, e.physics.make_rigid);
+    if (e.materials.table) attach_rigid_body_hooks(e.physics, e.entities, *e.materials.table, *e.g);
     const WindowView window{e.frame.sim, e.mapped, e.view, e.materials};
     attach_core_callbacks(window,
                           {.wak = *e.wak,

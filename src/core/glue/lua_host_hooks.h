@@ -1,6 +1,6 @@
 #pragma once
-// The entity world's Lua host members that the engine answers: a material's
-// index by name and the ray test of the Raytrace functions.
+// The entity world's Lua host members that the engine answers: the material
+// hooks (briefs, names, index by name) and the ray test of the Raytrace functions.
 #include "core/glue/window_view.h"
 
 namespace kr {

@@ -5,6 +5,7 @@
 #include "core/loop/engine_state.h"
 #include "core/loop/frame_loop.h"
 #include "core/startup/engine_startup.h"
+#include "core/startup/shared_run_state.h"
 #include "data/material_table.h"
 #include "data/wak.h"
 #include "entities/entity_runtime.h"
@@ -13,8 +14,9 @@
 
 namespace kr {
 
-// Defined here, where every member's type is complete.
-Engine::~Engine() = default;
+// Defined here, where every member's type is complete. The other hosts stop
+// reaching the entity world's host's run flags and globals before it goes.
+Engine::~Engine() { unshare_run_state(); }
 
 int run_engine(const std::string& wak_path, const RunOptions& options) {
     Engine e;

@@ -12,6 +12,8 @@
 #include "core/loop/frame_state.h"
 #include "core/loop/gpu_event_state.h"
 #include "core/loop/material_state.h"
+#include "core/loop/mod_state.h"
+#include "core/loop/physics_state.h"
 #include "core/loop/projectile_state.h"
 #include "core/loop/sky_state.h"
 #include "core/loop/view_state.h"
@@ -31,6 +33,7 @@ struct Engine {
     std::string wak_path;
 
     std::unique_ptr<Wak> wak;
+    ModState mods;  // the save profile and the mod host
     MaterialState materials;
     std::unique_ptr<Window> window;
     std::unique_ptr<GpuContext> g;
@@ -38,6 +41,7 @@ struct Engine {
     EntityWorldState entities;
     MappedBuffers mapped;
     bool buffers_made = false;
+    PhysicsState physics;  // the rigid bodies, set up with the buffers
     ProjectileState projectiles;
     GpuEventState gpu_events;
     SkyState sky;

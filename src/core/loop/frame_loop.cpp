@@ -13,6 +13,7 @@
 #include "core/loop/engine_state.h"
 #include "core/loop/gpu_event_step.h"
 #include "core/loop/main_window.h"
+#include "core/loop/physics_frame_step.h"
 #include "core/loop/player_frame.h"
 #include "core/loop/window_input.h"
 #include "core/recording/far_blocks_stage.h"
@@ -30,6 +31,7 @@
 #include "core/startup/core_switches.h"
 #include "core/startup/test_switch_plan.h"
 #include "core/tick/tick_passes.h"
+#include "physics/rigid_body_table.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
 #include "gpu/command_sink.h"
@@ -69,6 +71,7 @@ struct Stages {
     ProfiledStage sky{"sky, lights, sky exposure"};
     ProfiledStage submit{"submit + present"};
     TickRunner tick;
+    PhysicsStages physics;
 };
 
 // Switches of the loop parsed once, before the first frame.
@@ -245,6 +248,7 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     // The kernels bound their per-slot work by the slots in use, spawns of this frame included.
     static_cast<uint32_t*>(e.mapped.ctrlPtr)[kCtrlEntitySlots] = e.entities.slots;
     sim.gpu_rigid = sw.gpu_rigid;
+    sim.rigid_count = e.physics.table ? uint32_t(std::max(*e.physics.table->count, 0)) : 0;
     sim.no_displace = sw.no_displace;
     sim.part_dump = gpu_switches().part_dump;
     sim.uploads = &f.uploads.context;
@@ -413,6 +417,7 @@ void frame_loop(Engine& e) {
             teleport_player(e.world, teleport_targets(e), teleport->x, teleport->y);
         fixed_step(f, e.options, d.profile, loop.render_alpha, in);
         const ReadBacks reads = last_read_backs(e.mapped, f.sim, e.entities.slots);
+        run_physics_dump_step(e);
         run_player_control_step(e, in, reads);
         report_window_tiles(e.world, e.view, f.clock, e.options);
         run_camera(e, in, wait_ms);
@@ -434,6 +439,7 @@ void frame_loop(Engine& e) {
             tick.projectiles = &e.projectiles;
             tick.test_switches = &tests;
             tick.gpu_events = &e.gpu_events;
+            tick.mods = &e.mods;
             st.tick.run(tick, *d.profiler);
         }
 
@@ -442,6 +448,7 @@ void frame_loop(Engine& e) {
         take_cpu_stamp(d.profile, 3);
         st.recording_other.enter(*d.profiler);
         run_gpu_event_step(e);
+        run_physics_frame_step(e, st.physics);
         record_and_submit(e, st, loop, reads);
         if (e.world.residency) e.world.residency->frame_submitted(parity);
 

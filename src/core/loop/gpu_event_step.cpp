@@ -5,13 +5,51 @@
 #include "core/startup/core_switches.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_switches.h"
+#include "physics/phys_system.h"
+#include "physics/rigid_body_table.h"
 #include "spells/projectile_kinds.h"
 #include "spells/projectile_system.h"
 
 namespace kr {
 
-// The rigid bodies, the music state, the audio client and the CPU twin
-// operations are not part of the engine yet: their services stay empty.
+namespace {
+
+// The events' pushes on the bodies, through the body table and the physics system.
+EventBodyServices event_body_services(PhysicsState& p) {
+    EventBodyServices b;
+    if (!p.table || !p.system) return b;
+    RigidBodyTable* table = p.table.get();
+    phys::PhysSystem* system = p.system.get();
+    b.live_bodies_of_slot = [table](int slot) {
+        std::vector<int> bodies;
+        for (int i = 0; i < *table->count; ++i)
+            if (!table->is_free(i) && table->record(i).owner == slot) bodies.push_back(i);
+        return bodies;
+    };
+    b.body_state = [system](int body) -> std::optional<BodyMotion> {
+        const phys::BodyState s = system->body_state(body);
+        if (!s.valid) return std::nullopt;
+        return BodyMotion{float(s.vx), float(s.vy), float(s.omega)};
+    };
+    b.set_velocity = [table](int body, float vx, float vy, float angular) {
+        table->set_velocity(body, vx, vy, angular);
+    };
+    b.apply_impulse_at = [table](int body, float x, float y, float ix, float iy) {
+        table->apply_impulse_at(body, x, y, ix, iy);
+    };
+    b.add_explosion = [system](float x, float y, float radius, float f1, float f2) {
+        system->add_explosion(x, y, radius, f1, f2);
+    };
+    b.radial_impulse = [table](float x, float y, float radius, float strength) {
+        table->radial_impulse(x, y, radius, strength);
+    };
+    return b;
+}
+
+}  // namespace
+
+// The music state, the audio client, the blasts into the bodies' pixels and
+// the CPU twin operations are not part of the engine yet: their services stay empty.
 void run_gpu_event_step(Engine& e) {
     FrameState& f = e.frame;
     const CoreSwitches& sw = core_switches();
@@ -28,6 +66,7 @@ void run_gpu_event_step(Engine& e) {
     s.slot_count = e.entities.slots;
     s.gpu_lua = s.kinds && s.kinds->gpu_lua_enabled;
     s.logs = {sw.twin_log, entity_switches().script_log, sw.collision_debug};
+    s.bodies = event_body_services(e.physics);
     run_gpu_events(e.gpu_events, *static_cast<ProjectileEvents*>(e.mapped.fxXevPtr), s);
 }
 

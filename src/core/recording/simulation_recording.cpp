@@ -23,7 +23,7 @@ constexpr uint64_t kStripBytes = 102400;
 constexpr uint64_t kLuaTaskBytes = 524288;
 constexpr uint32_t kEditGroupsMax = 256;
 
-uint64_t rigid_bytes(uint32_t n) { return uint64_t(n) * kRigidRecordBytes + kRigidHeaderBytes; }
+uint64_t rigid_bytes(uint32_t n) { return uint64_t(n) * kRigidRecordBytes + kRigidCountBlockBytes; }
 
 struct Fill {
     const GpuBuffer* dst;

@@ -12,13 +12,12 @@
 #include "gpu/command_sink.h"
 #include "gpu/gpu_write.h"
 #include "gpu/push_constants.h"
+#include "physics/rigid_body_record.h"
 
 namespace kr {
 
 struct GpuContext;
 
-inline constexpr uint64_t kRigidRecordBytes = 224;
-inline constexpr uint64_t kRigidHeaderBytes = 16;
 inline constexpr uint32_t kSpeedMax = 64;
 
 // Stored cells of one far block placed into its slot this frame.

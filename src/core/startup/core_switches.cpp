@@ -61,6 +61,7 @@ CoreSwitches read_core_switches() {
     s.tile_log = is_set("KR_TILELOG");
     s.portals = is_set("KR_PORTALS");
     s.ent_log = is_set("KR_ENT_LOG");
+    s.all_unlocked = is_set("KR_ALLUNLOCKED");
     s.kill_log = is_set("KR_KILLLOG");
     s.edit_log = is_set("KR_EDITLOG");
     s.inventory_open_at = text_of("KR_INVOPEN");
@@ -90,6 +91,7 @@ CoreSwitches read_core_switches() {
     s.flask_debug = is_set("KR_FLASKDBG");
     s.full = text_of("KR_FULL");
     s.test_hooks = parse_test_hook_switches(text_of);
+    s.host_physics = parse_host_physics_switches(text_of);
     s.conv_test = text_of("KR_CONVTEST");
     s.elec_water = text_of("KR_ELECWATER");
     s.elec_material = text_of("KR_ELECMAT");
@@ -112,8 +114,6 @@ CoreSwitches read_core_switches() {
     s.region_rect = text_of("KR_REGION");
     s.region_rect_at = text_of("KR_REGIONF");
     s.wand_debug = is_set("KR_WANDDBG");
-    s.stub_list = is_set("KR_STUBLIST");
-    s.missing_at = text_of("KR_MISSING");
     s.test_fx = text_of("KR_TESTFX");
     s.test_fx_on = text_of("KR_TESTFXON");
     s.money = text_of("KR_MONEY");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/startup/host_physics_switches.h"
 #include "core/startup/test_hook_switches.h"
 
 namespace kr {
@@ -51,6 +52,7 @@ struct CoreSwitches {
     bool tile_log = false;                          // KR_TILELOG: tile spawn script lines
     bool portals = false;                           // KR_PORTALS: the start spawns that are teleports
     bool ent_log = false;                           // KR_ENT_LOG: spawns per entity file at start
+    bool all_unlocked = false;                      // KR_ALLUNLOCKED: the game profile is not read
     bool kill_log = false;                          // KR_KILLLOG: a line per entity killed
     bool edit_log = false;                          // KR_EDITLOG: the frame's cell edits as they go to the GPU
     // Player control.
@@ -85,6 +87,7 @@ struct CoreSwitches {
     std::optional<std::string> full;         // KR_FULL: loose cards given to the entity world's inventory list
     // The test and diagnostic hooks of the materials step.
     TestHookSwitches test_hooks;
+    HostPhysicsSwitches host_physics;  // the physics step, its effects and the physics dump
     // Test switches of the tick's "portals, test hooks" step.
     std::optional<std::string> conv_test;          // KR_CONVTEST: "x0:y0:x1:y1:material" converted at tick 30
     std::optional<std::string> elec_water;         // KR_ELECWATER: "x:y:radius:tick" material disc
@@ -108,8 +111,6 @@ struct CoreSwitches {
     std::optional<std::string> region_rect;        // KR_REGION: "x:y:w:h" world rectangle as text
     std::optional<std::string> region_rect_at;     // KR_REGIONF: its tick (30)
     bool wand_debug = false;                       // KR_WANDDBG: the wands' records and sprites at tick 80
-    bool stub_list = false;                        // KR_STUBLIST: the API names still stubbed, tick 1
-    std::optional<std::string> missing_at;         // KR_MISSING: tick of the stubbed names called
     std::optional<std::string> test_fx;            // KR_TESTFX: entity file loaded as a child at tick 100
     std::optional<std::string> test_fx_on;         // KR_TESTFXON: its parents ("player" or creatures)
     // Test switches of the late step, after the last-frame checks.

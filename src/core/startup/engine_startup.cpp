@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "behaviours/genome_relations.h"
 #include "core/glue/host_callbacks.h"
 #include "core/loop/engine_state.h"
 #include "core/loop/main_window.h"
@@ -13,6 +14,7 @@
 #include "core/startup/core_switches.h"
 #include "core/startup/game_location.h"
 #include "core/startup/start_step_gate.h"
+#include "core/startup/startup_rigid.h"
 #include "core/startup/startup_scratch.h"
 #include "core/startup/startup_steps.h"
 #include "data/material_table.h"
@@ -39,12 +41,15 @@ bool start_engine(Engine& e) {
     const int delay_ms = start_delay_ms(core_switches().start_delay);
     const auto go_on = [delay_ms] { return start_may_go_on(delay_ms); };
 
-    // 1. Archive, with the game folder as the root of its loose files.
+    // 1. Archive, with the game folder as the root of its loose files; the herds' relations.
     e.wak = std::make_unique<Wak>(e.wak_path);
     e.wak->set_loose_root(game_folder(e.wak_path));
+    load_genome_relations(*e.wak);
     if (!go_on()) return false;
 
-    // 2 to 4. Persistent flags, the game profile and the mods come here.
+    // 2 to 4. Persistent flags, the game profile, the mod host and the mods' init scripts.
+    start_profile_and_mods(e);
+    if (!go_on()) return false;
 
     // 5. Materials.
     start_materials(e);
@@ -78,6 +83,8 @@ bool start_engine(Engine& e) {
     start_sky_atlas(e, scratch);
     // 17 to 19. Noise and wang tables, view origin, GPU buffers, control record.
     start_gpu_buffers(e, scratch);
+    // The rigid-body table over the mapped rigid buffers, the CPU physics and the mode of the run.
+    start_rigid_bodies(e.physics, e.mapped, *e.materials.table, core_switches().gpu_rigid);
     start_projectile_system(e);
     start_frame_profiler(e);
     if (!go_on()) return false;
@@ -125,8 +132,10 @@ bool start_engine(Engine& e) {
     f.arena.switches = arena_switches(core_switches());
     if (!go_on()) return false;
 
-    // 31. The first area builds; 32, 33 (orbs, game API) come here.
+    // 31. The first area builds.
     start_area_builds(e);
+    // 32, 33. The orbs found, and the mod host joins the entity world.
+    start_game_api(e.mods, e.entities);
     return go_on();
 }
 

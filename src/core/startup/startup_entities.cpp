@@ -12,6 +12,7 @@
 #include "core/stages/deferred_spawns.h"
 #include "core/startup/core_switches.h"
 #include "core/startup/material_lookup.h"
+#include "core/startup/shared_run_state.h"
 #include "core/startup/start_entity_ids.h"
 #include "core/startup/startup_scratch.h"
 #include "core/startup/startup_steps.h"
@@ -20,10 +21,13 @@
 #include "entities/entity_const_table.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
+#include "lua/api_registry.h"
 #include "lua/component_def.h"
 #include "lua/lua_host.h"
+#include "lua/material_briefs.h"
 #include "world/area_generator.h"
 #include "world/sky_light.h"
+#include "world/world_api_tables.h"
 
 namespace kr {
 
@@ -89,14 +93,19 @@ void start_entities(Engine& e, StartupScratch& scratch) {
     ent.player_present = !table.ents.empty() && table.ents[0].st.x == int32_t(EntityKind::player);
     ent.slots = uint32_t(table.ents.size());
 
-    // 14. World seed holder and the entity Lua host.
+    // 14. World seed holder and the entity Lua host, whose run flags and globals every host
+    // shares from here on, with the Biome functions.
     ent.seed.world_seed = int32_t(e.options.world_seed);
     ent.lua = std::make_unique<LuaHost>(*e.wak, &ent.seed);
     ent.lua->game_folder = std::filesystem::path(e.wak_path).parent_path().string();
+    share_run_state(*ent.lua);
+    bind_api(*ent.lua, LuaHostKind::EntityRuntime, ApiFamily::Biome, biome_api());
 
-    // 15. The entity world, which reads the sizes of shape images through the host.
+    // 15. The entity world, which reads the sizes of shape images through the host; the
+    // host's material hooks.
     ent.world = make_entity_runtime(*e.wak, *ent.lua);
     EntityRuntime& world = *ent.world;
+    install_material_hooks(*ent.lua, *e.materials.table);
     world.callbacks.image_size = [&wak = *e.wak](const std::string& file, int& w, int& h) {
         return read_png_size(wak, file, w, h);
     };

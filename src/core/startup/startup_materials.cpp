@@ -1,4 +1,5 @@
-// Start-up steps 5, 9 and 10: the material table, its GPU records and
+// Start-up steps 5, 9 and 10: the material table from the game's and the
+// mods' files, the mods' callback once it is loaded, its GPU records and
 // reaction table, the effect table with the fire palettes, the temperature
 // transitions, the material textures and the window's first cells.
 #include <cstdio>
@@ -13,15 +14,34 @@
 #include "data/wak.h"
 #include "gpu/mat_render.h"
 #include "gpu/recording.h"
+#include "lua/magic_numbers.h"
+#include "lua/mod_files.h"
+#include "lua/mod_host.h"
+#include "world/biome_map.h"
 
 namespace kr {
 
+namespace {
+
+const char kDefaultBiomeMap[] = "data/biome_impl/biome_map.png";
+
+// The two world files that mods may name through their magic numbers.
+void take_world_files_from_magic_numbers() {
+    const std::string map = magic_number_if_loaded("BIOME_MAP");
+    if (!map.empty() && map != kDefaultBiomeMap) set_biome_map_file(map);
+    const std::string scenes = magic_number_if_loaded("BIOME_MAP_PIXEL_SCENES");
+    if (!scenes.empty()) set_pixel_scenes_list_path(scenes);
+}
+
+}  // namespace
+
 void start_materials(Engine& e) {
-    // The game's file, then the files the mods add (none until the mods run).
-    const std::vector<std::string> mod_material_files;
+    // The game's file, then the files the mods added in their init scripts.
     MaterialState& m = e.materials;
     m.table = std::make_unique<MaterialTable>();
-    m.table->load(assemble_material_document(*e.wak, mod_material_files));
+    m.table->load(assemble_material_document(*e.wak, mod_material_files()));
+    if (e.mods.host) call_mod_callbacks(*e.mods.host, "OnMagicNumbersAndWorldSeedInitialized", {}, true);
+    take_world_files_from_magic_numbers();
     m.table->add_loose_variants();
     m.brush_palette = find_required_materials(*m.table);
 }

@@ -5,6 +5,7 @@ namespace kr {
 
 struct Engine;
 struct EntityWorldState;
+struct ModState;
 struct StartupScratch;
 
 // Every subsystem's KR_ switches, read from the environment before anything else.
@@ -28,5 +29,7 @@ void start_inventory(Engine& e);                               // the starting i
 void finish_gpu_uploads(Engine& e, StartupScratch& s);         // tables built after the buffers, descriptor sets
 void set_world_view_origin(Engine& e, const StartupScratch& s);  // the view at the start and the "world:" line
 void start_area_builds(Engine& e);                               // the start region's pool uploads, first window
+void start_profile_and_mods(Engine& e);                           // flag file, save profile, mod host and init scripts
+void start_game_api(ModState& mods, EntityWorldState& ent);      // orbs found, the mod host joins the entity world
 
 }  // namespace kr

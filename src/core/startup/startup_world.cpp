@@ -14,6 +14,7 @@
 #include "core/startup/startup_scratch.h"
 #include "core/startup/startup_steps.h"
 #include "data/material_table.h"
+#include "lua/mod_host.h"
 #include "platform/quit_signal.h"
 #include "world/biome_modifiers.h"
 #include "world/region_plan_task.h"
@@ -110,9 +111,9 @@ void start_world(Engine& e, StartupScratch& s) {
     const uint32_t seed = e.options.world_seed;
     const int tx = e.options.start_tile_x, ty = e.options.start_tile_y;
 
-    // 12.1, 12.2. Biome modifiers; the mods' "OnBiomeConfigLoaded" has no
-    // mods to call until the mod host joins.
+    // 12.1, 12.2. Biome modifiers, then the mods' (not the game's) "OnBiomeConfigLoaded".
     run_biome_modifiers(*e.wak, seed);
+    if (e.mods.host) call_mod_callbacks(*e.mods.host, "OnBiomeConfigLoaded", {}, false);
 
     // 12.3. The start area, its terrain, the generator and the world probes.
     const MaterialTable& materials = *e.materials.table;

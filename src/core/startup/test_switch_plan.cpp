@@ -112,8 +112,6 @@ TestSwitchPlan parse_test_switches(const CoreSwitches& sw) {
     if (sw.material_count_of) p.material_count_of = *sw.material_count_of;
     p.region = parse_region(sw.region_rect, sw.region_rect_at);
     p.wand_debug = sw.wand_debug;
-    p.stub_list = sw.stub_list;
-    p.missing_at = number_of(sw.missing_at);
     p.test_fx = sw.test_fx;
     p.test_fx_on_player = !sw.test_fx_on || *sw.test_fx_on == "player";
     p.money = sw.money;

@@ -49,8 +49,6 @@ struct TestSwitchPlan {
     std::string material_count_of = "water,mud";
     std::optional<RegionRect> region;
     bool wand_debug = false;
-    bool stub_list = false;
-    std::optional<int> missing_at;
     std::optional<std::string> test_fx;
     bool test_fx_on_player = true;  // KR_TESTFXON unset or "player"; else the creatures
     // The late step's switches.

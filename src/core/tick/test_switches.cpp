@@ -101,7 +101,7 @@ void test_switches_pass(TickContext& t) {
     pool_step(t, p);
     cell_report_steps(t, p);
     wand_debug_step(t, p);
-    stub_list_step(t, p);
+    stub_list_step(t);
     test_fx_step(t, p);
 }
 

@@ -21,7 +21,7 @@ void player_shot_step(TickContext& t, const TestSwitchPlan& p);      // KR_PLAYE
 void shot_script_step(TickContext& t, const TestSwitchPlan& p);      // KR_SHOTSCRIPT
 void lua_file_step(TickContext& t, const TestSwitchPlan& p);         // KR_LUA
 void perks_step(TickContext& t, const TestSwitchPlan& p);            // KR_PERKS
-void stub_list_step(TickContext& t, const TestSwitchPlan& p);        // KR_STUBLIST, KR_MISSING
+void stub_list_step(TickContext& t);                                 // KR_STUBLIST, KR_MISSING
 void test_fx_step(TickContext& t, const TestSwitchPlan& p);          // KR_TESTFX
 
 // test_switches_logs.cpp: lines about projectiles, the player and the wands.

@@ -12,6 +12,7 @@
 #include "entities/entity_runtime.h"
 #include "entities/entity_state.h"
 #include "gpu/ctrl_record.h"
+#include "lua/api_registry.h"
 #include "lua/lua_host.h"
 #include "platform/program_folder.h"
 
@@ -125,13 +126,8 @@ void perks_step(TickContext& t, const TestSwitchPlan& p) {
     std::fputs(take_script_errors(world).c_str(), stdout);
 }
 
-void stub_list_step(TickContext& t, const TestSwitchPlan& p) {
-    if (!t.entities.lua) return;
-    LuaHost& lua = *t.entities.lua;
-    if (p.stub_list && tick_of(t) == 1)
-        for (const std::string& name : lua.unimplemented_api_names()) std::printf("stub: %s%c", name.c_str(), '\n');
-    if (p.missing_at && tick_of(t) == *p.missing_at)
-        for (const auto& [name, calls] : lua.stub_calls) std::printf("unimplemented: %s x%d\n", name.c_str(), calls);
+void stub_list_step(TickContext& t) {
+    if (t.entities.lua) print_api_reports(*t.entities.lua, tick_of(t));
 }
 
 void test_fx_step(TickContext& t, const TestSwitchPlan& p) {

@@ -19,6 +19,7 @@ struct WorldState;
 struct ViewState;
 struct FrameState;
 struct GpuEventState;
+struct ModState;
 
 struct TickContext {
     const RunOptions& options;
@@ -35,6 +36,7 @@ struct TickContext {
     ProjectileState* projectiles = nullptr;    // the GPU projectile system and kinds; null in runs without them
     const TestSwitchPlan* test_switches = nullptr;  // the frame loop's test switches; null: none set
     GpuEventState* gpu_events = nullptr;            // host events queued here join the next walk of the GPU events
+    ModState* mods = nullptr;                       // the mod host whose world callbacks the tick runs; null: none
 };
 
 }  // namespace kr

@@ -9,6 +9,7 @@ constexpr TickPass kTickPasses[] = {
     {"game logic (other)", region_step_pass},
     {"logic: portals, test hooks", test_switches_pass},
     {"scripts + runtime update", poll_keys_pass},
+    {"scripts + runtime update", world_scripts_pass},
     {"host passes: children, audio, biome, polymorph", biome_pass},
     {"projectile retypes", deferred_set_ups_pass},
     {"materials, electricity, statuses", test_spawn_hooks_pass},

@@ -38,6 +38,7 @@ void entity_frame_pass(TickContext& tick);      // the entity world's frame numb
 void region_step_pass(TickContext& tick);       // KR_HOP, region plans, tile spawn scripts, the region ahead
 void test_switches_pass(TickContext& tick);     // the tick's test switches (KR_CONVTEST to KR_TESTFX)
 void poll_keys_pass(TickContext& tick);         // the keys and buttons the scripts read this tick
+void world_scripts_pass(TickContext& tick);     // the world callbacks of the game's and the mods' scripts
 void biome_pass(TickContext& tick);             // colour grading, biome trackers, the player's new-biome message
 void deferred_set_ups_pass(TickContext& tick);  // projectiles set up once the tick is done
 void test_spawn_hooks_pass(TickContext& tick);  // KR_TESTSPAWN, KR_TESTSHOT

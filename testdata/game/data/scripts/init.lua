@@ -7,3 +7,10 @@ GlobalsSetValue("kr_demo_started", "1")
 function OnWorldInitialized()
     GameAddFlagRun("kr_demo_world_ready")
 end
+
+-- Once every mod has run its init script, the greeting holds what the mods
+-- appended to it.
+function OnModPostInit()
+    dofile("data/scripts/kr_greeting.lua")
+    print("game: " .. kr_greeting())
+end

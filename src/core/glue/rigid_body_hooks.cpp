@@ -1,0 +1,35 @@
+#include "core/glue/rigid_body_hooks.h"
+
+#include "behaviours/gpu_slots.h"
+#include "core/loop/entity_world_state.h"
+#include "core/loop/physics_state.h"
+#include "gpu/gpu_context.h"
+#include "lua/random_unit.h"
+#include "physics/physics_switches.h"
+#include "physics/rigid_body_record.h"
+#include "physics/rigid_body_table.h"
+
+namespace kr {
+
+void attach_rigid_body_hooks(PhysicsState& physics, EntityWorldState& entities, const MaterialTable& materials,
+                             GpuContext& g) {
+    if (!physics.table || !entities.gpu_slots) return;
+    PhysicsState* p = &physics;
+    MakeRigidServices services;
+    services.upload_shapes = [&g](uint64_t offset, const void* data, uint64_t bytes) {
+        g.upload(g.rigidShapesGpu, offset, data, bytes);
+    };
+    services.clear_body_pixels = [&g](int body) {
+        g.zero_now(g.work41, uint64_t(body) * kBodyPixelBlockBytes, kBodyPixelBlockBytes);
+    };
+    services.forget_body = [p](int body) { p->forget_body(body); };
+    std::mt19937* rng = &entities.rng;
+    services.random_unit = [rng] { return random_unit(*rng); };
+    physics.make_rigid_context = std::unique_ptr<MakeRigidContext>(new MakeRigidContext{
+        *entities.gpu_slots, *physics.table, materials, physics.slot_origin, physics.body_solid_pixels,
+        physics.make_rigid_state, physics_switches(), services});
+    physics.make_rigid = make_rigid_function(*physics.make_rigid_context);
+    for (uint32_t slot = 0; slot < entities.slots; ++slot) physics.make_rigid(int(slot));
+}
+
+}  // namespace kr

@@ -1,0 +1,4 @@
+-- Appended to the game's greeting script: the demo mod greets instead.
+function kr_greeting()
+    return "greeting from kr_demo"
+end
