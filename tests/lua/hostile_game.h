@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
 #include "../scratch_folder.h"
+#include "../text_file.h"
 #include "data/wak.h"
 #include "lua/lua_host.h"
 #include "lua_test_game.h"
@@ -33,17 +33,12 @@ struct HostileGame {
         std::filesystem::create_directories(game / "mods");
         std::filesystem::create_directories(outside);
         std::filesystem::create_directories(markers);
-        write_file(outside / "evil.lua", "KR_EVIL_RAN = true");
-        write_file(outside / "secret.txt", "secret");
+        write_text_file(outside / "evil.lua", "KR_EVIL_RAN = true");
+        write_text_file(outside / "secret.txt", "secret");
         wak = std::make_unique<Wak>(test_wak().path);
         wak->set_loose_root(game);
         host = std::make_unique<LuaHost>(*wak, &seed);
         run_ok(*host, "KR_MARK = '" + (markers / "").string() + "' KR_OUTSIDE = '" + outside.string() + "'");
-    }
-
-    static void write_file(const std::filesystem::path& path, const std::string& text) {
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
     }
 
     // Writes a new file mods/<mod>/files/<name>_<n>.lua and runs it in the
@@ -52,7 +47,7 @@ struct HostileGame {
     bool run_mod_text(const std::string& mod, const std::string& name, const std::string& code,
                       std::string* error = nullptr) {
         const std::string path = "mods/" + mod + "/files/" + name + "_" + std::to_string(files_written()++) + ".lua";
-        write_file(game / path, code);
+        write_text_file(game / path, code);
         const std::string saved = host->env;
         host->env = "init:" + mod;
         std::string e;

@@ -12,13 +12,12 @@
 #include "lua/persistent_flags.h"
 #include "lua_test_game.h"
 #include "scratch_folder.h"
+#include "text_file.h"
 
 namespace kr::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -38,7 +37,7 @@ TEST(LuaModFlags, FlagFileLinesLoadTrimmedAndComeBackSorted) {
              Case{"  lead\nA\na", {"  lead", "A", "a"}, "  lead\nA\na\nc\n"},
          }) {
         ScratchFolder dir("kr_flags");
-        write_text(dir / "persistent_flags.txt", c.file);
+        write_text_file(dir / "persistent_flags.txt", c.file);
         PersistentFlags flags;
         flags.load_flag_file(dir / "persistent_flags.txt");
         EXPECT_EQ(flags.names(), c.flags) << c.file;
@@ -72,7 +71,7 @@ TEST(LuaModFlags, OnlyEffectiveChangesRewriteTheFile) {
 TEST(LuaModFlags, FileIsReplacedWholeAndFlagsWithLineEndsStayOut) {
     ScratchFolder dir("kr_flags");
     const fs::path file = dir / "persistent_flags.txt";
-    write_text(file, "old\n");
+    write_text_file(file, "old\n");
     PersistentFlags flags;
     flags.load_flag_file(file);
     // A reader of the old file keeps its whole text: the new file is renamed over it.
@@ -119,7 +118,7 @@ TEST(LuaModFlags, UnknownFlagsAreSetUntilTheProfileIsRead) {
     ScratchFolder dir("kr_flags");
     fs::create_directories(dir / "empty");
     fs::create_directories(dir / "full" / "a_folder");
-    write_text(dir / "full" / "found", "");
+    write_text_file(dir / "full" / "found", "");
     struct Case {
         const char* name;
         const char* profile_folder;  // null: the profile's flags are not read (no profile, KR_ALLUNLOCKED)

@@ -59,7 +59,7 @@ TEST(LuaModSandbox, FilesAndProcessesOutOfReach) {
 
 TEST(LuaModSandbox, AppendedPathsStayLiterals) {
     HostileGame g;
-    HostileGame::write_file(g.game / "mods/kr_hostile/files/q\".lua", "KR_Q = (KR_Q or 0) + 1");
+    write_text_file(g.game / "mods/kr_hostile/files/q\".lua", "KR_Q = (KR_Q or 0) + 1");
     std::string error;
     // A path outside the rule is refused where it is recorded.
     EXPECT_FALSE(g.run_mod_text("kr_hostile", "append_raw",
@@ -83,10 +83,10 @@ TEST(LuaModSandbox, AppendedPathsStayLiterals) {
 TEST(LuaModSandbox, OverridesAndAppendsRunRestrictedButRedefineTheGame) {
     HostileGame g;
     run_ok(*g.host, "function kr_game_fn() return 'game' end");
-    HostileGame::write_file(g.game / "mods/kr_hostile/files/append.lua",
-                            "function kr_from_append() return 'append' end\n"
-                            "KR_APPEND_MT = getmetatable(getfenv(kr_game_fn))\n"
-                            "os.exit(9)");
+    write_text_file(g.game / "mods/kr_hostile/files/append.lua",
+                    "function kr_from_append() return 'append' end\n"
+                    "KR_APPEND_MT = getmetatable(getfenv(kr_game_fn))\n"
+                    "os.exit(9)");
     std::string error;
     ASSERT_TRUE(g.run_mod_text("kr_hostile", "init",
                                "ModTextFileSetContent('data/test/override_target.lua', [[\n"
@@ -132,7 +132,7 @@ TEST(LuaModSandbox, EveryRouteToTheCLibraryIsRefused) {
            "function kr_game_fn() return 1 end\n"
            "KR_GAME_OS = os KR_GAME_EXECUTE = os.execute KR_GAME_G = _G KR_GAME_DEBUG = debug\n"
            "KR_GAME_LOADERS = package.loaders KR_GAME_ENV = getfenv(1)");
-    HostileGame::write_file(g.game / "mods/kr_hostile/files/returns_os.lua", "return os.execute, io.popen");
+    write_text_file(g.game / "mods/kr_hostile/files/returns_os.lua", "return os.execute, io.popen");
     const Route routes[] = {
         {"string.dump and loadstring", "return loadstring(string.dump(function(c) return os.execute(c) end))"},
         {"string.dump and load", "return load(string.dump(function(c) return os.execute(c) end))"},

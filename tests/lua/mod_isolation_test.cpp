@@ -74,7 +74,7 @@ TEST(ModIsolation, SharedLibrariesAreReadOnly) {
 
 TEST(ModIsolation, DofileDoesNotFollowSymlinksOutOfTheGameFolder) {
     HostileGame g;
-    HostileGame::write_file(g.game / "mods/kr_a/files/inside.lua", "KR_INSIDE = true");
+    write_text_file(g.game / "mods/kr_a/files/inside.lua", "KR_INSIDE = true");
     std::filesystem::create_symlink(g.outside / "evil.lua", g.game / "mods/kr_a/files/out.lua");
     std::filesystem::create_symlink(g.outside, g.game / "mods/kr_a/linked_dir");
     std::filesystem::create_symlink(g.game / "mods/kr_a/files/inside.lua", g.game / "mods/kr_a/files/in.lua");
@@ -146,9 +146,9 @@ TEST(ModIsolation, RunawayCallbacksAreCutOffAndTheRunGoesOn) {
 // goes on with the other callbacks.
 TEST(ModIsolation, TheCutOffIsOneLineAndTheTicksGoOn) {
     HostileGame g;
-    HostileGame::write_file(g.game / "mods/kr_a/init.lua",
-                            "function OnWorldPreUpdate() collectgarbage('stop') while true do end end\n"
-                            "function OnWorldPostUpdate() KR_POSTS = (KR_POSTS or 0) + 1 end");
+    write_text_file(g.game / "mods/kr_a/init.lua",
+                    "function OnWorldPreUpdate() collectgarbage('stop') while true do end end\n"
+                    "function OnWorldPostUpdate() KR_POSTS = (KR_POSTS or 0) + 1 end");
     SwitchGuard mods_switch(lua_switches().mods, std::optional<std::string>("kr_a"));
     ModHost mods(*g.wak, 0);
     ASSERT_EQ(mods.collect_enabled_mods(g.game, {}), std::vector<std::string>{"kr_a"});
