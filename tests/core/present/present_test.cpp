@@ -80,7 +80,7 @@ TEST(Present, FramesReachTheWindow) {
     KR_VK(vkDeviceWaitIdle(g.dev));
     // The X server shows the last presented image once it has served the
     // driver's requests, which a loaded machine may take a moment for.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     do {
         kr::pump_main_window(*window);
         if (screen_pixel(window->handle(), 320, 180) == 0x2080c0ul) break;
