@@ -12,6 +12,7 @@
 #include "lua/lua_host.h"
 #include "lua/magic_numbers.h"
 #include "lua/persistent_flags.h"
+#include "lua_call_loop.h"
 
 namespace {
 
@@ -45,16 +46,7 @@ BENCHMARK(BM_AddFlagPersistent)->Arg(10000)->Unit(benchmark::kMicrosecond);
 void lua_calls_on_threads(benchmark::State& state, const char* call) {
     kr::SeedState seed{1, 0};
     kr::LuaHost host(bench_wak(), &seed);
-    std::string error;
-    const std::string code = std::string("function kr_bench_calls(n) for i = 1, n do ") + call + " end end";
-    if (!host.run_string(code, "bench", &error)) state.SkipWithError(error.c_str());
-    constexpr int kCallsPerIteration = 1000;
-    for (auto _ : state)
-        if (!host.call_global_numbers("kr_bench_calls", {double(kCallsPerIteration)}, &error)) {
-            state.SkipWithError(error.c_str());
-            break;
-        }
-    state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
+    kr::bench::lua_call_loop(state, host, call);
 }
 
 void BM_HasFlagPersistent(benchmark::State& state) {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "entities/entity_runtime.h"
+#include "entities/entity_world.h"
 #include "lua/api_args.h"
 
 namespace kr {
@@ -15,7 +15,11 @@ constexpr const char* kMixField = "count_per_material_type.mix";
 constexpr const char* kMainMaterialField = "count_per_material_type.Material.material";
 constexpr const char* kTotalField = "count_per_material_type.Material.count";
 
+constexpr double kMaxWrittenCount = 1e18;  // below the range where llround overflows
+
 bool is_nonempty_text(const LVal& v) { return v.type == 3 && !v.str_value.empty(); }
+
+std::string count_text(double amount) { return std::to_string(std::llround(std::min(amount, kMaxWrittenCount))); }
 
 // "name:count" segments joined by ";"; segments without ':' are skipped.
 MaterialCounts parse_mix(const std::string& text) {
@@ -28,11 +32,11 @@ MaterialCounts parse_mix(const std::string& text) {
 
 }  // namespace
 
-MaterialCounts read_material_counts(EntityRuntime& runtime, int component) {
-    const LVal mix = runtime.get_component_value(component, kMixField, false);
+MaterialCounts read_material_counts(IEntityWorld& world, int component) {
+    const LVal mix = world.get_component_value(component, kMixField, false);
     if (is_nonempty_text(mix)) return parse_mix(mix.str_value);
-    const LVal name = runtime.get_component_value(component, kMainMaterialField, false);
-    const LVal count = runtime.get_component_value(component, kTotalField, false);
+    const LVal name = world.get_component_value(component, kMainMaterialField, false);
+    const LVal count = world.get_component_value(component, kTotalField, false);
     if (is_nonempty_text(name) && count.type == 3) {
         const double amount = std::atof(count.str_value.c_str());
         if (amount > 0) return {{name.str_value, amount}};
@@ -40,20 +44,20 @@ MaterialCounts read_material_counts(EntityRuntime& runtime, int component) {
     return {};
 }
 
-void write_material_counts(EntityRuntime& runtime, int component, MaterialCounts counts) {
-    std::erase_if(counts, [](const MaterialCount& c) { return c.amount < 0.5; });
+void write_material_counts(IEntityWorld& world, int component, MaterialCounts counts) {
+    // An amount that is no finite number cannot be written as a count (nor ordered): it goes with the small ones.
+    std::erase_if(counts, [](const MaterialCount& c) { return !(c.amount >= 0.5) || std::isinf(c.amount); });
     std::stable_sort(counts.begin(), counts.end(),
                      [](const MaterialCount& a, const MaterialCount& b) { return a.amount > b.amount; });
     std::string mix;
     for (const MaterialCount& c : counts) {
         if (!mix.empty()) mix += ';';
-        mix += c.material + ':' + std::to_string(std::llround(c.amount));
+        mix += c.material + ':' + count_text(c.amount);
     }
-    runtime.set_component_value(component, kMixField, LVal::string(std::move(mix)));
-    runtime.set_component_value(component, kMainMaterialField,
-                                LVal::string(counts.empty() ? std::string() : counts[0].material));
-    runtime.set_component_value(component, kTotalField,
-                                LVal::string(std::to_string(std::llround(material_counts_total(counts)))));
+    world.set_component_value(component, kMixField, LVal::string(std::move(mix)));
+    world.set_component_value(component, kMainMaterialField,
+                              LVal::string(counts.empty() ? std::string() : counts[0].material));
+    world.set_component_value(component, kTotalField, LVal::string(count_text(material_counts_total(counts))));
 }
 
 void add_material_count(MaterialCounts& counts, const std::string& material, double amount) {

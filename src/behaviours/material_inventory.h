@@ -8,7 +8,7 @@
 
 namespace kr {
 
-class EntityRuntime;
+class IEntityWorld;
 
 struct MaterialCount {
     std::string material;  // the material's name
@@ -21,12 +21,13 @@ using MaterialCounts = std::vector<MaterialCount>;
 // single-material fields when they name a material with a count above 0, else
 // empty. Malformed segments are skipped; duplicates and amounts of 0 or below
 // stay as read.
-MaterialCounts read_material_counts(EntityRuntime& runtime, int component);
+MaterialCounts read_material_counts(IEntityWorld& world, int component);
 
-// Drops every entry below 0.5, orders the rest by amount (largest first,
-// equal amounts keep their order) and writes the three fields through the
-// entity world, so that its index and change hook see them.
-void write_material_counts(EntityRuntime& runtime, int component, MaterialCounts counts);
+// Drops every entry below 0.5 and every amount that is not a finite number,
+// orders the rest by amount (largest first, equal amounts keep their order)
+// and writes the three fields through the entity world, so that its index and
+// change hook see them. Counts are rounded to whole numbers, at most 10^18.
+void write_material_counts(IEntityWorld& world, int component, MaterialCounts counts);
 
 // Adds to the first entry of the name (exact match), or appends one.
 void add_material_count(MaterialCounts& counts, const std::string& material, double amount);

@@ -1,7 +1,6 @@
 #include "behaviours/slot_damage.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +8,7 @@
 #include "behaviours/entity_slot_uploads.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
+#include "entities/knockback.h"
 
 namespace kr {
 
@@ -96,14 +96,7 @@ void explosion_damage_in_radius(GpuSlots& s, double x, double y, double radius, 
         if (!pushable_kind(e) || knockback == 0 || !(distance > 0) || !(hp_before - damage > 0) ||
             std::abs(strength) < double(e.ex11.x) || (e.ex8.x & kNoKnockbackBits) != 0 || e.ex8.y <= 0)
             continue;
-        double vx = dx / distance * strength, vy = dy / distance * strength;
-        const float mass = std::bit_cast<float>(e.rg2.w);
-        if (mass != 0) {
-            vx /= mass;
-            vy /= mass;
-        }
-        e.ex11.y = float(vx / 60.0);
-        e.ex11.z = float(-std::abs(vy) / 60.0);
+        set_knockback_velocity(e, dx / distance, dy / distance, strength);
         upload_host_ent(s, j, ent_offset::ex11 + ent_offset::ly, 8);
     }
 }

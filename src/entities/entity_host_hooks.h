@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "entities/cell_readback.h"
+
 namespace kr {
 
 struct EntityHostHooks {
     std::function<int(int x, int y)> cell_material_at;
+    // Last frame's cell read-back itself, for the probes that walk many cells.
+    std::function<CellReadback()> cell_readback;
     std::function<void(int x, int y, int material)> set_cell;
     std::function<bool(int x0, int y0, int x1, int y1)> window_contains;
     std::function<void(int from, int to)> convert_material_everywhere;
@@ -59,7 +63,7 @@ struct EntityHostHooks {
     std::function<std::vector<int>(double x0, double y0, double x1, double y1, bool)> body_ids_in_box;
     std::function<bool(int body, double* out)> body_transform;
     std::function<void(int body, const double* values, int count)> set_body_transform;
-    std::function<void(int body, double fx, double fy, double x, double y, bool with_torque, bool as_impulse)>
+    std::function<void(int body, double fx, double fy, double px, double py, bool at_point, bool impulse)>
         body_apply_force;
     std::function<void(int body, double torque)> body_apply_torque;
     std::function<bool(int body, double& linear, double& angular)> body_damping;

@@ -378,8 +378,6 @@ bool EntityRuntime::content_digest_matches(const std::string& path, uint64_t exp
 
 int EntityRuntime::herd_relation(int, int) { return 0; }
 
-void EntityRuntime::regen_item_actions(int) {}
-
 void EntityRuntime::print_message(const std::string& title, const std::string& description, int important) {
     messages.push_back(OnScreenMessage{title, description, important != 0});
 }

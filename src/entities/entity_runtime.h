@@ -74,6 +74,9 @@ public:
     void fire_load_entities(int entity, int component, bool notify_host);
     std::string definition_tags(const std::string& file);
     void place_card_in_wand(int wand, int card);
+    // The picker takes the item: orbs, pick-up sound, item_pickup scripts, the
+    // player's message and list, parent, is_pickable "0", body slot refresh.
+    void pick_up_item(int item, int picker);
 
     // ---- removal ----
     // Takes a component out of every structure; runs no script.

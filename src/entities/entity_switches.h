@@ -8,7 +8,8 @@ struct EntitySwitches {
     bool script_log = false;       // KR_SCRIPTLOG: print removal scripts, added scripts run on switching on and
                                    // the projectiles creatures change to
     bool kill_trace = false;       // KR_KILLTRACE: print every kill with the script that was running
-    bool wand_debug = false;       // KR_WANDDBG: print the added scripts run by spawning a wand file
+    bool wand_debug = false;       // KR_WANDDBG: print the added scripts run by spawning a wand file and every
+                                   // AddGunAction call
     bool runtime_profile = false;  // KR_RUNTIMEPROF: time the sections of the per-frame update
     bool spawn_log = false;        // KR_SPAWNLOG: print every spawn into the GPU entity table
     bool debug_tint = false;       // KR_DEBUGTINT: print every tint of a physics shape image

@@ -14,9 +14,6 @@ bool LuaScriptHost::call_function(const std::string& name, const std::vector<LVa
 
 void LuaScriptHost::drop_env(const std::string& name) { host_.drop_env(name); }
 
-void LuaScriptHost::attach_world(IEntityWorld* world) {
-    host_.world = world;
-    host_.register_game_api();
-}
+void LuaScriptHost::attach_world(IEntityWorld* world) { host_.world = world; }
 
 }  // namespace kr

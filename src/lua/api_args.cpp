@@ -32,6 +32,12 @@ int lua_push_false(LuaHost*, lua_State* L) {
     return 1;
 }
 
+int lua_push_zero_pair(LuaHost*, lua_State* L) {
+    lua_pushnumber(L, 0);
+    lua_pushnumber(L, 0);
+    return 2;
+}
+
 void push_int_list(lua_State* L, const std::vector<int>& list) {
     lua_createtable(L, int(list.size()), 0);
     for (size_t i = 0; i < list.size(); ++i) {

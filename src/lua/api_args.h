@@ -17,7 +17,19 @@ bool lua_bool_arg_or(lua_State* L, int index, bool def);
 void push_int_list(lua_State* L, const std::vector<int>& list);
 void push_value_typed(lua_State* L, const std::string& text, const std::string& type);
 std::vector<std::string> split_string(const std::string& text, char separator);
+// The texts in order with the separator between them; the empty text for none.
+template <class Texts>
+std::string join_strings(const Texts& texts, char separator) {
+    std::string out;
+    for (const std::string& text : texts) {
+        if (!out.empty()) out += separator;
+        out += text;
+    }
+    return out;
+}
 // The body of every API function that always answers false.
 int lua_push_false(LuaHost*, lua_State* L);
+// The body of every API function that always answers 0, 0.
+int lua_push_zero_pair(LuaHost*, lua_State* L);
 
 }  // namespace kr

@@ -124,10 +124,11 @@ int api_BiomeMapLoadImageCropped(LuaHost* host, lua_State* L) {
 }
 
 bool biome_map_from_script(const Wak& archive, int32_t world_seed, const std::string& path, LuaHost::BiomeMapImage& out,
-                           std::string& error) {
+                           std::string& error, const std::function<void(LuaHost&)>& prepare) {
     SeedState seed;
     seed.world_seed = world_seed;
     LuaHost host(archive, &seed);
+    if (prepare) prepare(host);
     error.clear();
     if (!host.run_file(path, &error)) return false;
     if (host.biome_map_image.width <= 0 || host.biome_map_image.height <= 0) return false;

@@ -48,10 +48,11 @@ int api_BiomeMapConvertPixelFromUintToInt(LuaHost* host, lua_State* L);
 int api_BiomeMapLoadImage(LuaHost* host, lua_State* L);
 int api_BiomeMapLoadImageCropped(LuaHost* host, lua_State* L);
 
-// Runs the script in a temporary host and hands over the picture it built.
+// Runs the script in a temporary host, which prepare (when set) binds the
+// families of the layers above first, and hands over the picture it built.
 // False with the run's error text when the script fails, and with an empty
 // text when it never set a positive width and height.
 bool biome_map_from_script(const Wak& archive, int32_t world_seed, const std::string& path, LuaHost::BiomeMapImage& out,
-                           std::string& error);
+                           std::string& error, const std::function<void(LuaHost&)>& prepare = {});
 
 }  // namespace kr

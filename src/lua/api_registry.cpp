@@ -426,30 +426,26 @@ constexpr ApiRow kApiRows[] = {
     {"BiomeGetValue", ApiFamily::Biome, true},
     {"BiomeObjectSetValue", ApiFamily::Biome, true},
     // Gun family, in binding order: the gun runtime binds every name, so none waits on the stub.
-    {"BeginProjectile", ApiFamily::Gun, false},
-    {"EndProjectile", ApiFamily::Gun, false},
-    {"BeginTriggerTimer", ApiFamily::Gun, false},
-    {"BeginTriggerHitWorld", ApiFamily::Gun, false},
-    {"BeginTriggerDeath", ApiFamily::Gun, false},
-    {"EndTrigger", ApiFamily::Gun, false},
-    {"RegisterGunAction", ApiFamily::Gun, false},
-    {"RegisterGunShotEffects", ApiFamily::Gun, false},
-    {"StartReload", ApiFamily::Gun, false},
-    {"OnActionPlayed", ApiFamily::Gun, false},
+    {"BeginProjectile", ApiFamily::Gun, true},
+    {"EndProjectile", ApiFamily::Gun, true},
+    {"BeginTriggerTimer", ApiFamily::Gun, true},
+    {"BeginTriggerHitWorld", ApiFamily::Gun, true},
+    {"BeginTriggerDeath", ApiFamily::Gun, true},
+    {"EndTrigger", ApiFamily::Gun, true},
+    {"RegisterGunAction", ApiFamily::Gun, true},
+    {"RegisterGunShotEffects", ApiFamily::Gun, true},
+    {"StartReload", ApiFamily::Gun, true},
+    {"OnActionPlayed", ApiFamily::Gun, true},
     {"KrActionEvaluated", ApiFamily::Gun, false},
-    {"OnNotEnoughManaForAction", ApiFamily::Gun, false},
-    {"ActionUsesRemainingChanged", ApiFamily::Gun, false},
+    {"OnNotEnoughManaForAction", ApiFamily::Gun, true},
+    {"ActionUsesRemainingChanged", ApiFamily::Gun, true},
     {"RegisterGun", ApiFamily::Gun, false},
-    {"ActionUsed", ApiFamily::Gun, false},
-    {"LogAction", ApiFamily::Gun, false},
-    {"SetProjectileConfigs", ApiFamily::Gun, false},
+    {"ActionUsed", ApiFamily::Gun, true},
+    {"LogAction", ApiFamily::Gun, true},
+    {"SetProjectileConfigs", ApiFamily::Gun, true},
     {"Reflection_RegisterProjectile", ApiFamily::Gun, false},
-    {"RegisterProjectile", ApiFamily::Gun, false},
-    {"BaabInstruction", ApiFamily::Gun, false},
-    // Recorded spawns: the entity loads of world-generation hosts, in binding order.
-    {"EntityLoad", ApiFamily::RecordedSpawn, true},
-    {"EntityLoadCameraBound", ApiFamily::RecordedSpawn, true},
-    {"EntityLoadEndGameItem", ApiFamily::RecordedSpawn, true},
+    {"RegisterProjectile", ApiFamily::Gun, true},
+    {"BaabInstruction", ApiFamily::Gun, true},
     // The biome-modifier host's own replacements.
     {"GameIsModeFullyDeterministic", ApiFamily::BiomeModifier, true},
     {"StatsGlobalGetValue", ApiFamily::BiomeModifier, true},
@@ -477,13 +473,6 @@ const std::unordered_map<std::string_view, uint32_t>& families_by_name() {
         return out;
     }();
     return index;
-}
-
-// A kind that binds a family beyond its own layers: the chunk spawn-script
-// host also binds the Biome functions, so that a biome's spawn script reads
-// and changes the modifier table. The kind's stub list does not count them.
-bool binds_beyond_layers(LuaHostKind kind, ApiFamily family) {
-    return kind == LuaHostKind::ChunkSpawn && family == ApiFamily::Biome;
 }
 
 void bind(LuaHost& host, const char* name, ApiBody body) {
@@ -569,13 +558,10 @@ void LuaHost::register_core_api() {
     bind_own_family(*this, ApiFamily::Core);
     // Binding the core family is part of building the host, not a change a script could have seen.
     generation = 0;
-    register_entity_api();
     register_mod_api();
 }
 
-void LuaHost::register_entity_api() { bind_own_family(*this, ApiFamily::Entity); }
 void LuaHost::register_mod_api() { bind_own_family(*this, ApiFamily::Mod); }
-void LuaHost::register_game_api() { bind_own_family(*this, ApiFamily::Game); }
 
 std::vector<std::string> LuaHost::unimplemented_api_names() {
     std::vector<std::string> out;
@@ -604,21 +590,19 @@ bool host_kind_binds(LuaHostKind kind, ApiFamily family) {
     case ApiFamily::Biome:
         return kind == LuaHostKind::Mod || kind == LuaHostKind::EntityRuntime || kind == LuaHostKind::BiomeModifier;
     case ApiFamily::Gun: return kind == LuaHostKind::Gun;
-    case ApiFamily::RecordedSpawn: return kind == LuaHostKind::ChunkSpawn || kind == LuaHostKind::AreaBuild;
     case ApiFamily::BiomeModifier: return kind == LuaHostKind::BiomeModifier;
     }
     return false;
 }
 
 void bind_api(LuaHost& host, LuaHostKind kind, ApiFamily family, std::span<const ApiBinding> bindings) {
-    if (!host_kind_binds(kind, family) && !binds_beyond_layers(kind, family))
+    if (!host_kind_binds(kind, family))
         throw std::logic_error("a family bound on a kind of host that does not bind it");
     bind_table(host, family, bindings);
 }
 
 void bind_host_kind_families(LuaHost& host, LuaHostKind kind) {
-    for (ApiFamily family :
-         {ApiFamily::Biome, ApiFamily::Game, ApiFamily::Gun, ApiFamily::RecordedSpawn, ApiFamily::BiomeModifier})
+    for (ApiFamily family : {ApiFamily::Biome, ApiFamily::Game, ApiFamily::Gun, ApiFamily::BiomeModifier})
         if (host_kind_binds(kind, family)) bind_own_family(host, family);
 }
 

@@ -17,9 +17,8 @@ class LuaHost;
 
 using ApiBody = int (*)(LuaHost*, lua_State*);
 
-// RecordedSpawn: the entity loads that world-generation hosts record instead
-// of making; BiomeModifier: the biome-modifier host's own replacements.
-enum class ApiFamily { Core, Entity, Mod, Game, Biome, Gun, RecordedSpawn, BiomeModifier };
+// BiomeModifier: the biome-modifier host's own replacements.
+enum class ApiFamily { Core, Entity, Mod, Game, Biome, Gun, BiomeModifier };
 
 struct ApiRow {
     const char* name;

@@ -16,6 +16,7 @@
 #include "lua/lua_switches.h"
 #include "lua/script_loading.h"
 #include "lua/shared_state.h"
+#include "lua/stats_api.h"
 
 namespace kr {
 
@@ -141,11 +142,6 @@ int api_StatsBiomeGetValue(LuaHost* host, lua_State* L) {
     return 1;
 }
 
-int api_StatsResetBiome(LuaHost* host, lua_State*) {
-    host->biome_stats_base = host->run_stats;
-    return 0;
-}
-
 int api_GlobalsGetValue(LuaHost* host, lua_State* L) {
     const std::string key = string_arg(L, 1);
     if (host->run_state.local) {
@@ -258,6 +254,11 @@ int api_CellFactory_GetUIName(LuaHost* host, lua_State* L) {
 }
 
 }  // namespace
+
+int api_StatsResetBiome(LuaHost* host, lua_State*) {
+    host->biome_stats_base = host->run_stats;
+    return 0;
+}
 
 std::span<const ApiBinding> core_api() {
     static constexpr ApiBinding kBindings[] = {

@@ -56,9 +56,7 @@ public:
     // Registration (api_registry.cpp).
     void register_core_api();
     void register_function(const char* name, int (*body)(LuaHost*, lua_State*));
-    void register_entity_api();
     void register_mod_api();
-    void register_game_api();
     std::vector<std::string> unimplemented_api_names();
 
     // Translations (translations.cpp).

@@ -1,10 +1,12 @@
 #include "lua/lval.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include <lua.hpp>
 
+#include "entities/entity_world.h"
 #include "lua/lua_host.h"
 
 namespace kr {
@@ -26,6 +28,18 @@ LVal LVal::string(std::string&& s) {
 namespace {
 
 std::string cut_at_zero(const char* s, size_t len) { return std::string(s, strnlen(s, len)); }
+
+// Component fields keep a script's fractional numbers at float precision, so
+// 0.1 is stored as the float nearest it ("0.100000001"). Whole numbers stay
+// exact (ids, counts), and values a float cannot hold (out of its range,
+// underflowing to 0, NaNs) keep their double.
+LVal at_field_precision(const LVal& value) {
+    const double x = value.num_value;
+    if (value.type != 2 || !std::isfinite(x) || std::floor(x) == x) return value;
+    const float narrowed = float(x);
+    if (!std::isfinite(narrowed) || narrowed == 0.0f) return value;
+    return LVal::number(double(narrowed));
+}
 
 }  // namespace
 
@@ -63,6 +77,10 @@ void push_lval(lua_State* L, const LVal& v) {
 }
 
 void set_component_field_from_lval(LuaHost& host, int component, const std::string& field, const LVal& value) {
+    if (host.world) {
+        host.world->set_component_value(component, field, at_field_precision(value));
+        return;
+    }
     std::string text;
     switch (value.type) {
     case 1: text = value.bool_value ? "1" : "0"; break;

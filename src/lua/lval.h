@@ -25,8 +25,10 @@ LVal lua_to_lval(lua_State* L, int index);
 std::string lua_to_std_string(lua_State* L, int index);
 void push_lval(lua_State* L, const LVal& v);
 
-// Writes a value into a component of a recorded spawn, as the text that a host
-// without an entity world stores: numbers with "%.17g", booleans as "1"/"0".
+// Writes a value into a component field: through the host's entity world when
+// it has one (fractional numbers at float precision; a nil value changes
+// nothing there); otherwise into a recorded spawn, as numbers with "%.17g",
+// booleans as "1"/"0" and nil as "".
 void set_component_field_from_lval(LuaHost& host, int component, const std::string& field, const LVal& value);
 
 }  // namespace kr

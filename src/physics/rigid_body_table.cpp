@@ -209,6 +209,10 @@ void RigidBodyTable::set_bullet(int index, bool on) {
     if (phys) phys->set_bullet(index, on);
 }
 
+void RigidBodyTable::set_chunk_flag(int index, bool clear) {
+    set_flag(records[index].flags, rigid_flag::chunk, !clear);
+}
+
 void RigidBodyTable::set_density(int index, double density) {
     records[index].density = float(density);
     if (phys) phys->set_density(index, density);

@@ -73,6 +73,8 @@ public:
     void set_body_flags(int index, double linear_damping, double angular_damping, bool allow_sleep, bool fixed_rotation,
                         bool bullet, bool is_static);
     void set_friction_restitution(int index, double friction, double restitution);
+    // The chunk flag goes when `clear` is set and is set otherwise (a body of broken ground gets false).
+    void set_chunk_flag(int index, bool clear);
     // Material coefficients, group, damping and the sink, not-platform and
     // chunk flags of `source`.
     void copy_properties(int index, int source);

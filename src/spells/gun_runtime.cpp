@@ -15,6 +15,7 @@
 
 #include "data/wak.h"
 #include "entities/entity_runtime.h"
+#include "entities/lua_api_families.h"
 #include "lua/api_args.h"
 #include "lua/api_registry.h"
 #include "lua/lua_host.h"
@@ -166,6 +167,7 @@ GunRuntime::GunRuntime(const Wak& archive, EntityRuntime& world)
     field_names_distinct_ = std::adjacent_find(field_order_.begin(), field_order_.end(), [&](size_t a, size_t b) {
                                 return field_names_[a] == field_names_[b];
                             }) == field_order_.end();
+    bind_entity_families(*lua_, LuaHostKind::Gun);
     bind_api(*lua_, LuaHostKind::Gun, ApiFamily::Gun, gun_api());
     if (field_names_.empty()) {
         error_ = "cannot read the RegisterGunAction field list";

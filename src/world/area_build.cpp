@@ -7,6 +7,7 @@
 
 #include "data/material_table.h"
 #include "data/wak.h"
+#include "entities/lua_api_families.h"
 #include "lua/lua_host.h"
 #include "lua/seed_state.h"
 #include "world/biome_map.h"
@@ -45,6 +46,7 @@ std::set<uint32_t> spawn_colours_of(const Wak& archive, const BiomeInfo& biome, 
     SeedState seed_state;
     seed_state.world_seed = seed;
     LuaHost host(archive, &seed_state);
+    bind_entity_families(host, LuaHostKind::AreaBuild);
     std::string error;
     if (biome.lua_script.empty() || !host.run_file(biome.lua_script, &error)) return colours;
     for (const auto& [colour, function] : host.spawn_functions) colours.insert(uint32_t(colour) & 0xFFFFFFu);

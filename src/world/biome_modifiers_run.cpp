@@ -1,6 +1,7 @@
 // One run of the game's biome modifier script per world seed.
 #include <cstdio>
 
+#include "entities/lua_api_families.h"
 #include "lua/api_registry.h"
 #include "lua/lua_host.h"
 #include "lua/lua_literal.h"
@@ -38,6 +39,7 @@ void run_biome_modifiers(const Wak& archive, uint32_t seed) {
     SeedState seed_state;
     seed_state.world_seed = int32_t(seed);
     LuaHost host(archive, &seed_state);
+    bind_entity_families(host, LuaHostKind::BiomeModifier);
     bind_api(host, LuaHostKind::BiomeModifier, ApiFamily::Biome, biome_api());
     bind_api(host, LuaHostKind::BiomeModifier, ApiFamily::BiomeModifier, biome_modifier_api());
     std::string error;

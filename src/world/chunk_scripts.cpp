@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "data/wak.h"
+#include "entities/lua_api_families.h"
 #include "lua/api_registry.h"
 #include "lua/lua_host.h"
 #include "lua/seed_state.h"
@@ -110,8 +111,7 @@ bool run_chunk_scripts(const Wak& archive, const BiomeMap& map, uint32_t seed, i
     SeedState seed_state;
     seed_state.world_seed = int32_t(seed);
     LuaHost host(archive, &seed_state);
-    bind_api(host, LuaHostKind::ChunkSpawn, ApiFamily::Biome, biome_api());
-    bind_api(host, LuaHostKind::ChunkSpawn, ApiFamily::RecordedSpawn, recorded_spawn_api());
+    bind_entity_families(host, LuaHostKind::ChunkSpawn);
     host.run_state.local = generation_trial;
     host.biome_map_width = map.image.width;
     host.biome_map_height = map.image.height;

@@ -7,6 +7,7 @@
 #include "data/material_table.h"
 #include "data/wak.h"
 #include "data/xml.h"
+#include "entities/lua_api_families.h"
 #include "lua/api_registry.h"
 #include "lua/lua_host.h"
 #include "lua/seed_state.h"
@@ -40,7 +41,7 @@ public:
         auto it = hosts_.find(script);
         if (it != hosts_.end()) return it->second.get();
         auto host = std::make_unique<LuaHost>(ctx_.archive, &seed_);
-        bind_api(*host, LuaHostKind::AreaBuild, ApiFamily::RecordedSpawn, recorded_spawn_api());
+        bind_entity_families(*host, LuaHostKind::AreaBuild);
         std::string error;
         if (!host->run_file(script, &error)) return nullptr;
         return hosts_.emplace(script, std::move(host)).first->second.get();

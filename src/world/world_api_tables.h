@@ -9,8 +9,6 @@ namespace kr {
 
 // Biome family: the modifier table's six Biome functions.
 std::span<const ApiBinding> biome_api();
-// Recorded-spawn family: the entity loads of world-generation hosts.
-std::span<const ApiBinding> recorded_spawn_api();
 // Biome-modifier family: the modifier host's own GameIsModeFullyDeterministic
 // and StatsGlobalGetValue.
 std::span<const ApiBinding> biome_modifier_api();

@@ -2,6 +2,9 @@
 // back ordered, rounded and with its main material and total.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "behaviours/material_inventory.h"
 #include "entities/entity_runtime.h"
 
@@ -84,6 +87,16 @@ TEST(MaterialInventory, WritesOrderedRoundedAndThroughTheWorld) {
     EXPECT_EQ(h.field(id, "count_per_material_type.Material.material"), "");
     EXPECT_EQ(h.field(id, "count_per_material_type.Material.count"), "0");
     EXPECT_TRUE(read_material_counts(h.world, id).empty());
+}
+
+TEST(MaterialInventory, AmountsWithoutAWholeCountAreNotWritten) {
+    Holder h;
+    const int id = h.component({});
+    const double inf = std::numeric_limits<double>::infinity();
+    write_material_counts(h.world, id,
+                          {{"water", std::nan("")}, {"oil", inf}, {"acid", -inf}, {"sand", 1e300}, {"salt", 2}});
+    EXPECT_EQ(h.field(id, "count_per_material_type.mix"), "sand:1000000000000000000;salt:2");
+    EXPECT_EQ(h.field(id, "count_per_material_type.Material.count"), "1000000000000000000");
 }
 
 TEST(MaterialInventory, AddingGoesToTheFirstEntryOfTheName) {

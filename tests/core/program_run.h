@@ -82,6 +82,13 @@ inline ProgramRun run_program(const std::vector<std::string>& argv, const std::v
     return r;
 }
 
+// How often the piece occurs in the text (overlapping occurrences count).
+inline size_t count_of(const std::string& text, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+}
+
 // The default run.sh gives a switch: `export NAME="${NAME:-value}"`.
 inline std::string run_sh_default(const std::string& name) {
     const std::string script = slurp(fs::path(KR_TEST_SOURCE_DIR) / "run.sh");

@@ -28,7 +28,6 @@ std::vector<FamilyTable> all_tables() {
         {"random", ApiFamily::Core, random_api()},
         {"mod", ApiFamily::Mod, mod_api()},
         {"biome", ApiFamily::Biome, biome_api()},
-        {"recorded_spawn", ApiFamily::RecordedSpawn, recorded_spawn_api()},
         {"biome_modifier", ApiFamily::BiomeModifier, biome_modifier_api()},
     };
 }
@@ -71,8 +70,6 @@ TEST(LuaApiFamilies, BindingChecksKindAndFamily) {
     const ApiBinding camera[] = {{"GameSetCameraPos", answer_seven}};
     EXPECT_THROW(bind_api(t.host, LuaHostKind::Mod, ApiFamily::Biome, camera), std::logic_error)
         << "not a name of the family";
-    EXPECT_THROW(bind_api(t.host, LuaHostKind::Mod, ApiFamily::RecordedSpawn, recorded_spawn_api()), std::logic_error)
-        << "a host with an entity world records no spawns";
     EXPECT_THROW(bind_api(t.host, LuaHostKind::BiomeMapScript, ApiFamily::Biome, biome_api()), std::logic_error);
 
     const ApiBinding mixed[] = {{"GameSetCameraPos", answer_seven}, {"BiomeSetValue", answer_seven}};
@@ -83,10 +80,9 @@ TEST(LuaApiFamilies, BindingChecksKindAndFamily) {
     run_ok(t.host, "KR_V = GameSetCameraPos()");
     EXPECT_EQ(global_number(t.host, "KR_V"), 7);
 
-    // Chunk spawn-script hosts bind the Biome functions beyond their layers.
+    // Chunk spawn-script hosts leave the Biome functions to the hosts whose layers have them.
     TestHost chunk;
-    EXPECT_NO_THROW(bind_api(chunk.host, LuaHostKind::ChunkSpawn, ApiFamily::Biome, biome_api()));
-    EXPECT_NO_THROW(bind_api(chunk.host, LuaHostKind::ChunkSpawn, ApiFamily::RecordedSpawn, recorded_spawn_api()));
+    EXPECT_THROW(bind_api(chunk.host, LuaHostKind::ChunkSpawn, ApiFamily::Biome, biome_api()), std::logic_error);
 }
 
 }  // namespace

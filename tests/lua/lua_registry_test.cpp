@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "lua/api_registry.h"
@@ -14,8 +15,9 @@ TEST(LuaHostStubs, TableCounts) {
     std::set<std::string> all;
     for (const ApiRow& row : api_rows()) all.insert(row.name);
     EXPECT_EQ(all.size(), 419u);
-    // The gun family binds all its names on the one kind of host that has them, so none is stubbed.
-    EXPECT_EQ(api_stub_names().size(), 388u);
+    // Every name but the fourteen that only their own family binds; the gun
+    // names stay on the stub outside the gun host.
+    EXPECT_EQ(api_stub_names().size(), 405u);
     auto family_size = [](ApiFamily f) {
         size_t n = 0;
         for (const ApiRow& row : api_rows()) n += row.family == f;
@@ -29,31 +31,16 @@ TEST(LuaHostStubs, TableCounts) {
 }
 
 TEST(LuaHostStubs, PerKindTotalsOfTheFinishedSystem) {
-    // The 17 gun names left the stub table when the gun family landed: no kind keeps them.
-    EXPECT_EQ(stub_names_when_complete(LuaHostKind::ChunkSpawn).size(), 178u);
-    EXPECT_EQ(stub_names_when_complete(LuaHostKind::AreaBuild).size(), 178u);
-    EXPECT_EQ(stub_names_when_complete(LuaHostKind::BiomeMapScript).size(), 178u);
-    EXPECT_EQ(stub_names_when_complete(LuaHostKind::BiomeModifier).size(), 172u);
+    // Outside the gun host the 17 gun names stay on the stub.
+    EXPECT_EQ(stub_names_when_complete(LuaHostKind::ChunkSpawn).size(), 195u);
+    EXPECT_EQ(stub_names_when_complete(LuaHostKind::AreaBuild).size(), 195u);
+    EXPECT_EQ(stub_names_when_complete(LuaHostKind::BiomeMapScript).size(), 195u);
+    EXPECT_EQ(stub_names_when_complete(LuaHostKind::BiomeModifier).size(), 189u);
     EXPECT_EQ(stub_names_when_complete(LuaHostKind::Gun).size(), 178u);
-    for (LuaHostKind kind : {LuaHostKind::EntityRuntime, LuaHostKind::Mod})
-        EXPECT_TRUE(stub_names_when_complete(kind).empty());
-}
-
-// Stub totals of the hosts as built today; each family that lands lowers
-// them toward the finished totals above.
-TEST(LuaHostStubs, CurrentTotals) {
-    struct Case {
-        LuaHostKind kind;
-        size_t stubs;
-    };
-    for (const Case& c :
-         // 274: the 17 gun names and the whole mod family (79 stubbed names)
-         // are no longer stubbed on any host.
-         {Case{LuaHostKind::ChunkSpawn, 274}, Case{LuaHostKind::BiomeModifier, 274}, Case{LuaHostKind::Gun, 274},
-          Case{LuaHostKind::EntityRuntime, 274}, Case{LuaHostKind::Mod, 274}}) {
-        TestHost t;
-        bind_host_kind_families(t.host, c.kind);
-        EXPECT_EQ(t.host.unimplemented_api_names().size(), c.stubs) << int(c.kind);
+    for (LuaHostKind kind : {LuaHostKind::EntityRuntime, LuaHostKind::Mod}) {
+        const std::vector<std::string> left = stub_names_when_complete(kind);
+        EXPECT_EQ(left.size(), 17u);
+        EXPECT_EQ(std::ranges::count(left, "BaabInstruction"), 1);
     }
 }
 
@@ -72,7 +59,7 @@ TEST(LuaHostStubs, StubCallsCountPerHost) {
     run_ok(a.host, "GamePrint = nil");
     EXPECT_NE(run_error(a.host, "GamePrint('x')").find("attempt to call global 'GamePrint'"), std::string::npos);
     // Names outside the stub table stay nil until their family binds them.
-    EXPECT_TRUE(global_is_nil(a.host, "BeginProjectile"));
+    EXPECT_TRUE(global_is_nil(a.host, "KrActionEvaluated"));
     EXPECT_FALSE(global_is_nil(a.host, "GetWorldSeed"));
 }
 

@@ -2,10 +2,13 @@
 
 #include "core/loop/material_state.h"
 #include "core/loop/world_state.h"
+#include "core/recording/simulation_recording.h"
 #include "core/stages/window_cells.h"
 #include "data/material_table.h"
 #include "entities/entity_host_hooks.h"
 #include "entities/runtime_callbacks.h"
+#include "gpu/gpu_buffers.h"
+#include "gpu/recording.h"
 #include "world/sky_light.h"
 
 namespace kr {
@@ -15,11 +18,24 @@ namespace {
 // A burst of fire of material 127 at one cell.
 constexpr EditRecord ignition_at(double x, double y) { return {float(x), float(y), 0, 0, 11.0f, 127, 1.0f, 0}; }
 
+static_assert(kReadbackW == kGridW && kReadbackH == kGridH, "the cell read-back is the whole window");
+
+// Last frame's read-back at its own origin; empty before the first.
+CellReadback cell_readback_of(const WindowView& window) {
+    CellReadback r;
+    r.origin_x = window.sim.readback_x;
+    r.origin_y = window.sim.readback_y;
+    if (window.sim.cells_read && window.mapped.cellsReadPtr)
+        r.cells = {static_cast<uint32_t*>(window.mapped.cellsReadPtr), size_t(kGridW) * size_t(kGridH)};
+    return r;
+}
+
 }  // namespace
 
 void attach_cell_hooks(const WindowView& window, const WorldState& world, std::vector<EditRecord>& edits,
                        EntityHostHooks& hooks, RuntimeCallbacks& callbacks) {
     hooks.cell_material_at = [window](int x, int y) { return window_material(window.now(), x, y); };
+    hooks.cell_readback = [window] { return cell_readback_of(window); };
     hooks.window_contains = [window](int x0, int y0, int x1, int y1) {
         return window_holds_box(window.now(), x0, y0, x1, y1);
     };

@@ -5,13 +5,18 @@
 #include "core/glue/core_callback_hooks.h"
 #include "core/glue/entity_slot_hooks.h"
 #include "core/glue/input_hooks.h"
+#include "core/glue/inventory_drop_hooks.h"
+#include "core/glue/joint_hooks.h"
 #include "core/glue/kill_hooks.h"
 #include "core/glue/lua_host_hooks.h"
+#include "core/glue/material_conversion_hooks.h"
 #include "core/glue/player_hooks.h"
 #include "core/glue/region_hooks.h"
 #include "core/glue/rigid_body_hooks.h"
+#include "core/glue/script_damage_hooks.h"
 #include "core/glue/shared_hooks.h"
 #include "core/glue/window_view.h"
+#include "core/glue/world_cell_hooks.h"
 #include "core/loop/engine_state.h"
 #include "core/loop/window_input.h"
 #include "entities/entity_runtime.h"
@@ -35,8 +40,13 @@ void install_host_callbacks(Engine& e) {
     EntityRuntime& world = *e.entities.world;
     attach_input_hooks(e.frame, world.hooks);
     attach_cell_hooks(window, e.world, e.frame.cell_edits, world.hooks, world.callbacks);
+    attach_world_cell_hooks({e.frame, e.view, e.world, e.materials, *e.g, e.mapped, e.entities.rng}, world);
+    if (e.materials.table) attach_material_conversion_hooks(*e.materials.table, e.world, e.entities);
+    attach_script_damage_hooks(e.entities);
+    attach_joint_hooks(e.physics, world.callbacks);
     attach_camera_hooks(e.view, window_input(), {e.frame.uploads.context, e.g->fxCtl}, world.hooks, world.callbacks);
     attach_player_hooks(*e.entities.gpu_slots, world.hooks);
+    attach_inventory_drop_hooks(e.entities);
     // No audio, projectile twin sync or death explosions in the engine yet: their links stay out.
     chain_kill_hooks(world, {e.gpu_events.twins, e.frame.sim, e.mapped, e.frame.uploads.context, e.g->fxState}, {},
                      world.callbacks);

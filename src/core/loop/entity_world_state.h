@@ -13,6 +13,7 @@
 #include "behaviours/gpu_mirror.h"
 #include "behaviours/spawned_entity_slot.h"
 #include "core/stages/player_cast.h"
+#include "entities/script_damage_hook.h"
 #include "lua/seed_state.h"
 
 namespace kr {
@@ -40,6 +41,7 @@ struct EntityWorldState {
     SpawnSetUpState spawn_set_up;         // the spawn hook's deferred projectiles and flags
     RangedShotCache ranged_shots;         // shot rows of ranged attacks, one per projectile file
     std::mt19937 rng{99};
+    ScriptDamageNotes script_damage;             // the last script damage per slot
     std::unique_ptr<GunRuntime> gun;             // the player's gun.lua host; with the entity world
     std::unique_ptr<PlayerInventory> inventory;  // what the player carries; with the starting inventory
     int selected_wand_slot = 0;                  // 0 to 3

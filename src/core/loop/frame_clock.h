@@ -18,7 +18,6 @@ struct FrameClock {
     bool no_game_step = true;
     bool pause = false;
     int speed = 1;
-    bool debug = false;
     double render_alpha = 1;
 };
 

@@ -31,7 +31,6 @@
 #include "core/startup/core_switches.h"
 #include "core/startup/test_switch_plan.h"
 #include "core/tick/tick_passes.h"
-#include "physics/rigid_body_table.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
 #include "gpu/command_sink.h"
@@ -41,6 +40,7 @@
 #include "gpu/recording.h"
 #include "gpu/timestamps.h"
 #include "gpu/vk_check.h"
+#include "physics/rigid_body_table.h"
 #include "platform/virtual_keys.h"
 #include "spells/projectile_system.h"
 
@@ -253,6 +253,8 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     sim.part_dump = gpu_switches().part_dump;
     sim.uploads = &f.uploads.context;
     sim.edit_count = move_cell_edits(f.cell_edits, e.mapped.editsPtr, f.clock.tick, sw.edit_log);
+    // A cut list that outgrew its buffer gets a larger one before the queued uploads are recorded.
+    e.world.cuts.regrow_if_requested(g, f.uploads.pending);
     {
         VulkanCommandSink sink(g, SetRole::simulation);
         record_simulation(sink, g, f.pc, sim, f.sim);
@@ -417,7 +419,7 @@ void frame_loop(Engine& e) {
             teleport_player(e.world, teleport_targets(e), teleport->x, teleport->y);
         fixed_step(f, e.options, d.profile, loop.render_alpha, in);
         const ReadBacks reads = last_read_backs(e.mapped, f.sim, e.entities.slots);
-        run_physics_dump_step(e);
+        run_physics_dump_step(e, in);
         run_player_control_step(e, in, reads);
         report_window_tiles(e.world, e.view, f.clock, e.options);
         run_camera(e, in, wait_ms);
@@ -440,11 +442,15 @@ void frame_loop(Engine& e) {
             tick.test_switches = &tests;
             tick.gpu_events = &e.gpu_events;
             tick.mods = &e.mods;
+            tick.physics = &e.physics;
+            tick.window_cells = static_cast<uint32_t*>(e.mapped.cellsReadPtr);
             st.tick.run(tick, *d.profiler);
         }
 
         take_cpu_stamp(d.profile, 2);
         st.hud_drawing.enter(*d.profiler);
+        // The scripts' debug marks are drawn here as text sprites once those exist; each lasts one frame.
+        f.debug_marks.clear();
         take_cpu_stamp(d.profile, 3);
         st.recording_other.enter(*d.profiler);
         run_gpu_event_step(e);

@@ -13,6 +13,7 @@
 #include "core/stages/player_cast.h"
 #include "core/stages/player_control.h"
 #include "core/tick/test_hooks.h"
+#include "entities/world_cell_hooks.h"
 #include "gpu/edits_record.h"
 #include "gpu/gpu_write.h"
 #include "gpu/push_constants.h"
@@ -30,6 +31,7 @@ struct FrameUploads {
 struct FrameState {
     FrameUploads uploads;
     std::vector<EditRecord> cell_edits;  // the frame's cell edits, moved into the edits buffer once per frame
+    std::vector<DebugMark> debug_marks;  // the scripts' marks of this frame, emptied at the HUD drawing
     KeySource key_source;                // the main window's keyboard, from start-up on
     KeyState keys;                       // sampled once per tick, read by the scripts
     PlayerControlState control;

@@ -7,6 +7,7 @@
 #include "core/loop/engine_state.h"
 #include "core/stages/contact_effects.h"
 #include "core/stages/host_physics.h"
+#include "core/stages/physics_debug_keys.h"
 #include "core/stages/physics_dump_step.h"
 #include "core/startup/core_switches.h"
 #include "data/material_table.h"
@@ -55,12 +56,11 @@ void record_poses(Engine& e, int frame) {
 
 }  // namespace
 
-void run_physics_dump_step(Engine& e) {
+void run_physics_dump_step(Engine& e, WindowInput& in) {
     PhysicsState& p = e.physics;
     const int frame = e.frame.clock.tick;
     const std::optional<int>& at = core_switches().host_physics.dump_at;
-    if (!at || *at != frame || !p.system || !p.table) return;
-    p.debug_view = true;
+    if (!take_physics_debug_keys(in, p, at && *at == frame) || !p.system || !p.table) return;
     PhysicsDumpSources s;
     s.system = p.system.get();
     s.poses = &p.poses;

@@ -7,6 +7,7 @@
 namespace kr {
 
 struct Engine;
+struct WindowInput;
 
 struct PhysicsStages {
     ProfiledStage step{"physics step (host)"};
@@ -15,7 +16,8 @@ struct PhysicsStages {
 
 void run_physics_frame_step(Engine& e, PhysicsStages& stages);
 
-// The physics dump of the frame when KR_RIGID_DUMP_AT names it, before the frame's physics step.
-void run_physics_dump_step(Engine& e);
+// The physics debug keys of the frame, then its physics dump when F3 + L asked for one or KR_RIGID_DUMP_AT
+// names the frame, before the frame's physics step.
+void run_physics_dump_step(Engine& e, WindowInput& in);
 
 }  // namespace kr

@@ -8,6 +8,8 @@
 #include "core/recording/simulation_recording.h"
 #include "core/stages/deferred_spawns.h"
 #include "core/tick/biome_passes.h"
+#include "entities/material_conversion_hooks.h"
+#include "gpu/world_cuts.h"
 #include "world/area_generator.h"
 #include "world/far_blocks.h"
 #include "world/pool_residency.h"
@@ -28,7 +30,9 @@ struct WorldState {
     std::vector<FarCellsUpload> far_uploads;  // the far step's stored cells, for this frame's recording
     RestoreOverlay restore;                   // over the mapped ovr words
     WindowReport window_report;
-    BiomeTickState biome;  // the view's colour grading and the player's last biome
+    BiomeTickState biome;             // the view's colour grading and the player's last biome
+    WorldCuts cuts;                   // the scripts' vertical cuts, mirrored in the worldCuts buffer
+    MaterialConversions conversions;  // whole-world material conversions, turned into cell edits
 };
 
 }  // namespace kr

@@ -85,6 +85,7 @@ bool start_engine(Engine& e) {
     start_gpu_buffers(e, scratch);
     // The rigid-body table over the mapped rigid buffers, the CPU physics and the mode of the run.
     start_rigid_bodies(e.physics, e.mapped, *e.materials.table, core_switches().gpu_rigid);
+    e.physics.collider_overlay = core_switches().host_physics.colliders;
     start_projectile_system(e);
     start_frame_profiler(e);
     if (!go_on()) return false;
@@ -125,7 +126,7 @@ bool start_engine(Engine& e) {
     f.clock = FrameClock{};
     f.clock.tick_length = e.options.tick_length;
     f.clock.speed = e.options.speed;
-    f.clock.debug = e.options.debug;
+    e.physics.debug_view = e.options.debug;
     f.render_switches = initial_render_switches(e.options.castprobe);
     f.loop_start = f.last_time = f.title_time = std::chrono::steady_clock::now();
     f.key_source = window_key_source(*e.window, window_input());

@@ -21,6 +21,7 @@
 #include "entities/entity_const_table.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
+#include "entities/lua_api_families.h"
 #include "lua/api_registry.h"
 #include "lua/component_def.h"
 #include "lua/lua_host.h"
@@ -99,6 +100,7 @@ void start_entities(Engine& e, StartupScratch& scratch) {
     ent.lua = std::make_unique<LuaHost>(*e.wak, &ent.seed);
     ent.lua->game_folder = std::filesystem::path(e.wak_path).parent_path().string();
     share_run_state(*ent.lua);
+    bind_entity_families(*ent.lua, LuaHostKind::EntityRuntime);
     bind_api(*ent.lua, LuaHostKind::EntityRuntime, ApiFamily::Biome, biome_api());
 
     // 15. The entity world, which reads the sizes of shape images through the host; the

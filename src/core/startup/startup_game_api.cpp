@@ -4,6 +4,7 @@
 #include "core/loop/engine_state.h"
 #include "core/startup/startup_steps.h"
 #include "entities/entity_runtime.h"
+#include "entities/lua_api_families.h"
 #include "lua/lua_host.h"
 #include "lua/mod_host.h"
 
@@ -29,7 +30,7 @@ void start_game_api(ModState& mods, EntityWorldState& ent) {
     if (!mods.host) return;
     LuaHost& host = mods.host->lua();
     host.world = ent.world.get();
-    host.register_game_api();
+    bind_game_family(host, LuaHostKind::Mod);
     copy_service_hooks(*ent.lua, host);
 }
 

@@ -10,6 +10,7 @@
 #include "core/startup/game_location.h"
 #include "core/startup/startup_profile.h"
 #include "core/startup/startup_steps.h"
+#include "entities/lua_api_families.h"
 #include "lua/api_registry.h"
 #include "platform/program_folder.h"
 #include "platform/save_folders.h"
@@ -34,6 +35,7 @@ std::unique_ptr<ModHost> start_mods(const Wak& wak, int32_t world_seed, const st
     auto mods = std::make_unique<ModHost>(wak, world_seed);
     const std::filesystem::path config = save_folder.empty() ? std::filesystem::path() : save_folder / "mod_config.xml";
     print_mods(mods->collect_enabled_mods(game_folder, config));
+    bind_entity_families(mods->lua(), LuaHostKind::Mod);
     bind_api(mods->lua(), LuaHostKind::Mod, ApiFamily::Biome, biome_api());
     run_mod_init(*mods);
     return mods;
@@ -45,6 +47,7 @@ void start_profile_and_mods(Engine& e) {
     // 3. The game's save profile, unless everything counts as unlocked.
     const std::filesystem::path save_folder = game_save_folder();
     if (!core_switches().all_unlocked && !save_folder.empty()) e.mods.profile = read_game_profile(save_folder);
+    publish_bones_files(e.mods.profile);
     // 4. The mods and their init scripts.
     e.mods.host = start_mods(*e.wak, int32_t(e.options.world_seed), game_folder(e.wak_path), save_folder);
 }

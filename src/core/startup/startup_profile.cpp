@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "entities/bones_files.h"
 #include "lua/persistent_flags.h"
 #include "lua/shared_state.h"
 
@@ -97,6 +98,12 @@ GameProfile read_game_profile(const fs::path& save_folder) {
     std::printf("profile: %zu persistent flags, %zu orbs found%c", persistent_flags().size(), profile.orbs.size(),
                 '\n');
     return profile;
+}
+
+void publish_bones_files(const GameProfile& profile) {
+    std::vector<std::string> paths;
+    for (const fs::path& p : profile.bones_files) paths.push_back(p.string());
+    set_bones_files(std::move(paths));
 }
 
 }  // namespace kr

@@ -16,4 +16,7 @@ void read_persistent_flag_file(const std::filesystem::path& program_folder);
 // files; prints the two "profile:" lines.
 GameProfile read_game_profile(const std::filesystem::path& save_folder);
 
+// Hands the profile's bones files to the player ghosts of the game family.
+void publish_bones_files(const GameProfile& profile);
+
 }  // namespace kr

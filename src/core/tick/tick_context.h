@@ -20,6 +20,7 @@ struct ViewState;
 struct FrameState;
 struct GpuEventState;
 struct ModState;
+struct PhysicsState;
 
 struct TickContext {
     const RunOptions& options;
@@ -37,6 +38,8 @@ struct TickContext {
     const TestSwitchPlan* test_switches = nullptr;  // the frame loop's test switches; null: none set
     GpuEventState* gpu_events = nullptr;            // host events queued here join the next walk of the GPU events
     ModState* mods = nullptr;                       // the mod host whose world callbacks the tick runs; null: none
+    PhysicsState* physics = nullptr;                // the rigid bodies; null: none
+    uint32_t* window_cells = nullptr;               // reads.cells for the passes that change single cells; null: none
 };
 
 }  // namespace kr

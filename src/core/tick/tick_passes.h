@@ -37,10 +37,12 @@ private:
 void entity_frame_pass(TickContext& tick);      // the entity world's frame number is the tick
 void region_step_pass(TickContext& tick);       // KR_HOP, region plans, tile spawn scripts, the region ahead
 void test_switches_pass(TickContext& tick);     // the tick's test switches (KR_CONVTEST to KR_TESTFX)
+void loose_ground_pass(TickContext& tick);      // LooseGroundComponents loosen ground and break chunks out
 void poll_keys_pass(TickContext& tick);         // the keys and buttons the scripts read this tick
 void world_scripts_pass(TickContext& tick);     // the world callbacks of the game's and the mods' scripts
 void biome_pass(TickContext& tick);             // colour grading, biome trackers, the player's new-biome message
 void deferred_set_ups_pass(TickContext& tick);  // projectiles set up once the tick is done
+void world_rules_pass(TickContext& tick);       // whole-world material conversions into cell edits
 void test_spawn_hooks_pass(TickContext& tick);  // KR_TESTSPAWN, KR_TESTSHOT
 void test_hooks_pass(TickContext& tick);        // the other test hooks of the materials step, KR_MATBOX to KR_BOMBAT
 void player_cast_pass(TickContext& tick);       // the fire button fires the wand in the player's hand

@@ -14,12 +14,6 @@ namespace {
 
 const std::string kArchive = (fs::path(KR_TEST_GAME_DIR) / "data" / "data.wak").string();
 
-size_t count_of(const std::string& text, const std::string& line) {
-    size_t n = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
-    return n;
-}
-
 // run.sh's click at frame 30 fires the starter wand's first card along its
 // aim; the three dummies of the arena stand at full health by then.
 TEST(PlayerCastRun, RunShAimCastsTheStarterWandsSpark) {

@@ -9,6 +9,18 @@ RegisterSpawnFunction(0xff80c0ff, "spawn_rope")
 function init(x, y, w, h)
     LoadPixelScene("data/biome_impl/kr_cavern/hall.png", "data/biome_impl/kr_cavern/hall_visual.png", x, y,
         "data/biome_impl/kr_cavern/hall_background.png", true)
+    if x == 0 and y == 512 then spawn_api_probe(x + 200, y + 240) end
+end
+
+-- The API probe on the start tile, left of the player's spawn: its hit points
+-- and a note set here must reach the entity its added script sees.
+function spawn_api_probe(x, y)
+    local probe = EntityLoad("data/entities/props/kr_api_probe.xml", x, y)
+    ComponentSetValue2(EntityGetFirstComponent(probe, "DamageModelComponent"), "hp", 0.5)
+    EntityAddComponent(probe, "VariableStorageComponent", {
+        name = "kr_api_probe_note",
+        value_string = "from the spawn script",
+    })
 end
 
 function spawn_small_enemies(x, y)
