@@ -23,7 +23,7 @@ public:
     virtual bool call_function(const std::string& name, const std::vector<LVal>& args, std::string& error) = 0;
     // Forgets a named environment and the chunks kept for it.
     virtual void drop_env(const std::string& name) = 0;
-    // Records the world the host's engine API serves and registers that API.
+    // Records the world the host's engine API serves (its owner bound that API when it built the host).
     virtual void attach_world(IEntityWorld* world) = 0;
 };
 
