@@ -97,9 +97,9 @@ TEST(LuaModMagicNumbers, ApiFunctionsReadTheHostsArchive) {
 
 TEST(LuaModMagicNumbers, PathsOutsideDataAndModsAreRefused) {
     ScratchFolder outside("kr_magic");
-    std::ofstream(outside / "magic.xml") << "<M OUTSIDE=\"1\"/>";
+    std::ofstream(outside / "magic.xml") << "<M REFUSED_OUTSIDE=\"1\"/>";
     const ScratchArchive a({text_file("data/magic_numbers.xml", "<M/>"),
-                            text_file("other/magic.xml", "<M OTHER=\"1\"/>")});
+                            text_file("other/magic.xml", "<M REFUSED_OTHER=\"1\"/>")});
     SeedState seed{0, 0};
     LuaHost host(a.wak(), &seed);
     for (const std::string path : {(outside / "magic.xml").string(), std::string("other/magic.xml"),
@@ -108,7 +108,8 @@ TEST(LuaModMagicNumbers, PathsOutsideDataAndModsAreRefused) {
                       .find("ModMagicNumbersFileAdd: path refused: " + path),
                   std::string::npos)
             << path;
-        EXPECT_EQ(magic_number_if_loaded("OUTSIDE") + magic_number_if_loaded("OTHER"), "") << path;
+        // The table is the process's: names no other test loads.
+        EXPECT_EQ(magic_number_if_loaded("REFUSED_OUTSIDE") + magic_number_if_loaded("REFUSED_OTHER"), "") << path;
     }
 }
 

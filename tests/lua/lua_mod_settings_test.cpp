@@ -41,6 +41,8 @@ TEST(LuaModSettings, ValuesComeBackByTheirText) {
 }
 
 TEST(LuaModSettings, NextValuesIndexAndRemoval) {
+    // The settings are the process's: start from none.
+    while (auto setting = mod_settings().at_index(0)) mod_settings().remove(setting->name);
     TestHost t;
     run_ok(t.host, std::string(kShow) + "R = show(ModSettingGetCount(), ModSettingGetAtIndex(0))");
     EXPECT_EQ(global_string(t.host, "R"), "number:0 nil:nil");
