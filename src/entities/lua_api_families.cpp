@@ -1,7 +1,5 @@
 #include "entities/lua_api_families.h"
 
-#include <stdexcept>
-
 #include "entities/entity_api_tables.h"
 
 namespace kr {
@@ -33,10 +31,7 @@ void bind_entity_families(LuaHost& host, LuaHostKind kind) {
     if (kind != LuaHostKind::Mod && host_kind_binds(kind, ApiFamily::Game)) bind_game_family(host, kind);
 }
 
-void bind_game_family(LuaHost& host, LuaHostKind kind) {
-    if (!host_kind_binds(kind, ApiFamily::Game))
-        throw std::logic_error("a family bound on a kind of host that does not bind it");
-    bind_tables(host, kind, ApiFamily::Game, kGameTables);
-}
+// bind_api refuses a kind of host that never binds the game family.
+void bind_game_family(LuaHost& host, LuaHostKind kind) { bind_tables(host, kind, ApiFamily::Game, kGameTables); }
 
 }  // namespace kr
