@@ -24,10 +24,12 @@ endif()
 # The demo game packed at build time (see testdata/).
 set(KR_GAME_DIR ${CMAKE_BINARY_DIR}/game)
 
-# kr_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [ENV ...] [VULKAN])
+# kr_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [ENV ...] [VULKAN] [ONE_ENTRY <entry>])
 # One GoogleTest program; every test case becomes its own ctest entry (Suite.Case).
+# With ONE_ENTRY the whole program is the one ctest entry <entry>: for cases
+# that share a fixture too costly to build once per case.
 function(kr_add_test name)
-    cmake_parse_arguments(T "VULKAN" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(T "VULKAN" "ONE_ENTRY" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -53,6 +55,14 @@ function(kr_add_test name)
     endif()
     if(labels)
         list(APPEND props LABELS "${labels}")
+    endif()
+    if(T_ONE_ENTRY)
+        add_test(NAME ${T_ONE_ENTRY} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+        set_tests_properties(${T_ONE_ENTRY} PROPERTIES ${props})
+        if(env)
+            set_tests_properties(${T_ONE_ENTRY} PROPERTIES ENVIRONMENT "${env}")
+        endif()
+        return()
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST

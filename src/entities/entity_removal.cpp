@@ -109,6 +109,7 @@ void EntityRuntime::destroy_component(int component) {
         std::erase(e->components, component);
     }
     components.erase(component);
+    lua_schedule_cache.erase(component);  // ids never return: the entry would only hold memory
 }
 
 void EntityRuntime::remove_from_parent(int entity) {

@@ -5,6 +5,7 @@
 #include "data/fnv_hash.h"
 #include "data/wak.h"
 #include "entities/component_schema.h"
+#include "entities/display_text.h"
 #include "entities/lua_script_host.h"
 #include "entities/runtime_routines.h"
 
@@ -374,12 +375,10 @@ bool EntityRuntime::content_digest_matches(const std::string& path, uint64_t exp
     return h == expected;
 }
 
-// ---- answers owned by the entity behaviours ----
-
-int EntityRuntime::herd_relation(int, int) { return 0; }
+// ---- on-screen messages ----
 
 void EntityRuntime::print_message(const std::string& title, const std::string& description, int important) {
-    messages.push_back(OnScreenMessage{title, description, important != 0});
+    messages.push_back(OnScreenMessage{display_text_for_key(title), display_text_for_key(description), important != 0});
 }
 
 }  // namespace kr

@@ -13,12 +13,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "entities/active_game_effect.h"
 #include "entities/entity_def.h"
 #include "entities/entity_host_hooks.h"
 #include "entities/entity_records.h"
 #include "entities/entity_world.h"
+#include "entities/lua_schedule.h"
 #include "entities/runtime_callbacks.h"
 #include "entities/script_host.h"
+#include "entities/shield_part_cache.h"
 
 namespace kr {
 
@@ -29,6 +32,7 @@ class EntityRuntime : public IEntityWorld {
 public:
     static constexpr int kWorldStateId = 65536;
     static constexpr size_t kMaxScriptErrors = 64;
+    static constexpr size_t kErrorTextBytes = 400;  // of a script error kept in script_errors
 
     // lua may be null: every script run then fails and is recorded.
     EntityRuntime(const Wak* wak, ScriptHost* lua);
@@ -90,6 +94,34 @@ public:
     std::string script_env_name(const ComponentRecord* component, int component_id, const std::string& file);
     bool run_script(int entity, int component, const std::string& file, const std::string& function,
                     const std::vector<LVal>& args);
+
+    // ---- game effects, damage listeners and herds for the engine core ----
+    // Every enabled GameEffectComponent of an alive entity, by ascending carrier id.
+    std::vector<ActiveGameEffect> collect_game_effects();
+    // The entities with an enabled damage_about_to_be_received script, with up to 64 of their ancestors.
+    std::set<int> damage_about_to_be_received_listeners();
+    // The herd of the entity's first GenomeDataComponent; -2 without one, -1 for no known herd.
+    int herd_id_of(int entity);
+
+    // ---- damage, death and body script events ----
+    // The (component, file) pairs of the entity's enabled LuaComponents whose
+    // handler field is not empty, in creation order.
+    std::vector<std::pair<int, std::string>> lua_handlers(const EntityRecord& entity, const std::string& field);
+    void run_physics_body_modified_scripts(int entity, bool flag);
+    // The damage the entity's and its descendants' scripts leave; `extra` gets their second result.
+    double run_damage_about_to_be_received(int entity, double damage, double x, double y, int responsible, int& extra);
+    void run_damage_received_scripts(int entity, double damage, const std::string& message, int responsible, bool fatal,
+                                     double hp_before, double hp_after, int projectile_entity);
+    void run_death_scripts(int entity, int code, int responsible);
+
+    // ---- native magic shield ----
+    // True when the shield part's run was done here; false sends it to Lua.
+    bool run_magic_shield_natively(int entity, const std::string& file);
+
+    // ---- per-tick update (entity_update.cpp and its phase files) ----
+    // Advances the world by one simulation tick; the engine core calls it after
+    // set_frame and set_update_area.
+    void update();
 
     // ---- IEntityWorld ----
     int load_entity(const std::string& file, double x, double y) override;
@@ -179,7 +211,10 @@ public:
     std::map<FieldValueKey, std::map<int, int>> field_value_index;
     double update_area_x = 0, update_area_y = 0, update_area_half_width = 0, update_area_half_height = 0;
     bool update_area_set = false;
-    int periodic_script_runs = 0;
+    // ---- state of the per-tick update ----
+    std::unordered_map<int, LuaSchedule> lua_schedule_cache;  // by LuaComponent id; dropped with the component
+    int64_t periodic_script_runs = 0;                         // scheduled LuaComponent runs
+    int64_t native_script_runs = 0;                           // runs taken by the native script path
     int next_entity_id = kWorldStateId + 1;
     int next_component_id = 1;
     int frame_counter = 0;
@@ -190,8 +225,35 @@ public:
     uint64_t stamp_counter = 0;
     std::vector<OnScreenMessage> messages;
     std::vector<std::string> script_errors;
+    // ---- state of the native magic shield ----
+    std::unordered_map<int, ShieldPartCache> shield_part_cache;  // by entity; erased with the entity's record
+    int64_t native_digest_overrides = -1;                        // Wak::override_count at the digest check
+    bool native_digests_ok = false;
+    int64_t native_builtins_calls = -1;  // the host's call count at the built-ins check
+    std::string native_builtins_env;
+    bool native_builtins_ok = false;
 
 private:
+    // ---- phases of the per-tick update ----
+    // Calls visit(entity, component) for each enabled component of the type on
+    // an alive entity, entities in id order, each one's list taken at its turn.
+    void for_each_enabled_component(const std::string& type, const std::function<void(int, int)>& visit);
+    void fire_due_entity_loads();
+    void run_due_timeouts();
+    void purge_dead_entities();
+    void count_down_lifetimes(std::vector<int>& doomed);
+    void end_finished_sprites(std::vector<int>& doomed);
+    void count_down_game_effects();
+    void carry_children();
+    void check_pressure_plates();
+    void run_scripted_phase();
+    bool in_update_area(const EntityRecord& e) const;
+    // Each returns true when the entity died during its scripts.
+    bool run_scheduled_script(int entity, int component);
+    bool run_collision_trigger(int entity, int trigger, const std::vector<int>& list,
+                               const std::vector<std::string>& hit_scripts);
+    void wake_waiting_coroutines();
+
     void renew_stamp(EntityRecord& entity) { entity.component_stamp = ++stamp_counter; }
     // Runs an execute_on_added script: "init" with the entity id, or the top level.
     void run_added_script(int entity, int component);

@@ -17,6 +17,8 @@ EntitySwitches read_entity_switches() {
     s.placeholder_log = std::getenv("KR_PLACEHOLDERS") != nullptr;
     s.verlet_log = std::getenv("KR_VERLETLOG") != nullptr;
     s.worm_log = std::getenv("KR_WORMLOG") != nullptr;
+    s.life_log = std::getenv("KR_LIFELOG") != nullptr;
+    s.script_profile = std::getenv("KR_SCRIPTPROF") != nullptr;
     return s;
 }
 

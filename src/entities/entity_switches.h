@@ -17,6 +17,8 @@ struct EntitySwitches {
     bool placeholder_log = false;  // KR_PLACEHOLDERS: print every placeholder sprite made
     bool verlet_log = false;       // KR_VERLETLOG: print every verlet chain spawned, with pins and wind
     bool worm_log = false;         // KR_WORMLOG: print every limb boss spawned with its limbs
+    bool life_log = false;         // KR_LIFELOG: print every lifetime's state every 200 frames
+    bool script_profile = false;   // KR_SCRIPTPROF: print the slowest scheduled scripts every 300 frames
 };
 
 // Reads every switch from the environment.

@@ -31,10 +31,11 @@ void regen_card_uses_below(EntityRuntime& world, int container) {
 // Cards in wands the entity holds: an action's parent or grandparent is the entity.
 void EntityRuntime::regen_item_actions(int entity) {
     if (entity == 0) return;  // names no entity, not the cards of loose wands
-    for (const auto& [id, e] : entities) {
-        if (!e.alive || e.parent == 0 || get_components(id, "ItemActionComponent", "", true).empty()) continue;
-        const EntityRecord* parent = find_entity(e.parent);
-        if (e.parent == entity || (parent && parent->parent == entity)) regen_item_uses(*this, id);
+    for (int card : entities_with_component("ItemActionComponent")) {
+        const int parent = find_entity(card)->parent;
+        if (parent == 0) continue;
+        const EntityRecord* holder = find_entity(parent);
+        if (parent == entity || (holder && holder->parent == entity)) regen_item_uses(*this, card);
     }
 }
 

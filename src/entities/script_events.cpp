@@ -33,9 +33,7 @@ int EntityRuntime::send_script_event(int entity, const std::string& field, const
                                      const std::vector<LVal>& args) {
     EntityRecord* e = find_entity(entity);
     if (!e || !e->alive) return 0;
-    std::vector<std::pair<int, std::string>> handlers;
-    for (int id : e->components)
-        if (const std::string* h = handler_of(find_component(id), field)) handlers.emplace_back(id, *h);
+    const std::vector<std::pair<int, std::string>> handlers = lua_handlers(*e, field);
 
     int count = 0;
     for (const auto& [id, file] : handlers) {
@@ -60,6 +58,14 @@ int EntityRuntime::send_script_event(int entity, const std::string& field, const
                     now ? now->filename.c_str() : "", count, '\n');
     }
     return count;
+}
+
+std::vector<std::pair<int, std::string>> EntityRuntime::lua_handlers(const EntityRecord& entity,
+                                                                     const std::string& field) {
+    std::vector<std::pair<int, std::string>> out;
+    for (int id : entity.components)
+        if (const std::string* h = handler_of(find_component(id), field)) out.emplace_back(id, *h);
+    return out;
 }
 
 bool EntityRuntime::tree_has_script(int entity, const std::string& field) {

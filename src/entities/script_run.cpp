@@ -6,10 +6,6 @@
 
 namespace kr {
 
-namespace {
-constexpr size_t kErrorTextBytes = 400;
-}
-
 bool EntityRuntime::run_script(int entity, int component, const std::string& file, const std::string& function,
                                const std::vector<LVal>& args) {
     if (callbacks.run_script_on_gpu && callbacks.run_script_on_gpu(entity, component, file, function, args))
@@ -27,8 +23,12 @@ bool EntityRuntime::run_script(int entity, int component, const std::string& fil
     } else {
         const std::string saved_env = lua->env_name();
         lua->env_name() = script_env_name(find_component(component), component, file);
-        ok = lua->run_file(file, error);
-        if (ok && !function.empty()) ok = lua->call_function(function, args, error);
+        if (function.empty() && args.empty() && run_magic_shield_natively(entity, file)) {
+            ok = true;
+        } else {
+            ok = lua->run_file(file, error);
+            if (ok && !function.empty()) ok = lua->call_function(function, args, error);
+        }
         const std::string used_env = lua->env_name();
         if (used_env.size() > 1 && used_env[0] == 'n') lua->drop_env(used_env);
         lua->env_name() = saved_env;

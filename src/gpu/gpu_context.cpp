@@ -167,7 +167,12 @@ void GpuContext::create_frame_objects() {
 void GpuContext::load_kernels(const std::filesystem::path& shader_folder, const std::vector<uint32_t>& gpu_lua_words) {
     for (const KernelLoadStep& step : kKernelLoadOrder) {
         if (step.name.empty()) {
-            if (!gpu_lua_words.empty()) gpuLua = make_pipeline(gpu_lua_words, "gpu_lua");
+            if (gpu_lua_words.empty()) continue;
+            try {
+                gpuLua = make_pipeline(gpu_lua_words, "gpu_lua");
+            } catch (const std::exception& e) {
+                gpuLuaRefusal = e.what();
+            }
             continue;
         }
         const std::string name(step.name);

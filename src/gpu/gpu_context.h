@@ -57,7 +57,8 @@ struct GpuContext {
     VkDescriptorPool dpool = VK_NULL_HANDLE;
 
     std::array<Kernel, kKernelCount> kernels;
-    Kernel gpuLua;  // stays empty while GPU Lua is off
+    Kernel gpuLua;              // stays empty while GPU Lua is off
+    std::string gpuLuaRefusal;  // why the driver refused the GPU-Lua program, empty when it did not
 
     GpuBuffer staging;       // one-shot uploads
     GpuBuffer stagingFrame;  // the frame's batched uploads

@@ -546,6 +546,10 @@ int api_stub(lua_State* L) {
 void LuaHost::register_function(const char* name, int (*body)(LuaHost*, lua_State*)) {
     ++generation;
     bind(*this, name, body);
+    // The engine's own binding is the stock value that the built-ins check compares against.
+    lua_getfield(L, LUA_GLOBALSINDEX, name);
+    record_builtin(*this, name);
+    lua_pop(L, 1);
 }
 
 void LuaHost::register_core_api() {

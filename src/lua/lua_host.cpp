@@ -208,18 +208,21 @@ bool pcall_with_traceback(lua_State* L, int nargs, int nresults, std::string* er
     return false;
 }
 
+void record_builtin(LuaHost& host, const std::string& key) {
+    lua_State* L = host.L;
+    auto it = host.builtins.find(key);
+    if (it != host.builtins.end()) luaL_unref(L, LUA_REGISTRYINDEX, it->second);
+    lua_pushvalue(L, -1);
+    host.builtins[key] = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
 void snapshot_builtins(LuaHost& host, const char* prefix) {
     lua_State* L = host.L;
     const int table = lua_gettop(L);
     lua_pushnil(L);
     while (lua_next(L, table) != 0) {
-        if (lua_type(L, -2) == LUA_TSTRING && lua_isfunction(L, -1)) {
-            const std::string key = std::string(prefix) + lua_tostring(L, -2);
-            auto it = host.builtins.find(key);
-            if (it != host.builtins.end()) luaL_unref(L, LUA_REGISTRYINDEX, it->second);
-            lua_pushvalue(L, -1);
-            host.builtins[key] = luaL_ref(L, LUA_REGISTRYINDEX);
-        }
+        if (lua_type(L, -2) == LUA_TSTRING && lua_isfunction(L, -1))
+            record_builtin(host, std::string(prefix) + lua_tostring(L, -2));
         lua_pop(L, 1);
     }
 }

@@ -109,6 +109,8 @@ public:
     std::map<std::string, std::map<std::string, int>> env_chunks;
     int64_t chunk_epoch = -1;
     uint64_t generation = 0;
+    // The count of calls into Lua that the entity world's native path compares: the generation.
+    uint64_t call_count() const { return generation; }
     std::map<std::string, int> builtins;
     SpellActions actions;
     Translations translations;
@@ -125,5 +127,7 @@ bool pcall_with_traceback(lua_State* L, int nargs, int nresults, std::string* er
 int traceback_handler(lua_State* L);
 // Records the functions of the table on the top of the stack in host.builtins.
 void snapshot_builtins(LuaHost& host, const char* prefix);
+// Records the function on the top of the stack (left there) as the stock value of the key.
+void record_builtin(LuaHost& host, const std::string& key);
 
 }  // namespace kr

@@ -29,10 +29,8 @@ namespace {
 
 std::string cut_at_zero(const char* s, size_t len) { return std::string(s, strnlen(s, len)); }
 
-// Component fields keep a script's fractional numbers at float precision, so
-// 0.1 is stored as the float nearest it ("0.100000001"). Whole numbers stay
-// exact (ids, counts), and values a float cannot hold (out of its range,
-// underflowing to 0, NaNs) keep their double.
+}  // namespace
+
 LVal at_field_precision(const LVal& value) {
     const double x = value.num_value;
     if (value.type != 2 || !std::isfinite(x) || std::floor(x) == x) return value;
@@ -40,8 +38,6 @@ LVal at_field_precision(const LVal& value) {
     if (!std::isfinite(narrowed) || narrowed == 0.0f) return value;
     return LVal::number(double(narrowed));
 }
-
-}  // namespace
 
 LVal lua_to_lval(lua_State* L, int index) {
     LVal out;

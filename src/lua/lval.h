@@ -25,6 +25,12 @@ LVal lua_to_lval(lua_State* L, int index);
 std::string lua_to_std_string(lua_State* L, int index);
 void push_lval(lua_State* L, const LVal& v);
 
+// Component fields keep a script's fractional numbers at float precision, so
+// 0.1 is stored as the float nearest it ("0.100000001"). Whole numbers stay
+// exact (ids, counts), and values a float cannot hold (out of its range,
+// underflowing to 0, NaNs) keep their double.
+LVal at_field_precision(const LVal& value);
+
 // Writes a value into a component field: through the host's entity world when
 // it has one (fractional numbers at float precision; a nil value changes
 // nothing there); otherwise into a recorded spawn, as numbers with "%.17g",

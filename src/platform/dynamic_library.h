@@ -18,9 +18,12 @@ public:
     // The address of an exported symbol, null when there is none.
     void* symbol(const char* name) const;
     bool is_open() const { return handle_ != nullptr; }
+    // The loader's text for the last failed open, empty when there was none.
+    const std::string& error() const { return error_; }
 
 private:
     void* handle_ = nullptr;
+    std::string error_;
 };
 
 }  // namespace kr

@@ -190,9 +190,20 @@ TEST_F(EntityWorldSpawn, GunActionsBecomeCardsInFreeSlots) {
     const int fixed = rt.add_gun_action(wand, "x_1", true);
     EXPECT_EQ(rt.get_name(fixed), "X_1");
     const int next = rt.add_gun_action(wand, "y", false);
-    EXPECT_EQ(
-        rt.find_component(rt.get_components(next, "ItemComponent", "", true).at(0))->fields.at("inventory_slot.x"),
-        "2");
+    auto slot_of = [&](int card) {
+        return rt.find_component(rt.get_components(card, "ItemComponent", "", true).at(0))
+            ->fields.at("inventory_slot.x");
+    };
+    EXPECT_EQ(slot_of(next), "2");
+
+    // A killed card frees its slot; a child that is no card neither gets a slot nor holds one.
+    rt.kill_entity(cards[0]);
+    const int plain = rt.create_entity("");
+    const int plain_item = rt.create_component(plain, "ItemComponent", {{"inventory_slot.x", "5"}});
+    rt.add_child(wand, plain);
+    EXPECT_EQ(slot_of(plain), "5");
+    rt.set_component_value(plain_item, "inventory_slot.x", test::text_value("0"));
+    EXPECT_EQ(slot_of(rt.add_gun_action(wand, "z", false)), "0");
 }
 
 TEST_F(EntityWorldSpawn, ExtrasPatchOrAdd) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ public:
     std::string& env_name() override { return env; }
     bool run_file(const std::string& path, std::string& error) override {
         ++file_runs;
+        ++host_calls;
         current_file = path;
         if (world_runtime)
             calls.push_back({env, path, "", {}, world_runtime->updated_entity, world_runtime->updated_component});
@@ -61,6 +63,7 @@ public:
         return it == files.end() ? true : it->second(error);
     }
     bool call_function(const std::string& name, const std::vector<LVal>& args, std::string& error) override {
+        ++host_calls;
         if (!calls.empty()) {
             calls.back().function = name;
             calls.back().args = args;
@@ -68,7 +71,30 @@ public:
         auto it = functions.find(current_file + ":" + name);
         return it == functions.end() ? true : it->second(error);
     }
-    void drop_env(const std::string& name) override { dropped.push_back(name); }
+    bool call_function_numbers(const std::string& name, const std::vector<LVal>& args, int count,
+                               std::vector<double>& results, std::string& error) override {
+        ++host_calls;
+        results.assign(size_t(count > 0 ? count : 0), 0.0);
+        number_calls.push_back({env, current_file, name, args, world_runtime ? world_runtime->updated_entity : 0,
+                                world_runtime ? world_runtime->updated_component : 0});
+        auto it = number_functions.find(current_file + ":" + name);
+        return it == number_functions.end() ? true : it->second(args, results, error);
+    }
+    // A function counts when "env:name" is listed (raw) or, without raw, also "name" alone.
+    bool has_function(const std::string& name, bool raw) override {
+        return env_functions.count(env + ":" + name) != 0 || (!raw && env_functions.count(name) != 0);
+    }
+    bool is_chunk_cached(const std::string& path) override { return cached_chunks.count(env + ":" + path) != 0; }
+    bool env_has_stock_builtins(const std::vector<const char*>&) override { return stock_builtins; }
+    uint64_t call_count() const override { return host_calls; }
+    std::vector<std::string> mod_appends(const std::string& path) const override {
+        auto it = appends.find(path);
+        return it == appends.end() ? std::vector<std::string>{} : it->second;
+    }
+    void drop_env(const std::string& name) override {
+        ++host_calls;
+        dropped.push_back(name);
+    }
     void attach_world(IEntityWorld* w) override {
         world = w;
         world_runtime = dynamic_cast<EntityRuntime*>(w);
@@ -81,6 +107,15 @@ public:
     std::vector<std::string> dropped;
     std::map<std::string, Behaviour> files;      // by script path
     std::map<std::string, Behaviour> functions;  // by "path:function"
+    using NumberBehaviour =
+        std::function<bool(const std::vector<LVal>& args, std::vector<double>& results, std::string& error)>;
+    std::map<std::string, NumberBehaviour> number_functions;  // by "path:function"
+    std::vector<ScriptCall> number_calls;
+    std::set<std::string> env_functions;  // "env:name", or a bare "name" for a global
+    std::set<std::string> cached_chunks;  // "env:path"
+    bool stock_builtins = true;
+    uint64_t host_calls = 0;
+    std::map<std::string, std::vector<std::string>> appends;  // mod appends by script path
     IEntityWorld* world = nullptr;
     EntityRuntime* world_runtime = nullptr;
 };

@@ -5,8 +5,9 @@
 // collapse pictures that chunks of loose ground are cut with, the rope
 // segment and the spell cards' background, the castprobe hall's props (the
 // training dummy, the hanging lantern, the spell refresh and the full heal),
-// and the projectiles with their explosion strips. The frame sizes and strips
-// are those of the sprite XML files beside the pictures.
+// the projectiles with their explosion strips, and the ring emitter's
+// emission picture. The frame sizes and strips are those of the sprite XML
+// files beside the pictures.
 // Usage: spritegen <staged game data folder>
 #include <cmath>
 #include <cstdio>
@@ -337,6 +338,22 @@ SpriteCanvas explosion(int side, int frames) {
     return c;
 }
 
+// The ring emitter's emission picture, 16 x 16: a ring of radius 6 whose
+// pixels carry the tick they emit on in green (one turn in 16 ticks) and a
+// full emission chance in red.
+SpriteCanvas ring_emitter() {
+    SpriteCanvas c(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const double dx = x + 0.5 - 8.0, dy = y + 0.5 - 8.0;
+            if (std::abs(std::hypot(dx, dy) - 6.0) >= 0.75) continue;
+            const double turn = (std::atan2(dy, dx) + 3.14159265358979) / 6.28318530717959;
+            const uint32_t tick = uint32_t(turn * 16.0) % 16u;
+            c.put(x, y, 0xffff0000u | (tick << 8));
+        }
+    return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -368,6 +385,7 @@ int main(int argc, char** argv) {
         write(data / "projectiles_gfx/kr_spark.png", spark());
         write(data / "projectiles_gfx/kr_ember.png", ember());
         write(data / "projectiles_gfx/kr_stone_wall.png", stone_wall());
+        write(data / "particles/image_emitters/kr_ring.png", ring_emitter());
         struct Strip {
             const char* file;
             int side, frames;

@@ -9,6 +9,7 @@
 #include "core/loop/material_state.h"
 #include "core/stages/window_cells.h"
 #include "core/startup/material_lookup.h"
+#include "core/startup/startup_gpu_lua.h"
 #include "data/material_table.h"
 #include "data/wak.h"
 #include "spells/gun_runtime.h"
@@ -74,11 +75,7 @@ void attach_core_callbacks(const WindowView& window, const CoreCallbackSources& 
     attach_material_queries(table, src.sprites, cb);
     attach_window_tests(window, src, cb);
     attach_shot_hooks(table, src, cb);
-    cb.read_gpu_lua_source = [&wak = src.wak](const std::string& path) {
-        std::vector<uint8_t> bytes;
-        if (!wak.read(path, bytes)) throw std::runtime_error("Lua GPU: missing " + path);
-        return std::string(bytes.begin(), bytes.end());
-    };
+    cb.read_gpu_lua_source = [&wak = src.wak](const std::string& path) { return read_gpu_lua_source(wak, path); };
     if (GunRuntime* gun = src.gun)
         cb.re_equip_if_held = [gun](int wand) {
             if (wand != 0 && gun->equipped_wand() == wand) gun->equip(wand);

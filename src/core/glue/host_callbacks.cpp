@@ -10,11 +10,14 @@
 #include "core/glue/kill_hooks.h"
 #include "core/glue/lua_host_hooks.h"
 #include "core/glue/material_conversion_hooks.h"
+#include "core/glue/particle_hooks.h"
 #include "core/glue/player_hooks.h"
+#include "core/glue/projectile_effect_hooks.h"
 #include "core/glue/region_hooks.h"
 #include "core/glue/rigid_body_hooks.h"
 #include "core/glue/script_damage_hooks.h"
 #include "core/glue/shared_hooks.h"
+#include "core/glue/twin_hooks.h"
 #include "core/glue/window_view.h"
 #include "core/glue/world_cell_hooks.h"
 #include "core/loop/engine_state.h"
@@ -41,15 +44,27 @@ void install_host_callbacks(Engine& e) {
     attach_input_hooks(e.frame, world.hooks);
     attach_cell_hooks(window, e.world, e.frame.cell_edits, world.hooks, world.callbacks);
     attach_world_cell_hooks({e.frame, e.view, e.world, e.materials, *e.g, e.mapped, e.entities.rng}, world);
+    attach_particle_hooks({e.projectiles.fx, e.mapped, e.materials.table.get(), e.entities.rng, e.frame.uploads.context,
+                           e.g->fxState},
+                          world.hooks);
     if (e.materials.table) attach_material_conversion_hooks(*e.materials.table, e.world, e.entities);
     attach_script_damage_hooks(e.entities);
     attach_joint_hooks(e.physics, world.callbacks);
     attach_camera_hooks(e.view, window_input(), {e.frame.uploads.context, e.g->fxCtl}, world.hooks, world.callbacks);
     attach_player_hooks(*e.entities.gpu_slots, world.hooks);
     attach_inventory_drop_hooks(e.entities);
-    // No audio, projectile twin sync or death explosions in the engine yet: their links stay out.
-    chain_kill_hooks(world, {e.gpu_events.twins, e.frame.sim, e.mapped, e.frame.uploads.context, e.g->fxState}, {},
+    attach_twin_hooks(e.projectiles, e.entities, e.frame, e.mapped, *e.g, window);
+    // No audio in the engine yet: its link stays out.
+    chain_kill_hooks(world, {e.projectiles.twins, e.frame.sim, e.mapped, e.frame.uploads.context, e.g->fxState},
+                     {.twin_death =
+                          [&effects = e.projectiles.twin_effects](const ProjectileTwin& twin, double x, double y) {
+                              if (effects.twin_death) effects.twin_death(twin, x, y);
+                          },
+                      .destroyed_audio = {},
+                      .death_explosions = death_explosion_link(e.projectiles, world)},
                      world.callbacks);
+    attach_projectile_effect_hooks({e.projectiles, e.entities, e.frame, e.gpu_events, e.physics,
+                                    e.materials.table.get(), *e.g, window});
     attach_lua_host_hooks(window, *e.entities.lua);
     attach_shared_hooks(world.callbacks, world.hooks);
 }

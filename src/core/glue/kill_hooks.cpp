@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "core/loop/gpu_event_state.h"
 #include "core/stages/read_backs.h"
 #include "entities/entity_runtime.h"
 #include "entities/runtime_callbacks.h"
 #include "gpu/gpu_write.h"
 #include "gpu/projectile_table.h"
+#include "spells/projectile_twin.h"
 
 namespace kr {
 
@@ -17,11 +17,11 @@ using KillLink = std::function<void(int entity)>;
 
 // The first twin of the entity: its place handed on, and its projectile marked killed while the
 // projectile slot still holds the twin's serial (a reused slot belongs to another projectile).
-void kill_twin_projectile(EntityRuntime& world, const TwinKillTargets& t, const KillServices& services, int entity) {
-    for (const ProjectileTwin& twin : t.twins) {
+void kill_projectile_of_twin(EntityRuntime& world, const TwinKillTargets& t, const KillServices& services, int entity) {
+    for (const ProjectileTwin& twin : t.twins.records) {
         if (twin.entity != entity) continue;
-        if (services.twin_position)
-            if (const EntityRecord* rec = world.find_entity(entity)) services.twin_position(entity, rec->x, rec->y);
+        if (services.twin_death)
+            if (const EntityRecord* rec = world.find_entity(entity)) services.twin_death(twin, rec->x, rec->y);
         const uint8_t* slots = last_read_backs(t.mapped, t.sim, 0).projectiles_read();
         if (!slots || twin.slot < 0 || uint32_t(twin.slot) >= kProjectileSlots) return;
         FProj p;
@@ -49,7 +49,7 @@ void chain_kill_hooks(EntityRuntime& world, const TwinKillTargets& targets, cons
             explode(entity);
         };
     callbacks.on_entity_killed = [&world, targets, services, inner = link](int entity) {
-        kill_twin_projectile(world, targets, services, entity);
+        kill_projectile_of_twin(world, targets, services, entity);
         if (inner) inner(entity);
     };
 }

@@ -12,6 +12,7 @@ namespace kr {
 class EntityRuntime;
 struct RuntimeCallbacks;
 struct ProjectileTwin;
+struct TwinList;
 struct SimulationFrame;
 struct MappedBuffers;
 struct GpuWriteContext;
@@ -19,7 +20,7 @@ struct GpuBuffer;
 
 // Where a twin's projectile is looked up and marked: the projectile read-back and the projectile state buffer.
 struct TwinKillTargets {
-    const std::vector<ProjectileTwin>& twins;
+    const TwinList& twins;
     const SimulationFrame& sim;
     const MappedBuffers& mapped;
     GpuWriteContext& upload;
@@ -28,9 +29,10 @@ struct TwinKillTargets {
 
 // Services of other subsystems in the chain; an empty one is left out.
 struct KillServices {
-    std::function<void(int entity, double x, double y)> twin_position;  // the twin's last place to its projectile
-    std::function<void(int entity)> destroyed_audio;                    // the entity's sounds released
-    std::function<void(int entity)> death_explosions;                   // its explosions that go off on death
+    // The death effects of a twin at its entity's last place.
+    std::function<void(const ProjectileTwin& twin, double x, double y)> twin_death;
+    std::function<void(int entity)> destroyed_audio;   // the entity's sounds released
+    std::function<void(int entity)> death_explosions;  // its explosions that go off on death
 };
 
 void chain_kill_hooks(EntityRuntime& world, const TwinKillTargets& targets, const KillServices& services,

@@ -28,7 +28,12 @@ void attach_script_damage_hooks(EntityWorldState& entities) {
         if (slots->bleed_on_damage) slots->bleed_on_damage(slot, amount, x, y, dx, dy, bleed, count_scale, speed_scale);
     };
     target.subtract_slot_hp = [slots](int slot, double amount) { subtract_slot_hp(*slots, slot, amount); };
-    // No damage scripts before the victim's hit points are taken and no audio loops yet: those two stay empty.
+    // The victim's damage_about_to_be_received scripts; a failing one leaves no damage.
+    target.run_damage_about_to_be_received = [&world](int entity, double amount, double x, double y, int responsible) {
+        int extra = 0;
+        return world.run_damage_about_to_be_received(entity, amount, x, y, responsible, extra);
+    };
+    // No audio loops yet: that one stays empty.
     world.callbacks.inflict_damage = [target](int entity, double amount, const std::string& type,
                                               const std::string& description, const std::string& ragdoll_fx,
                                               double impulse_x, double impulse_y, int responsible, double x, double y,

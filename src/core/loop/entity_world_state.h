@@ -12,6 +12,7 @@
 #include "behaviours/entity_slot_uploads.h"
 #include "behaviours/gpu_mirror.h"
 #include "behaviours/spawned_entity_slot.h"
+#include "core/stages/entity_host_pass_state.h"
 #include "core/stages/player_cast.h"
 #include "entities/script_damage_hook.h"
 #include "lua/seed_state.h"
@@ -39,6 +40,7 @@ struct EntityWorldState {
     EntityUploads uploads;
     std::unique_ptr<GpuSlots> gpu_slots;  // what the slot hooks reach, made with the hooks
     SpawnSetUpState spawn_set_up;         // the spawn hook's deferred projectiles and flags
+    std::vector<int> deferred_kills;      // entities the tick's steps marked for killing after the game effects
     RangedShotCache ranged_shots;         // shot rows of ranged attacks, one per projectile file
     std::mt19937 rng{99};
     ScriptDamageNotes script_damage;             // the last script damage per slot
@@ -47,6 +49,9 @@ struct EntityWorldState {
     int selected_wand_slot = 0;                  // 0 to 3
     int selected_item_slot = -1;                 // -1: no item in the hand
     SpawnShot spawn_shot;                        // empty until the GPU projectiles take shots: the shot is dropped
+    // The cast shot shown to the projectile scripts before it goes up. Empty: it goes up as cast.
+    std::function<void(Shot& shot, float x, float y, float dx, float dy)> run_shot_scripts;
+    EntityHostPassState host_passes;  // the tick's host passes: sprite refresh queue, suckers
 
     EntityWorldState();
     EntityWorldState(const EntityWorldState&) = delete;

@@ -42,6 +42,7 @@
 #include "gpu/vk_check.h"
 #include "physics/rigid_body_table.h"
 #include "platform/virtual_keys.h"
+#include "spells/projectile_kinds.h"
 #include "spells/projectile_system.h"
 
 namespace kr {
@@ -247,6 +248,8 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     sim.entity_slots = e.entities.slots;
     // The kernels bound their per-slot work by the slots in use, spawns of this frame included.
     static_cast<uint32_t*>(e.mapped.ctrlPtr)[kCtrlEntitySlots] = e.entities.slots;
+    // GPU Lua runs while its pipeline exists and the projectile kinds still hand scripts to it.
+    sim.gpu_lua = g.gpuLua && e.projectiles.kinds && e.projectiles.kinds->gpu_lua_enabled;
     sim.gpu_rigid = sw.gpu_rigid;
     sim.rigid_count = e.physics.table ? uint32_t(std::max(*e.physics.table->count, 0)) : 0;
     sim.no_displace = sw.no_displace;
@@ -444,6 +447,8 @@ void frame_loop(Engine& e) {
             tick.mods = &e.mods;
             tick.physics = &e.physics;
             tick.window_cells = static_cast<uint32_t*>(e.mapped.cellsReadPtr);
+            tick.profiler = d.profiler.get();
+            tick.callbacks = &e.callbacks;
             st.tick.run(tick, *d.profiler);
         }
 

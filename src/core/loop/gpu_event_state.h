@@ -1,6 +1,6 @@
 #pragma once
-// What the walk of the GPU events keeps across frames: the CPU twins of GPU
-// projectiles, the per-slot critical-hit ticks, the twins made this frame by
+// What the walk of the GPU events keeps across frames: the per-slot
+// critical-hit ticks, the CPU twins made this frame by
 // each shooter, the recent explosions, the projectile-row caches of the five
 // uses and the events other steps queue for the next walk.
 #include <array>
@@ -13,13 +13,6 @@
 #include "gpu/projectile_events.h"
 
 namespace kr {
-
-struct ProjectileTwin {
-    int slot = -1;        // GPU projectile slot
-    uint32_t serial = 0;  // the slot's serial when the twin was made
-    int entity = 0;       // the twin's entity id
-    std::string signature;
-};
 
 struct ExplosionRecord {
     float x = 0, y = 0, radius = 0;
@@ -35,8 +28,6 @@ inline constexpr int32_t kExplosionKeepTicks = 4;  // older explosions leave the
 enum class EventRowUse { bounce, collision_spawn, attack_by_script, attack_by_kind, explosion_spawn, count };
 
 struct GpuEventState {
-    std::vector<ProjectileTwin> twins;
-    uint64_t twin_generation = 0;  // grows whenever a twin is added or removed
     std::array<int32_t, kCriticalHitSlots> critical_hit_tick;
     std::map<int, std::vector<int>> twins_by_shooter;  // this frame's, by shooter entity id
     std::vector<ExplosionRecord> explosions;           // the last 4 ticks'

@@ -9,6 +9,7 @@
 #include "physics/rigid_body_table.h"
 #include "spells/projectile_kinds.h"
 #include "spells/projectile_system.h"
+#include "spells/twin_mirror.h"
 
 namespace kr {
 
@@ -46,10 +47,28 @@ EventBodyServices event_body_services(PhysicsState& p) {
     return b;
 }
 
+// The CPU twins' operations over the twin services of the projectile state.
+EventTwinServices event_twin_services(ProjectileState& p) {
+    EventTwinServices t;
+    const TwinServices& ts = p.twin_services;
+    if (!ts.world) return t;
+    t.spawn_kind_entity = [&ts](const ProjectileKind& kind, float x, float y) {
+        return spawn_kind_entity(*ts.world, kind, x, y);
+    };
+    t.sync_twin_from_gpu = [&ts](int twin, const FProj& projectile) {
+        sync_twin_from_gpu(ts, twin, projectile, nullptr);
+    };
+    t.twin_signature = [&ts](int twin) { return twin_signature(ts.world, twin); };
+    t.update_effect_components = [&effects = p.twin_effects](ProjectileTwin& twin, const EntityRecord& record) {
+        if (effects.update_effect_components) effects.update_effect_components(twin, record);
+    };
+    return t;
+}
+
 }  // namespace
 
-// The music state, the audio client, the blasts into the bodies' pixels and
-// the CPU twin operations are not part of the engine yet: their services stay empty.
+// The music state, the audio client and the blasts into the bodies' pixels
+// are not part of the engine yet: their services stay empty.
 void run_gpu_event_step(Engine& e) {
     FrameState& f = e.frame;
     const CoreSwitches& sw = core_switches();
@@ -59,6 +78,7 @@ void run_gpu_event_step(Engine& e) {
     s.slots = e.entities.gpu_slots.get();
     s.projectiles = e.projectiles.system.get();
     s.kinds = e.projectiles.kinds.get();
+    s.twins = &e.projectiles.twins;
     if (e.mapped.fprojReadPtr) s.projectile_slots = {static_cast<FProj*>(e.mapped.fprojReadPtr), kProjectileSlots};
     s.upload = &f.uploads.context;
     s.ctrl = static_cast<float*>(e.mapped.ctrlPtr);
@@ -67,6 +87,7 @@ void run_gpu_event_step(Engine& e) {
     s.gpu_lua = s.kinds && s.kinds->gpu_lua_enabled;
     s.logs = {sw.twin_log, entity_switches().script_log, sw.collision_debug};
     s.bodies = event_body_services(e.physics);
+    s.twin_ops = event_twin_services(e.projectiles);
     run_gpu_events(e.gpu_events, *static_cast<ProjectileEvents*>(e.mapped.fxXevPtr), s);
 }
 

@@ -1,5 +1,6 @@
 #include "core/loop/projectile_state.h"
 
+#include "gpulua/gpu_lua_program_set.h"
 #include "spells/projectile_kinds.h"
 #include "spells/projectile_system.h"
 #include "spells/sprite_cache.h"

@@ -152,12 +152,7 @@ void record_effects(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc,
         rec.push(pc);
     }
     rec.dispatch_indirect(pc, g.work63, kWork63StepGroupsOffset);
-    sink.pass_stamp(PassStamp::explosion_anims);
-    rec.pass(KernelId::fx_anims, pc, {512});
-    sink.pass_stamp(PassStamp::particle_requests);
-    rec.pass(KernelId::particle_req, pc, {16});
-    sink.pass_stamp(PassStamp::particles);
-    rec.pass(KernelId::fx_particles, pc, {256});
+    record_fx_kernels(sink, rec, pc);
 }
 
 void record_readbacks(CommandSink& sink, GpuContext& g, const PC& pc, const SimulationInputs& in,
@@ -187,6 +182,19 @@ void record_readbacks(CommandSink& sink, GpuContext& g, const PC& pc, const Simu
 }
 
 }  // namespace
+
+void record_fx_kernels(CommandSink& sink, PassRecorder& rec, const PC& pc) {
+    // The fx kernels walk their records in strides over the lanes they are
+    // given: a few groups each, since lavapipe pays for every group dispatched.
+    constexpr uint32_t kFxAnimGroups = 2;       // 128 lanes over the 1,023 effect-animation instances
+    constexpr uint32_t kFxParticleGroups = 16;  // 1,024 lanes over the 16,384 ring records
+    sink.pass_stamp(PassStamp::explosion_anims);
+    rec.pass(KernelId::fx_anims, pc, {kFxAnimGroups});
+    sink.pass_stamp(PassStamp::particle_requests);
+    rec.pass(KernelId::particle_req, pc, {1});
+    sink.pass_stamp(PassStamp::particles);
+    rec.pass(KernelId::fx_particles, pc, {kFxParticleGroups});
+}
 
 std::vector<VkBufferCopy> strip_regions(int32_t shift_x, int32_t shift_y) {
     const uint64_t sx = uint64_t(std::abs(int64_t(shift_x)));

@@ -17,6 +17,7 @@
 namespace kr {
 
 struct GpuContext;
+class PassRecorder;
 
 inline constexpr uint32_t kSpeedMax = 64;
 
@@ -53,6 +54,11 @@ struct SimulationInputs {
     // lists of cancelled callbacks and queued neighbour fields.
     std::function<void()> gpu_lua_sent;
 };
+
+// The fx kernels after the projectile step: fx_anims, then particle_req
+// (last tick's cell claims settled, the frame's particle requests into the
+// ring), then fx_particles; each with its pass stamp.
+void record_fx_kernels(CommandSink& sink, PassRecorder& rec, const PC& pc);
 
 // The leaving cells of the last scroll, stored into the world next frame.
 struct StripPending {

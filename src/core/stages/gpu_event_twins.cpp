@@ -43,17 +43,20 @@ void make_twin(EventWalk& w, int twin, int slot, uint32_t serial, int shooter_co
         world.set_component_value(c, "mExPosition.x", LVal::number(x));
         world.set_component_value(c, "mExPosition.y", LVal::number(y));
     }
-    ProjectileTwin made{slot, serial, twin, w.s.twin_ops.twin_signature ? w.s.twin_ops.twin_signature(twin) : ""};
+    ProjectileTwin made;
+    made.slot = slot;
+    made.serial = serial;
+    made.entity = twin;
+    made.signature = w.s.twin_ops.twin_signature ? w.s.twin_ops.twin_signature(twin) : "";
     if (w.s.gpu_lua && holds) w.set_projectile_flags(slot, fproj_flag::handed_over);
     if (shooter != 0) w.state.twins_by_shooter[shooter].push_back(twin);
-    w.state.twins.push_back(std::move(made));
-    ++w.state.twin_generation;
+    if (w.s.twins) w.s.twins->append(std::move(made));
     if (w.s.slots) give_damageable_gpu_slot(*w.s.slots, twin, slot);
     if (w.s.logs.scripts)
         std::printf("frame %d: twin %d of projectile slot %d serial %d (%s)%c", w.s.tick, twin, slot, int(serial),
                     kind.file.c_str(), '\n');
-    if (EntityRecord* r = world.find_entity(twin); r && w.s.twin_ops.update_effect_components)
-        w.s.twin_ops.update_effect_components(twin, *r);
+    if (EntityRecord* r = world.find_entity(twin); r && w.s.twins && w.s.twin_ops.update_effect_components)
+        w.s.twin_ops.update_effect_components(w.s.twins->records.back(), *r);
 }
 
 }  // namespace
@@ -93,9 +96,10 @@ void on_twin_needed(EventWalk& w, const ProjectileEvent& first, const Projectile
 }
 
 void on_twin_ended(EventWalk& w, const ProjectileEvent& first, const ProjectileEvent& second) {
+    if (!w.s.twins) return;
     const int slot = event_int(first.w);
     const uint32_t serial = uint32_t(event_int(second.x));
-    auto& twins = w.state.twins;
+    auto& twins = w.s.twins->records;
     const auto it = std::find_if(twins.begin(), twins.end(),
                                  [&](const ProjectileTwin& t) { return t.slot == slot && t.serial == serial; });
     if (it == twins.end()) return;
@@ -106,8 +110,7 @@ void on_twin_ended(EventWalk& w, const ProjectileEvent& first, const ProjectileE
         }
         w.s.world->kill_entity(it->entity);
     }
-    twins.erase(it);
-    ++w.state.twin_generation;
+    w.s.twins->erase(size_t(it - twins.begin()));
 }
 
 double velocity_heading(EntityRuntime& world, int entity) {

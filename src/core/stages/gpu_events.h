@@ -14,6 +14,7 @@
 #include "core/loop/gpu_event_state.h"
 #include "gpu/projectile_events.h"
 #include "gpu/projectile_table.h"
+#include "spells/projectile_twin.h"
 
 namespace kr {
 
@@ -64,7 +65,7 @@ struct EventTwinServices {
     std::function<int(const ProjectileKind& kind, float x, float y)> spawn_kind_entity;  // 0 on failure
     std::function<void(int twin, const FProj& projectile)> sync_twin_from_gpu;
     std::function<std::string(int twin)> twin_signature;
-    std::function<void(int twin, EntityRecord& record)> update_effect_components;
+    std::function<void(ProjectileTwin& twin, const EntityRecord& record)> update_effect_components;
     // (shooter entity, entity file, x, y, velocity per second x, y).
     std::function<ScriptShotResult(int shooter, const std::string& file, float x, float y, float vx, float vy)>
         run_script_shot;
@@ -81,6 +82,7 @@ struct GpuEventServices {
     GpuSlots* slots = nullptr;  // host copy of the entity records, their entities and uploads
     ProjectileSystem* projectiles = nullptr;
     ProjectileKinds* kinds = nullptr;
+    TwinList* twins = nullptr;  // the CPU twins the twin events add to and end; null: none are kept
     AudioClient* audio = nullptr;
     std::span<FProj> projectile_slots;  // host copy of the GPU projectiles (fprojRead); empty: none
     GpuWriteContext* upload = nullptr;  // single lanes of fxState and of entity records

@@ -29,6 +29,7 @@ CoreSwitches read_core_switches() {
     s.render_alpha = text_of("KR_RENDER_ALPHA");
     s.gpu_rigid = is_set("KR_GPU_RIGID");
     s.twin_log = is_set("KR_TWINLOG");
+    s.electricity_log = is_set("KR_ELECLOG");
     s.collision_debug = is_set("KR_COLLDBG");
     s.no_displace = is_set("KR_NODISPLACE");
     s.no_fog = is_set("KR_NOFOG");
@@ -64,6 +65,7 @@ CoreSwitches read_core_switches() {
     s.all_unlocked = is_set("KR_ALLUNLOCKED");
     s.kill_log = is_set("KR_KILLLOG");
     s.edit_log = is_set("KR_EDITLOG");
+    s.no_scripts = is_set("KR_NOSCRIPTS");
     s.inventory_open_at = text_of("KR_INVOPEN");
     s.click_at = text_of("KR_CLICKAT");
     s.mouse = text_of("KR_MOUSE");

@@ -21,6 +21,7 @@ struct CoreSwitches {
     std::optional<std::string> render_alpha;        // KR_RENDER_ALPHA: fixed render alpha
     bool gpu_rigid = false;                         // KR_GPU_RIGID: rigid bodies on the GPU
     bool twin_log = false;                          // KR_TWINLOG: a line per CPU twin event of the GPU events
+    bool electricity_log = false;                   // KR_ELECLOG: water's electricity properties on frame 1
     bool collision_debug = false;                   // KR_COLLDBG: lines for blasts and body impulses of the GPU events
     bool no_displace = false;                       // KR_NODISPLACE: no displace pass
     bool no_fog = false;                            // KR_NOFOG: fog-of-war display off
@@ -55,6 +56,7 @@ struct CoreSwitches {
     bool all_unlocked = false;                      // KR_ALLUNLOCKED: the game profile is not read
     bool kill_log = false;                          // KR_KILLLOG: a line per entity killed
     bool edit_log = false;                          // KR_EDITLOG: the frame's cell edits as they go to the GPU
+    bool no_scripts = false;                        // KR_NOSCRIPTS: no update box, so no scheduled scripts run
     // Player control.
     std::optional<std::string> inventory_open_at;  // KR_INVOPEN: frame at which the inventory opens
     std::optional<std::string> click_at;           // KR_CLICKAT: frame of a scripted left click (held 6 frames)

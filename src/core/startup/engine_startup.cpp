@@ -14,27 +14,17 @@
 #include "core/startup/core_switches.h"
 #include "core/startup/game_location.h"
 #include "core/startup/start_step_gate.h"
+#include "core/startup/startup_gpu_lua.h"
 #include "core/startup/startup_rigid.h"
 #include "core/startup/startup_scratch.h"
 #include "core/startup/startup_steps.h"
 #include "data/material_table.h"
 #include "data/wak.h"
 #include "gpu/entity_table.h"
+#include "gpulua/gpu_lua_program_set.h"
 #include "platform/program_folder.h"
 
 namespace kr {
-
-namespace {
-
-// GPU Lua: there is no translator in the engine yet, so the switch takes the
-// path of a failed translation and the scripts stay on the CPU.
-std::vector<uint32_t> start_gpu_lua(const RunOptions& options) {
-    if (options.gpu_lua)
-        std::fprintf(stderr, "GPU Lua disabled; using Lua: %s%c", "no GPU Lua translator in this build", '\n');
-    return {};
-}
-
-}  // namespace
 
 bool start_engine(Engine& e) {
     StartupScratch scratch;
@@ -59,9 +49,15 @@ bool start_engine(Engine& e) {
     e.window = create_main_window("kerva_gpu");
     e.g = std::make_unique<GpuContext>();
 
-    // 7, 8. GPU Lua when asked for, then the device, swapchain and kernels.
-    const std::vector<uint32_t> gpu_lua_words = start_gpu_lua(e.options);
+    // 7, 8. GPU Lua when asked for, then the device, swapchain and kernels; a
+    // GPU-Lua pipeline the driver refuses leaves GPU Lua off.
+    const std::vector<uint32_t> gpu_lua_words =
+        e.options.gpu_lua ? start_gpu_lua(*e.wak, program_folder(), e.projectiles.gpu_lua) : std::vector<uint32_t>{};
     e.g->init(window_surface_source(*e.window), program_folder(), gpu_lua_words);
+    if (!e.g->gpuLuaRefusal.empty()) {
+        report_gpu_lua_refused(e.g->gpuLuaRefusal);
+        e.projectiles.gpu_lua.reset();
+    }
     if (!go_on()) return false;
 
     // 9, 10. Material tables for the GPU and the window's first cells.

@@ -40,8 +40,9 @@ void player_cast_pass(TickContext& tick) {
                     *ent.inventory,
                     ent.table->defs,
                     {}};
-    // Silent until the engine has an audio client; shot scripts come with the projectile twins.
+    // Silent until the engine has an audio client.
     world.services.spawn_shot = ent.spawn_shot;
+    world.services.run_shot_scripts = ent.run_shot_scripts;
     run_player_cast(tick.frame.cast, in, world);
 }
 

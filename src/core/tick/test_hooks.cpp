@@ -4,6 +4,7 @@
 #include "core/tick/test_hooks.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 
 #include "core/loop/entity_world_state.h"
@@ -90,8 +91,8 @@ void run_test_hooks(const TestHookSwitches& sw, TestHookState& state, TestHookWo
     if (w.shoot_single && sw.bounce_fx) bounce_fx_hook(*sw.bounce_fx, state, w);
     if (w.shoot_single && sw.bomb_at) bomb_at_hook(*sw.bomb_at, w);
     if (script_log && w.world && w.frame % kScriptRunsEvery == 0)
-        std::printf("frame %d: %ld periodic script runs, %zu entities%c", w.frame, long(w.world->periodic_script_runs),
-                    w.world->entities.size(), '\n');
+        std::printf("frame %d: %" PRId64 " periodic script runs, %zu entities%c", w.frame,
+                    w.world->periodic_script_runs, w.world->entities.size(), '\n');
 }
 
 void test_spawn_hooks_pass(TickContext& tick) {

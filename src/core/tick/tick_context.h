@@ -21,6 +21,8 @@ struct FrameState;
 struct GpuEventState;
 struct ModState;
 struct PhysicsState;
+class FrameProfiler;
+struct CoreCallbacks;
 
 struct TickContext {
     const RunOptions& options;
@@ -40,6 +42,8 @@ struct TickContext {
     ModState* mods = nullptr;                       // the mod host whose world callbacks the tick runs; null: none
     PhysicsState* physics = nullptr;                // the rigid bodies; null: none
     uint32_t* window_cells = nullptr;               // reads.cells for the passes that change single cells; null: none
+    FrameProfiler* profiler = nullptr;              // for the sections a pass opens inside its own; null: none
+    const CoreCallbacks* callbacks = nullptr;       // the engine's window tests; null: none
 };
 
 }  // namespace kr

@@ -34,17 +34,27 @@ private:
 };
 
 // The passes, in table order.
-void entity_frame_pass(TickContext& tick);      // the entity world's frame number is the tick
-void region_step_pass(TickContext& tick);       // KR_HOP, region plans, tile spawn scripts, the region ahead
-void test_switches_pass(TickContext& tick);     // the tick's test switches (KR_CONVTEST to KR_TESTFX)
-void loose_ground_pass(TickContext& tick);      // LooseGroundComponents loosen ground and break chunks out
-void poll_keys_pass(TickContext& tick);         // the keys and buttons the scripts read this tick
-void world_scripts_pass(TickContext& tick);     // the world callbacks of the game's and the mods' scripts
-void biome_pass(TickContext& tick);             // colour grading, biome trackers, the player's new-biome message
-void deferred_set_ups_pass(TickContext& tick);  // projectiles set up once the tick is done
-void world_rules_pass(TickContext& tick);       // whole-world material conversions into cell edits
-void test_spawn_hooks_pass(TickContext& tick);  // KR_TESTSPAWN, KR_TESTSHOT
-void test_hooks_pass(TickContext& tick);        // the other test hooks of the materials step, KR_MATBOX to KR_BOMBAT
-void player_cast_pass(TickContext& tick);       // the fire button fires the wand in the player's hand
+void entity_frame_pass(TickContext& tick);          // the entity world's frame number is the tick
+void region_step_pass(TickContext& tick);           // KR_HOP, region plans, tile spawn scripts, the region ahead
+void test_switches_pass(TickContext& tick);         // the tick's test switches (KR_CONVTEST to KR_TESTFX)
+void projectile_twin_sync_pass(TickContext& tick);  // CPU twins follow their GPU projectiles or end with them
+void loose_ground_pass(TickContext& tick);          // LooseGroundComponents loosen ground and break chunks out
+void poll_keys_pass(TickContext& tick);             // the keys and buttons the scripts read this tick
+void world_scripts_pass(TickContext& tick);         // the world callbacks of the game's and the mods' scripts
+void entity_host_passes_pass(TickContext& tick);    // host-moved projectiles, children, sprites, mana, suckers
+void biome_pass(TickContext& tick);                 // colour grading, biome trackers, the player's new-biome message
+void particle_emitters_pass(TickContext& tick);     // the ParticleEmitterComponents of the player and near the view
+void sprite_respawns_pass(TickContext& tick);       // entities with sprites added at run time get a new GPU record
+void deferred_kills_pass(TickContext& tick);        // the tick's marked entities die, death explosions go off
+void energy_shields_pass(TickContext& tick);        // energy shields recharge and reflect crossing projectiles
+void projectile_retypes_pass(TickContext& tick);    // twins whose scripts changed their kind get a new GPU type
+void world_rules_pass(TickContext& tick);           // whole-world material conversions into cell edits
+void electricity_pass(TickContext& tick);           // electricity over the cell window
+void test_spawn_hooks_pass(TickContext& tick);      // KR_TESTSPAWN, KR_TESTSHOT
+void spawned_projectiles_pass(TickContext& tick);   // projectile entities that scripts spawned are shot
+void script_shots_pass(TickContext& tick);          // the shots creatures and scripts asked for become projectiles
+void deferred_set_ups_pass(TickContext& tick);      // projectiles set up once the tick is done
+void test_hooks_pass(TickContext& tick);   // the other test hooks of the materials step, KR_MATBOX to KR_BOMBAT
+void player_cast_pass(TickContext& tick);  // the fire button fires the wand in the player's hand
 
 }  // namespace kr

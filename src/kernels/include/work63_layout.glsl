@@ -45,4 +45,18 @@ const uint kWork63BlobSlots = kWork63Blobs + 4u;
 const uint kWork63BlobSlotCount = 16u;
 const uint kWork63BlobRequests = kWork63BlobSlots + kWork63BlobSlotCount;
 const uint kWork63BlobsEnd = kWork63BlobRequests + 2u * 1024u * 576u;  // 1,287,200
+
+// The effect particles' cell claims (fx_particle.glsl): a material particle
+// of the ring that stops this tick appends (ring index, window cell) to the
+// waiting list and claims the cell with atomicMax of kFxRingRecords - ring
+// index, so the lowest ring index wins whatever the order of the threads.
+// The next frame's particle_req settles the list (the winner puts its
+// material into the cell) and then clears the claimed words and the count.
+// Header: the waiting count and three spare words; then two words per
+// waiting particle; then one claim word per window cell, 0 = unclaimed.
+const uint kWork63FxWaiting = kWork63BlobsEnd;  // 1,287,200
+const uint kWork63FxWaitingMax = 16384u;        // the whole ring: a record waits at most once a frame
+const uint kWork63FxWaitingList = kWork63FxWaiting + 4u;
+const uint kWork63FxClaims = kWork63FxWaitingList + 2u * kWork63FxWaitingMax;  // 1,320,972
+const uint kWork63FxClaimsEnd = kWork63FxClaims + 1024u * 576u;                // 1,910,796
 #endif

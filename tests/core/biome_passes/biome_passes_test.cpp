@@ -253,7 +253,8 @@ TEST_F(BiomePassesPlayerMessage, FirstBiomeIsSilentTheSecondShowsAndSounds) {
 
     // An untranslated biome shows its name text, and its modifier description follows.
     player_biome_message(state, runtime, &windy, 9, 9, services);
-    EXPECT_EQ(titles(), (std::vector<std::string>{"You enter $biome_windy. $0!", "It is windy."}));
+    EXPECT_EQ(titles(),
+              (std::vector<std::string>{"You enter $biome windy. $0!", "It is windy."}));  // shown as display text
     EXPECT_EQ(state.last_player_biome, "$biome_windy");
 }
 

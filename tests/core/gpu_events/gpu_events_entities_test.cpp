@@ -50,7 +50,7 @@ TEST(GpuEventsTwins, ADeadTwinKillsItsProjectileWhileTheSlotHoldsTheSerial) {
         f.projectiles[3].d.w = held;
         add_twin_event(f, 3, 9, f.type("data/p/bolt.xml"), 0, dead);
         f.run();
-        EXPECT_TRUE(f.state.twins.empty());
+        EXPECT_TRUE(f.twins.records.empty());
         EXPECT_EQ(f.projectiles[3].d.z, held == 9 ? fproj_flag::killed : 0);
         EXPECT_EQ(f.projectile_writes().size(), held == 9 ? 1u : 0u);
     }
@@ -69,10 +69,10 @@ TEST(GpuEventsTwins, ALiveTwinIsBoundToItsProjectileAndEndsWithIt) {
     add_twin_event(f, 3, 9, f.type("data/p/bolt.xml"), 3, twin);  // shooter code 3: slot 2
     f.run();
 
-    ASSERT_EQ(f.state.twins.size(), 1u);
-    EXPECT_EQ(f.state.twins[0].entity, twin);
-    EXPECT_EQ(f.state.twins[0].signature, "sig" + std::to_string(twin));
-    EXPECT_EQ(f.state.twin_generation, 1u);
+    ASSERT_EQ(f.twins.records.size(), 1u);
+    EXPECT_EQ(f.twins.records[0].entity, twin);
+    EXPECT_EQ(f.twins.records[0].signature, "sig" + std::to_string(twin));
+    EXPECT_EQ(f.twins.generation, 1u);
     EXPECT_EQ(synced, twin);
     EXPECT_EQ(field(f.world, twin, "ProjectileComponent", "mWhoShot"), std::to_string(ids[2]));
     EXPECT_EQ(field(f.world, twin, "LightningComponent", "mExPosition.x"), "30");
@@ -85,8 +85,8 @@ TEST(GpuEventsTwins, ALiveTwinIsBoundToItsProjectileAndEndsWithIt) {
     f.add(70, 80, xev_code::twin_ended, 3);
     f.add(9, 0, 0, 0);
     f.run();
-    EXPECT_TRUE(f.state.twins.empty());
-    EXPECT_EQ(f.state.twin_generation, 2u);
+    EXPECT_TRUE(f.twins.records.empty());
+    EXPECT_EQ(f.twins.generation, 2u);
     EXPECT_FALSE(f.world.is_alive(twin));
     EXPECT_EQ(f.world.find_entity(twin)->x, 70);
     EXPECT_TRUE(f.state.twins_by_shooter.empty());

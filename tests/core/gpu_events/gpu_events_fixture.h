@@ -64,6 +64,7 @@ struct EventFixture {
     std::vector<std::byte> xev_bytes = std::vector<std::byte>(kProjectileEventsBytes);
     ProjectileEvents& events = *reinterpret_cast<ProjectileEvents*>(xev_bytes.data());
     GpuEventState state;
+    TwinList twins;
     GpuEventServices services;
     EntityRuntime& world = slots.world;
 
@@ -77,6 +78,7 @@ struct EventFixture {
         services.slots = &slots.slots;
         services.projectiles = &system;
         services.kinds = &kinds;
+        services.twins = &twins;
         services.projectile_slots = projectiles;
         services.upload = &slots.upload;
         services.ctrl = slots.ctrl.data();

@@ -10,18 +10,18 @@
 
 #include "behaviours/killed_entity_slot.h"
 #include "core/glue/kill_hooks.h"
-#include "core/loop/gpu_event_state.h"
 #include "core/recording/simulation_recording.h"
 #include "entities/runtime_callbacks.h"
 #include "gpu/gpu_buffers.h"
 #include "gpu/projectile_table.h"
 #include "gpu_slots_fixture.h"
+#include "spells/projectile_twin.h"
 
 namespace kr {
 namespace {
 
 struct HostCallbacksKillChain : ::testing::Test, test::SlotsFixture {
-    std::vector<ProjectileTwin> twins;
+    TwinList twins;
     SimulationFrame sim;
     MappedBuffers mapped;
     std::vector<FProj> projectiles = std::vector<FProj>(kProjectileSlots);
@@ -39,8 +39,8 @@ struct HostCallbacksKillChain : ::testing::Test, test::SlotsFixture {
             release_killed_entity_slot(slots, entity, false);
         };
         KillServices services;
-        services.twin_position = [this](int entity, double x, double y) {
-            order.push_back("twin " + std::to_string(entity) + " at " + std::to_string(int(x)) + "," +
+        services.twin_death = [this](const ProjectileTwin& twin, double x, double y) {
+            order.push_back("twin " + std::to_string(twin.entity) + " at " + std::to_string(int(x)) + "," +
                             std::to_string(int(y)));
         };
         services.destroyed_audio = [this](int entity) { order.push_back("audio " + std::to_string(entity)); };
@@ -84,9 +84,9 @@ TEST_F(HostCallbacksKillChain, OnlyATwinWhoseSlotKeptItsSerialIsMarkedKilled) {
     projectiles[7].d.w = 11;
     projectiles[7].d.z = 0x3;
     projectiles[9].d.w = 12;  // the slot went to another projectile since
-    twins.push_back({9, 5, reused, ""});
-    twins.push_back({7, 11, kept, ""});
-    twins.push_back({8, 4, kept, ""});  // only the first twin of an entity is handled
+    twins.records.push_back({9, 5, reused, ""});
+    twins.records.push_back({7, 11, kept, ""});
+    twins.records.push_back({8, 4, kept, ""});  // only the first twin of an entity is handled
 
     world.kill_entity(reused);
     EXPECT_TRUE(projectile_writes().empty());
@@ -108,7 +108,7 @@ TEST_F(HostCallbacksKillChain, BeforeAProjectileReadBackNoTwinIsMarked) {
     sim.cells_read = false;
     const int id = world.create_entity("");
     projectiles[3].d.w = 1;
-    twins.push_back({3, 1, id, ""});
+    twins.records.push_back({3, 1, id, ""});
     world.kill_entity(id);
     EXPECT_TRUE(projectile_writes().empty());
     EXPECT_EQ(order.size(), 4u);  // twin, audio, slot, explode

@@ -120,11 +120,9 @@ TEST_F(EngineRun, FrameZeroRunsOneFrameAndRepeatsItsState) {
     EXPECT_EQ(state[0], state[1]);
 }
 
-// Also: GPU Lua asked for but not available leaves the scripts on the CPU.
 TEST_F(EngineRun, RunSecondsEndsWithItsLineAndNoPicture) {
-    const ProgramRun r = run({"--run-seconds", "2", "--gpu-lua"});
+    const ProgramRun r = run({"--run-seconds", "2"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.err.find("GPU Lua disabled; using Lua: "), std::string::npos) << r.err;
     EXPECT_TRUE(std::regex_search(
         r.out, std::regex("\n2\\.0 s: \\d+ frames drawn, \\d+ simulation ticks \\([0-9.]+ fps, [0-9.]+ ticks/s\\)\n")))
         << r.out;

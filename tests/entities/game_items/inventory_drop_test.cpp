@@ -69,7 +69,8 @@ TEST(LuaGameApiOrbs, DroppedItemsAreThrownUpFromTheHolderAndDestroyedOnesKilled)
 
 TEST(LuaGameApiOrbs, EndingsAreImportantMessages) {
     test::ItemsHost w;
-    for (auto [which, text] : {std::tuple{1, "$log_ending"}, {2, "$log_ending2"}, {0, "$log_ending"}}) {
+    // Untranslated keys show as their readable fallback.
+    for (auto [which, text] : {std::tuple{1, "Log ending"}, {2, "Log ending2"}, {0, "Log ending"}}) {
         show_ending_message(*w.rt, which);
         const std::vector<OnScreenMessage> messages = w.rt->take_messages();
         ASSERT_EQ(messages.size(), 1u);

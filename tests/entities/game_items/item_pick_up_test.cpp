@@ -56,8 +56,8 @@ TEST(ItemPickUp, ThePlayerGetsAMessageAndTheListTheNpcOnlyTheSound) {
     EXPECT_EQ(p.sounds, std::vector<std::string>{kSound});
     const std::vector<OnScreenMessage> messages = p.rt.take_messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].title, "picked up");
-    EXPECT_EQ(messages[0].description, "coin");
+    EXPECT_EQ(messages[0].title, "Picked up");  // both texts shown as display texts
+    EXPECT_EQ(messages[0].description, "Coin");
     EXPECT_FALSE(messages[0].important);
     EXPECT_EQ(p.rt.inventory_list, std::vector<int>{coin});
     EXPECT_EQ(p.rt.get_parent(coin), p.player);
@@ -75,7 +75,7 @@ TEST(ItemPickUp, ThePlayerGetsAMessageAndTheListTheNpcOnlyTheSound) {
 
 TEST(ItemPickUp, TheMessageNamesTheDisplayNameTheEntityNameOrTheFile) {
     for (auto [hook_name, name, expected] :
-         {std::tuple{"Shiny", "coin", "Shiny"}, {"", "coin", "coin"}, {"", "", "kr_file"}}) {
+         {std::tuple{"Shiny", "coin", "Shiny"}, {"", "coin", "Coin"}, {"", "", "Kr file"}}) {
         PickWorld p;
         const int id = p.item(name);
         p.rt.find_entity(id)->filename = "kr_file";

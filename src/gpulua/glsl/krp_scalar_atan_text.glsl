@@ -1,0 +1,1 @@
+float krp_scalar_atan(float y,float x){float r;if(y==0.0)r=(floatBitsToUint(x)&0x80000000u)!=0u?3.141592653589793:0.0;else if(x==0.0)r=1.5707963267948966;else r=atan(abs(y),x);return (floatBitsToUint(y)&0x80000000u)!=0u?-r:r;}

@@ -1,0 +1,10 @@
+#include "spells/effect_generators.h"
+
+namespace kr {
+
+EffectGenerators& effect_generators() {
+    static EffectGenerators generators;
+    return generators;
+}
+
+}  // namespace kr

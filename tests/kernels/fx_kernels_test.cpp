@@ -1,0 +1,255 @@
+// The fx kernels on lavapipe, recorded as the simulation records them:
+// particle requests into the effect-particle ring (particle_req), the ring
+// moved and drawn (fx_particles), material particles turned into cells
+// through claims that do not depend on thread timing, and effect-animation
+// instances drawn (fx_anims).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "gpu/fx_control.h"
+#include "gpu/hand_pool.h"
+#include "projectile_draw_support.h"
+#include "spells/fx_tables.h"
+#include "spells/particle_requests.h"
+
+namespace kr {
+namespace {
+
+constexpr int kViewX = -400, kViewY = 1200;  // window cell (x, y) is world cell (x + kViewX, y + kViewY)
+
+constexpr const char* kMaterials = R"(
+    <CellData name="air" />
+    <CellData name="water" cell_type="liquid" wang_color="ff2f5bd8" />
+    <CellData name="sand" cell_type="liquid" liquid_sand="1" wang_color="ffd6ba78" />
+    <CellData name="rock" cell_type="solid" wang_color="ff808080" />)";
+
+uint32_t layer_word(uint32_t rgb, uint32_t opacity, bool glowing = false) {
+    return opacity << 26 | (glowing ? 1u << 25 : 0u) | 1u << 24 | (rgb & 0xFFFFFFu);
+}
+
+class FxWorld : public test::ProjectileWorld {
+public:
+    FxWorld() : ProjectileWorld(kMaterials) {
+        pc.view_x = kViewX;
+        pc.view_y = kViewY;
+        speed = 0;  // the cells stand still: what the particles leave stays where they left it
+        g.zero_now(g.work63, 0, g.work63.size);
+        g.zero_now(g.fxCtl, 0, g.fxCtl.size);
+        requests()->count = 0;
+    }
+
+    ParticleRequests* requests() { return static_cast<ParticleRequests*>(mapped.partReqPtr); }
+
+    // A request at window cell (x, y) + (0.5, 0.5).
+    void request(int x, int y, const ParticleSpec& base) {
+        ParticleSpec s = base;
+        s.x = x + kViewX + 0.5;
+        s.y = y + kViewY + 0.5;
+        push_particle_request(requests(), s);
+    }
+
+    // n ticks, the first with the queued requests, the rest with none (the
+    // engine empties the list after every frame's fence).
+    void ticks(int n) {
+        run_ticks(1);
+        requests()->count = 0;
+        if (n > 1) run_ticks(n - 1);
+    }
+
+    std::vector<FxEvent> ring() {
+        const std::vector<uint32_t> words = read_words(g.fxState, (kFxRingOffset + kFxRingRecords * 48) / 4);
+        std::vector<FxEvent> out(kFxRingRecords);
+        std::memcpy(static_cast<void*>(out.data()), words.data() + kFxRingOffset / 4, out.size() * sizeof(FxEvent));
+        return out;
+    }
+    size_t live_records() {
+        size_t n = 0;
+        for (const FxEvent& e : ring()) n += e.life > 0 ? 1 : 0;
+        return n;
+    }
+};
+
+ParticleSpec cosmetic(uint32_t colour) {
+    ParticleSpec s;
+    s.kind = particle_kind::cosmetic;
+    s.colour = colour;
+    s.lifetime = 60;
+    s.fades = false;
+    return s;
+}
+
+ParticleSpec material_particle(const FxWorld& w, const char* name, bool forced) {
+    ParticleSpec s;
+    s.kind = particle_kind::material;
+    s.material = w.material(name);
+    s.colour = 0x2F5BD8;
+    s.lifetime = 600;
+    s.gravity = 100.0f / 3600.0f;
+    s.forced = forced;
+    return s;
+}
+
+TEST(FxKernels, CosmeticRequestIsDrawnAtItsCell) {
+    FxWorld w;
+    w.request(100, 50, cosmetic(0x123456));
+    ParticleSpec glowing = cosmetic(0x654321);
+    glowing.glows = true;
+    glowing.alpha = 128;
+    w.request(200, 60, glowing);
+    w.run_frame();  // paused: drawn where they were made
+    const std::vector<uint32_t> layer = w.sprite_layer0();
+    EXPECT_EQ(layer[50 * FxWorld::W + 100], layer_word(0x123456, 63));
+    EXPECT_EQ(layer[60 * FxWorld::W + 200], layer_word(0x654321, 32, true));
+    size_t drawn = 0;
+    for (uint32_t word : layer) drawn += word != 0 ? 1 : 0;
+    EXPECT_EQ(drawn, 2u);
+}
+
+TEST(FxKernels, WaterParticleDroppedOnRockBecomesOneWaterCell) {
+    FxWorld w;
+    w.fill(80, 300, 40, 4, "rock");
+    w.upload();
+    w.request(100, 250, material_particle(w, "water", true));
+    w.ticks(150);
+    w.read_back();
+    EXPECT_EQ(w.count("water"), 1u);
+    EXPECT_EQ(w.material_at(100, 299), uint32_t(w.material("water")));
+    EXPECT_EQ(w.count("rock"), 160u);
+    EXPECT_EQ(w.live_records(), 0u);
+}
+
+TEST(FxKernels, AllRequestsOfAFullListReachTheRing) {
+    FxWorld w;
+    for (uint32_t i = 0; i < kParticleRequestsMax; ++i)
+        w.request(int(i % 512) * 2, 10 + int(i / 512) * 2, cosmetic(0xFF0000));
+    ASSERT_EQ(w.requests()->count, kParticleRequestsMax);
+    w.run_frame();
+    size_t cosmetic_records = 0;
+    for (const FxEvent& e : w.ring()) cosmetic_records += e.life > 0 && e.kind == 4 ? 1 : 0;
+    EXPECT_EQ(cosmetic_records, kParticleRequestsMax);
+    size_t drawn = 0;
+    for (uint32_t word : w.sprite_layer0()) drawn += word != 0 ? 1 : 0;
+    EXPECT_EQ(drawn, kParticleRequestsMax);
+}
+
+// Forty forced water particles and forty not-forced sand particles, each
+// group made at one cell above a rock floor, with cosmetics falling beside.
+struct CrowdRun {
+    std::vector<uint32_t> cells, layer;
+    size_t water = 0, sand = 0;
+};
+
+CrowdRun crowd_run() {
+    FxWorld w;
+    w.fill(0, 400, 1024, 4, "rock");
+    w.upload();
+    ParticleSpec falling = cosmetic(0x00FF00);
+    falling.gravity = 0.01f;
+    for (int i = 0; i < 40; ++i) {
+        w.request(300, 350, material_particle(w, "water", true));
+        w.request(600, 350, material_particle(w, "sand", false));
+        w.request(400 + i, 300, falling);
+    }
+    w.ticks(40);
+    CrowdRun run;
+    run.layer = w.sprite_layer0();
+    w.ticks(100);
+    w.read_back();
+    run.cells = w.cells;
+    run.water = w.count("water");
+    run.sand = w.count("sand");
+    return run;
+}
+
+TEST(FxKernels, ClaimsPlaceForcedParticlesDropTheOthersAndRepeat) {
+    const CrowdRun a = crowd_run();
+    EXPECT_EQ(a.water, 40u);  // stacked: each loser looks for room above the cell it lost
+    EXPECT_EQ(a.sand, 1u);    // one cell, one winner; the others had no room
+    const CrowdRun b = crowd_run();
+    EXPECT_TRUE(a.cells == b.cells);
+    EXPECT_TRUE(a.layer == b.layer);
+}
+
+TEST(FxKernels, EffectAnimationInstanceShowsItsFramesThenEnds) {
+    FxWorld w;
+    // Animation 5: a 2 x 2 picture of two frames, three ticks each, hotspot (1, 1).
+    constexpr uint32_t kPool = 0xF0000;
+    auto* pool = static_cast<uint32_t*>(w.mapped.fxTexPtr);
+    for (uint32_t i = 0; i < 8; ++i) pool[kPool + i] = 0xFF000000u | (i + 1) * 0x10;
+    auto* tables = static_cast<FxTables*>(w.mapped.fxTablesPtr);
+    EffectAnimRecord& anim = tables->anims[5];
+    const float hotspot = 1;
+    anim.r[0].w[0] = kPool;
+    anim.r[0].w[1] = anim.r[0].w[2] = 2;
+    anim.r[0].w[3] = 2;
+    anim.r[1].w[0] = 3;
+    std::memcpy(&anim.r[3].w[2], &hotspot, 4);
+    std::memcpy(&anim.r[3].w[3], &hotspot, 4);
+    // One instance at world (kViewX + 50, kViewY + 20), started at this tick.
+    const float at[2] = {kViewX + 50.0f, kViewY + 20.0f};
+    const uint32_t instance[4] = {0, 0, 5, uint32_t(w.tick)};
+    const uint32_t count = 1;
+    w.g.upload(w.g.fxCtl, 4 * 4, &count, 4);
+    w.g.upload(w.g.fxCtl, 8 * 4, instance, 16);
+    w.g.upload(w.g.fxCtl, 8 * 4, at, 8);
+
+    const int start = w.tick;
+    w.run_frame();
+    std::vector<uint32_t> layer = w.sprite_layer0();
+    EXPECT_EQ(layer[19 * FxWorld::W + 49], layer_word(0x10, 63));  // frame 0, top left
+    EXPECT_EQ(layer[20 * FxWorld::W + 50], layer_word(0x40, 63));  // frame 0, bottom right
+    w.tick = start + 3;
+    w.run_frame();
+    layer = w.sprite_layer0();
+    EXPECT_EQ(layer[19 * FxWorld::W + 49], layer_word(0x50, 63));  // frame 1
+    w.tick = start + 6;
+    w.run_frame();
+    layer = w.sprite_layer0();
+    EXPECT_EQ(layer[19 * FxWorld::W + 49], 0u);
+}
+
+TEST(FxKernels, HandPoolDrawsTheArmAndAnNpcsHeldPicture) {
+    FxWorld w;
+    auto* pool = static_cast<uint32_t*>(w.mapped.fxTexPtr) + kFxPoolEngineBase;
+    auto put_float = [&](uint32_t word, float v) { std::memcpy(&pool[word], &v, 4); };
+    // The arm: 2 x 2 texels, pivot (0, 0) on the root 3 cells right of and 2 above the player.
+    pool[hand_pool::arm_present] = 1;
+    pool[hand_pool::arm_texels] = kFxPoolEngineBase + hand_pool::arm_texel_words;
+    pool[hand_pool::arm_size] = pool[hand_pool::arm_size + 1] = 2;
+    put_float(hand_pool::arm_root, 3);
+    put_float(hand_pool::arm_root + 1, -2);
+    for (uint32_t i = 0; i < 4; ++i) pool[hand_pool::arm_texel_words + i] = 0xFF000001u + i;
+    // One NPC (slot 1) holding a 2 x 1 picture gripped at its left end, aiming right.
+    NpcHandRecord npc;
+    npc.slot_plus_one = 2;
+    npc.picture = kFxPoolEngineBase + hand_pool::pictures;
+    npc.width = 2;
+    npc.height = 1;
+    npc.grip_y = 0.5f;
+    npc.facing_x4 = 4;
+    npc.box_middle_y = -3;
+    npc.aim_x = kViewX + 300.0f;
+    npc.aim_y = kViewY + 97.5f;
+    std::memcpy(&pool[hand_pool::npc_records], &npc, sizeof npc);
+    pool[hand_pool::npc_count] = 1;
+    pool[hand_pool::pictures] = 0xFF00A000u;
+    pool[hand_pool::pictures + 1] = 0xFF00B000u;
+    std::vector<EntityState> records(2);
+    records[0].a = {kViewX + 100.0f, kViewY + 100.0f, 0, 0};
+    records[1].a = {kViewX + 200.0f, kViewY + 100.5f, 0, 0};
+    w.upload_records(records);
+
+    w.run_frame();
+    const std::vector<uint32_t> layer = w.sprite_layer0();
+    auto at = [&](int x, int y) { return layer[size_t(y) * FxWorld::W + size_t(x)]; };
+    EXPECT_EQ(at(103, 98), layer_word(0x000001, 63));
+    EXPECT_EQ(at(104, 99), layer_word(0x000004, 63));
+    EXPECT_EQ(at(204, 97), layer_word(0x00A000, 63));  // the grip at the hand: (200 + 4, 100.5 - 3)
+    EXPECT_EQ(at(205, 97), layer_word(0x00B000, 63));
+    EXPECT_EQ(at(203, 97), 0u);
+}
+
+}  // namespace
+}  // namespace kr
