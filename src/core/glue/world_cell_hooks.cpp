@@ -12,6 +12,7 @@
 #include "gpu/gpu_buffers.h"
 #include "gpu/gpu_context.h"
 #include "spells/particle_request.h"
+#include "spells/particle_requests.h"
 
 namespace kr {
 
@@ -27,20 +28,9 @@ GpuBytesWriter writer_into(GpuWriteContext& upload, GpuBuffer& buffer) {
 
 // A drop appended to the frame's particle requests while they have room.
 void push_rain_request(const MappedBuffers& mapped, const RainDrop& d) {
-    auto* list = static_cast<ParticleRequests*>(mapped.partReqPtr);
-    if (!list || list->count >= kParticleRequestsMax) return;
-    list->requests[list->count++] = {d.x,
-                                     d.y,
-                                     d.vx,
-                                     d.vy,
-                                     kRainLifetime,
-                                     d.gravity,
-                                     0,
-                                     0,
-                                     d.colour | kParticleEmittedBit,
-                                     particle_kind::emitted,
-                                     d.material,
-                                     0};
+    append_particle_request(static_cast<ParticleRequests*>(mapped.partReqPtr),
+                            {d.x, d.y, d.vx, d.vy, kRainLifetime, d.gravity, 0, 0, d.colour | kParticleEmittedBit,
+                             particle_kind::emitted, d.material, 0});
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "physics/phys_system.h"
 #include "physics/rigid_body_table.h"
 #include "platform/program_folder.h"
+#include "spells/particle_requests.h"
 
 namespace kr {
 
@@ -137,6 +138,10 @@ void run_physics_frame_step(Engine& e, PhysicsStages& stages) {
     effects.collision_debug = sw.collision_debug;
     ContactEffectServices effect_services;
     if (e.entities.gpu_slots) effect_services.bleed_on_damage = e.entities.gpu_slots->bleed_on_damage;
+    if (e.projectiles.fx.requests)
+        effect_services.push_particle = [list = e.projectiles.fx.requests](const ParticleRequest& r) {
+            append_particle_request(list, r);
+        };
     run_contact_effects(p, sw.host_physics, effects, owners, EffectRandom{&e.entities.rng}, effect_services);
 }
 

@@ -11,6 +11,7 @@
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/physics_state.h"
+#include "core/loop/projectile_state.h"
 #include "core/stages/chunk_body.h"
 #include "core/stages/entity_position.h"
 #include "core/startup/core_switches.h"
@@ -19,6 +20,7 @@
 #include "entities/entity_switches.h"
 #include "gpu/gpu_context.h"
 #include "lua/lval.h"
+#include "spells/particle_requests.h"
 
 namespace kr {
 
@@ -85,6 +87,10 @@ void loose_ground_pass(TickContext& tick) {
         s.chunk_fits = [&place](int w, int h) { return chunk_body_fits(*place, w, h); };
         s.make_chunk_body = [&place](const LooseChunk& chunk) { return make_chunk_body(*place, chunk); };
     }
+    if (tick.projectiles && tick.projectiles->fx.requests)
+        s.push_particle = [list = tick.projectiles->fx.requests](const ParticleRequest& r) {
+            append_particle_request(list, r);
+        };
     s.rng = &tick.entities.rng;
     s.frame = tick.frame.clock.tick;
     s.script_log = entity_switches().script_log;
