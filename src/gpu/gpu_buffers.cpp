@@ -116,17 +116,21 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     KR_VK(vkMapMemory(g.dev, g.fxTables.mem, 0, VK_WHOLE_SIZE, 0, (void**)&fxTablesPtr));
     g.make_buffer(g.fxTex, 4194304, kS, kMemHost);
     KR_VK(vkMapMemory(g.dev, g.fxTex.mem, 0, VK_WHOLE_SIZE, 0, (void**)&fxTexPtr));
+    // Zeroed: fx_hand reads the hand pool in it every frame, whether or not a hand was written.
+    std::memset(fxTexPtr, 0, 4194304);
     g.make_buffer(g.fxHost, 426016, kS, kMemHost);
     KR_VK(vkMapMemory(g.dev, g.fxHost.mem, 0, VK_WHOLE_SIZE, 0, (void**)&fxHostPtr));
     // Zeroed: its projectile table is copied back every frame, written or not.
     make_zeroed(g, g.fxState, 3956752, kSSD);
-    // Also the group counts of proj_step's indirect dispatch.
-    g.make_buffer(g.work63, 8912896, kSD | VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT, kMemDevice);
+    // Also the group counts of proj_step's indirect dispatch. Zeroed: the fx particles' waiting count and
+    // claims in it are read from the first frame on.
+    make_zeroed(g, g.work63, 8912896, kSD | VK_BUFFER_USAGE_INDIRECT_BUFFER_BIT);
     make_zeroed(g, g.LuaTasks, 540688, kSSD);
     g.make_buffer(g.fxXev, 8208, kSD, kMemHost);
     KR_VK(vkMapMemory(g.dev, g.fxXev.mem, 0, VK_WHOLE_SIZE, 0, (void**)&fxXevPtr));
     std::memset(fxXevPtr, 0, 8208);
-    g.make_buffer(g.fxCtl, 16400, kSD, kMemDevice);
+    // Zeroed: fx_anims draws the effect-animation instances counted in it from the first frame.
+    make_zeroed(g, g.fxCtl, 16400, kSD);
     g.make_buffer(g.work39, 65536, kSD, kMemDevice);
     // Also a copy source: every fifth tick it is read back into bodyRead.
     g.make_buffer(g.bodyCells, kCell4, kSSD, kMemDevice);
@@ -142,6 +146,8 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     make_zeroed(g, g.work49, 16515072, kSD);
     g.make_buffer(g.partReq, 49168, kS, kMemHost);
     KR_VK(vkMapMemory(g.dev, g.partReq.mem, 0, VK_WHOLE_SIZE, 0, (void**)&partReqPtr));
+    // Zeroed: particle_req takes its count of requests from the first frame on.
+    std::memset(partReqPtr, 0, 49168);
     g.make_buffer(g.probe, kProbeBytes, kS, kMemHost);
     KR_VK(vkMapMemory(g.dev, g.probe.mem, 0, VK_WHOLE_SIZE, 0, (void**)&probePtr));
     make_zeroed(g, g.work50, 1192480, kSD);
