@@ -58,7 +58,7 @@ struct FxBench {
         w.g.zero_now(w.g.work63, 0, w.g.work63.size);
         auto* list = static_cast<ParticleRequests*>(w.mapped.partReqPtr);
         list->count = 0;
-        ParticleSpec s;
+        ParticleLaunch s;
         s.kind = particle_kind::cosmetic;
         s.lifetime = 120;
         s.gravity = 0.01f;

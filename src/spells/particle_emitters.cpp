@@ -141,7 +141,7 @@ void emit_one(const EmitterTargets& t, const Origin& o, const FieldMap& f, doubl
     const double lifetime = between(f, "lifetime_min", "lifetime_max", r8, 1) * 60;
     const uint32_t colour = m.graphics_color != 0 ? m.graphics_color : m.wang_color;
 
-    ParticleSpec s;
+    ParticleLaunch s;
     s.x = x;
     s.y = y;
     s.colour = colour;

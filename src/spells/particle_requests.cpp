@@ -10,7 +10,7 @@ bool append_particle_request(ParticleRequests* list, const ParticleRequest& requ
     return true;
 }
 
-ParticleRequest pack_particle_request(const ParticleSpec& s) {
+ParticleRequest pack_particle_request(const ParticleLaunch& s) {
     ParticleRequest r;
     r.x = float(s.x);
     r.y = float(s.y);
@@ -30,8 +30,8 @@ ParticleRequest pack_particle_request(const ParticleSpec& s) {
     return r;
 }
 
-void push_particle_request(ParticleRequests* list, const ParticleSpec& spec) {
-    append_particle_request(list, pack_particle_request(spec));
+void push_particle_request(ParticleRequests* list, const ParticleLaunch& launch) {
+    append_particle_request(list, pack_particle_request(launch));
 }
 
 }  // namespace kr

@@ -8,7 +8,7 @@
 namespace kr {
 
 // One request in the writers' terms, before it is packed into lanes.
-struct ParticleSpec {
+struct ParticleLaunch {
     double x = 0, y = 0;
     double vx = 0, vy = 0;  // per tick
     float lifetime = 0;     // ticks
@@ -29,10 +29,10 @@ struct ParticleSpec {
 // null (not mapped) or full.
 bool append_particle_request(ParticleRequests* list, const ParticleRequest& request);
 
-// The request of the spec, packed: the kind's colour bit and the flag word.
-ParticleRequest pack_particle_request(const ParticleSpec& spec);
+// The request of the launch, packed: the kind's colour bit and the flag word.
+ParticleRequest pack_particle_request(const ParticleLaunch& launch);
 
 // Packs and appends; nothing when the list is null or full.
-void push_particle_request(ParticleRequests* list, const ParticleSpec& spec);
+void push_particle_request(ParticleRequests* list, const ParticleLaunch& launch);
 
 }  // namespace kr

@@ -43,8 +43,8 @@ public:
     ParticleRequests* requests() { return static_cast<ParticleRequests*>(mapped.partReqPtr); }
 
     // A request at window cell (x, y) + (0.5, 0.5).
-    void request(int x, int y, const ParticleSpec& base) {
-        ParticleSpec s = base;
+    void request(int x, int y, const ParticleLaunch& base) {
+        ParticleLaunch s = base;
         s.x = x + kViewX + 0.5;
         s.y = y + kViewY + 0.5;
         push_particle_request(requests(), s);
@@ -71,8 +71,8 @@ public:
     }
 };
 
-ParticleSpec cosmetic(uint32_t colour) {
-    ParticleSpec s;
+ParticleLaunch cosmetic(uint32_t colour) {
+    ParticleLaunch s;
     s.kind = particle_kind::cosmetic;
     s.colour = colour;
     s.lifetime = 60;
@@ -80,8 +80,8 @@ ParticleSpec cosmetic(uint32_t colour) {
     return s;
 }
 
-ParticleSpec material_particle(const FxWorld& w, const char* name, bool forced) {
-    ParticleSpec s;
+ParticleLaunch material_particle(const FxWorld& w, const char* name, bool forced) {
+    ParticleLaunch s;
     s.kind = particle_kind::material;
     s.material = w.material(name);
     s.colour = 0x2F5BD8;
@@ -94,7 +94,7 @@ ParticleSpec material_particle(const FxWorld& w, const char* name, bool forced) 
 TEST(FxKernels, CosmeticRequestIsDrawnAtItsCell) {
     FxWorld w;
     w.request(100, 50, cosmetic(0x123456));
-    ParticleSpec glowing = cosmetic(0x654321);
+    ParticleLaunch glowing = cosmetic(0x654321);
     glowing.glows = true;
     glowing.alpha = 128;
     w.request(200, 60, glowing);
@@ -145,7 +145,7 @@ CrowdRun crowd_run() {
     FxWorld w;
     w.fill(0, 400, 1024, 4, "rock");
     w.upload();
-    ParticleSpec falling = cosmetic(0x00FF00);
+    ParticleLaunch falling = cosmetic(0x00FF00);
     falling.gravity = 0.01f;
     for (int i = 0; i < 40; ++i) {
         w.request(300, 350, material_particle(w, "water", true));

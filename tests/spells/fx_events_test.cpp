@@ -110,13 +110,13 @@ TEST_F(FxEvents, EffectRandIntKeepsDegenerateRangesAndAdvances) {
 
 TEST_F(FxEvents, PackedRequestsCarryKindBitAndFlags) {
     struct Case {
-        ParticleSpec spec;
+        ParticleLaunch launch;
         uint32_t colour, flags;
     };
-    ParticleSpec emitted;
+    ParticleLaunch emitted;
     emitted.kind = particle_kind::emitted;
     emitted.colour = 0xFF102030;
-    ParticleSpec cosmetic;
+    ParticleLaunch cosmetic;
     cosmetic.kind = particle_kind::cosmetic;
     cosmetic.colour = 0x80405060;
     cosmetic.collides = false;
@@ -124,7 +124,7 @@ TEST_F(FxEvents, PackedRequestsCarryKindBitAndFlags) {
     cosmetic.glows = true;
     cosmetic.fades = false;
     cosmetic.alpha = 0x80;
-    ParticleSpec bright = cosmetic;
+    ParticleLaunch bright = cosmetic;
     bright.alpha = 1000;  // counts as 255
     const Case cases[] = {
         {emitted, 0x04102030u, 0u},
@@ -132,17 +132,17 @@ TEST_F(FxEvents, PackedRequestsCarryKindBitAndFlags) {
         {bright, 0x01405060u, 1u | 2u | 4u | 8u},
     };
     for (const Case& c : cases) {
-        const ParticleRequest r = pack_particle_request(c.spec);
+        const ParticleRequest r = pack_particle_request(c.launch);
         EXPECT_EQ(r.colour, c.colour);
         EXPECT_EQ(r.flags, c.flags);
-        EXPECT_EQ(r.kind, c.spec.kind);
+        EXPECT_EQ(r.kind, c.launch.kind);
     }
 }
 
 TEST_F(FxEvents, RequestsStopAtTheCapOrWithoutAList) {
     auto list = std::make_unique<ParticleRequests>();
     list->count = kParticleRequestsMax - 1;
-    ParticleSpec s;
+    ParticleLaunch s;
     s.x = 7;
     push_particle_request(list.get(), s);
     push_particle_request(list.get(), s);
