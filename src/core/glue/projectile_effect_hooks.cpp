@@ -15,6 +15,7 @@
 #include "gpu/gpu_write.h"
 #include "physics/rigid_body_table.h"
 #include "spells/effect_components.h"
+#include "spells/effect_steps.h"
 #include "spells/fx_events.h"
 #include "spells/projectile_kinds.h"
 #include "spells/shot_scripts.h"
@@ -76,6 +77,7 @@ void attach_effect_pass(const ProjectileEffectTargets& t) {
         spawn_component_projectile(component_world(p, ent, tick), fields, x, y, shooter);
     };
     ctx->log = entity_switches().script_log;
+    ctx->steps = effect_steps();
     p.twin_effects.update_effect_components = [ctx, &ent, &tick = t.frame.clock.tick,
                                                window = t.window](ProjectileTwin& twin, const EntityRecord& entity) {
         take_frame(*ctx, tick, window, ent.slots);
