@@ -1,11 +1,14 @@
-// Ticks per second of the full 1024 x 576 window filled with sand and water
-// at speed 1, for the movement passes alone, the reaction passes alone, the
-// burn pass alone (ten to a tick) and whole ticks of the simulation
-// recording, each also as a number of full-window copy passes.
+// Ticks per second of the full 1024 x 576 window at speed 1, each also as a
+// number of full-window copy passes and as nanoseconds per cell-tick: the
+// dense sand-and-water window for whole ticks, the movement passes alone, the
+// reaction passes alone and the burn pass alone (ten to a tick); a mostly
+// static window (rock, settled sand, still water and oil) and an all-air
+// window for whole ticks and movement alone, once their tiles have settled.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 #include "bench_window.h"
 #include "copy_pass_timer.h"
@@ -15,25 +18,39 @@ namespace {
 using namespace kr;
 using kr::test::CellWorld;
 
+constexpr double kWindowCells = double(CellWorld::W) * CellWorld::H;
+// Ticks the static and air windows run before they are timed, so what is
+// left to move has come to rest.
+constexpr int kSettleTicks = 120;
+
 struct Bench {
-    CellWorld w{bench::kBenchMaterials};
+    CellWorld w;
     std::unique_ptr<bench::CopyPassTimer> copy;
 
-    Bench() {
-        bench::paint_bench_window(w);
+    Bench(const std::string& materials, void (*paint)(CellWorld&), int settle) : w(materials) {
+        paint(w);
         w.upload();
+        if (settle > 0) w.run_ticks(settle, 20);
         copy = std::make_unique<bench::CopyPassTimer>(w.g);
     }
 };
 
-Bench& bench() {
-    static Bench* b = new Bench;
+Bench& dense() {
+    static Bench* b = new Bench(std::string(bench::kBenchMaterials), bench::paint_bench_window, 0);
+    return *b;
+}
+Bench& still() {
+    static Bench* b = new Bench(kr::test::demo_materials(), kr::test::paint_still_window, kSettleTicks);
+    return *b;
+}
+Bench& air() {
+    static Bench* b = new Bench(
+        std::string(bench::kBenchMaterials), [](CellWorld&) {}, kSettleTicks);
     return *b;
 }
 
 template <typename RunTicks>
-void measure(benchmark::State& state, RunTicks run) {
-    Bench& b = bench();
+void measure(benchmark::State& state, Bench& b, RunTicks run) {
     const int ticks = int(state.range(0));
     double total_s = 0;
     for (auto _ : state) {
@@ -47,20 +64,23 @@ void measure(benchmark::State& state, RunTicks run) {
     state.counters["ticks_per_s"] = 1e3 / ms_per_tick;
     state.counters["ms_per_tick"] = ms_per_tick;
     state.counters["copy_passes_per_tick"] = ms_per_tick / b.copy->pass_ms(b.w.pc);
+    state.counters["ns_per_cell_tick"] = ms_per_tick * 1e6 / kWindowCells;
 }
 
-void BM_MovementTicks(benchmark::State& state) {
-    measure(state, [](CellWorld& w, int n) { w.run_movement_ticks(n, n); });
-}
+void movement(CellWorld& w, int n) { w.run_movement_ticks(n, n); }
+void whole(CellWorld& w, int n) { w.run_ticks(n, n); }
 
-void BM_WholeTicks(benchmark::State& state) {
-    measure(state, [](CellWorld& w, int n) { w.run_ticks(n, n); });
-}
+void BM_MovementTicks(benchmark::State& state) { measure(state, dense(), movement); }
+void BM_WholeTicks(benchmark::State& state) { measure(state, dense(), whole); }
+void BM_StaticWholeTicks(benchmark::State& state) { measure(state, still(), whole); }
+void BM_StaticMovementTicks(benchmark::State& state) { measure(state, still(), movement); }
+void BM_AirWholeTicks(benchmark::State& state) { measure(state, air(), whole); }
+void BM_AirMovementTicks(benchmark::State& state) { measure(state, air(), movement); }
 
 // The six react phases and the burn pass of each tick and nothing else, as
 // the simulation records them at speed 1.
 void BM_ReactionTicks(benchmark::State& state) {
-    measure(state, [](CellWorld& w, int n) {
+    measure(state, dense(), [](CellWorld& w, int n) {
         w.g.one_shot([&](VkCommandBuffer) {
             VulkanCommandSink sink(w.g, SetRole::simulation);
             PassRecorder rec(sink);
@@ -76,7 +96,7 @@ void BM_ReactionTicks(benchmark::State& state) {
 
 // The burn pass alone, ten per tick so its cost stands out of the noise.
 void BM_BurnPasses(benchmark::State& state) {
-    measure(state, [](CellWorld& w, int n) {
+    measure(state, dense(), [](CellWorld& w, int n) {
         w.g.one_shot([&](VkCommandBuffer) {
             VulkanCommandSink sink(w.g, SetRole::simulation);
             PassRecorder rec(sink);
@@ -89,5 +109,9 @@ BENCHMARK(BM_BurnPasses)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmar
 BENCHMARK(BM_MovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaticMovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaticWholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AirMovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AirWholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Runs kerva_castprobe on the demo game twice with KR_PROFILE set: a
-// --run-seconds run for the frame rate and a --frames run for the per-pass
-// GPU times and the CPU stages, and prints the results as table rows.
+// Runs kerva_castprobe on the demo game twice with KR_PROFILE set, in its
+// 1,280 x 720 window: a --run-seconds run for the frame rate and a --frames
+// run for the per-pass GPU times and the CPU stages, and prints the results as
+// table rows, with the time from start-up to the end of the first frame and
+// its stage breakdown.
 //
 //   xvfb-run -a -s "-screen 0 2600x1500x24" kr_castprobe_run_bench [--frames N] [--seconds S]
 //   kr_castprobe_run_bench --from <saved output>...   (rows from earlier runs' output)
@@ -23,6 +25,9 @@ struct RunProfileLines {
     std::vector<std::pair<std::string, double>> gpu_sections;  // label, ms
     std::optional<std::array<double, 2>> whole_frame;          // GPU ms, between frames ms
     std::optional<std::array<double, 4>> cpu;                  // input+camera, game logic, HUD, commands
+    std::optional<std::string> start_steps;                    // the "start-up:" line's steps
+    std::optional<std::array<double, 2>> first_frame;          // recorded ms, then done on the GPU ms later
+    std::optional<double> to_first_frame_end;                  // ms
 };
 
 // The labels of the summary's GPU lines.
@@ -56,6 +61,13 @@ RunProfileLines parse_run_output(const std::string& text) {
         } else if (std::sscanf(line.c_str(), "  CPU: input+camera %lf, game logic %lf, HUD %lf, commands %lf ms", &a,
                                &b, &c, &d) == 4) {
             out.cpu = std::array<double, 4>{a, b, c, d};
+        } else if (line.compare(0, 10, "start-up: ") == 0) {
+            out.start_steps = line.substr(10);
+        } else if (std::sscanf(line.c_str(), "frame 0: recorded in %lf ms, done on the GPU %lf ms later", &a, &b) ==
+                   2) {
+            out.first_frame = std::array<double, 2>{a, b};
+        } else if (std::sscanf(line.c_str(), "start-up to the end of frame 0: %lf ms", &a) == 1) {
+            out.to_first_frame_end = a;
         } else if (line.size() > 27 && line.compare(0, 2, "  ") == 0 && line.compare(line.size() - 3, 3, " ms") == 0 &&
                    is_gpu_label(trim(line.substr(2, 24))) && std::sscanf(line.c_str() + 27, "%lf ms", &a) == 1) {
             // "  %-24s %.3f ms": the label fills columns 2 to 25.
@@ -105,6 +117,15 @@ bool print_rows(const RunProfileLines& p, const std::string& run) {
             run.c_str(), (*p.cpu)[0], (*p.cpu)[1], (*p.cpu)[2], (*p.cpu)[3]);
         any = true;
     }
+    if (p.to_first_frame_end) {
+        std::printf("| castprobe, %s: start-up to the end of frame 0 | %.0f ms |\n", run.c_str(),
+                    *p.to_first_frame_end);
+        any = true;
+    }
+    if (p.start_steps) std::printf("| castprobe, %s: start-up steps | %s |\n", run.c_str(), p.start_steps->c_str());
+    if (p.first_frame)
+        std::printf("| castprobe, %s: frame 0 recorded / done on the GPU after | %.0f ms / %.0f ms |\n", run.c_str(),
+                    (*p.first_frame)[0], (*p.first_frame)[1]);
     return any;
 }
 

@@ -1,11 +1,13 @@
 // GPU Lua on lavapipe: the start-up steps (translation of the demo game's six
 // programs, the native compile, the pipeline) and the kernel's cost per
-// projectile: program 1 as tasks, program 3 as neighbour fields.
+// projectile: program 1 as tasks, program 3 as neighbour fields; beside each,
+// the same script run per projectile in a LuaHost, as the CPU runs it.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 
 #include "gpulua/neighbor_lowering.h"
+#include "lua_host_projectile.h"
 #include "task_kernel_world.h"
 
 namespace kr {
@@ -72,6 +74,25 @@ void BM_GpuLuaTasks(benchmark::State& state) {
 }
 BENCHMARK(BM_GpuLuaTasks)->Arg(1000)->Arg(32768)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same state.range(0) projectiles, program 1's script run once each in a LuaHost.
+void BM_LuaHostTasks(benchmark::State& state) {
+    test::TaskKernelWorld& w = world();
+    test::LuaRunner lua;
+    const std::string path(gpu_lua_script_table[0].path);
+    const uint32_t n = uint32_t(state.range(0));
+    std::vector<test::CpuProjectile> cpu(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        cpu[i].p.a = {8 + float(i % 48), 8 + float(i / 48 % 48), 0, 0.5f};
+        cpu[i].world = &w;
+    }
+    for (auto _ : state)
+        for (test::CpuProjectile& c : cpu) benchmark::DoNotOptimize(lua.run_file(c, path));
+    state.counters["us_per_projectile"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_LuaHostTasks)->Arg(1000)->Arg(32768)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // 512 gravity fields of program 3 over 10,000 receiving projectiles.
 void BM_GpuLuaFields(benchmark::State& state) {
     test::TaskKernelWorld& w = world();
@@ -99,6 +120,35 @@ void BM_GpuLuaFields(benchmark::State& state) {
                            benchmark::Counter::kIs1000);
 }
 BENCHMARK(BM_GpuLuaFields)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same 512 fields over the 10,000 receivers in a LuaHost: program 3's script once per field and
+// receiver, its field source as handle 1 (the canonical text, as the kernel applies it).
+void BM_LuaHostFields(benchmark::State& state) {
+    test::TaskKernelWorld& w = world();
+    test::LuaRunner lua;
+    const std::string path(gpu_lua_script_table[2].path);
+    const std::string text = canonical_script_text(path, test::demo_file(path));
+    lua.archive.set_override(path, std::vector<uint8_t>(text.begin(), text.end()));
+    constexpr uint32_t kReceivers = 10000;
+    std::vector<test::CpuProjectile> cpu(kReceivers);
+    for (uint32_t i = 0; i < kReceivers; ++i) {
+        cpu[i].p.a = {float(i % 100), float(i / 100), 0, 0};
+        cpu[i].world = &w;
+        cpu[i].field = true;
+    }
+    for (auto _ : state)
+        for (uint32_t f = 0; f < lua_tasks::kMaxFields; ++f)
+            for (test::CpuProjectile& c : cpu) {
+                c.source_x = float(f % 32) * 3;
+                c.source_y = float(f / 32) * 6;
+                benchmark::DoNotOptimize(lua.run_file(c, path));
+            }
+    state.counters["ns_per_field_and_receiver"] =
+        benchmark::Counter(double(kReceivers) * lua_tasks::kMaxFields,
+                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_LuaHostFields)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
 }  // namespace kr

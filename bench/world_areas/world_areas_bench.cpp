@@ -72,6 +72,20 @@ void BM_BuildGlowCaveArea(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildGlowCaveArea)->Unit(benchmark::kMillisecond);
 
+// The open sky above the demo's meadow: one material over a wide rectangle
+// whose tiles run no scripts.
+void BM_BuildSkyArea(benchmark::State& state) {
+    int32_t seed = 100;
+    for (auto _ : state) benchmark::DoNotOptimize(kr::build_area(demo().wak, demo().materials, seed++, 35, 13));
+}
+BENCHMARK(BM_BuildSkyArea)->Unit(benchmark::kMillisecond);
+
+void BM_BuildRockArea(benchmark::State& state) {
+    int32_t seed = 100;
+    for (auto _ : state) benchmark::DoNotOptimize(kr::build_area(demo().wak, demo().materials, seed++, 25, 16));
+}
+BENCHMARK(BM_BuildRockArea)->Unit(benchmark::kMillisecond);
+
 void BM_DecodePlz512(benchmark::State& state) {
     std::vector<uint8_t> rgba(512 * 512 * 4);
     for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = uint8_t((i / 4) % 512 < 300 ? (i % 4 == 3 ? 255 : 40) : 0);

@@ -1,5 +1,6 @@
 #include "behaviours/spawned_entity_slot.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -8,6 +9,27 @@
 #include "entities/gpu_entity_table.h"
 
 namespace kr {
+
+namespace {
+
+bool field_is_one(const ComponentRecord& c, const char* name) {
+    const auto it = c.fields.find(name);
+    return it != c.fields.end() && it->second == "1";
+}
+
+// The first SpriteComponent (any state) that is both additive and killed after it finished puts the entity on the
+// flare queue, once.
+void queue_additive_one_shot(SpawnSetUpState& st, EntityRuntime& world, int entity) {
+    for (int id : world.get_components(entity, "SpriteComponent", "", true)) {
+        const ComponentRecord* c = world.find_component(id);
+        if (!c || !field_is_one(*c, "additive") || !field_is_one(*c, "kill_entity_after_finished")) continue;
+        if (std::find(st.flare_queue.begin(), st.flare_queue.end(), entity) == st.flare_queue.end())
+            st.flare_queue.push_back(entity);
+        return;
+    }
+}
+
+}  // namespace
 
 void give_spawned_entity_gpu_slot(GpuSlots& s, EntityUploads& u, const SpawnedSlotHooks& hooks, int entity) {
     EntityRecord* rec = s.world.find_entity(entity);
@@ -38,6 +60,7 @@ void set_up_spawned_entity(SpawnSetUpState& st, GpuSlots& s, EntityUploads& u, c
         st.deferred_projectiles.insert(entity);
         return;
     }
+    queue_additive_one_shot(st, s.world, entity);
     give_spawned_entity_gpu_slot(s, u, hooks, entity);
 }
 

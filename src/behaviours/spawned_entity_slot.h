@@ -4,6 +4,7 @@
 // uploaded), with projectiles deferred to a fixed point of the frame.
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "behaviours/entity_slot_uploads.h"
 
@@ -29,11 +30,13 @@ struct SpawnSetUpState {
     bool suppress_preceding = false;
     bool rerun = false;                  // set while the deferred set-ups run again
     std::set<int> deferred_projectiles;  // projectiles whose set-up waits for the rerun
+    std::vector<int> flare_queue;        // entities with an additive one-shot sprite, for the tick's flares
 };
 
 // The engine's on_entity_spawned hook: the preceding hook, the KR_KILLTRACE
 // line, then either the deferral of a slotless projectile (outside a rerun)
-// or the entity's GPU slot.
+// or the flare queue (an entity with an additive one-shot sprite joins it
+// once) and the entity's GPU slot.
 void set_up_spawned_entity(SpawnSetUpState& st, GpuSlots& s, EntityUploads& u, const SpawnedSlotHooks& hooks,
                            int entity);
 

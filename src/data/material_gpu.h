@@ -43,6 +43,9 @@ struct MatTablesLayout {
     size_t fire_glow_palette() const { return 9 * n + 1072; }  // 8 x 6
     size_t lava_palette() const { return 9 * n + 1120; }       // 6 x 6
     size_t fire_color_index() const { return 9 * n + 1156; }
+    size_t fog_holes() const { return 10 * n + 9350; }        // count + 64 x 6 floats
+    size_t fog_radii() const { return 10 * n + 9735; }        // count + 16 x 3 floats
+    size_t fog_hole_images() const { return 10 * n + 9784; }  // 8 x 3272 words
     size_t temperature() const { return 10 * n + 68728; }
     size_t word_count() const { return 12 * n + 68736; }
 };

@@ -22,6 +22,14 @@ inline constexpr uint32_t kPending = 1;
 inline constexpr uint32_t kTaken = 2;
 constexpr uint32_t pending_state(uint32_t program) { return program * 256 + kPending; }
 
+// One neighbour field as the host lists it: data (x, y as float bits, program, 0)
+// and source (slot + 1 or 0, serial, 1 when a projectile skips its own field, 0).
+struct NeighborField {
+    uint32_t data[4] = {};
+    uint32_t source[4] = {};
+};
+static_assert(sizeof(NeighborField) == kFieldBytes);
+
 // Fault codes written by the kernel and the programs.
 inline constexpr uint32_t kFaultStale = 13;
 inline constexpr uint32_t kFaultNoProgram = 14;

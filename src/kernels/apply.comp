@@ -4,7 +4,8 @@
 // writer. A swap moves the whole cell (word, ext words and layer A) and
 // restarts the terrain age of both cells (terrain_age.glsl). On
 // pass 0 of a speed step every cell with a lifetime also ages one step and
-// turns to air when it runs out.
+// turns to air when it runs out. It runs the tiles of the pass's tile list
+// (tile_pairs.glsl) and stamps the tile of every cell it writes.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -14,9 +15,11 @@
 #include "bind/work5.glsl"
 #include "bind/cellLayerA.glsl"
 #include "bind/cellLayerB.glsl"
+#include "bind/work63.glsl"
 #include "material_record.glsl"
 #include "cell_pairs.glsl"
 #include "intent_word.glsl"
+#include "tile_pairs.glsl"
 
 KR_PAIR_GROUP
 
@@ -44,6 +47,8 @@ void store(uint i, uint cell, uvec2 ext, bool cell_changed, bool ext_changed)
         cells[i] = cell;
     if (ext_changed)
         cellsExt[i] = ext;
+    if (cell_changed || ext_changed)
+        tile_touch(i);
 }
 
 void main()
@@ -52,7 +57,7 @@ void main()
     // Pass 0 pairs every row with the next, so every cell of the window is in
     // a pair when it ages; in the other passes a cell without one does nothing.
     CellPair pr;
-    if (!invocation_pair(gl_GlobalInvocationID.xy, pc.pass_, pc.frame, pr))
+    if (!invocation_pair(listed_pair_invocation(pc.pass_, pc.frame), pc.pass_, pc.frame, pr))
         return;
     uint fi = cell_index(pr.first), si = cell_index(pr.second);
     uint word = intent[fi];

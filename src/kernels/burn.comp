@@ -18,6 +18,7 @@
 #include "fire_rules.glsl"
 #include "reaction_blobs.glsl"
 #include "terrain_age.glsl"
+#include "tile_activity.glsl"
 
 KR_WINDOW_GROUP
 
@@ -59,8 +60,10 @@ void main()
     if (rest_next != rest)
         cellLayerB[i] = rest_next;
 
-    if (cell != cell0)
+    if (cell != cell0) {
         cells[i] = cell;
+        tile_touch(i);
+    }
     if (ext != ext0)
         cellsExt[i] = ext;
 }

@@ -10,11 +10,18 @@
 // additive animations (word 7 bit 3) draw glowing words. Lane L walks the
 // instance slots L, L + lanes, ...: a mask of those showing, then a loop over
 // its bits.
+//
+// Then the explosion flares of the flare ring (flare_record.glsl): a flare
+// (sprite -1) whose age is below its lifetime draws a glowing disc of its
+// radius and colour, brightest at its centre and fading with its age, and
+// grows one older. Lane L walks the flares L, L + lanes, ...
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/fxTables.glsl"
 #include "bind/fxTex.glsl"
 #include "bind/fxCtl.glsl"
+#include "bind/fxState.glsl"
+#include "flare_record.glsl"
 #include "fx_anim_instances.glsl"
 #include "sprite_layers.glsl"
 
@@ -67,6 +74,41 @@ void draw_instance(uint i, uint frame)
         }
 }
 
+// A flare's disc is cut at this radius, which bounds a lane's work.
+const float kFlareMaxRadius = 128.0;
+
+uint flare_word(uint flare, uint word) { return fxFlares[flare * kFlareRecordWords + word]; }
+
+void draw_flare(uint flare)
+{
+    uint base = flare * kFlareRecordWords;
+    if (base + kFlareRecordWords > uint(fxFlares.length()) || int(flare_word(flare, kFlareWordSprite)) != kFlareSprite)
+        return;
+    int age = int(flare_word(flare, kFlareWordAge));
+    int lifetime = int(flare_word(flare, kFlareWordLifetime));
+    if (age < 0 || age >= lifetime)
+        return;
+    fxFlares[base + kFlareWordAge] = uint(age + 1);
+    float radius = min(uintBitsToFloat(flare_word(flare, kFlareWordRadius)), kFlareMaxRadius);
+    float intensity = uintBitsToFloat(flare_word(flare, kFlareWordIntensity));
+    if (!(radius > 0.0) || !(intensity > 0.0))
+        return;
+    float fade = 1.0 - float(age) / float(lifetime);
+    uint rgb = flare_word(flare, kFlareWordColour) & 0xFFFFFFu;
+    vec2 at = uintBitsToFloat(uvec2(flare_word(flare, 0u), flare_word(flare, 1u))) - vec2(pc.view_x, pc.view_y);
+    ivec2 lo = ivec2(clamp(floor(at - radius), vec2(0.0), vec2(kGridW, kGridH)));
+    ivec2 hi = ivec2(clamp(ceil(at + radius), vec2(0.0), vec2(kGridW, kGridH)));
+    for (int y = lo.y; y < hi.y; ++y)
+        for (int x = lo.x; x < hi.x; ++x) {
+            float d = distance(vec2(x, y) + 0.5, at);
+            // Intensity 3 (an alpha of 1) is fully opaque at the centre.
+            float glow = clamp(intensity / 3.0 * (1.0 - d / radius) * fade, 0.0, 1.0);
+            uint opacity = uint(round(glow * 63.0));
+            if (opacity != 0u)
+                atomicMax(spriteLayer0[cell_index(ivec2(x, y))], sprite_word(rgb, opacity, true));
+        }
+}
+
 void main()
 {
     uint lanes = gl_NumWorkGroups.x * gl_WorkGroupSize.x;
@@ -85,4 +127,6 @@ void main()
             draw_instance(i, uint(shown_frame(i)));
         }
     }
+    for (uint f = lane; f < kFlareRingRecords; f += lanes)
+        draw_flare(f);
 }

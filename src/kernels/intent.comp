@@ -3,6 +3,11 @@
 // cell_pairs.glsl), whether the two swap. Only the pair's first cell writes,
 // into its own intent word: kIntentSwap, and the flow-direction flips of
 // liquids that met a wall. Cells are only read here; apply writes them.
+// Every pair of the pass writes its word, so the buffer needs no clearing.
+// It runs the tiles of the pass's tile list (tile_pairs.glsl) and stamps the
+// tile of a pair that might change: one that drew a roll with a chance above
+// 0, turned a liquid round or holds a gas or fire, which may drift where no
+// short pair lets it.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -14,9 +19,11 @@
 #include "bind/bodyCells.glsl"
 #include "bind/cellLayerA.glsl"
 #include "bind/cellLayerB.glsl"
+#include "bind/work63.glsl"
 #include "material_record.glsl"
 #include "cell_pairs.glsl"
 #include "intent_word.glsl"
+#include "tile_pairs.glsl"
 
 KR_PAIR_GROUP
 
@@ -44,8 +51,16 @@ Mover mover_of(uint m)
                  uintBitsToFloat(r1.z), r1.w);
 }
 
+// Whether this pair may change in some pass of this kind: it drew a roll
+// that could succeed.
+bool may_change = false;
+
 // Chance p in [0, 1] against 16 bits of the pair's random word.
-bool roll(uint h, float p) { return float(h & 0xFFFFu) < p * 65536.0; }
+bool roll(uint h, float p)
+{
+    may_change = may_change || p > 0.0;
+    return float(h & 0xFFFFu) < p * 65536.0;
+}
 
 // Whether a falling cell of the given density may move into a cell of kind
 // ko and density od.
@@ -156,27 +171,37 @@ uint horizontal(CellPair pr, uint a, uint b, Mover ra, Mover rb, uint acell, uin
     return (word & kIntentSwap) != 0u && clear_run(pr, mover, dm) ? kIntentSwap : 0u;
 }
 
-void main()
+// The word of the pair: what apply does with it. Stamps the pair's tile when
+// the pair may change in some pass of this kind.
+uint pair_word(CellPair pr, uint fi, uint si)
 {
-    CellPair pr;
-    if (!invocation_pair(gl_GlobalInvocationID.xy, pc.pass_, pc.frame, pr))
-        return;
-    uint fi = cell_index(pr.first), si = cell_index(pr.second);
     uint acell = cells[fi], bcell = cells[si];
     uint a = cell_material(acell), b = cell_material(bcell);
     if (a == b)
-        return;
+        return 0u;
     Mover ra = mover_of(a), rb = mover_of(b);
     // Static cells never move; beside one, a liquid only turns round.
     if (pr.shape != kPairHorizontal && (ra.kind == kKindStatic || rb.kind == kKindStatic))
-        return;
+        return 0u;
     uint h = cell_hash(uvec2(pr.first), pc.frame, pc.pass_, pc.seed);
     uint word = pr.shape == kPairVertical ? vertical(ra, rb, h)
               : pr.shape == kPairDiagonal ? diagonal(pr, ra, rb, h)
                                           : horizontal(pr, a, b, ra, rb, acell, bcell, h);
+    if (may_change || word != 0u || is_gaseous(ra.kind) || is_gaseous(rb.kind))
+        tile_touch(fi);
     // Cells held by a rigid body stay where the body put them.
     if ((word & kIntentSwap) != 0u && (bodyCells[fi] != 0u || bodyCells[si] != 0u))
         word = 0u;
-    if (word != 0u)
-        intent[fi] = word;
+    return word;
+}
+
+void main()
+{
+    CellPair pr;
+    if (!invocation_pair(listed_pair_invocation(pc.pass_, pc.frame), pc.pass_, pc.frame, pr))
+        return;
+    // Every pair of the pass writes its word, so apply never reads one left
+    // from an earlier pass.
+    uint fi = cell_index(pr.first);
+    intent[fi] = pair_word(pr, fi, cell_index(pr.second));
 }

@@ -1,19 +1,28 @@
 #version 450
 // Kernel "paint": the brush. Every window cell within brush_r of (brush_x,
 // brush_y) becomes brush_mat (0 erases). A material the table does not have
-// paints nothing.
+// paints nothing. Pass 1, one group, builds the tile list of the next
+// movement pass instead (tile_list.glsl): the brush is the one small window
+// kernel that runs only now and then, so the builder's code costs no other
+// pass anything.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
 #include "bind/mats.glsl"
 #include "bind/cellsExt.glsl"
 #include "bind/matTables.glsl"
+#include "bind/work63.glsl"
 #include "cell_edit.glsl"
+#include "tile_list.glsl"
 
 KR_WINDOW_GROUP
 
 void main()
 {
+    if (pc.pass_ == 1) {
+        build_tile_list();
+        return;
+    }
     uint i;
     if (!window_cell(i) || !material_valid(pc.brush_mat))
         return;
@@ -21,4 +30,5 @@ void main()
     if (d.x * d.x + d.y * d.y > pc.brush_r * pc.brush_r)
         return;
     put_cell(cells[i], cellsExt[i], uint(pc.brush_mat), window_to_world(gl_GlobalInvocationID.xy));
+    tile_touch(i);
 }

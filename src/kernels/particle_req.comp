@@ -19,6 +19,7 @@
 #include "work63_layout.glsl"
 #include "cell_edit.glsl"
 #include "fx_particle.glsl"
+#include "tile_activity.glsl"
 
 KR_RECORD_GROUP
 
@@ -40,6 +41,7 @@ void settle(uint entry)
         ivec2 w = ivec2(floor(e.pos));
         cells[i] = cell_make(e.material_word & kCellMaterialMask, edit_shade(w));
         cellsExt[i] = uvec2(0u);
+        tile_touch(i);
         fxRing[r].life = 0.0;
         return;
     }

@@ -25,6 +25,7 @@
 #include "cell_state.glsl"
 #include "fire_rules.glsl"
 #include "reaction_blobs.glsl"
+#include "tile_activity.glsl"
 
 // The pass is dispatched with the window's group count, but a phase has a
 // quarter as many blocks as cells: groups of 4 x 4 give every invocation a
@@ -58,6 +59,7 @@ const int kRollFreeze = 0x403;
 // 2 and 3 its second, whatever the pairs' direction.
 uvec2 at[4];     // window positions of the slots
 uint cl[4];      // their cells
+uint was[4];     // their cells before the phase
 uvec2 el[4];     // their ext words
 bool dirty[4];
 
@@ -111,12 +113,12 @@ uint third_cell(uint want, uint t0, uint t1)
 }
 
 // Where the entries of the pair of materials (ma, mb) lie in one region of
-// the lookup: first entry << 8 | count, 0 for none.
+// the lookup: first entry << 8 | count, 0 for none. The region's row of
+// highest chances per first material is not read: a CPU driver loads the
+// pair's cell anyway, and entries of chance 0 never fire.
 uint region_entries(uint region, uint ma, uint mb, uint n)
 {
-    if (ma >= n || mb >= n || reactIndex[region + n * n + ma] == 0u)
-        return 0u;
-    return reactIndex[region + ma * n + mb];
+    return ma < n && mb < n ? reactIndex[region + ma * n + mb] : 0u;
 }
 
 // Tries the entries of the pair (a, b), the fast region's before the normal
@@ -141,7 +143,8 @@ bool try_reactions(uint a, uint b, uint dir, uint t0, uint t1)
             continue;
         // The required lifetime holds back a reaction until the first cell's
         // lifetime has run down to it.
-        uint need_life = reactRecords[base + 3u] >> 20;
+        uint w3 = reactRecords[base + 3u];
+        uint need_life = w3 >> 20;
         uint life = ext_lifetime(el[a]);
         if (need_life != 0u && (life == 0u || life > need_life))
             continue;
@@ -160,7 +163,6 @@ bool try_reactions(uint a, uint b, uint dir, uint t0, uint t1)
             put_material(a, w0 & 0xFFFFu);
         if ((w0 >> 16) != 0xFFFFu)
             put_material(b, w0 >> 16);
-        uint w3 = reactRecords[base + 3u];
         if ((w3 & 0x8FFFFu) != 0u) {
             blob_from(a, w0 & 0xFFFFu, ma, w3 & 0xFFu, (w3 & (1u << 16)) != 0u, w3);
             blob_from(b, w0 >> 16, mb, (w3 >> 8) & 0xFFu, (w3 & (1u << 17)) != 0u, w3);
@@ -183,84 +185,150 @@ bool try_reactions(uint a, uint b, uint dir, uint t0, uint t1)
     return false;
 }
 
-bool is_hot(uint k) { return cell_burning(cl[k]) || fire_word_self_burning(fire_word(mat_of(k))); }
+// A cell of the block as one side of a pair's fire work sees it: a copy the
+// side works on and its slot takes back, so that the side's code exists once
+// for both directions of the pair, and runs a second time only for groups
+// where a lane has work on both sides.
+struct Side {
+    uvec2 at;
+    uint cl;
+    uvec2 el;
+    bool dirty;
+};
 
-void set_temperature(uint k, uint t)
+Side side_of(uint k) { return Side(at[k], cl[k], el[k], dirty[k]); }
+
+void side_into(uint k, Side c)
 {
-    el[k] = ext_with_temperature(el[k], min(t, kMaxTemperature));
-    dirty[k] = true;
+    cl[k] = c.cl;
+    el[k] = c.el;
+    dirty[k] = c.dirty;
+}
+
+uint side_mat(Side c) { return cell_material(c.cl); }
+
+uint side_roll(Side c, int event) { return cell_hash(c.at, pc.frame, pc.pass_ * 0x1000 + event, pc.seed); }
+
+void side_put(inout Side c, uint m)
+{
+    if (m == side_mat(c))
+        return;
+    c.cl = cell_make(m, cell_shade(c.cl));
+    c.el = uvec2(0u);
+    c.dirty = true;
+}
+
+bool side_hot(Side c, uint fw) { return cell_burning(c.cl) || fire_word_self_burning(fw); }
+
+// Whether fire, heat or air from s changes anything at t or s: a side
+// without work may be left out, and fire_side runs only where this holds.
+bool side_has_work(Side s, Side t)
+{
+    if (side_mat(t) == 0u)
+        return (side_mat(s) != 0u && (s.el.y & kExtAirNow) == 0u) || cell_burning(s.cl);
+    if (side_mat(s) == 0u || !side_hot(s, fire_word(side_mat(s))))
+        return false;
+    uint ft = fire_word(side_mat(t));
+    return (fire_word_water(ft) && cell_burning(s.cl)) || !side_hot(t, ft);
 }
 
 // Heat from s reaches t: it warms, may catch fire, may melt.
-void heat_into(uint s, uint t)
+void heat_into(inout Side s, inout Side t)
 {
-    uint mt = mat_of(t);
+    uint mt = side_mat(t);
     uint fw = fire_word(mt);
-    if (fire_word_water(fw)) {
-        if (cell_burning(cl[s])) {
-            cl[s] = cell_with_burning(cl[s], false);
-            dirty[s] = true;
-        }
+    if (fire_word_water(fw) && cell_burning(s.cl)) {
+        s.cl = cell_with_burning(s.cl, false);
+        s.dirty = true;
     }
-    if (is_hot(t))
+    if (side_hot(t, fw))
         return;
-    uint temp = ext_temperature(el[t]) + heat_of_fire(heat_word(mat_of(s)));
-    set_temperature(t, temp);
+    uint temp = min(ext_temperature(t.el) + heat_of_fire(heat_word(side_mat(s))), kMaxTemperature);
+    t.el = ext_with_temperature(t.el, temp);
+    t.dirty = true;
     if (fire_word_burnable(fw) && temp >= heat_autoignition(heat_word(mt)) &&
-        (!fire_word_needs_oxygen(fw) || ext_has_air(el[t]))) {
-        cl[t] = cell_with_burning(cl[t], true);
-        el[t] = ext_with_fire_hp(el[t], max(fire_word_hp(fw), 1));
-        dirty[t] = true;
+        (!fire_word_needs_oxygen(fw) || ext_has_air(t.el))) {
+        t.cl = cell_with_burning(t.cl, true);
+        t.el = ext_with_fire_hp(t.el, max(fire_word_hp(fw), 1));
         return;
     }
     uint warm = warm_word(mt);
-    if ((warm & 0xFFFFu) != 0u && roll(t, kRollMelt) % max(warm >> 16, 1u) == 0u)
-        put_material(t, (warm & 0xFFFFu) - 1u);
+    if ((warm & 0xFFFFu) != 0u && side_roll(t, kRollMelt) % max(warm >> 16, 1u) == 0u)
+        side_put(t, (warm & 0xFFFFu) - 1u);
 }
 
 // A burning cell beside air gives off smoke (upwards) or flames into it.
-void emit_into(uint s, uint t)
+void emit_into(Side s, inout Side t)
 {
-    uint hw = heat_word(mat_of(s));
-    if (pos_of(t).y < pos_of(s).y && roll(s, kRollSmoke) % 255u < heat_smoke_chance(hw)) {
-        put_material(t, smoke_material(mat_of(s)));
+    uint hw = heat_word(side_mat(s));
+    if (t.at.y < s.at.y && side_roll(s, kRollSmoke) % 255u < heat_smoke_chance(hw)) {
+        side_put(t, smoke_material(side_mat(s)));
         return;
     }
-    if (roll(s, kRollFlame) % 255u < heat_flame_chance(hw))
-        put_material(t, flame_material(mat_of(s)));
+    if (side_roll(s, kRollFlame) % 255u < heat_flame_chance(hw))
+        side_put(t, flame_material(side_mat(s)));
 }
 
-// A cold cell beside its own frozen form freezes into it.
-void freeze_by(uint x, uint y)
+// Fire, heat and air from s to t.
+void fire_side(inout Side s, inout Side t)
 {
-    uint cold = cold_word(mat_of(x));
-    uint target = cold & 0xFFFFu;
-    if (target != 0u && target - 1u == mat_of(y) && ext_temperature(el[x]) == 0u &&
-        roll(x, kRollFreeze) % max(cold >> 16, 1u) == 0u)
-        put_material(x, target - 1u);
+    if (side_mat(t) == 0u) {
+        if (side_mat(s) != 0u && (s.el.y & kExtAirNow) == 0u) {
+            s.el.y |= kExtAirNow;
+            s.dirty = true;
+        }
+        if (cell_burning(s.cl))
+            emit_into(s, t);
+    } else if (side_mat(s) != 0u) {
+        heat_into(s, t);
+    }
 }
 
-// Fire, heat, air and freezing between the two cells, each way.
+// A cold cell beside its own frozen form freezes into it: whether it may, and
+// the freeze with its roll.
+bool freeze_ready(Side x, Side y)
+{
+    uint target = cold_word(side_mat(x)) & 0xFFFFu;
+    return target != 0u && target - 1u == side_mat(y) && ext_temperature(x.el) == 0u;
+}
+
+void freeze_by(inout Side x, Side y)
+{
+    uint cold = cold_word(side_mat(x));
+    if (freeze_ready(x, y) && side_roll(x, kRollFreeze) % max(cold >> 16, 1u) == 0u)
+        side_put(x, (cold & 0xFFFFu) - 1u);
+}
+
+// Fire, heat, air and freezing between the two cells, each way: first from a
+// to b, then from b to a. A side without work changes nothing, so the loops
+// start at the first side with work and take the second only when it has some.
 void fire_and_heat(uint a, uint b)
 {
-    for (uint side = 0u; side < 2u; ++side) {
-        uint s = side == 0u ? a : b;
-        uint t = side == 0u ? b : a;
-        if (mat_of(t) == 0u) {
-            if (mat_of(s) != 0u && (el[s].y & kExtAirNow) == 0u) {
-                el[s].y |= kExtAirNow;
-                dirty[s] = true;
-            }
-            if (cell_burning(cl[s]))
-                emit_into(s, t);
-        } else if (mat_of(s) != 0u && is_hot(s)) {
-            heat_into(s, t);
+    Side ca = side_of(a), cb = side_of(b);
+    for (uint side = side_has_work(ca, cb) ? 0u : 1u; side < 2u; ++side) {
+        bool first = side == 0u;
+        Side s = first ? ca : cb;
+        Side t = first ? cb : ca;
+        if (!first && !side_has_work(s, t))
+            break;
+        fire_side(s, t);
+        ca = first ? s : t;
+        cb = first ? t : s;
+    }
+    if (side_mat(ca) != 0u && side_mat(cb) != 0u) {
+        for (uint side = freeze_ready(ca, cb) ? 0u : 1u; side < 2u; ++side) {
+            bool first = side == 0u;
+            Side x = first ? ca : cb;
+            Side y = first ? cb : ca;
+            if (!first && !freeze_ready(x, y))
+                break;
+            freeze_by(x, y);
+            ca = first ? x : y;
+            cb = first ? y : x;
         }
     }
-    if (mat_of(a) != 0u && mat_of(b) != 0u) {
-        freeze_by(a, b);
-        freeze_by(b, a);
-    }
+    side_into(a, ca);
+    side_into(b, cb);
 }
 
 void react_pair(uint a, uint b, uint dir, uint t0, uint t1)
@@ -294,6 +362,7 @@ void main()
     uint occupied = 0u;
     for (uint k = 0u; k < 4u; ++k) {
         cl[k] = cells[pos_of(k).y * kGridW + pos_of(k).x];
+        was[k] = cl[k];
         occupied |= cl[k] & kCellMaterialMask;
         dirty[k] = false;
     }
@@ -312,5 +381,8 @@ void main()
         uint i = pos_of(k).y * kGridW + pos_of(k).x;
         cells[i] = cl[k];
         cellsExt[i] = el[k];
+        // A changed cell word wakes its tile for the movement passes.
+        if (cl[k] != was[k])
+            tile_touch(i);
     }
 }

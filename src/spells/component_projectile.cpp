@@ -1,5 +1,7 @@
 // One-tick exploding projectiles made from a set of config_explosion fields,
 // one compiled template and single-projectile row per distinct set.
+#include <string_view>
+
 #include "entities/entity_def.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_state.h"
@@ -10,6 +12,8 @@
 namespace kr {
 
 namespace {
+
+constexpr std::string_view kConfigExplosion = "config_explosion.";
 
 // A template that lives one tick, never moves or touches entities, and explodes with the fields.
 EntityDef explosion_template(const std::string& key, const std::map<std::string, std::string>& fields) {
@@ -24,7 +28,7 @@ EntityDef explosion_template(const std::string& key, const std::map<std::string,
                              {"on_lifetime_out_explode", "1"},
                              {"on_collision_die", "1"},
                              {"collide_with_entities", "0"}}};
-    for (const auto& [name, value] : fields) projectile.attrs["config_explosion." + name] = value;
+    for (const auto& [name, value] : fields) projectile.attrs[std::string(kConfigExplosion) + name] = value;
     def.components.push_back(std::move(projectile));
     def.components.push_back({"VelocityComponent", {{"gravity_y", "0"}, {"air_friction", "0"}}});
     return def;
@@ -48,7 +52,15 @@ Owner owner_of(const ComponentProjectileWorld& w, int shooter) {
     return {};
 }
 
+
 }  // namespace
+
+void add_config_explosion_fields(const std::map<std::string, std::string>& component_fields,
+                                 std::map<std::string, std::string>& out) {
+    for (const auto& [name, value] : component_fields)
+        if (name.size() > kConfigExplosion.size() && name.starts_with(kConfigExplosion))
+            out[name.substr(kConfigExplosion.size())] = value;
+}
 
 std::string explosion_template_key(const std::map<std::string, std::string>& fields) {
     std::string key = "#boom";

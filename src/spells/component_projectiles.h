@@ -56,6 +56,10 @@ struct ComponentProjectileWorld {
 // The kill chain calls the previous kill callback before this.
 void queue_death_explosions(EntityRuntime& world, std::vector<PendingDeathExplosion>& queue, int entity);
 
+// The component's config_explosion fields, the prefix taken off, added to `out`.
+void add_config_explosion_fields(const std::map<std::string, std::string>& component_fields,
+                                 std::map<std::string, std::string>& out);
+
 // "#boom" then "|name=value" for every field in map order.
 std::string explosion_template_key(const std::map<std::string, std::string>& fields);
 

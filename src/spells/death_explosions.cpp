@@ -7,12 +7,6 @@
 
 namespace kr {
 
-namespace {
-
-constexpr std::string_view kConfigExplosion = "config_explosion.";
-
-}  // namespace
-
 void queue_death_explosions(EntityRuntime& world, std::vector<PendingDeathExplosion>& queue, int entity) {
     std::vector<int> ids;
     world.get_components(ids, entity, "ExplosionComponent", "", true);
@@ -24,9 +18,7 @@ void queue_death_explosions(EntityRuntime& world, std::vector<PendingDeathExplos
         const EntityRecord* e = world.find_entity(entity);
         if (!e) return;
         PendingDeathExplosion& p = queue.emplace_back();
-        for (const auto& [name, value] : c->fields)
-            if (name.size() > kConfigExplosion.size() && name.starts_with(kConfigExplosion))
-                p.fields[name.substr(kConfigExplosion.size())] = value;
+        add_config_explosion_fields(c->fields, p.fields);
         p.x = e->x;
         p.y = e->y;
         p.entity = entity;

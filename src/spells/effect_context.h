@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,8 +18,12 @@ namespace kr {
 class EntityRuntime;
 class MaterialTable;
 class ProjectileSystem;
+struct AreaDamageContext;
+struct FProj;
+struct ProjectileKind;
 struct EntityRecord;
 struct EntityState;
+struct EffectIntRandom;
 struct ProjectileTwin;
 struct EffectContext;
 struct TwinServices;
@@ -65,11 +70,21 @@ struct EffectContext {
     // spawn_component_projectile: (config_explosion fields, x, y, shooter).
     std::function<void(const std::map<std::string, std::string>&, double x, double y, int shooter)>
         spawn_component_projectile;
+    // trace_lightning_path over the cell window and the effect events: (from x, y, to x, y, out x, y) -> struck.
+    // Empty: no bolt is traced.
+    std::function<bool(double, double, double, double, double&, double&)> trace_lightning_path;
+    // explode_twin_lightning: (entity, x, y). Empty: a bolt explodes nothing.
+    std::function<void(int entity, double x, double y)> explode_twin_lightning;
     std::function<int(const std::string& tag)> material_tag_bit;  // -1 once 32 tags exist
+    EffectIntRandom* int_random = nullptr;                        // effect_rand_int's generator: the sucker positions
     // Blasts rigid-body pixels: (x, y, radius, durability, energy, reach). Empty: no rigid bodies.
     std::function<void(double, double, double, double, double, double)> body_blast;
-    // Bleeding of a GPU entity slot that a projectile damaged. Empty: no bleeding.
-    std::function<void(int slot, float damage, float x, float y, float dir_x, float dir_y)> bleed;
+    // bleed_for_projectile_damage: bleeding of a GPU entity slot that the projectile damaged by one damage type,
+    // the damage already multiplied by the slot's multiplier for it. Empty: no bleeding.
+    std::function<void(int slot, const EntityState& ent, const FProj& projectile, const ProjectileKind& kind,
+                       float damage)>
+        bleed_for_projectile_damage;
+    std::shared_ptr<const AreaDamageContext> area_damage;  // update_area_damage's own context; null: none
     EffectSteps steps;
     bool log = false;  // KR_SCRIPTLOG
 };

@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "entities/entity_runtime.h"
+#include "spells/component_projectiles.h"
 #include "spells/effect_components.h"
 #include "spells/effect_generators.h"
 
 namespace kr {
 
 namespace {
-
-constexpr std::string_view kConfigExplosion = "config_explosion.";
 
 // The text's leading integer; 0 for none.
 int leading_int(const std::map<std::string, std::string>& fields, const char* name) {
@@ -60,8 +59,7 @@ void fire_explosion_component(EffectContext& ctx, int entity, int component) {
     const ComponentRecord* c = world.find_component(component);
     if (!e || !c) return;
     std::map<std::string, std::string> fields;
-    for (const auto& [name, value] : c->fields)
-        if (name.starts_with(kConfigExplosion)) fields[name.substr(kConfigExplosion.size())] = value;
+    add_config_explosion_fields(c->fields, fields);
     const auto keep = c->fields.find("kill_entity");
     const bool kill = keep == c->fields.end() || keep->second != "0";
     const double x = e->x, y = e->y;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "spells/area_effects.h"
+
 namespace kr {
 
 void TwinList::append(ProjectileTwin twin) {
@@ -11,6 +13,8 @@ void TwinList::append(ProjectileTwin twin) {
 }
 
 bool TwinList::remove_finished() {
+    for (const ProjectileTwin& t : records)
+        if (t.finished) forget_area_hit_marks(t.entity);
     if (std::erase_if(records, [](const ProjectileTwin& t) { return t.finished; }) == 0) return false;
     ++generation;
     return true;
@@ -18,6 +22,7 @@ bool TwinList::remove_finished() {
 
 void TwinList::erase(size_t position) {
     if (position >= records.size()) return;
+    forget_area_hit_marks(records[position].entity);
     records.erase(records.begin() + std::ptrdiff_t(position));
     ++generation;
 }

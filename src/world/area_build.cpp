@@ -43,12 +43,13 @@ void fill_flat_terrain(const MaterialTable& materials, int w, int h, Image& out)
 
 std::set<uint32_t> spawn_colours_of(const Wak& archive, const BiomeInfo& biome, int32_t seed) {
     std::set<uint32_t> colours;
+    if (biome.lua_script.empty()) return colours;
     SeedState seed_state;
     seed_state.world_seed = seed;
     LuaHost host(archive, &seed_state);
     bind_entity_families(host, LuaHostKind::AreaBuild);
     std::string error;
-    if (biome.lua_script.empty() || !host.run_file(biome.lua_script, &error)) return colours;
+    if (!host.run_file(biome.lua_script, &error)) return colours;
     for (const auto& [colour, function] : host.spawn_functions) colours.insert(uint32_t(colour) & 0xFFFFFFu);
     return colours;
 }

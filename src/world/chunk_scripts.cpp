@@ -108,6 +108,10 @@ bool run_chunk_scripts(const Wak& archive, const BiomeMap& map, uint32_t seed, i
         out.image_h = wang->height;
     }
 
+    // No script and no wang pixels to call spawn functions for: a host would
+    // run nothing, so none is made (most tiles of an open-air biome).
+    if (biome->lua_script.empty() && !wang) return true;
+
     SeedState seed_state;
     seed_state.world_seed = int32_t(seed);
     LuaHost host(archive, &seed_state);

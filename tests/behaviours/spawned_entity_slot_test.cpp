@@ -149,6 +149,29 @@ TEST(SpawnedEntitySlot, SetUpDefersProjectilesToTheRerun) {
     EXPECT_FALSE(st.suppress_preceding);
 }
 
+// The first sprite that is both additive and killed after it finished queues its entity for a flare, once, also
+// when it is disabled; a deferred projectile joins only when its set-up runs again.
+TEST(SpawnedEntitySlot, AdditiveOneShotSpritesJoinTheFlareQueueOnce) {
+    SpawnFixture f;
+    SpawnSetUpState st;
+    const std::string file = "data/entities/props/box.xml";
+    auto with_sprites = [&](std::vector<std::map<std::string, std::string>> sprites) {
+        const int id = f.spawned(file, 0, 0);
+        for (const auto& fields : sprites) f.world.create_component(id, "SpriteComponent", fields);
+        return id;
+    };
+    const int flash = with_sprites({{{"additive", "1"}},
+                                    {{"additive", "1"}, {"kill_entity_after_finished", "1"}, {"_enabled", "0"}}});
+    const int steady = with_sprites({{{"additive", "1"}, {"kill_entity_after_finished", "0"}}});
+    const int shot = with_sprites({{{"additive", "1"}, {"kill_entity_after_finished", "1"}}});
+    f.world.create_component(shot, "ProjectileComponent", {});
+    for (int id : {flash, steady, shot, flash}) set_up_spawned_entity(st, f.slots, f.uploads, {}, id);
+    EXPECT_EQ(st.flare_queue, (std::vector<int>{flash}));
+    st.rerun = true;
+    set_up_spawned_entity(st, f.slots, f.uploads, {}, shot);
+    EXPECT_EQ(st.flare_queue, (std::vector<int>{flash, shot}));
+}
+
 TEST(SpawnedEntitySlot, FreeingSetsTheFlagClearsTheMarksAndUploadsFourBytes) {
     test::SlotsFixture f;
     const int slot = f.add(test::record_of_kind(EntityKind::walker));

@@ -176,6 +176,7 @@ public:
         g.zero_now(g.cellLayerA, 0, g.cellLayerA.size);
         g.zero_now(g.cellLayerB, 0, g.cellLayerB.size);
         g.zero_now(g.bodyCells, 0, g.bodyCells.size);
+        frame.wake_tiles = true;  // cells changed behind the kernels
     }
 
     // Whole ticks through the simulation recording, batch ticks per submit.
@@ -194,22 +195,11 @@ public:
     // otherwise spend most of their time in the reaction passes.
     void run_movement_ticks(int n, int batch = 100) {
         submit_batches(n, batch, [&](CommandSink& sink) {
-            for (int i = 0; i < speed * 8; ++i) {
-                pc.pass_ = i % 8;
-                pc.frame = i / 8 + tick * speed;
-                sink.barrier(BarrierKind::before_transfer);
-                sink.fill(g.intent, 0, VK_WHOLE_SIZE, 0);
-                sink.barrier(BarrierKind::after_transfer);
-                sink.bind(KernelId::intent);
-                sink.push(pc);
-                sink.dispatch(kWindowGroups.x, kWindowGroups.y, 1);
-                sink.barrier(BarrierKind::pass);
-                sink.bind(KernelId::apply);
-                sink.dispatch(kWindowGroups.x, kWindowGroups.y, 1);
-                sink.barrier(BarrierKind::pass);
-            }
-            pc.pass_ = 0;
-            pc.frame = tick;
+            SimulationInputs in = inputs;
+            in.tick_due = true;
+            in.tick = tick;
+            in.speed = speed;
+            record_cell_movement(sink, g, pc, in, frame);
         });
     }
 

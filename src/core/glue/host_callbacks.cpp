@@ -4,6 +4,7 @@
 #include "core/glue/cell_hooks.h"
 #include "core/glue/core_callback_hooks.h"
 #include "core/glue/entity_slot_hooks.h"
+#include "core/glue/gpu_lua_hooks.h"
 #include "core/glue/input_hooks.h"
 #include "core/glue/inventory_drop_hooks.h"
 #include "core/glue/joint_hooks.h"
@@ -54,6 +55,7 @@ void install_host_callbacks(Engine& e) {
     attach_player_hooks(*e.entities.gpu_slots, world.hooks);
     attach_inventory_drop_hooks(e.entities);
     attach_twin_hooks(e.projectiles, e.entities, e.frame, e.mapped, *e.g, window);
+    attach_gpu_lua_hooks(e.projectiles, e.entities, e.frame, *e.g, *e.wak);
     // No audio in the engine yet: its link stays out.
     chain_kill_hooks(world, {e.projectiles.twins, e.frame.sim, e.mapped, e.frame.uploads.context, e.g->fxState},
                      {.twin_death =

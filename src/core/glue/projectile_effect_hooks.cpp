@@ -1,6 +1,9 @@
 #include "core/glue/projectile_effect_hooks.h"
 
+#include <functional>
 #include <memory>
+#include <span>
+#include <string>
 
 #include "behaviours/entity_slot_uploads.h"
 #include "behaviours/gpu_slots.h"
@@ -9,6 +12,9 @@
 #include "core/loop/gpu_event_state.h"
 #include "core/loop/physics_state.h"
 #include "core/loop/projectile_state.h"
+#include "core/stages/area_damage_context.h"
+#include "data/material_gpu.h"
+#include "data/material_table.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_switches.h"
 #include "gpu/gpu_context.h"
@@ -17,6 +23,7 @@
 #include "spells/effect_components.h"
 #include "spells/effect_steps.h"
 #include "spells/fx_events.h"
+#include "spells/lightning.h"
 #include "spells/projectile_kinds.h"
 #include "spells/shot_scripts.h"
 #include "spells/twin_death.h"
@@ -51,6 +58,33 @@ ComponentProjectileWorld component_world(ProjectileState& p, EntityWorldState& e
     return w;
 }
 
+// spawn_component_projectile at the tick of the call.
+ComponentProjectileSpawn component_spawner(ProjectileState& p, EntityWorldState& ent, const int& tick) {
+    return [&p, &ent, &tick](const std::map<std::string, std::string>& fields, double x, double y, int shooter) {
+        spawn_component_projectile(component_world(p, ent, tick), fields, x, y, shooter);
+    };
+}
+
+// The bolt canvas of a context or a death world as it is at the call, drawing with the shared fx event writer.
+template <class World>
+BoltCanvas bolt_canvas(const World& w, FxEventWriter& events) {
+    return BoltCanvas{w.cells, w.window_x, w.window_y, w.materials, &events};
+}
+
+// material_tag_bit for the cell eaters: every new bit uploads the tag masks into matTables; the first call also
+// uploads the bits handed out before the frame loop, which the start-up's whole matTables upload overwrote.
+std::function<int(const std::string&)> tag_bit_service(const ProjectileEffectTargets& t) {
+    auto write = [&upload = t.frame.uploads.context, &g = t.g](size_t word, std::span<const uint32_t> masks) {
+        if (!masks.empty()) gpu_write(upload, g.matTables, word * 4, masks.data(), masks.size_bytes());
+    };
+    material_tag_bits().attach(t.materials, write);
+    return [write, n = t.materials ? t.materials->size() : 0, first = true](const std::string& tag) mutable {
+        if (first) write(MatTablesLayout{n}.tag_masks(), material_tag_bits().masks());
+        first = false;
+        return material_tag_bit(tag);
+    };
+}
+
 // The effect context lives with the hook; the frame, the read-back window and the slot count are taken per call.
 void attach_effect_pass(const ProjectileEffectTargets& t) {
     ProjectileState& p = t.projectiles;
@@ -71,10 +105,16 @@ void attach_effect_pass(const ProjectileEffectTargets& t) {
     ctx->twins = &p.twin_services;
     ctx->system = p.system.get();
     ctx->extra_hits = &t.gpu_events.host_queue;
-    ctx->spawn_component_projectile = [&p, &ent,
-                                       &tick = t.frame.clock.tick](const std::map<std::string, std::string>& fields,
-                                                                   double x, double y, int shooter) {
-        spawn_component_projectile(component_world(p, ent, tick), fields, x, y, shooter);
+    ctx->int_random = &p.fx.effect_random;
+    ctx->material_tag_bit = tag_bit_service(t);
+    if (ent.gpu_slots) ctx->area_damage = std::make_shared<AreaDamageContext>(area_damage_context(*ent.gpu_slots));
+    ctx->spawn_component_projectile = component_spawner(p, ent, t.frame.clock.tick);
+    ctx->trace_lightning_path = [c = ctx.get(), &events = p.fx.events](double sx, double sy, double tx, double ty,
+                                                                       double& out_x, double& out_y) {
+        return trace_lightning_path(bolt_canvas(*c, events), sx, sy, tx, ty, out_x, out_y);
+    };
+    ctx->explode_twin_lightning = [c = ctx.get()](int entity, double x, double y) {
+        explode_twin_lightning(*c->world, c->spawn_component_projectile, entity, x, y);
     };
     ctx->log = entity_switches().script_log;
     ctx->steps = effect_steps();
@@ -104,6 +144,16 @@ void attach_twin_death(const ProjectileEffectTargets& t) {
         };
     }
     w->write_ent = ent_writer(t.frame, t.g);
+    w->trace_lightning_path = [d = w.get(), &events = t.projectiles.fx.events](double sx, double sy, double& x,
+                                                                               double& y) {
+        const double tx = x, ty = y;
+        trace_lightning_path(bolt_canvas(*d, events), sx, sy, tx, ty, x, y);
+    };
+    w->explode_twin_lightning =
+        [&world = *ent.world, spawn = component_spawner(t.projectiles, ent, t.frame.clock.tick)](int entity, double x,
+                                                                                                 double y) {
+            explode_twin_lightning(world, spawn, entity, x, y);
+        };
     w->log = entity_switches().script_log;
     t.projectiles.twin_effects.twin_death = [w, &ent, &tick = t.frame.clock.tick,
                                              window = t.window](const ProjectileTwin& twin, double x, double y) {

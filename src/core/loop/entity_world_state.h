@@ -13,6 +13,7 @@
 #include "behaviours/gpu_mirror.h"
 #include "behaviours/spawned_entity_slot.h"
 #include "core/stages/entity_host_pass_state.h"
+#include "core/stages/game_effect_pass_state.h"
 #include "core/stages/player_cast.h"
 #include "entities/script_damage_hook.h"
 #include "lua/seed_state.h"
@@ -52,6 +53,7 @@ struct EntityWorldState {
     // The cast shot shown to the projectile scripts before it goes up. Empty: it goes up as cast.
     std::function<void(Shot& shot, float x, float y, float dx, float dy)> run_shot_scripts;
     EntityHostPassState host_passes;  // the tick's host passes: sprite refresh queue, suckers
+    GameEffectPassState game_effects;  // material damage states, the player's movement emitter switches
 
     EntityWorldState();
     EntityWorldState(const EntityWorldState&) = delete;

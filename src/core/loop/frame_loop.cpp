@@ -17,11 +17,13 @@
 #include "core/loop/player_frame.h"
 #include "core/loop/window_input.h"
 #include "core/recording/far_blocks_stage.h"
+#include "core/recording/gpu_lua_batch_stage.h"
 #include "core/recording/picture_readback.h"
 #include "core/stages/camera_stage.h"
 #include "core/stages/cell_edits.h"
 #include "core/stages/entity_lights.h"
 #include "core/stages/frame_reads.h"
+#include "core/stages/hit_liquid_policies.h"
 #include "core/stages/late_switches.h"
 #include "core/stages/particle_requests.h"
 #include "core/stages/projectile_lights.h"
@@ -240,6 +242,10 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     run_sky_probes_step(e.sky, g, e.mapped.probePtr, f.pc, e.world.store, e.materials);
     st.far_blocks.enter(profiler);
     run_far_blocks_stage(e.world, e.view.view_x, e.view.view_y, f.clock.tick, reads, sim);
+    GpuLuaHandoff& gpu_lua = e.projectiles.gpu_lua_handoff;
+    run_gpu_lua_batch_step(gpu_lua, f.clock.tick, [&p = e.projectiles] { restore_cpu_scripts(p); });
+    write_hit_liquid_policies(e.mapped.hitLiquidPtr, e.entities.slots,
+                              e.projectiles.system ? &e.projectiles.system->types() : nullptr);
     st.simulation.enter(profiler);
     fill_frame_pc(f.pc, e.view, f.clock, e.options, f.brush, e.entities.uploads.packed_instances);
     sim.tick_due = f.clock.tick_due && !f.clock.no_game_step;
@@ -250,9 +256,14 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     static_cast<uint32_t*>(e.mapped.ctrlPtr)[kCtrlEntitySlots] = e.entities.slots;
     // GPU Lua runs while its pipeline exists and the projectile kinds still hand scripts to it.
     sim.gpu_lua = g.gpuLua && e.projectiles.kinds && e.projectiles.kinds->gpu_lua_enabled;
+    sim.gpu_lua_sent = [&gpu_lua] {
+        gpu_lua.batch.clear();
+        gpu_lua.fields.clear();
+    };
     sim.gpu_rigid = sw.gpu_rigid;
     sim.rigid_count = e.physics.table ? uint32_t(std::max(*e.physics.table->count, 0)) : 0;
     sim.no_displace = sw.no_displace;
+    sim.all_tiles_awake = sw.all_tiles_awake;
     sim.part_dump = gpu_switches().part_dump;
     sim.uploads = &f.uploads.context;
     sim.edit_count = move_cell_edits(f.cell_edits, e.mapped.editsPtr, f.clock.tick, sw.edit_log);
@@ -395,6 +406,7 @@ void frame_loop(Engine& e) {
         st.wait_gpu.enter(*d.profiler);
         const Clock::time_point wait_start = Clock::now();
         if (!g.begin_frame(++parity)) break;
+        mark_frame_done(d.start, d.profile.on ? stdout : nullptr);
         // The last frame's simulation is done: the region tables it read no
         // longer hold their pool ranges.
         if (e.world.residency) e.world.residency->frame_done(parity - 1);
@@ -461,6 +473,7 @@ void frame_loop(Engine& e) {
         run_gpu_event_step(e);
         run_physics_frame_step(e, st.physics);
         record_and_submit(e, st, loop, reads);
+        mark_frame_submitted(d.start);
         if (e.world.residency) e.world.residency->frame_submitted(parity);
 
         // The dumps and pictures read what this frame's simulation copies back.

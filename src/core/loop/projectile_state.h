@@ -11,6 +11,8 @@
 #include <set>
 #include <string>
 
+#include "core/loop/gpu_lua_state.h"
+#include "core/stages/explosion_flares.h"
 #include "spells/component_projectiles.h"
 #include "spells/fx_host_state.h"
 #include "spells/lazy_twins.h"
@@ -45,7 +47,9 @@ struct ProjectileState {
     FxHostState fx;                    // fx event counter, effect integer generator, emitter images
     LazyTwinState lazy;                // twins made for the scripts' queries
     std::set<int> sprite_respawns;     // entities whose GPU record is made again for a sprite added at run time
+    ExplosionFlareState flares;        // the flare ring's counter and the flare sprites' colours
     std::unique_ptr<GpuLuaProgramSet> gpu_lua;  // the GPU Lua programs while GPU Lua is on
+    GpuLuaHandoff gpu_lua_handoff;              // the scripts handed to the GPU Lua program this frame
 
     ProjectileState();
     ProjectileState(const ProjectileState&) = delete;

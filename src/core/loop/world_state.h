@@ -7,6 +7,7 @@
 
 #include "core/recording/simulation_recording.h"
 #include "core/stages/deferred_spawns.h"
+#include "core/stages/fog_sources.h"
 #include "core/tick/biome_passes.h"
 #include "entities/material_conversion_hooks.h"
 #include "gpu/world_cuts.h"
@@ -33,6 +34,7 @@ struct WorldState {
     BiomeTickState biome;             // the view's colour grading and the player's last biome
     WorldCuts cuts;                   // the scripts' vertical cuts, mirrored in the worldCuts buffer
     MaterialConversions conversions;  // whole-world material conversions, turned into cell edits
+    FogSourceState fog;               // the fog-hole images made so far
 };
 
 }  // namespace kr

@@ -12,6 +12,7 @@
 #include "gpu/gpu_context.h"
 #include "gpu/projectile_table.h"
 #include "gpu/recording.h"
+#include "gpu/tile_activity.h"
 #include "gpu/work63_layout.h"
 
 namespace kr {
@@ -88,17 +89,40 @@ void record_edits(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, c
     fill_between_passes(sink, {{&g.edits, 4}});
 }
 
-void record_movement(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in) {
+// Whether a cell upload is queued: such cells change outside the kernels.
+bool cells_uploaded(const GpuContext& g, const SimulationInputs& in) {
+    if (!in.uploads || !in.uploads->pending) return false;
+    for (const PendingUpload& p : *in.uploads->pending)
+        if (p.dst == &g.cells || p.dst == &g.cellsExt || p.dst == &g.cellLayerA || p.dst == &g.bodyCells) return true;
+    return false;
+}
+
+void record_movement(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in,
+                     SimulationFrame& frame) {
     const int32_t base_pass = pc.pass_;
     const int32_t iterations = in.speed * 8;
+    const int64_t first_frame = int64_t(in.tick) * in.speed;
+    // The tile stamps hold for consecutive frames only.
+    bool wake = frame.wake_tiles || frame.next_movement_frame != first_frame;
     for (int32_t i = 0; i < iterations; ++i) {
         pc.pass_ = i % 8;
         pc.frame = i / 8 + in.tick * in.speed;
         if (i > 0 && i % 8 == 0 && pc.brush_mat >= 0) rec.pass(KernelId::paint, pc, kWindowGroups);
-        fill_between_passes(sink, {{&g.intent, VK_WHOLE_SIZE}});
-        rec.pass(KernelId::intent, pc, kWindowGroups);
-        rec.pass(KernelId::apply, pc, kWindowGroups);
+        // Zero stamps wake every tile; intent writes every word apply reads.
+        if (wake || in.all_tiles_awake)
+            fill_between_passes(sink, {{&g.work63, kWork63TileStampsBytes, 0, kWork63TileStampsOffset}});
+        wake = false;
+        // The pass's tile list, then the pass over it.
+        pc.pass_ = 1;
+        rec.pass(KernelId::paint, pc, {1});
+        pc.pass_ = i % 8;
+        rec.bind(KernelId::intent);
+        rec.dispatch_indirect(pc, g.work63, kWork63TileArgsOffset);
+        rec.bind(KernelId::apply);
+        rec.dispatch_indirect(pc, g.work63, kWork63TileArgsOffset);
     }
+    frame.next_movement_frame = first_frame + in.speed;
+    frame.wake_tiles = false;
     pc.pass_ = base_pass;
     pc.frame = in.tick;
 }
@@ -183,6 +207,12 @@ void record_readbacks(CommandSink& sink, GpuContext& g, const PC& pc, const Simu
 
 }  // namespace
 
+void record_cell_movement(CommandSink& sink, GpuContext& g, PC& pc, const SimulationInputs& in,
+                          SimulationFrame& frame) {
+    PassRecorder rec(sink);
+    record_movement(sink, rec, g, pc, in, frame);
+}
+
 void record_fx_kernels(CommandSink& sink, PassRecorder& rec, const PC& pc) {
     // The fx kernels walk their records in strides over the lanes they are
     // given: a few groups each, since lavapipe pays for every group dispatched.
@@ -218,6 +248,8 @@ std::vector<VkBufferCopy> strip_regions(int32_t shift_x, int32_t shift_y) {
 }
 
 void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const SimulationInputs& in, SimulationFrame& frame) {
+    // Cells changed by work the tile stamps do not follow wake every tile.
+    if (cells_uploaded(g, in)) frame.wake_tiles = true;
     if (in.uploads) flush_oversized_frame_uploads(*in.uploads);
     sink.begin();
     if (in.uploads && !in.uploads->pending->empty()) record_frame_uploads(*in.uploads, sink);
@@ -229,6 +261,7 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
     PassRecorder rec(sink);
     const bool scroll = pc.shift_x != 0 || pc.shift_y != 0;
     pc.shift_mode = scroll && !frame.regenerate ? 1 : 0;
+    if (scroll || frame.regenerate || (in.edit_count > 0 && in.tick_due)) frame.wake_tiles = true;
     record_far_blocks(sink, rec, g, pc, in);
     if (scroll && !frame.regenerate) record_scroll(sink, g, pc, frame);
     if (frame.regenerate || scroll) {
@@ -246,24 +279,30 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
         sink.barrier(BarrierKind::after_transfer);
     }
     if (in.edit_count > 0 && in.tick_due) record_edits(sink, rec, g, pc, in);
-    if (in.tick_due) record_movement(sink, rec, g, pc, in);
+    if (in.tick_due) record_movement(sink, rec, g, pc, in, frame);
     sink.pass_stamp(PassStamp::entities);
 
     const bool ents = in.tick_due && in.entity_slots > 0;
     if (ents) rec.pass(KernelId::ents_prev, pc, record_groups(in.entity_slots));
     if (in.tick_due && in.gpu_lua) {
+        frame.wake_tiles = true;  // GPU Lua may change cells
         sink.bind_gpu_lua();
         rec.dispatch(pc, {512});
         if (in.gpu_lua_sent) in.gpu_lua_sent();
     }
     if (ents) rec.pass(KernelId::entities, pc, record_groups(in.entity_slots));
     sink.pass_stamp(PassStamp::displace);
-    if (in.tick_due && (in.entity_slots > 0 || in.rigid_count > 0) && !in.no_displace)
+    if (in.tick_due && (in.entity_slots > 0 || in.rigid_count > 0) && !in.no_displace) {
         rec.pass(KernelId::displace, pc, {in.rigid_count + in.entity_slots});
+        frame.wake_tiles = true;
+    }
     if (ents) rec.pass(KernelId::vines, pc, record_groups(in.entity_slots));
     sink.pass_stamp(PassStamp::rigid_bodies);
     if (in.tick_due && in.rigid_count > 0) record_rigid_bodies(sink, rec, g, pc, in);
     if (in.tick_due) {
+        // Cells that bodies held last tick or hold now move again: both wake.
+        if (in.rigid_count > 0 || frame.bodies_rasterised) frame.wake_tiles = true;
+        frame.bodies_rasterised = in.rigid_count > 0;
         fill_between_passes(sink, {{&g.bodyCells, VK_WHOLE_SIZE}});
         if (in.rigid_count > 0) rec.pass(KernelId::rigid_raster, pc, {in.rigid_count});
     }

@@ -32,16 +32,17 @@ struct FarCellsUpload {
 // the scroll (shift_x, shift_y) and the view origin.
 struct SimulationInputs {
     bool tick_due = false;
-    int32_t tick = 0;           // ticks done before this one: the base of PC::frame
-    int32_t speed = 1;          // cell-simulation speed step, 1 to 64
-    uint32_t entity_slots = 0;  // Ent records in use, at most kEntitySlots
-    uint32_t rigid_count = 0;   // records of the rigid-body table
-    bool gpu_rigid = false;     // KR_GPU_RIGID, read once at start-up
-    bool no_displace = false;   // KR_NODISPLACE
-    bool part_dump = false;     // KR_PARTDUMP: the read-back carries the event records
-    bool gpu_lua = false;       // the GPU-Lua pipeline is built and GPU Lua still on
-    bool far_jobs = false;      // far blocks are being generated or read back
-    uint32_t edit_count = 0;    // word 0 of the mapped edits buffer
+    int32_t tick = 0;              // ticks done before this one: the base of PC::frame
+    int32_t speed = 1;             // cell-simulation speed step, 1 to 64
+    uint32_t entity_slots = 0;     // Ent records in use, at most kEntitySlots
+    uint32_t rigid_count = 0;      // records of the rigid-body table
+    bool gpu_rigid = false;        // KR_GPU_RIGID, read once at start-up
+    bool no_displace = false;      // KR_NODISPLACE
+    bool all_tiles_awake = false;  // KR_ALLTILES: the movement passes run every tile
+    bool part_dump = false;        // KR_PARTDUMP: the read-back carries the event records
+    bool gpu_lua = false;          // the GPU-Lua pipeline is built and GPU Lua still on
+    bool far_jobs = false;         // far blocks are being generated or read back
+    uint32_t edit_count = 0;       // word 0 of the mapped edits buffer
     // Far blocks: only while the far map exists.
     bool far_map = false;
     uint32_t far_new_blocks = 0;  // blocks new this frame (farMap word 2,820)
@@ -75,7 +76,17 @@ struct SimulationFrame {
     int32_t readback_x = 0, readback_y = 0;     // view origin of the cell read-back
     int32_t body_view_x = 0, body_view_y = 0;   // view origin of the last bodyRead copy
     std::vector<VkBufferCopy> overlay_regions;  // overlayStage -> overlay, emptied when recorded
+    // The movement passes' tile activity (gpu/tile_activity.h): the frame
+    // number the next tick's movement continues from, and whether work outside
+    // the tracked kernels changed cells since the last movement.
+    int64_t next_movement_frame = -1;
+    bool wake_tiles = true;
+    bool bodies_rasterised = false;  // bodyCells held rigid bodies after the last tick
 };
+
+// The cell-movement passes of one tick alone, as record_simulation records
+// them: the speed's steps of eight passes, each over its tile list.
+void record_cell_movement(CommandSink& sink, GpuContext& g, PC& pc, const SimulationInputs& in, SimulationFrame& frame);
 
 // The strip regions of a scroll by (shift_x, shift_y): cellsPrev -> strip.
 std::vector<VkBufferCopy> strip_regions(int32_t shift_x, int32_t shift_y);

@@ -12,7 +12,9 @@
 #include "core/stages/window_cells.h"
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
+#include "entities/entity_state.h"
 #include "lua/random_unit.h"
+#include "spells/material_sucker.h"
 
 namespace kr {
 
@@ -22,6 +24,8 @@ constexpr int kForgetAfter = 5;      // frames a sucked cell stays untouched
 constexpr int kGoldCountReset = 20;  // frames without gold after which the count returns to 0
 constexpr int kGoldSoundFrom = 9;    // the gold sound plays once the count is above this
 constexpr double kHealthPerTick = 0.04;
+constexpr int kFlaskRadius = 3;
+constexpr double kMouthReach = 6, kMouthLift = 5, kLyingFlaskLift = 3;
 
 enum class Sucked { none, gold, health };
 
@@ -130,6 +134,28 @@ void run_material_suckers(MaterialSuckerState& state, MaterialSuckerWorld& w) {
         }
     }
     if (w.frame - state.last_gold_frame > kGoldCountReset) state.gold_suck_count = 0;
+}
+
+void run_flask_suction(MaterialSuckerState& state, FlaskSuckerWorld& w, const FlaskSuctionInputs& in) {
+    state.flask_claims.clear();
+    if (!in.controllable || in.ents.empty()) return;
+    if (in.held_item != 0 && !in.fire_held && in.mouse_known) {
+        const double px = in.ents[0].a.x, py = in.ents[0].a.y, mouth_y = py - kMouthLift;
+        update_material_sucker(w, in.held_item, px + std::clamp(in.target_x - px, -kMouthReach, kMouthReach),
+                               mouth_y + std::clamp(in.target_y - mouth_y, -kMouthReach, kMouthReach), kFlaskRadius);
+    }
+    std::map<int, size_t> slot_of;
+    const size_t slots = std::min<size_t>({in.slots, in.ents.size(), in.slot_entities.size()});
+    for (size_t slot = 1; slot < slots; ++slot)
+        if (in.slot_entities[slot] != 0) slot_of.emplace(in.slot_entities[slot], slot);
+    for (const int potion : w.world.entities_with_tag("potion")) {
+        if (std::find(in.item_slots.begin(), in.item_slots.end(), potion) != in.item_slots.end()) continue;
+        const auto at = slot_of.find(potion);
+        if (at == slot_of.end() || !w.world.is_alive(potion)) continue;
+        const EntityState& record = in.ents[at->second];
+        if (record.st.w & ent_flag::freed) continue;
+        update_material_sucker(w, potion, record.a.x, record.a.y - kLyingFlaskLift, kFlaskRadius);
+    }
 }
 
 }  // namespace kr

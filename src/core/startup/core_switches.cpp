@@ -32,6 +32,7 @@ CoreSwitches read_core_switches() {
     s.electricity_log = is_set("KR_ELECLOG");
     s.collision_debug = is_set("KR_COLLDBG");
     s.no_displace = is_set("KR_NODISPLACE");
+    s.all_tiles_awake = is_set("KR_ALLTILES");
     s.no_fog = is_set("KR_NOFOG");
     s.no_glow = is_set("KR_NOGLOW");
     s.no_light = is_set("KR_NOLIGHT");

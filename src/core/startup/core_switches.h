@@ -24,6 +24,7 @@ struct CoreSwitches {
     bool electricity_log = false;                   // KR_ELECLOG: water's electricity properties on frame 1
     bool collision_debug = false;                   // KR_COLLDBG: lines for blasts and body impulses of the GPU events
     bool no_displace = false;                       // KR_NODISPLACE: no displace pass
+    bool all_tiles_awake = false;                   // KR_ALLTILES: the movement passes run every tile
     bool no_fog = false;                            // KR_NOFOG: fog-of-war display off
     bool no_glow = false;                           // KR_NOGLOW: glow off
     bool no_light = false;                          // KR_NOLIGHT: lighting off

@@ -28,6 +28,8 @@ namespace kr {
 
 bool start_engine(Engine& e) {
     StartupScratch scratch;
+    StartTiming& timing = e.diagnostics.start;
+    const auto mark = [&timing](const char* step) { mark_start_step(timing, step); };
     const int delay_ms = start_delay_ms(core_switches().start_delay);
     const auto go_on = [delay_ms] { return start_may_go_on(delay_ms); };
 
@@ -35,19 +37,23 @@ bool start_engine(Engine& e) {
     e.wak = std::make_unique<Wak>(e.wak_path);
     e.wak->set_loose_root(game_folder(e.wak_path));
     load_genome_relations(*e.wak);
+    mark("archive");
     if (!go_on()) return false;
 
     // 2 to 4. Persistent flags, the game profile, the mod host and the mods' init scripts.
     start_profile_and_mods(e);
+    mark("profile and mods");
     if (!go_on()) return false;
 
     // 5. Materials.
     start_materials(e);
+    mark("materials");
     if (!go_on()) return false;
 
     // 6. Window and the Vulkan context object.
     e.window = create_main_window("kerva_gpu");
     e.g = std::make_unique<GpuContext>();
+    mark("window");
 
     // 7, 8. GPU Lua when asked for, then the device, swapchain and kernels; a
     // GPU-Lua pipeline the driver refuses leaves GPU Lua off.
@@ -58,32 +64,40 @@ bool start_engine(Engine& e) {
         report_gpu_lua_refused(e.g->gpuLuaRefusal);
         e.projectiles.gpu_lua.reset();
     }
+    mark("GPU device and kernels");
     if (!go_on()) return false;
 
     // 9, 10. Material tables for the GPU and the window's first cells.
     start_gpu_material_tables(e, scratch);
+    mark("material tables");
     if (!go_on()) return false;
 
     // 11. The GPU entity table.
     start_entity_table(e);
+    mark("entity table");
     if (!go_on()) return false;
     // 12. The generated world around the start tile.
     start_world(e, scratch);
+    mark("world generation");
     if (!go_on()) return false;
 
     // 13 to 16. The player and the start entities.
     start_entities(e, scratch);
+    mark("entities");
     if (!go_on()) return false;
 
     // The sky pictures, for the sky buffer of the next step.
     start_sky_atlas(e, scratch);
+    mark("sky atlas");
     // 17 to 19. Noise and wang tables, view origin, GPU buffers, control record.
     start_gpu_buffers(e, scratch);
+    mark("view and GPU buffers");
     // The rigid-body table over the mapped rigid buffers, the CPU physics and the mode of the run.
     start_rigid_bodies(e.physics, e.mapped, *e.materials.table, core_switches().gpu_rigid);
     e.physics.collider_overlay = core_switches().host_physics.colliders;
     start_projectile_system(e);
     start_frame_profiler(e);
+    mark("rigid bodies and projectiles");
     if (!go_on()) return false;
 
     // 20. Frame-loop state: the per-slot tables, and the id of every slot whose entity exists.
@@ -99,6 +113,7 @@ bool start_engine(Engine& e) {
     start_projectile_kinds(e);
     // 24. The starting inventory.
     start_inventory(e);
+    mark("slots, gun and inventory");
     if (!go_on()) return false;
 
     // 25. The material relations and the host callbacks; from here on GPU writes are batched into the frame.
@@ -107,12 +122,14 @@ bool start_engine(Engine& e) {
     uploads.context = {&uploads.batching, e.g.get(), &uploads.pending};
     install_host_callbacks(e);
     uploads.batching = true;
+    mark("host callbacks");
     if (!go_on()) return false;
 
     // 26. HUD assets come here.
     // 27. Remaining uploads and the descriptor sets; the start-only tables go.
     finish_gpu_uploads(e, scratch);
     scratch = StartupScratch{};
+    mark("uploads");
     if (!go_on()) return false;
 
     // 28, 29. Audio and clips come here.
@@ -131,8 +148,11 @@ bool start_engine(Engine& e) {
 
     // 31. The first area builds.
     start_area_builds(e);
+    mark("first area builds");
     // 32, 33. The orbs found, and the mod host joins the entity world.
     start_game_api(e.mods, e.entities);
+    mark("game API");
+    mark_start_done(timing);
     return go_on();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // What start-up builds only to hand on: the host copies of the GPU tables
-// uploaded once, the start tile's area and wang terrain, the start region and
+// uploaded once, the start tile's area, the start region and
 // its spawn list. It lives until the uploads are done and is freed before the
 // first frame.
 #include <cstddef>
@@ -11,7 +11,6 @@
 #include "data/reaction_table.h"
 #include "world/area_build.h"
 #include "world/region_data.h"
-#include "world/wang_terrain.h"
 
 namespace kr {
 
@@ -23,7 +22,6 @@ struct StartupScratch {
     std::vector<float> mat_wang;
     std::vector<uint32_t> mat_render;
     AreaBuild start_area;
-    WangTerrain start_wang;
     RegionData start_region;           // its table goes into tileMap with the buffers
     std::vector<size_t> start_spawns;  // indices into the world's deferred spawns
     // The GPU entity table's arrays as the buffers take them.

@@ -1,7 +1,7 @@
 // Start-up steps 12 and 31: the generated world around the start tile. The
-// start area and its wang terrain, the area generator with the world probes
-// over its biome map, the biome cells of the effect table, the pool
-// residency, the start region packed for the GPU and its spawns queued; once
+// area generator with the world probes over its biome map, the biome cells of
+// the effect table, the pool residency, the start region built in parallel
+// and packed for the GPU, its start area and spawns queued; once
 // the buffers exist, the region's data goes to the pools and the window is
 // generated on the first frame.
 #include <cmath>
@@ -115,12 +115,10 @@ void start_world(Engine& e, StartupScratch& s) {
     run_biome_modifiers(*e.wak, seed);
     if (e.mods.host) call_mod_callbacks(*e.mods.host, "OnBiomeConfigLoaded", {}, false);
 
-    // 12.3. The start area, its terrain, the generator and the world probes.
+    // 12.3. The generator and the world probes; the start area is built with
+    // the start region.
     const MaterialTable& materials = *e.materials.table;
     WorldState& w = e.world;
-    s.start_area = build_area(*e.wak, materials, int32_t(seed), tx, ty);
-    build_wang_terrain(s.start_wang, s.start_area.terrain, &materials, s.start_area.spawn_colours,
-                       s.start_area.origin_x, s.start_area.origin_y);
     w.area_gen = std::make_unique<AreaGenerator>(*e.wak, materials, seed);
     // A quit ends the start region's builds early; start-up then stops after this step.
     w.area_gen->stop_builds_when(quit_signal_received);
@@ -138,7 +136,14 @@ void start_world(Engine& e, StartupScratch& s) {
     w.streaming.frame_stat = core_switches().frame_stat;
     w.store.generated_world = true;
     w.store.region_table = &w.streaming.current_table;
+    // The region's areas build in parallel; the start area is one of them.
+    // Where the generator could not build it, building it here reports why
+    // (unless a quit stopped the builds).
     s.start_region = start_region(w.streaming, *w.area_gen, tx, ty);
+    if (const Area* start = w.area_gen->area(tx, ty))
+        s.start_area = *start;
+    else if (!quit_signal_received())
+        s.start_area = build_area(*e.wak, materials, int32_t(seed), tx, ty);
     for (const std::string& key : s.start_region.keys) {
         const auto it = s.start_region.spawns.find(key);
         if (it != s.start_region.spawns.end()) queue_deferred_spawns(w.spawns, key, it->second);

@@ -7,6 +7,7 @@
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/projectile_state.h"
+#include "core/tick/projectile_passes.h"
 #include "core/tick/tick_passes.h"
 #include "entities/entity_runtime.h"
 
@@ -18,13 +19,7 @@ void deferred_kills_pass(TickContext& tick) {
     for (int entity : std::exchange(ent.deferred_kills, {})) ent.world->kill_entity(entity);
     ProjectileState* p = tick.projectiles;
     if (!p) return;
-    ComponentProjectileWorld w;
-    w.world = ent.world.get();
-    w.kinds = p->kinds.get();
-    w.system = p->system.get();
-    w.templates = &p->queues.explosion_templates;
-    w.frame = tick.frame.clock.tick;
-    if (ent.gpu_slots) w.ents = ent.gpu_slots->ents;
+    const ComponentProjectileWorld w = component_projectile_world(*p, ent, tick.frame.clock.tick);
     // Explosions of entities that die while these go off wait for the next tick.
     for (const PendingDeathExplosion& boom : std::exchange(p->queues.death_explosions, {}))
         spawn_component_projectile(w, boom.fields, boom.x, boom.y, boom.entity);

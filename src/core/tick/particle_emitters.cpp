@@ -1,9 +1,8 @@
-// The tick's particle emitters: the player's own, then every other entity's
-// near the window, each at its parent's position when it has a parent. A
-// projectile twin's emitters run only when it has one without an image
-// animation, and then only those with one (the others follow the GPU projectile).
-#include <cmath>
-
+// Game effects, emitters: the emitters of the entities game effects hang on,
+// the player's jetpack and fast-movement particles with the player's own
+// emitters, and every other emitter entity near the window, each at its
+// parent's position when it has a parent.
+#include "spells/particle_emitters.h"
 #include "behaviours/item_component_active.h"
 #include "behaviours/player_inventory.h"
 #include "core/loop/entity_world_state.h"
@@ -12,14 +11,14 @@
 #include "core/tick/tick_passes.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_state.h"
-#include "spells/particle_emitters.h"
+#include "gpu/ctrl_record.h"
+#include "spells/emitter_passes.h"
 
 namespace kr {
 
 namespace {
 
 constexpr double kViewCentreX = 512, kViewCentreY = 288;
-constexpr double kReachX = 1024, kReachY = 576;  // from the window centre
 
 // The entity in the player's hand: the selected item, else the selected wand; 0 when none.
 int held_item(const EntityWorldState& w) {
@@ -30,16 +29,6 @@ int held_item(const EntityWorldState& w) {
     if (w.selected_wand_slot >= 0 && size_t(w.selected_wand_slot) < inv.wand_slots.size())
         return inv.wand_slots[size_t(w.selected_wand_slot)];
     return 0;
-}
-
-bool has_plain_emitter(EntityRuntime& world, int entity) {
-    for (int id : world.get_components(entity, "ParticleEmitterComponent", "", true)) {
-        const ComponentRecord* c = world.find_component(id);
-        if (!c) continue;
-        const auto file = c->fields.find("image_animation_file");
-        if (file == c->fields.end() || file->second.empty()) return true;
-    }
-    return false;
 }
 
 }  // namespace
@@ -70,21 +59,15 @@ void particle_emitters_pass(TickContext& tick) {
     };
     t.component_active = [world, held](int component) { return item_component_active(*world, component, held); };
 
-    const int player = world->player;
-    if (player != 0) update_particle_emitter(t, player, player, false);
-
-    const double cx = tick.view.view_x + kViewCentreX, cy = tick.view.view_y + kViewCentreY;
-    for (int id : world->entities_with_component("ParticleEmitterComponent")) {
-        const EntityRecord* e = world->find_entity(id);
-        if (!e || !e->alive || id == player) continue;
-        if (std::fabs(e->x - cx) > kReachX || std::fabs(e->y - cy) > kReachY) continue;
-        if (e->parent != 0) {
-            if (world->is_alive(e->parent)) update_particle_emitter(t, e->parent, id, false);
-            continue;
-        }
-        const bool twin = projectiles.twins.find_twin_of_entity(id) != nullptr;
-        if (!twin || has_plain_emitter(*world, id)) update_particle_emitter(t, id, id, twin);
-    }
+    const EmitterPassWorld w{
+        *world,
+        projectiles.twins,
+        tick.entities.player_present ? read_back_record(reads, 0) : nullptr,
+        tick.ctrl ? tick.ctrl[kCtrlPlayerFlight] : 0.0f,
+        tick.view.view_x + kViewCentreX,
+        tick.view.view_y + kViewCentreY,
+        [&t](int owner, int emitter, bool twin) { update_particle_emitter(t, owner, emitter, twin); }};
+    run_emitter_passes(tick.entities.game_effects.movement_emitters, w);
 }
 
 }  // namespace kr

@@ -2,6 +2,8 @@
 // The workers of the projectile passes of the tick, on the states they touch.
 #include <set>
 
+#include "spells/component_projectiles.h"
+
 namespace kr {
 
 class EntityRuntime;
@@ -18,6 +20,9 @@ void sync_projectile_twins(ProjectileState& p, EntityRuntime& world, GpuSlots* s
 // Alive projectile entities of the deferred set without a GPU slot and not twins are shot from where they
 // are, towards where their velocity takes them in a second.
 void launch_spawned_projectiles(EntityRuntime& world, TwinList& twins, const std::set<int>& deferred);
+
+// The one-off explosions' world for spawns queued at the frame.
+ComponentProjectileWorld component_projectile_world(ProjectileState& p, EntityWorldState& ent, int frame);
 
 // Serves and empties the creature shot queue.
 void serve_script_shots(ProjectileState& p, EntityWorldState& ent, int frame);

@@ -39,14 +39,19 @@ void region_step_pass(TickContext& tick);           // KR_HOP, region plans, til
 void test_switches_pass(TickContext& tick);         // the tick's test switches (KR_CONVTEST to KR_TESTFX)
 void projectile_twin_sync_pass(TickContext& tick);  // CPU twins follow their GPU projectiles or end with them
 void loose_ground_pass(TickContext& tick);          // LooseGroundComponents loosen ground and break chunks out
+void area_damage_pass(TickContext& tick);           // area damage of the entities near the window, not twins
 void poll_keys_pass(TickContext& tick);             // the keys and buttons the scripts read this tick
 void world_scripts_pass(TickContext& tick);         // the world callbacks of the game's and the mods' scripts
 void entity_host_passes_pass(TickContext& tick);    // host-moved projectiles, children, sprites, mana, suckers
 void biome_pass(TickContext& tick);                 // colour grading, biome trackers, the player's new-biome message
-void particle_emitters_pass(TickContext& tick);     // the ParticleEmitterComponents of the player and near the view
 void sprite_respawns_pass(TickContext& tick);       // entities with sprites added at run time get a new GPU record
+void material_damage_pass(TickContext& tick);       // creatures and props take damage from the materials around them
+void particle_emitters_pass(TickContext& tick);     // effect holders', the player's and near emitters emit
+void projectile_lifetimes_pass(TickContext& tick);  // script-side projectiles explode and die at their lifetime
 void deferred_kills_pass(TickContext& tick);        // the tick's marked entities die, death explosions go off
 void energy_shields_pass(TickContext& tick);        // energy shields recharge and reflect crossing projectiles
+void explosion_flares_pass(TickContext& tick);      // queued additive one-shot sprites become flare records
+void fog_sources_pass(TickContext& tick);           // fog holes and radii into matTables, the script errors
 void projectile_retypes_pass(TickContext& tick);    // twins whose scripts changed their kind get a new GPU type
 void world_rules_pass(TickContext& tick);           // whole-world material conversions into cell edits
 void electricity_pass(TickContext& tick);           // electricity over the cell window
@@ -54,7 +59,8 @@ void test_spawn_hooks_pass(TickContext& tick);      // KR_TESTSPAWN, KR_TESTSHOT
 void spawned_projectiles_pass(TickContext& tick);   // projectile entities that scripts spawned are shot
 void script_shots_pass(TickContext& tick);          // the shots creatures and scripts asked for become projectiles
 void deferred_set_ups_pass(TickContext& tick);      // projectiles set up once the tick is done
-void test_hooks_pass(TickContext& tick);   // the other test hooks of the materials step, KR_MATBOX to KR_BOMBAT
-void player_cast_pass(TickContext& tick);  // the fire button fires the wand in the player's hand
+void test_hooks_pass(TickContext& tick);     // the other test hooks of the materials step, KR_MATBOX to KR_BOMBAT
+void player_cast_pass(TickContext& tick);    // the fire button fires the wand in the player's hand
+void flask_suction_pass(TickContext& tick);  // flasks suck liquids: the one in the hand and those lying about
 
 }  // namespace kr

@@ -37,6 +37,17 @@ struct CellPair {
 // block, which wraps round the row once as 2d divides its width.
 #define KR_PAIR_GROUP layout(local_size_x = 8, local_size_y = 4, local_size_z = 1) in;
 
+// How pass 5 cuts a row: its pair span d and the offset of its blocks.
+void long_pair_cut(int row, int frame, out int d, out int offset)
+{
+    uint h = uint(row) * 0x9E3779B1u ^ uint(frame) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 13;
+    d = 2 << int(h & 3u);
+    offset = int(h >> 8) & (2 * d - 1);
+}
+
 bool invocation_pair(uvec2 g, int pass, int frame, out CellPair pr)
 {
     int flip = frame & 1;
@@ -55,12 +66,8 @@ bool invocation_pair(uvec2 g, int pass, int frame, out CellPair pr)
         pr.first = ivec2(2 * k + flip, row);
         pr.second = pr.first + ivec2(1, 0);
     } else if (pass == 5) {
-        uint h = uint(row) * 0x9E3779B1u ^ uint(frame) * 0x85EBCA77u;
-        h ^= h >> 15;
-        h *= 0x2C1B3C6Du;
-        h ^= h >> 13;
-        int d = 2 << int(h & 3u);
-        int offset = int(h >> 8) & (2 * d - 1);
+        int d, offset;
+        long_pair_cut(row, frame, d, offset);
         pr.shape = kPairHorizontal;
         pr.side = d;
         pr.first = ivec2((offset + (k & (d - 1)) + 2 * d * (k / d)) & int(kGridW - 1u), row);

@@ -57,6 +57,6 @@ const uint kWork63BlobsEnd = kWork63BlobRequests + 2u * 1024u * 576u;  // 1,287,
 const uint kWork63FxWaiting = kWork63BlobsEnd;  // 1,287,200
 const uint kWork63FxWaitingMax = 16384u;        // the whole ring: a record waits at most once a frame
 const uint kWork63FxWaitingList = kWork63FxWaiting + 4u;
-const uint kWork63FxClaims = kWork63FxWaitingList + 2u * kWork63FxWaitingMax;  // 1,320,972
-const uint kWork63FxClaimsEnd = kWork63FxClaims + 1024u * 576u;                // 1,910,796
+const uint kWork63FxClaims = kWork63FxWaitingList + 2u * kWork63FxWaitingMax;  // 1,319,972
+const uint kWork63FxClaimsEnd = kWork63FxClaims + 1024u * 576u;                // 1,909,796
 #endif

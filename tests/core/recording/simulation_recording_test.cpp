@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/recording/simulation_recording.h"
+#include "gpu/tile_activity.h"
 #include "gpu/work63_layout.h"
 #include "recording_fake.h"
 
@@ -140,7 +141,7 @@ TEST_F(SimulationRecording, PaintRepeatsAtTheStartOfEachFurtherSpeedStep) {
         bool painted = false;
         for (const Command& cmd : record().cmds) {
             if (cmd.kind != Cmd::dispatch) continue;
-            if (cmd.kernel == "paint") painted = true;
+            if (cmd.kernel == "paint" && cmd.pc.pass_ == 0) painted = true;
             if (cmd.kernel == "intent") {
                 if (painted) got.push_back(intents);
                 painted = false;
@@ -148,6 +149,60 @@ TEST_F(SimulationRecording, PaintRepeatsAtTheStartOfEachFurtherSpeedStep) {
             }
         }
         EXPECT_EQ(got, c.before_intent) << "speed " << c.speed << " brush " << c.brush;
+    }
+}
+
+// Each movement pass runs over the tile list the paint kernel's pass 1 built
+// just before it; the tile stamps are zeroed (every tile woken) when cells
+// changed outside the tracked kernels or the frames do not follow on.
+TEST_F(SimulationRecording, MovementRunsOverTileListsAndWakesTilesWhenCellsChangeBehindIt) {
+    in.entity_slots = 0;
+    const RecordingSink first = record();
+    const std::vector<Command> lists = first.dispatches("paint");
+    ASSERT_EQ(lists.size(), 8u);
+    for (const Command& d : lists) {
+        EXPECT_EQ(d.pc.pass_, 1);
+        EXPECT_EQ(d.groups.x * d.groups.y * d.groups.z, 1u);
+    }
+    for (const char* k : {"intent", "apply"})
+        for (const Command& d : first.dispatches(k)) {
+            EXPECT_EQ(d.src, "work63") << k;
+            EXPECT_EQ(d.offset, kWork63TileArgsOffset) << k;
+        }
+    EXPECT_FALSE(first.find([](const Command& c) { return c.kind == Cmd::fill && c.dst == "intent"; }) >= 0);
+
+    struct Case {
+        const char* what;
+        void (*set)(SimulationRecording&);
+        int stamp_fills;
+    };
+    const Case cases[] = {
+        {"the next tick", [](SimulationRecording&) {}, 0},
+        {"a frame jump", [](SimulationRecording& t) { t.in.speed = 2; }, 1},
+        {"every tile forced awake", [](SimulationRecording& t) { t.in.all_tiles_awake = true; }, 8},
+        {"an edit", [](SimulationRecording& t) { t.in.edit_count = 1; }, 1},
+        {"a cell upload",
+         [](SimulationRecording& t) {
+             t.pending.push_back({&t.g.cells, 64, {1, 2, 3, 4}});
+         },
+         1},
+        {"a scroll", [](SimulationRecording& t) { t.pc.shift_x = 2; }, 1},
+        {"rigid bodies", [](SimulationRecording& t) { t.in.rigid_count = 1; }, 0},
+        {"rigid bodies last tick", [](SimulationRecording&) {}, 1},
+        {"the tick the bodies left", [](SimulationRecording&) {}, 1},
+        {"the tick after", [](SimulationRecording&) {}, 0},
+    };
+    for (const Case& c : cases) {
+        c.set(*this);
+        in.tick = int32_t(frame.next_movement_frame / in.speed);
+        int fills = 0;
+        for (const Command& f : record().of(Cmd::fill))
+            if (f.dst == "work63" && f.offset == kWork63TileStampsOffset && f.size == kWork63TileStampsBytes) ++fills;
+        EXPECT_EQ(fills, c.stamp_fills) << c.what;
+        in = SimulationInputs{};
+        in.tick_due = true;
+        in.uploads = &uploads;
+        pc.shift_x = 0;
     }
 }
 
@@ -267,15 +322,16 @@ TEST_F(SimulationRecording, FullTickKernelOrder) {
     const RecordingSink sink = record();
     std::vector<std::string> order = sink.kernel_order();
     order.erase(std::unique(order.begin(), order.end()), order.end());
-    EXPECT_EQ(order,
-              (std::vector<std::string>{
-                  "terrain",      "explode_rays", "edits",        "intent",      "apply",        "intent",
-                  "apply",        "intent",       "apply",        "intent",      "apply",        "intent",
-                  "apply",        "intent",       "apply",        "intent",      "apply",        "intent",
-                  "apply",        "ents_prev",    "gpu_lua",      "entities",    "displace",     "vines",
-                  "rigid_events", "rigid_solve",  "rigid_commit", "rigid_solve", "rigid_commit", "rigid_frame",
-                  "rigid_burn",   "rigid_raster", "react",        "burn",        "sprites",      "projectiles",
-                  "fx_hand",      "proj_spawn",   "proj_step",    "fx_anims",    "particle_req", "fx_particles"}));
+    EXPECT_EQ(order, (std::vector<std::string>{
+                         "terrain",      "explode_rays", "edits",        "paint",        "intent",       "apply",
+                         "paint",        "intent",       "apply",        "paint",        "intent",       "apply",
+                         "paint",        "intent",       "apply",        "paint",        "intent",       "apply",
+                         "paint",        "intent",       "apply",        "paint",        "intent",       "apply",
+                         "paint",        "intent",       "apply",        "ents_prev",    "gpu_lua",      "entities",
+                         "displace",     "vines",        "rigid_events", "rigid_solve",  "rigid_commit", "rigid_solve",
+                         "rigid_commit", "rigid_frame",  "rigid_burn",   "rigid_raster", "react",        "burn",
+                         "sprites",      "projectiles",  "fx_hand",      "proj_spawn",   "proj_step",    "fx_anims",
+                         "particle_req", "fx_particles"}));
     EXPECT_EQ(sent, 1);
     const std::vector<Command> far = sink.dispatches("terrain");
     ASSERT_EQ(far.size(), 1u);

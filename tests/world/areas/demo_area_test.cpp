@@ -14,6 +14,7 @@
 #include "world/area_build.h"
 #include "world/area_generator.h"
 #include "world/biome_map.h"
+#include "world/chunk_scripts.h"
 #include "world/generated_cell.h"
 
 namespace kr {
@@ -62,6 +63,30 @@ TEST_F(DemoAreas, CavernHallFromItsSpawnScript) {
     EXPECT_EQ(a.scene_rects[0].w, 96);
     EXPECT_EQ(a.scene_rects[0].h, 48);
     EXPECT_GT(a.scene_count, 0);
+}
+
+// The open sky: one material over the whole rectangle, and its tiles, which
+// have no script and no wang map, answer without spawns or errors.
+TEST_F(DemoAreas, SkyIsAirWithoutSpawns) {
+    const AreaBuild a = build_area(wak, materials, 1234, 35, 13);
+    EXPECT_EQ(a.name, "kr_sky");
+    ASSERT_GT(a.terrain.pixels.size(), 0u);
+    const uint32_t air = materials.find("air")->wang_color & 0xffffffu;
+    for (uint32_t p : a.terrain.pixels) ASSERT_EQ(p & 0xffffffu, air);
+    EXPECT_TRUE(a.spawns.empty());
+    EXPECT_TRUE(a.spawn_colours.empty());
+
+    const BiomeMap map(wak, "data/biome/_biomes_all.xml");
+    ChunkSpawnResult tile;
+    ASSERT_TRUE(run_chunk_scripts(wak, map, 1234, 35, 13, tile, nullptr, true, true));
+    ASSERT_NE(tile.biome, nullptr);
+    EXPECT_EQ(tile.biome->name, "kr_sky");
+    EXPECT_EQ(tile.rect[2], 68);
+    EXPECT_EQ(tile.rect[3], 13);
+    EXPECT_EQ(tile.image_w, 0);
+    EXPECT_TRUE(tile.spawn_records.empty());
+    EXPECT_TRUE(tile.error.empty());
+    EXPECT_FALSE(tile.touched_shared);
 }
 
 // The castprobe start: the seed, the spawn point and the 1024 x 576 window

@@ -1,0 +1,34 @@
+#include "core/glue/gpu_lua_hooks.h"
+
+#include "core/loop/entity_world_state.h"
+#include "core/loop/frame_state.h"
+#include "core/loop/projectile_state.h"
+#include "core/stages/gpu_lua_handoff.h"
+#include "entities/entity_runtime.h"
+#include "gpu/gpu_context.h"
+#include "gpu/gpu_write.h"
+#include "spells/projectile_kinds.h"
+#include "spells/projectile_system.h"
+
+namespace kr {
+
+void attach_gpu_lua_hooks(ProjectileState& p, EntityWorldState& ent, FrameState& frame, GpuContext& g, const Wak& wak) {
+    GpuLuaHandoff& h = p.gpu_lua_handoff;
+    h.on = p.gpu_lua && g.gpuLua && p.kinds && p.kinds->gpu_lua_enabled;
+    if (!h.on) return;
+    h.world = ent.world.get();
+    h.programs = p.gpu_lua.get();
+    h.wak = &wak;
+    h.twins = &p.twin_services;
+    h.types = p.system ? &p.system->types() : nullptr;
+    h.write_tasks = [&upload = frame.uploads.context, &g](uint64_t offset, const void* bytes, size_t size) {
+        gpu_write(upload, g.LuaTasks, offset, bytes, size);
+    };
+    if (!ent.world) return;
+    ent.world->callbacks.run_script_on_gpu = [&h](int entity, int component, const std::string& file,
+                                                  const std::string& function, const std::vector<LVal>& args) {
+        return run_component_script_hook(h, entity, component, file, function, args);
+    };
+}
+
+}  // namespace kr

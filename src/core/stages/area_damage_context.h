@@ -1,0 +1,13 @@
+#pragma once
+// The context of update_area_damage over the GPU entity slots: their host
+// copy, uploads, multipliers, host hit points and blood.
+#include "spells/area_damage.h"
+
+namespace kr {
+
+struct GpuSlots;
+
+// References into the slots, which outlive the context; no audio loops yet.
+AreaDamageContext area_damage_context(GpuSlots& slots);
+
+}  // namespace kr

@@ -1,0 +1,20 @@
+#pragma once
+// The tile-activity region of work63 that the host addresses;
+// kernels/include/tile_activity.glsl holds the whole layout for the kernels.
+#include <cstdint>
+
+#include "gpu/work63_layout.h"
+
+namespace kr {
+
+inline constexpr uint32_t kTileCount = 32 * 18;  // 32 x 32-cell tiles of the window
+
+// After the effect particles' cell claims, which end at word 1,909,796.
+inline constexpr uint32_t kWork63TilesWord = 1909796;
+// The group counts of the movement passes' indirect dispatch.
+inline constexpr uint64_t kWork63TileArgsOffset = (uint64_t(kWork63TilesWord) + 4) * 4;
+// One stamp per tile; zero wakes the tile.
+inline constexpr uint64_t kWork63TileStampsOffset = (uint64_t(kWork63TilesWord) + 8) * 4;
+inline constexpr uint64_t kWork63TileStampsBytes = uint64_t(kTileCount) * 4;
+
+}  // namespace kr

@@ -1,0 +1,43 @@
+#ifndef KR_TILE_PAIRS_GLSL
+#define KR_TILE_PAIRS_GLSL
+// The movement passes run over the tile list of tile_activity.glsl: each
+// listed tile runs kTilePairGroups groups of 32 invocations, one for each pair
+// whose first cell lies in the tile (512 of them in every pass). This maps
+// such an invocation to the pair invocation of the full-window grid
+// (cell_pairs.glsl), so a pair is decided the same whichever tiles run.
+#include "cell_pairs.glsl"
+#include "tile_activity.glsl"
+
+// Pair invocation q (0..511) of tile `tile` in this pass.
+uvec2 tile_pair_invocation(uint tile, uint q, int pass, int frame)
+{
+    uint x0 = (tile % kTilesX) * kTileSize, y0 = (tile / kTilesX) * kTileSize;
+    if (pass == 4 || pass == 5) {
+        // 16 pairs in each of the tile's rows: first cells 2k + parity in
+        // pass 4; in pass 5 the first halves of the row's blocks, which are 16
+        // consecutive values of k (mod the row's 512) as 2d divides 32.
+        uint row = y0 + (q >> 4);
+        uint k = (x0 >> 1) + (q & 15u);
+        if (pass == 5) {
+            int d, offset;
+            long_pair_cut(int(row), frame, d, offset);
+            uint span = uint(d);
+            uint s = (x0 - uint(offset)) & (kGridW - 1u);
+            uint k0 = (s & (2u * span - 1u)) < span ? (s / (2u * span)) * span + (s & (span - 1u))
+                                                    : (s / (2u * span) + 1u) * span;
+            k = (k0 + (q & 15u)) & (kGridW / 2u - 1u);
+        }
+        return uvec2(k + (row & 1u) * (kGridW / 2u), row >> 1);
+    }
+    // Vertical and diagonal pairs: invocation (x, y) starts on row 2y or 2y + 1.
+    return uvec2(x0 + (q & 31u), (y0 >> 1) + (q >> 5));
+}
+
+// This invocation's pair invocation, from the tile list of the pass.
+uvec2 listed_pair_invocation(int pass, int frame)
+{
+    uint tile = work63[kWork63TileList + gl_WorkGroupID.x / kTilePairGroups];
+    uint q = (gl_WorkGroupID.x % kTilePairGroups) * 32u + gl_LocalInvocationIndex;
+    return tile_pair_invocation(tile, q, pass, frame);
+}
+#endif

@@ -1,0 +1,28 @@
+#include "spells/effect_cells.h"
+
+namespace kr {
+
+bool effect_cell_in_window(const EffectContext& ctx, int x, int y) {
+    const int64_t lx = int64_t(x) - ctx.window_x, ly = int64_t(y) - ctx.window_y;
+    return ctx.cells && lx >= 0 && ly >= 0 && lx < kEffectWindowWidth && ly < kEffectWindowHeight;
+}
+
+int effect_cell_material(const EffectContext& ctx, int x, int y) {
+    if (!effect_cell_in_window(ctx, x, y)) return 0;
+    const size_t i = size_t(y - ctx.window_y) * kEffectWindowWidth + size_t(x - ctx.window_x);
+    return int(ctx.cells[i] & 0xFFFFu);
+}
+
+bool append_effect_edit(const EffectContext& ctx, const EditRecord& record, size_t cap) {
+    if (!ctx.cell_edits || ctx.cell_edits->size() >= cap) return false;
+    ctx.cell_edits->push_back(record);
+    return true;
+}
+
+size_t effect_edit_count(const EffectContext& ctx) { return ctx.cell_edits ? ctx.cell_edits->size() : 0; }
+
+int field_whole_or(const FieldMap& fields, std::string_view name, int def) {
+    return truncate_to_int(field_number_or(fields, name, def));
+}
+
+}  // namespace kr

@@ -1,0 +1,93 @@
+// The movement passes over the tile list against every tile forced awake:
+// the same start windows, run the same ticks, must leave the same cells, ext
+// words and layers, while the settled windows let most tiles sleep.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cell_hash_scenes.h"
+#include "gpu/tile_activity.h"
+
+namespace kr::test {
+namespace {
+
+// The tiles the last movement pass ran.
+uint32_t listed_tiles(CellWorld& w) {
+    w.g.copy_now(w.g.work63, uint64_t(kWork63TilesWord) * 4, w.g.cellsRead, 0, 16);
+    VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, nullptr, w.g.cellsRead.mem, 0, VK_WHOLE_SIZE};
+    vkInvalidateMappedMemoryRanges(w.g.dev, 1, &range);
+    uint32_t words[4];
+    std::memcpy(words, w.mapped.cellsReadPtr, sizeof words);
+    return words[1];
+}
+
+struct TileRun {
+    CellHashes hashes;
+    uint32_t tiles = 0;  // listed in the last pass
+};
+
+// Ticks at each speed of the schedule in turn; between the two halves the
+// host paints a block of sand into the window, as a cell upload would.
+TileRun run_scene(const HashScene& scene, const std::vector<int>& speeds, int ticks_each, bool all_awake) {
+    CellWorld w(scene.demo ? demo_materials() : std::string(kBenchMaterials));
+    scene.paint(w);
+    w.upload();
+    w.inputs.all_tiles_awake = all_awake;
+    for (size_t k = 0; k < speeds.size(); ++k) {
+        w.speed = speeds[k];
+        w.run_ticks(ticks_each, 10);
+        if (k == 0 && speeds.size() > 1) {
+            w.read_back();
+            w.fill(600, 40, 40, 30, "sand");
+            w.upload();
+        }
+    }
+    TileRun r;
+    r.tiles = listed_tiles(w);
+    const uint64_t cell_bytes = w.cells.size() * 4;
+    r.hashes = {hash_buffer(w, w.g.cells, cell_bytes), hash_buffer(w, w.g.cellsExt, 2 * cell_bytes),
+                hash_buffer(w, w.g.cellLayerA, cell_bytes), hash_buffer(w, w.g.cellLayerB, cell_bytes)};
+    return r;
+}
+
+void expect_same(const TileRun& tiles, const TileRun& awake) {
+    EXPECT_EQ(tiles.hashes.cells, awake.hashes.cells) << "cell words";
+    EXPECT_EQ(tiles.hashes.ext, awake.hashes.ext) << "ext words";
+    EXPECT_EQ(tiles.hashes.layer_a, awake.hashes.layer_a) << "layer A";
+    EXPECT_EQ(tiles.hashes.layer_b, awake.hashes.layer_b) << "layer B";
+    EXPECT_EQ(awake.tiles, kTileCount);
+}
+
+class ActiveTiles : public ::testing::TestWithParam<HashScene> {};
+
+TEST_P(ActiveTiles, MatchEveryTileAwake) {
+    const TileRun tiles = run_scene(GetParam(), {1}, 40, false);
+    const TileRun awake = run_scene(GetParam(), {1}, 40, true);
+    expect_same(tiles, awake);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ActiveTiles, ::testing::ValuesIn(kHashScenes),
+                         [](const ::testing::TestParamInfo<HashScene>& info) { return std::string(info.param.name); });
+
+// Speed changes make the frame numbers jump, and a host upload changes cells
+// behind the kernels' backs: both must wake the tiles.
+TEST(ActiveTilesSchedule, SpeedChangesAndUploadsMatchEveryTileAwake) {
+    const HashScene& still = kHashScenes[3];
+    const TileRun tiles = run_scene(still, {3, 1}, 12, false);
+    const TileRun awake = run_scene(still, {3, 1}, 12, true);
+    expect_same(tiles, awake);
+}
+
+// Once the still window's heap has settled, most of its tiles sleep; an
+// all-air window runs none.
+TEST(ActiveTilesSleep, SettledWindowsListFewTiles) {
+    const HashScene& still = kHashScenes[3];
+    EXPECT_LT(run_scene(still, {1}, 120, false).tiles, kTileCount / 2);
+    const HashScene air{"air", false, [](CellWorld&) {}};
+    EXPECT_EQ(run_scene(air, {1}, 6, false).tiles, 0u);
+}
+
+}  // namespace
+}  // namespace kr::test
