@@ -6,7 +6,9 @@
 // away into its flame material (whose own lifetime ends it later). Every cell
 // moves its air bit of this step into last step's, cools a little and counts
 // one more speed step of rest in the terrain-age plane (terrain_age.glsl). The
-// blobs of the step's reactions are applied first (reaction_blobs.glsl).
+// blobs of the step's reactions are applied first (reaction_blobs.glsl), and
+// the first invocation of the dispatch settles the step's reaction spawn
+// claims into the control block (spawn_claims.glsl).
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -14,9 +16,11 @@
 #include "bind/cellsExt.glsl"
 #include "bind/matTables.glsl"
 #include "bind/cellLayerB.glsl"
+#include "bind/ctrl.glsl"
 #include "cell_state.glsl"
 #include "fire_rules.glsl"
 #include "reaction_blobs.glsl"
+#include "spawn_claims.glsl"
 #include "terrain_age.glsl"
 #include "tile_activity.glsl"
 
@@ -24,6 +28,8 @@ KR_WINDOW_GROUP
 
 void main()
 {
+    if (gl_WorkGroupID.xy == uvec2(0u) && gl_LocalInvocationIndex == 0u)
+        settle_spawns(ivec2(pc.view_x, pc.view_y));
     uint i;
     if (!window_cell(i))
         return;

@@ -25,6 +25,7 @@
 #include "cell_state.glsl"
 #include "fire_rules.glsl"
 #include "reaction_blobs.glsl"
+#include "spawn_claims.glsl"
 #include "tile_activity.glsl"
 
 // The pass is dispatched with the window's group count, but a phase has a
@@ -33,12 +34,6 @@
 // driver as much as busy ones, as it runs an invocation's every branch, even
 // an early return.
 layout(local_size_x = 4, local_size_y = 4, local_size_z = 1) in;
-
-// Reaction spawn requests the host turns into entities next frame: the count at
-// byte 4256 of the control block, then 64 records (x, y, entity file + 1, 0).
-const uint kSpawnCountWord = 1064u;
-const uint kSpawnFirstWord = 1068u;
-const uint kSpawnMax = 64u;
 
 // Direction codes of the table: where the second cell lies from the first.
 const uint kDirAny = 0u;
@@ -81,17 +76,7 @@ void put_material(uint k, uint m)
     dirty[k] = true;
 }
 
-void request_spawn(uint k, uint entity)
-{
-    uint slot = atomicAdd(ctrl[kSpawnCountWord], 1u);
-    if (slot >= kSpawnMax)
-        return;
-    uint w = kSpawnFirstWord + 4u * slot;
-    ctrl[w] = uint(pc.view_x + int(pos_of(k).x));
-    ctrl[w + 1u] = uint(pc.view_y + int(pos_of(k).y));
-    ctrl[w + 2u] = entity;
-    ctrl[w + 3u] = 0u;
-}
+void request_spawn(uint k, uint entity) { claim_spawn(pos_of(k).y * kGridW + pos_of(k).x, entity); }
 
 // A blob around block cell k, when its entry gives it a radius or the
 // lonely-pixel rule and it has an output.
