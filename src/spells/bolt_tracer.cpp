@@ -14,7 +14,6 @@ namespace kr {
 
 namespace {
 
-constexpr int kWindowWidth = 1024, kWindowHeight = 576;
 constexpr double kMaxBoltLength = 512;
 constexpr int kMaxBoltSegments = 512;
 
@@ -53,13 +52,6 @@ void draw_bolt(const BoltCanvas& canvas, double px, double py, double ex, double
 }
 
 }  // namespace
-
-uint32_t window_cell_material(const uint32_t* cells, int window_x, int window_y, double x, double y) {
-    if (!cells) return 0;
-    const double cx = std::floor(x) - window_x, cy = std::floor(y) - window_y;
-    if (cx < 0 || cy < 0 || cx >= kWindowWidth || cy >= kWindowHeight) return 0;
-    return cells[size_t(cy) * kWindowWidth + size_t(cx)] & 0xffffu;
-}
 
 bool cast_bolt_segment(const BoltCanvas& canvas, double fx, double fy, double tx, double ty, double& out_x,
                        double& out_y) {

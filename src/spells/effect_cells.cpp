@@ -1,5 +1,7 @@
 #include "spells/effect_cells.h"
 
+#include <cmath>
+
 namespace kr {
 
 bool effect_cell_in_window(const EffectContext& ctx, int x, int y) {
@@ -8,9 +10,14 @@ bool effect_cell_in_window(const EffectContext& ctx, int x, int y) {
 }
 
 int effect_cell_material(const EffectContext& ctx, int x, int y) {
-    if (!effect_cell_in_window(ctx, x, y)) return 0;
-    const size_t i = size_t(y - ctx.window_y) * kEffectWindowWidth + size_t(x - ctx.window_x);
-    return int(ctx.cells[i] & 0xFFFFu);
+    return int(window_cell_material(ctx.cells, ctx.window_x, ctx.window_y, x, y));
+}
+
+uint32_t window_cell_material(const uint32_t* cells, int window_x, int window_y, double x, double y) {
+    if (!cells) return 0;
+    const double cx = std::floor(x) - window_x, cy = std::floor(y) - window_y;
+    if (cx < 0 || cy < 0 || cx >= kEffectWindowWidth || cy >= kEffectWindowHeight) return 0;
+    return cells[size_t(cy) * kEffectWindowWidth + size_t(cx)] & 0xffffu;
 }
 
 bool append_effect_edit(const EffectContext& ctx, const EditRecord& record, size_t cap) {

@@ -3,6 +3,7 @@
 // at a world cell, the appending of cell-edit records under a step's cap, and
 // whole numbers read from component fields.
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "entities/field_readers.h"
@@ -18,6 +19,10 @@ inline constexpr size_t kEffectEditCap = 250;
 
 // The material index of the world cell in the read-back window; 0 outside it or before the first read-back.
 int effect_cell_material(const EffectContext& ctx, int x, int y);
+
+// The material index (low 16 bits) of the window cell holding the point (x, y); 0 outside the window or
+// without a read-back.
+uint32_t window_cell_material(const uint32_t* cells, int window_x, int window_y, double x, double y);
 
 // Whether the world cell lies in the read-back window (false before the first read-back).
 bool effect_cell_in_window(const EffectContext& ctx, int x, int y);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "entities/entity_runtime.h"
+#include "entities/update_fields.h"
 #include "spells/component_projectiles.h"
 #include "spells/effect_components.h"
 #include "spells/effect_generators.h"
@@ -15,22 +16,16 @@ namespace kr {
 
 namespace {
 
-// The text's leading integer; 0 for none.
-int leading_int(const std::map<std::string, std::string>& fields, const char* name) {
-    const auto it = fields.find(name);
-    return it == fields.end() ? 0 : std::atoi(it->second.c_str());
-}
-
 // Arms the timer when it has no trigger frame yet; whether it is due this frame.
 bool timer_due(EffectContext& ctx, ComponentRecord& c) {
     std::string& trigger_frame = c.fields["mTimerTriggerFrame"];
     if (trigger_frame.empty() || trigger_frame == "-1") {
         const int r = effect_generators().timer.draw();
-        const int spread = leading_int(c.fields, "timeout_frames_random");
-        const int timeout = leading_int(c.fields, "timeout_frames");
+        const int spread = field_int_or(c.fields, "timeout_frames_random", 0);
+        const int timeout = field_int_or(c.fields, "timeout_frames", 0);
         trigger_frame = std::to_string(ctx.frame + timeout + (spread >= 1 ? r % (spread + 1) : 0));
     }
-    return ctx.frame >= leading_int(c.fields, "mTimerTriggerFrame");
+    return ctx.frame >= field_int_or(c.fields, "mTimerTriggerFrame", 0);
 }
 
 }  // namespace

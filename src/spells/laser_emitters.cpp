@@ -10,6 +10,8 @@
 
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
+#include "entities/update_fields.h"
+#include "spells/effect_cells.h"
 #include "spells/effect_generators.h"
 #include "spells/effect_victims.h"
 
@@ -17,7 +19,6 @@ namespace kr {
 
 namespace {
 
-constexpr int kWindowWidth = 1024, kWindowHeight = 576;
 constexpr size_t kEditsBelow = 250;  // a step appends while the cell-edit list holds fewer records
 constexpr uint32_t kDefaultBeamColour = 0xFF60E0;
 constexpr float kParticleLife = 3;
@@ -30,18 +31,6 @@ struct Vec {
 int truncated(double v) {
     if (!(v == v)) return 0;
     return int(std::clamp(v, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
-}
-
-int leading_int(const FieldMap& fields, const char* name) {
-    const auto it = fields.find(name);
-    return it == fields.end() ? 0 : std::atoi(it->second.c_str());
-}
-
-// The material index of a world cell of the read-back window; 0 outside it or without one.
-uint32_t window_material(const EffectContext& ctx, int64_t x, int64_t y) {
-    const int64_t lx = x - ctx.window_x, ly = y - ctx.window_y;
-    if (!ctx.cells || lx < 0 || ly < 0 || lx >= kWindowWidth || ly >= kWindowHeight) return 0;
-    return ctx.cells[size_t(ly) * kWindowWidth + size_t(lx)] & 0xffffu;
 }
 
 // The stopping material of a cell, null when the beam passes through it.
@@ -68,7 +57,7 @@ int laser_shooter(EntityRuntime& world, const EntityRecord& entity) {
     const auto of_type = entity.components_by_type.find("ProjectileComponent");
     if (of_type == entity.components_by_type.end() || of_type->second.empty()) return 0;
     const ComponentRecord* c = world.find_component(of_type->second.back());
-    return c ? leading_int(c->fields, "mWhoShot") : 0;
+    return c ? field_int_or(c->fields, "mWhoShot", 0) : 0;
 }
 
 // Every live hittable creature whose box holds the beam's point nearest to its centre takes the damage.
@@ -115,7 +104,8 @@ void fire_beam(EffectContext& ctx, const EntityRecord& entity, const FieldMap& f
     Vec end{p.x + max_length * dir.x, p.y + max_length * dir.y};
     for (int t = 0; t <= max_length; ++t) {
         const int64_t cx = int64_t(std::floor(p.x + t * dir.x)), cy = int64_t(std::floor(p.y + t * dir.y));
-        const MaterialDef* m = beam_stopper(ctx, window_material(ctx, cx, cy));
+        const MaterialDef* m =
+            beam_stopper(ctx, window_cell_material(ctx.cells, ctx.window_x, ctx.window_y, double(cx), double(cy)));
         if (!m) continue;
         const Vec centre{double(cx) + 0.5, double(cy) + 0.5};
         if (max_durability >= m->prop_float("durability", 0) && m->prop_float("hp", 100) - damage_to_cells < 1) {

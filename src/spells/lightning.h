@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "spells/effect_cells.h"
 #include "spells/effect_context.h"
 
 namespace kr {
@@ -28,10 +29,6 @@ inline constexpr uint32_t kBoltColour = 0xC8E0FF;
 inline constexpr float kBoltEventLife = 4.0f;
 // Bolts shorter than this many cells are one straight segment.
 inline constexpr double kBoltStraightLength = 15.0;
-
-// The material index (low 16 bits) of the window cell holding the point (x, y); 0 outside the window or
-// without a read-back.
-uint32_t window_cell_material(const uint32_t* cells, int window_x, int window_y, double x, double y);
 
 // One straight piece of a bolt from (fx, fy) to (tx, ty), cast cell by cell and drawn up to where it struck;
 // true when it struck a cell that is neither empty nor passable, whose point is then in (out_x, out_y),
