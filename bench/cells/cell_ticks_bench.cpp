@@ -12,6 +12,7 @@
 
 #include "bench_window.h"
 #include "copy_pass_timer.h"
+#include "gpu/tile_activity.h"
 
 namespace {
 
@@ -83,24 +84,28 @@ void BM_ReactionTicks(benchmark::State& state) {
     measure(state, dense(), [](CellWorld& w, int n) {
         w.g.one_shot([&](VkCommandBuffer) {
             VulkanCommandSink sink(w.g, SetRole::simulation);
-            PassRecorder rec(sink);
+            SimulationInputs in = w.inputs;
+            in.tick_due = true;
             for (int t = 0; t < n; ++t) {
-                w.pc.frame = t;
-                rec.phases(KernelId::react, w.pc, kReactPhases, kWindowGroups);
-                rec.pass(KernelId::burn, w.pc, kWindowGroups);
+                in.tick = t;
+                record_cell_reactions(sink, w.g, w.pc, in);
             }
-            w.pc.frame = 0;
         });
     });
 }
 
-// The burn pass alone, ten per tick so its cost stands out of the noise.
+// The burn pass alone over the react list, ten per tick so its cost stands
+// out of the noise.
 void BM_BurnPasses(benchmark::State& state) {
     measure(state, dense(), [](CellWorld& w, int n) {
         w.g.one_shot([&](VkCommandBuffer) {
             VulkanCommandSink sink(w.g, SetRole::simulation);
             PassRecorder rec(sink);
-            for (int t = 0; t < n * 10; ++t) rec.pass(KernelId::burn, w.pc, kWindowGroups);
+            w.pc.pass_ = 2;
+            rec.pass(KernelId::paint, w.pc, {1});
+            w.pc.pass_ = 0;
+            rec.bind(KernelId::burn);
+            for (int t = 0; t < n * 10; ++t) rec.dispatch_indirect(w.pc, w.g.work63, kWork63BurnArgsOffset);
         });
     });
 }

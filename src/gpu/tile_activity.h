@@ -16,5 +16,8 @@ inline constexpr uint64_t kWork63TileArgsOffset = (uint64_t(kWork63TilesWord) + 
 // One stamp per tile; zero wakes the tile.
 inline constexpr uint64_t kWork63TileStampsOffset = (uint64_t(kWork63TilesWord) + 8) * 4;
 inline constexpr uint64_t kWork63TileStampsBytes = uint64_t(kTileCount) * 4;
+// The group counts of burn's indirect dispatch, after the stamps, the list
+// and the react flags and history words.
+inline constexpr uint64_t kWork63BurnArgsOffset = (uint64_t(kWork63TilesWord) + 8 + 4 * kTileCount) * 4;
 
 }  // namespace kr

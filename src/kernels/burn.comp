@@ -9,6 +9,13 @@
 // blobs of the step's reactions are applied first (reaction_blobs.glsl), and
 // the first invocation of the dispatch settles the step's reaction spawn
 // claims into the control block (spawn_claims.glsl).
+//
+// Burn runs over its list (tile_activity.glsl), 16 groups a tile, or over
+// every tile once a reaction of the step has asked for a blob. A tile the
+// react phases left out sits still, so they would have set the air bit of
+// this step wherever last step's is set: its cells take that bit and go
+// through burn like the others. A word that ends the step other than it began
+// flags the tile.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -30,13 +37,17 @@ void main()
 {
     if (gl_WorkGroupID.xy == uvec2(0u) && gl_LocalInvocationIndex == 0u)
         settle_spawns(ivec2(pc.view_x, pc.view_y));
-    uint i;
-    if (!window_cell(i))
-        return;
+    bool every_tile = work63[kWork63Blobs] != 0u;
+    uint group = gl_WorkGroupID.x / kTilePairGroups;
+    uint tile = every_tile ? group : work63[kWork63BurnList + group];
+    uvec2 c = tile_group_invocation(tile, gl_WorkGroupID.x % kTilePairGroups, gl_LocalInvocationID.xy, kTileSize);
+    uint i = c.y * kGridW + c.x;
     uint cell = cells[i];
     uvec2 ext = cellsExt[i];
     uint cell0 = cell;
     uvec2 ext0 = ext;
+    if ((work63[kWork63ReactHistory + tile] & kReactListed) == 0u && (ext.y & kExtAirLast) != 0u)
+        ext.y |= kExtAirNow;
     // A cell at a blob changes no material by fire this step.
     bool at_blob = apply_blobs(i % kGridW, i / kGridW, cell, ext);
     uint m = cell_material(cell);
@@ -72,4 +83,7 @@ void main()
     }
     if (ext != ext0)
         cellsExt[i] = ext;
+    ext0.y &= ~kExtAirNow;
+    if (cell != cell0 || ext != ext0 || rest_next != rest)
+        react_touch(tile);
 }

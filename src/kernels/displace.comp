@@ -5,7 +5,8 @@
 // cells beside it, the nearest rings first; so do those under the solid
 // pixels of a live rigid body, with free cells around the body's window box.
 // A swap moves the whole cell (word, ext words, layer A), so no cell is lost
-// or duplicated, and restarts the terrain age of both cells.
+// or duplicated, restarts the terrain age of both cells and stamps their
+// tiles (tile_activity.glsl).
 //
 // Boxes can share cells, and groups run in any order. So every cell has one
 // owner. A cell that a rigid body held last tick (bodyCells) belongs to that
@@ -30,6 +31,7 @@
 #include "entity_const_table.glsl"
 #include "entity_box.glsl"
 #include "work63_layout.glsl"
+#include "tile_activity.glsl"
 #include "bind/rigidBodies.glsl"
 #include "bind/rigidShapesGpu.glsl"
 #include "rigid_body_access.glsl"
@@ -202,6 +204,8 @@ void swap_cells(uint i, uint j)
     cellLayerA[j] = la;
     cellLayerB[i] = 0u;
     cellLayerB[j] = 0u;
+    tile_touch(i);
+    tile_touch(j);
 }
 
 // A live rigid body's window box; false when it has none in the window.

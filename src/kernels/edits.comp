@@ -3,7 +3,8 @@
 // invocation per cell. Records are applied in queue order, so a later record
 // sees what an earlier one did to the same cell; each invocation owns its cell,
 // so the result never depends on thread timing. It first settles the blast
-// and create marks explode_rays left in the pass before.
+// and create marks explode_rays left in the pass before. A cell that ends
+// other than it began stamps its tile (tile_activity.glsl).
 //
 // Record lanes (x, y, radius, a, mode, material, rate, b); positions are world
 // cells, converted with the view origin. Modes:
@@ -49,7 +50,9 @@
 #include "bind/farCells.glsl"
 #include "bind/farMap.glsl"
 #include "far_map.glsl"
+#include "bind/work63.glsl"
 #include "cell_edit.glsl"
+#include "tile_activity.glsl"
 
 KR_WINDOW_GROUP
 
@@ -236,12 +239,16 @@ void edit_window(uint count)
     if (!window_cell(i))
         return;
     ivec2 w = window_to_world(gl_GlobalInvocationID.xy);
+    uint cell0 = cells[i];
+    uvec2 ext0 = cellsExt[i];
     settle_blast(i, w);
     uint cell = cells[i];
     uvec2 ext = cellsExt[i];
     apply_records(count, cell, ext, w);
     cells[i] = cell;
     cellsExt[i] = ext;
+    if (cell != cell0 || ext != ext0)
+        tile_touch(i);
 }
 
 // The far blocks resident in the far map: a (16, 16, 256) dispatch, each

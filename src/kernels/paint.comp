@@ -2,9 +2,10 @@
 // Kernel "paint": the brush. Every window cell within brush_r of (brush_x,
 // brush_y) becomes brush_mat (0 erases). A material the table does not have
 // paints nothing. Pass 1, one group, builds the tile list of the next
-// movement pass instead (tile_list.glsl): the brush is the one small window
-// kernel that runs only now and then, so the builder's code costs no other
-// pass anything.
+// movement pass instead, and pass 2 that of the next speed step's react
+// phases and burn (tile_list.glsl): the brush is the one small window kernel
+// that runs only now and then, so the builders' code costs no other pass
+// anything.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -21,6 +22,10 @@ void main()
 {
     if (pc.pass_ == 1) {
         build_tile_list();
+        return;
+    }
+    if (pc.pass_ == 2) {
+        build_react_list();
         return;
     }
     uint i;

@@ -13,6 +13,10 @@
 //
 // A pair first looks for a compiled reaction of its two materials (fast ones
 // before normal ones); when none fires, fire and heat pass between the two.
+//
+// The phases run over the speed step's react list (tile_activity.glsl), 16
+// groups a tile; a block belongs to the tile of its first cell. A block with
+// work that may change a cell flags its tile.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -28,11 +32,10 @@
 #include "spawn_claims.glsl"
 #include "tile_activity.glsl"
 
-// The pass is dispatched with the window's group count, but a phase has a
-// quarter as many blocks as cells: groups of 4 x 4 give every invocation a
-// block of its own. Groups of 8 x 8 with three of four of them idle cost a CPU
-// driver as much as busy ones, as it runs an invocation's every branch, even
-// an early return.
+// A phase has a quarter as many blocks as cells: groups of 4 x 4 give every
+// invocation a block of its own. Groups of 8 x 8 with three of four of them
+// idle cost a CPU driver as much as busy ones, as it runs an invocation's
+// every branch, even an early return.
 layout(local_size_x = 4, local_size_y = 4, local_size_z = 1) in;
 
 // Direction codes of the table: where the second cell lies from the first.
@@ -57,6 +60,9 @@ uint cl[4];      // their cells
 uint was[4];     // their cells before the phase
 uvec2 el[4];     // their ext words
 bool dirty[4];
+// Whether a pair of the block has work that may change a cell: a reaction
+// entry, fire, heat or freezing. Setting the air bits alone is not such work.
+bool busy = false;
 
 uvec2 pos_of(uint k) { return at[k]; }
 uint mat_of(uint k) { return cell_material(cl[k]); }
@@ -117,6 +123,7 @@ bool try_reactions(uint a, uint b, uint dir, uint t0, uint t1)
     uint normal = region_entries(0u, ma, mb, n);
     uint fast_count = fast & 0xFFu;
     uint total = fast_count + (normal & 0xFFu);
+    busy = busy || total != 0u;
     for (uint k = 0u; k < total; ++k) {
         bool in_fast = k < fast_count;
         uint e = in_fast ? k : k - fast_count;
@@ -269,6 +276,9 @@ void fire_side(inout Side s, inout Side t)
     }
 }
 
+// Work of s on t other than setting s's air bit.
+bool side_busy(Side s, Side t) { return side_mat(t) == 0u ? cell_burning(s.cl) : side_has_work(s, t); }
+
 // A cold cell beside its own frozen form freezes into it: whether it may, and
 // the freeze with its roll.
 bool freeze_ready(Side x, Side y)
@@ -290,6 +300,8 @@ void freeze_by(inout Side x, Side y)
 void fire_and_heat(uint a, uint b)
 {
     Side ca = side_of(a), cb = side_of(b);
+    busy = busy || side_busy(ca, cb) || side_busy(cb, ca) ||
+           (side_mat(ca) != 0u && side_mat(cb) != 0u && (freeze_ready(ca, cb) || freeze_ready(cb, ca)));
     for (uint side = side_has_work(ca, cb) ? 0u : 1u; side < 2u; ++side) {
         bool first = side == 0u;
         Side s = first ? ca : cb;
@@ -327,7 +339,8 @@ void main()
     uint phase = uint(pc.pass_);
     uint f = uint(pc.frame) & 1u;
     uvec2 off = phase < 2u ? uvec2(phase & 1u, f) : phase < 4u ? uvec2(f, phase & 1u) : uvec2(phase & 1u, f ^ (phase & 1u));
-    uvec2 c = off + 2u * gl_GlobalInvocationID.xy;
+    uint tile = work63[kWork63TileList + gl_WorkGroupID.x / kTilePairGroups];
+    uvec2 c = off + 2u * tile_group_invocation(tile, gl_WorkGroupID.x % kTilePairGroups, gl_LocalInvocationID.xy, kTileSize / 2u);
     if (c.x + 1u >= kGridW || c.y + 1u >= kGridH)
         return;
     // Every phase puts its pairs into the same slots, so the pair work below
@@ -370,4 +383,6 @@ void main()
         if (cl[k] != was[k])
             tile_touch(i);
     }
+    if (busy)
+        react_touch(tile);
 }

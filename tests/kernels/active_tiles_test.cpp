@@ -1,6 +1,8 @@
-// The movement passes over the tile list against every tile forced awake:
-// the same start windows, run the same ticks, must leave the same cells, ext
-// words and layers, while the settled windows let most tiles sleep.
+// The cell passes over their tile lists against every tile forced awake: the
+// same start windows, run the same ticks, must leave the same cells, ext words
+// and layers, while the settled windows let most tiles sleep. Every cell starts
+// with its terrain age run out, as in a window that has rested for a while,
+// so that the react phases and burn may let tiles sleep from the first ticks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +15,8 @@
 namespace kr::test {
 namespace {
 
-// The tiles the last movement pass ran.
+// The tiles of the last list built: the react list after whole ticks, the
+// movement list after movement ticks.
 uint32_t listed_tiles(CellWorld& w) {
     w.g.copy_now(w.g.work63, uint64_t(kWork63TilesWord) * 4, w.g.cellsRead, 0, 16);
     VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, nullptr, w.g.cellsRead.mem, 0, VK_WHOLE_SIZE};
@@ -25,8 +28,16 @@ uint32_t listed_tiles(CellWorld& w) {
 
 struct TileRun {
     CellHashes hashes;
-    uint32_t tiles = 0;  // listed in the last pass
+    uint32_t react_tiles = 0;     // in the last react list
+    uint32_t movement_tiles = 0;  // in the list of one more movement pass
 };
+
+// Terrain ages run out: each cell's material with the full count.
+void age_out(CellWorld& w) {
+    std::vector<uint32_t> plane(w.cells.size());
+    for (size_t i = 0; i < plane.size(); ++i) plane[i] = (w.cells[i] & 0xFFFFu) << 16 | 0xFFu;
+    w.g.upload_whole(w.g.cellLayerB, plane.data(), plane.size() * 4);
+}
 
 // Ticks at each speed of the schedule in turn; between the two halves the
 // host paints a block of sand into the window, as a cell upload would.
@@ -34,6 +45,7 @@ TileRun run_scene(const HashScene& scene, const std::vector<int>& speeds, int ti
     CellWorld w(scene.demo ? demo_materials() : std::string(kBenchMaterials));
     scene.paint(w);
     w.upload();
+    age_out(w);
     w.inputs.all_tiles_awake = all_awake;
     for (size_t k = 0; k < speeds.size(); ++k) {
         w.speed = speeds[k];
@@ -45,10 +57,12 @@ TileRun run_scene(const HashScene& scene, const std::vector<int>& speeds, int ti
         }
     }
     TileRun r;
-    r.tiles = listed_tiles(w);
+    r.react_tiles = listed_tiles(w);
     const uint64_t cell_bytes = w.cells.size() * 4;
     r.hashes = {hash_buffer(w, w.g.cells, cell_bytes), hash_buffer(w, w.g.cellsExt, 2 * cell_bytes),
                 hash_buffer(w, w.g.cellLayerA, cell_bytes), hash_buffer(w, w.g.cellLayerB, cell_bytes)};
+    w.run_movement_ticks(1, 1);
+    r.movement_tiles = listed_tiles(w);
     return r;
 }
 
@@ -57,7 +71,8 @@ void expect_same(const TileRun& tiles, const TileRun& awake) {
     EXPECT_EQ(tiles.hashes.ext, awake.hashes.ext) << "ext words";
     EXPECT_EQ(tiles.hashes.layer_a, awake.hashes.layer_a) << "layer A";
     EXPECT_EQ(tiles.hashes.layer_b, awake.hashes.layer_b) << "layer B";
-    EXPECT_EQ(awake.tiles, kTileCount);
+    EXPECT_EQ(awake.react_tiles, kTileCount);
+    EXPECT_EQ(awake.movement_tiles, kTileCount);
 }
 
 class ActiveTiles : public ::testing::TestWithParam<HashScene> {};
@@ -80,13 +95,17 @@ TEST(ActiveTilesSchedule, SpeedChangesAndUploadsMatchEveryTileAwake) {
     expect_same(tiles, awake);
 }
 
-// Once the still window's heap has settled, most of its tiles sleep; an
-// all-air window runs none.
+// Once the still window's heap has settled, most of its tiles sleep in the
+// movement passes and in the react phases; an all-air window runs none.
 TEST(ActiveTilesSleep, SettledWindowsListFewTiles) {
     const HashScene& still = kHashScenes[3];
-    EXPECT_LT(run_scene(still, {1}, 120, false).tiles, kTileCount / 2);
+    const TileRun settled = run_scene(still, {1}, 120, false);
+    EXPECT_LT(settled.movement_tiles, kTileCount / 2);
+    EXPECT_LT(settled.react_tiles, kTileCount / 2);
     const HashScene air{"air", false, [](CellWorld&) {}};
-    EXPECT_EQ(run_scene(air, {1}, 6, false).tiles, 0u);
+    const TileRun empty = run_scene(air, {1}, 6, false);
+    EXPECT_EQ(empty.movement_tiles, 0u);
+    EXPECT_EQ(empty.react_tiles, 0u);
 }
 
 }  // namespace

@@ -146,14 +146,27 @@ void record_rigid_bodies(CommandSink& sink, PassRecorder& rec, GpuContext& g, co
     sink.barrier(BarrierKind::readback_done);
 }
 
-void record_reactions(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in) {
+// Each speed step's react phases and burn over the step's react list. `wake`
+// lists every tile: cells changed since the movement passes by work the tile
+// stamps do not follow.
+void record_reactions(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in,
+                      bool wake) {
     for (int32_t s = 0; s < in.speed; ++s) {
         pc.frame = in.tick * in.speed + s;
         // Each step starts without reaction blobs.
         fill_between_passes(sink, {{&g.work63, kWork63BlobHeaderWords * 4, 0, uint64_t(kWork63BlobsWord) * 4}});
-        rec.phases(KernelId::react, pc, kReactPhases, kWindowGroups);
+        if (wake || in.all_tiles_awake)
+            fill_between_passes(sink, {{&g.work63, kWork63TileStampsBytes, 0, kWork63TileStampsOffset}});
+        pc.pass_ = 2;
+        rec.pass(KernelId::paint, pc, {1});
+        rec.bind(KernelId::react);
+        for (int32_t phase : kReactPhases) {
+            pc.pass_ = phase;
+            rec.dispatch_indirect(pc, g.work63, kWork63TileArgsOffset);
+        }
         pc.pass_ = 0;
-        rec.pass(KernelId::burn, pc, kWindowGroups);
+        rec.bind(KernelId::burn);
+        rec.dispatch_indirect(pc, g.work63, kWork63BurnArgsOffset);
     }
     pc.frame = in.tick;
 }
@@ -213,6 +226,11 @@ void record_cell_movement(CommandSink& sink, GpuContext& g, PC& pc, const Simula
     record_movement(sink, rec, g, pc, in, frame);
 }
 
+void record_cell_reactions(CommandSink& sink, GpuContext& g, PC& pc, const SimulationInputs& in) {
+    PassRecorder rec(sink);
+    record_reactions(sink, rec, g, pc, in, false);
+}
+
 void record_fx_kernels(CommandSink& sink, PassRecorder& rec, const PC& pc) {
     // The fx kernels walk their records in strides over the lanes they are
     // given: a few groups each, since lavapipe pays for every group dispatched.
@@ -261,7 +279,7 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
     PassRecorder rec(sink);
     const bool scroll = pc.shift_x != 0 || pc.shift_y != 0;
     pc.shift_mode = scroll && !frame.regenerate ? 1 : 0;
-    if (scroll || frame.regenerate || (in.edit_count > 0 && in.tick_due)) frame.wake_tiles = true;
+    if (scroll || frame.regenerate) frame.wake_tiles = true;
     record_far_blocks(sink, rec, g, pc, in);
     if (scroll && !frame.regenerate) record_scroll(sink, g, pc, frame);
     if (frame.regenerate || scroll) {
@@ -282,10 +300,13 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
     if (in.tick_due) record_movement(sink, rec, g, pc, in, frame);
     sink.pass_stamp(PassStamp::entities);
 
+    // Cells changed after the movement passes by work the stamps do not follow.
+    bool wake_reactions = false;
     const bool ents = in.tick_due && in.entity_slots > 0;
     if (ents) rec.pass(KernelId::ents_prev, pc, record_groups(in.entity_slots));
     if (in.tick_due && in.gpu_lua) {
         frame.wake_tiles = true;  // GPU Lua may change cells
+        wake_reactions = true;
         sink.bind_gpu_lua();
         rec.dispatch(pc, {512});
         if (in.gpu_lua_sent) in.gpu_lua_sent();
@@ -294,7 +315,6 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
     sink.pass_stamp(PassStamp::displace);
     if (in.tick_due && (in.entity_slots > 0 || in.rigid_count > 0) && !in.no_displace) {
         rec.pass(KernelId::displace, pc, {in.rigid_count + in.entity_slots});
-        frame.wake_tiles = true;
     }
     if (ents) rec.pass(KernelId::vines, pc, record_groups(in.entity_slots));
     sink.pass_stamp(PassStamp::rigid_bodies);
@@ -310,7 +330,7 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
         fill_between_passes(sink, {{&g.fxXev, 4}});
     }
     sink.pass_stamp(PassStamp::reactions);
-    if (in.tick_due) record_reactions(sink, rec, g, pc, in);
+    if (in.tick_due) record_reactions(sink, rec, g, pc, in, wake_reactions);
     sink.pass_stamp(PassStamp::sprites);
 
     fill_between_passes(sink, {{&g.spriteLayer0, VK_WHOLE_SIZE},

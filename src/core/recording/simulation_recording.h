@@ -38,7 +38,7 @@ struct SimulationInputs {
     uint32_t rigid_count = 0;      // records of the rigid-body table
     bool gpu_rigid = false;        // KR_GPU_RIGID, read once at start-up
     bool no_displace = false;      // KR_NODISPLACE
-    bool all_tiles_awake = false;  // KR_ALLTILES: the movement passes run every tile
+    bool all_tiles_awake = false;  // KR_ALLTILES: the cell passes run every tile
     bool part_dump = false;        // KR_PARTDUMP: the read-back carries the event records
     bool gpu_lua = false;          // the GPU-Lua pipeline is built and GPU Lua still on
     bool far_jobs = false;         // far blocks are being generated or read back
@@ -87,6 +87,10 @@ struct SimulationFrame {
 // The cell-movement passes of one tick alone, as record_simulation records
 // them: the speed's steps of eight passes, each over its tile list.
 void record_cell_movement(CommandSink& sink, GpuContext& g, PC& pc, const SimulationInputs& in, SimulationFrame& frame);
+
+// The react phases and burn of one tick's speed steps alone, as
+// record_simulation records them.
+void record_cell_reactions(CommandSink& sink, GpuContext& g, PC& pc, const SimulationInputs& in);
 
 // The strip regions of a scroll by (shift_x, shift_y): cellsPrev -> strip.
 std::vector<VkBufferCopy> strip_regions(int32_t shift_x, int32_t shift_y);

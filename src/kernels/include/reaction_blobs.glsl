@@ -21,6 +21,7 @@
 #include "cell_state.glsl"
 #include "material_record.glsl"
 #include "work63_layout.glsl"
+#include "tile_activity.glsl"
 
 const uint kBlobRestricted = 1u << 24;
 const uint kBlobLonely = 1u << 25;
@@ -36,6 +37,8 @@ void request_blob(uint index, uint made, uint was, uint radius, bool restricted,
     work63[at] = made | (radius << 16) | (restricted ? kBlobRestricted : 0u) | (lonely ? kBlobLonely : 0u);
     work63[at + 1u] = was;
     atomicAdd(work63[kWork63Blobs], 1u);
+    // A blob may reach any tile: burn runs them all this step.
+    work63[kWork63BurnArgs] = kTileCount * kTilePairGroups;
     atomicMax(work63[kWork63BlobSlots + blob_slot_of(index)], ~index);
 }
 

@@ -1,21 +1,39 @@
 #ifndef KR_TILE_ACTIVITY_GLSL
 #define KR_TILE_ACTIVITY_GLSL
 // Tile activity: the window is cut into 32 x 32-cell tiles (32 x 18 of them),
-// and the movement passes run only the tiles where a cell may still change.
-// gpu/tile_activity.h mirrors the layout for the host.
+// and the movement passes, the react phases and burn run only the tiles where
+// a cell may still change. gpu/tile_activity.h mirrors the layout for the host.
 //
 // Region of work63 (zeroed at tick 0):
 //   +0      serial: the number of movement passes listed so far
 //   +1      the number of tiles in the list
+//   +2, +3  the serial when the last and the last but one react lists were built
 //   +4..+6  the group counts of the passes' indirect dispatch (16 groups a tile)
 //   +8      one stamp per tile: the serial of the last pass in which the tile
 //           changed or held a pair that might change; 0 = woken (the list
 //           builder stamps it with the coming serial)
 //   +584    the list of tiles to run, ascending
+//   +1160   one react flag per tile: 1 when a react phase found work that may
+//           change a cell, or burn changed a word, in this speed step
+//   +1736   one react history word per tile: bits 0 and 1 the flags of the
+//           last two steps, bit 2 set while the tile is in the react list
+//   +2312   the group counts of burn's indirect dispatch: its list's, or
+//           every tile once a reaction has asked for a blob
+//   +2316   burn's list, ascending: the react list's tiles and the tiles right
+//           of, below and right below one of them, whose cells the blocks of
+//           a listed tile reach
 //
-// A tile runs while it or a neighbour was stamped within the last
-// kTileAwakePasses passes. Every kernel that changes a cell word calls
-// tile_touch for it; the host wakes every tile by zeroing the stamps.
+// A tile runs the movement passes while it or a neighbour was stamped within
+// the last kTileAwakePasses passes. Every kernel that changes a cell word
+// calls tile_touch for it; the host wakes every tile by zeroing the stamps.
+//
+// A tile runs a speed step's react phases and burn while it or a neighbour
+// was flagged in one of the last two steps, or stamped since the react list
+// of the step before last. Without work that may change a cell (a reaction
+// entry for a pair, fire, heat or freezing) a step's only effect is the air
+// bits, and these depend on the frame's parity alone: a tile that two steps,
+// one of each parity, left as it was is left as it is by every later step
+// until something in or beside it changes.
 #include "work63_layout.glsl"
 
 const uint kTileSize = 32u;
@@ -30,14 +48,34 @@ const uint kTilePairGroups = 16u;
 const uint kWork63Tiles = kWork63FxClaimsEnd;  // 1,909,796
 const uint kWork63TileSerial = kWork63Tiles;
 const uint kWork63TileCount = kWork63Tiles + 1u;
+const uint kWork63ReactSerial1 = kWork63Tiles + 2u;
+const uint kWork63ReactSerial2 = kWork63Tiles + 3u;
 const uint kWork63TileArgs = kWork63Tiles + 4u;
 const uint kWork63TileStamps = kWork63Tiles + 8u;
 const uint kWork63TileList = kWork63TileStamps + kTileCount;
-const uint kWork63TilesEnd = kWork63TileList + kTileCount;  // 1,910,956
+const uint kWork63ReactFlags = kWork63TileList + kTileCount;
+const uint kWork63ReactHistory = kWork63ReactFlags + kTileCount;
+const uint kWork63BurnArgs = kWork63ReactHistory + kTileCount;
+const uint kWork63BurnList = kWork63BurnArgs + 4u;
+const uint kWork63TilesEnd = kWork63BurnList + kTileCount;  // 1,912,688
+const uint kReactListed = 4u;
 
 uint tile_of_cell(uint i) { return (i / kGridW / kTileSize) * kTilesX + (i % kGridW) / kTileSize; }
 
 // The cell at window index i changed, or may change: its tile and the tiles
 // around it run the next movement passes.
 void tile_touch(uint i) { work63[kWork63TileStamps + tile_of_cell(i)] = work63[kWork63TileSerial]; }
+
+// Work in `tile` this speed step may change a cell: it and the tiles around
+// it run the next two steps' react phases and burn.
+void react_touch(uint tile) { work63[kWork63ReactFlags + tile] = 1u; }
+
+// Invocation `local` of group `group` in a pass over tiles, 16 groups of
+// 4 x 4 (blocks) or 8 x 8 (cells) a tile: the invocation of the full-window
+// grid it stands for, where a tile spans `span` invocations each way.
+uvec2 tile_group_invocation(uint tile, uint group, uvec2 local, uint span)
+{
+    return uvec2((tile % kTilesX) * span + (group % 4u) * (span / 4u) + local.x,
+                 (tile / kTilesX) * span + (group / 4u) * (span / 4u) + local.y);
+}
 #endif

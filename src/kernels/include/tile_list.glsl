@@ -1,39 +1,61 @@
 #ifndef KR_TILE_LIST_GLSL
 #define KR_TILE_LIST_GLSL
-// Builds the tile list of the next movement pass (tile_activity.glsl) in one
-// group of 64 invocations, nine tiles each: a tile runs when it or one of its
-// eight neighbours was stamped within kTileAwakePasses passes. Woken tiles
-// (stamp 0) take the pass's serial. The list is ascending, each invocation's
-// tiles placed by a prefix count of the earlier ones, so it never depends on
-// the order in which invocations run.
+// Builds the tile list of the next movement pass, or of the next speed step's
+// react phases and burn (tile_activity.glsl), in one group of 64 invocations,
+// nine tiles each: a tile runs when it or one of its eight neighbours is
+// recent. The list is ascending, each invocation's tiles placed by a prefix
+// count of the earlier ones, so it never depends on the order in which
+// invocations run.
 #include "tile_activity.glsl"
 
 const uint kTileListLanes = 64u;
 const uint kTilesPerLane = kTileCount / kTileListLanes;  // 9
 
-shared uint tile_stamp[kTileCount];
+shared bool tile_hot[kTileCount];
 shared uint lane_count[kTileListLanes];
 
-bool tile_recent(int tx, int ty, uint serial)
+bool tile_recent(int tx, int ty)
 {
     if (tx < 0 || ty < 0 || tx >= int(kTilesX) || ty >= int(kTilesY))
         return false;
-    return tile_stamp[uint(ty) * kTilesX + uint(tx)] + kTileAwakePasses >= serial;
+    return tile_hot[uint(ty) * kTilesX + uint(tx)];
 }
 
-void build_tile_list()
+// Places the lane's tiles marked in `runs` (n of them) into the list at
+// `list` after those of the earlier lanes; the last lane gets the total.
+uint place_tiles(uint runs, uint n, uint list)
 {
     uint lane = gl_LocalInvocationIndex;
     uint first = lane * kTilesPerLane;
-    uint serial = work63[kWork63TileSerial] + 1u;
+    lane_count[lane] = n;
+    memoryBarrierShared();
+    barrier();
+    uint at = 0u;
+    for (uint l = 0u; l < lane; ++l)
+        at += lane_count[l];
     for (uint k = 0u; k < kTilesPerLane; ++k) {
-        uint s = work63[kWork63TileStamps + first + k];
-        if (s == 0u) {
-            s = serial;
-            work63[kWork63TileStamps + first + k] = serial;
-        }
-        tile_stamp[first + k] = s;
+        if ((runs & (1u << k)) != 0u)
+            work63[list + at++] = first + k;
     }
+    memoryBarrierShared();
+    barrier();
+    return at;
+}
+
+void write_group_counts(uint args, uint tiles)
+{
+    work63[args] = tiles * kTilePairGroups;
+    work63[args + 1u] = 1u;
+    work63[args + 2u] = 1u;
+}
+
+// The list of the tiles beside a recent one (tile_hot filled by every lane)
+// and the dispatch's group counts; the react list also marks its tiles in
+// their history words and builds burn's list.
+void list_tiles(bool react)
+{
+    uint lane = gl_LocalInvocationIndex;
+    uint first = lane * kTilesPerLane;
     memoryBarrierShared();
     memoryBarrierBuffer();
     barrier();
@@ -43,28 +65,80 @@ void build_tile_list()
         bool run = false;
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                run = run || tile_recent(tx + dx, ty + dy, serial);
+                run = run || tile_recent(tx + dx, ty + dy);
         if (run) {
             runs |= 1u << k;
             ++n;
         }
     }
-    lane_count[lane] = n;
+    uint at = place_tiles(runs, n, kWork63TileList);
+    if (lane == kTileListLanes - 1u) {
+        work63[kWork63TileCount] = at;
+        write_group_counts(kWork63TileArgs, at);
+    }
+    if (!react)
+        return;
+    for (uint k = 0u; k < kTilesPerLane; ++k) {
+        bool run = (runs & (1u << k)) != 0u;
+        tile_hot[first + k] = run;
+        uint h = work63[kWork63ReactHistory + first + k] & ~kReactListed;
+        work63[kWork63ReactHistory + first + k] = run ? h | kReactListed : h;
+    }
     memoryBarrierShared();
     barrier();
-    uint at = 0u;
-    for (uint l = 0u; l < lane; ++l)
-        at += lane_count[l];
+    uint burns = 0u;
+    n = 0u;
     for (uint k = 0u; k < kTilesPerLane; ++k) {
-        if ((runs & (1u << k)) != 0u)
-            work63[kWork63TileList + at++] = first + k;
+        int tx = int((first + k) % kTilesX), ty = int((first + k) / kTilesX);
+        if (tile_recent(tx, ty) || tile_recent(tx - 1, ty) || tile_recent(tx, ty - 1) || tile_recent(tx - 1, ty - 1)) {
+            burns |= 1u << k;
+            ++n;
+        }
     }
-    if (lane == kTileListLanes - 1u) {
+    at = place_tiles(burns, n, kWork63BurnList);
+    if (lane == kTileListLanes - 1u)
+        write_group_counts(kWork63BurnArgs, at);
+}
+
+// The next movement pass's list: a tile is recent when stamped within
+// kTileAwakePasses passes. Woken tiles (stamp 0) take the pass's serial.
+void build_tile_list()
+{
+    uint first = gl_LocalInvocationIndex * kTilesPerLane;
+    uint serial = work63[kWork63TileSerial] + 1u;
+    for (uint k = 0u; k < kTilesPerLane; ++k) {
+        uint s = work63[kWork63TileStamps + first + k];
+        if (s == 0u) {
+            s = serial;
+            work63[kWork63TileStamps + first + k] = serial;
+        }
+        tile_hot[first + k] = s + kTileAwakePasses >= serial;
+    }
+    list_tiles(false);
+    if (gl_LocalInvocationIndex == kTileListLanes - 1u)
         work63[kWork63TileSerial] = serial;
-        work63[kWork63TileCount] = at;
-        work63[kWork63TileArgs] = at * kTilePairGroups;
-        work63[kWork63TileArgs + 1u] = 1u;
-        work63[kWork63TileArgs + 2u] = 1u;
+}
+
+// The next speed step's react list: a tile is recent when flagged in one of
+// the last two steps, woken, or stamped since the react list before last (a
+// stamp of that list's serial may come from a kernel that ran after it).
+void build_react_list()
+{
+    uint first = gl_LocalInvocationIndex * kTilesPerLane;
+    uint serial = work63[kWork63TileSerial];
+    uint since = work63[kWork63ReactSerial2];
+    for (uint k = 0u; k < kTilesPerLane; ++k) {
+        uint t = first + k;
+        uint h = ((work63[kWork63ReactHistory + t] << 1) | work63[kWork63ReactFlags + t]) & 3u;
+        work63[kWork63ReactHistory + t] = h;
+        work63[kWork63ReactFlags + t] = 0u;
+        uint s = work63[kWork63TileStamps + t];
+        tile_hot[t] = h != 0u || s == 0u || s >= since;
+    }
+    list_tiles(true);
+    if (gl_LocalInvocationIndex == kTileListLanes - 1u) {
+        work63[kWork63ReactSerial2] = work63[kWork63ReactSerial1];
+        work63[kWork63ReactSerial1] = serial;
     }
 }
 #endif

@@ -153,21 +153,22 @@ TEST_F(SimulationRecording, PaintRepeatsAtTheStartOfEachFurtherSpeedStep) {
 }
 
 // Each movement pass runs over the tile list the paint kernel's pass 1 built
-// just before it; the tile stamps are zeroed (every tile woken) when cells
+// just before it, each speed step's react phases and burn over the lists its
+// pass 2 built; the tile stamps are zeroed (every tile woken) when cells
 // changed outside the tracked kernels or the frames do not follow on.
-TEST_F(SimulationRecording, MovementRunsOverTileListsAndWakesTilesWhenCellsChangeBehindIt) {
+TEST_F(SimulationRecording, CellPassesRunOverTileListsAndWakeTilesWhenCellsChangeBehindIt) {
     in.entity_slots = 0;
     const RecordingSink first = record();
     const std::vector<Command> lists = first.dispatches("paint");
-    ASSERT_EQ(lists.size(), 8u);
-    for (const Command& d : lists) {
-        EXPECT_EQ(d.pc.pass_, 1);
-        EXPECT_EQ(d.groups.x * d.groups.y * d.groups.z, 1u);
+    ASSERT_EQ(lists.size(), 9u);
+    for (size_t k = 0; k < lists.size(); ++k) {
+        EXPECT_EQ(lists[k].pc.pass_, k < 8 ? 1 : 2);
+        EXPECT_EQ(lists[k].groups.x * lists[k].groups.y * lists[k].groups.z, 1u);
     }
-    for (const char* k : {"intent", "apply"})
+    for (const char* k : {"intent", "apply", "react", "burn"})
         for (const Command& d : first.dispatches(k)) {
             EXPECT_EQ(d.src, "work63") << k;
-            EXPECT_EQ(d.offset, kWork63TileArgsOffset) << k;
+            EXPECT_EQ(d.offset, std::string(k) == "burn" ? kWork63BurnArgsOffset : kWork63TileArgsOffset) << k;
         }
     EXPECT_FALSE(first.find([](const Command& c) { return c.kind == Cmd::fill && c.dst == "intent"; }) >= 0);
 
@@ -179,8 +180,10 @@ TEST_F(SimulationRecording, MovementRunsOverTileListsAndWakesTilesWhenCellsChang
     const Case cases[] = {
         {"the next tick", [](SimulationRecording&) {}, 0},
         {"a frame jump", [](SimulationRecording& t) { t.in.speed = 2; }, 1},
-        {"every tile forced awake", [](SimulationRecording& t) { t.in.all_tiles_awake = true; }, 8},
-        {"an edit", [](SimulationRecording& t) { t.in.edit_count = 1; }, 1},
+        {"every tile forced awake", [](SimulationRecording& t) { t.in.all_tiles_awake = true; }, 9},
+        {"an edit, which stamps its own cells", [](SimulationRecording& t) { t.in.edit_count = 1; }, 0},
+        {"GPU Lua, before the react phases and next tick", [](SimulationRecording& t) { t.in.gpu_lua = true; }, 1},
+        {"the tick after GPU Lua", [](SimulationRecording&) {}, 1},
         {"a cell upload",
          [](SimulationRecording& t) {
              t.pending.push_back({&t.g.cells, 64, {1, 2, 3, 4}});
@@ -329,8 +332,8 @@ TEST_F(SimulationRecording, FullTickKernelOrder) {
                          "paint",        "intent",       "apply",        "paint",        "intent",       "apply",
                          "paint",        "intent",       "apply",        "ents_prev",    "gpu_lua",      "entities",
                          "displace",     "vines",        "rigid_events", "rigid_solve",  "rigid_commit", "rigid_solve",
-                         "rigid_commit", "rigid_frame",  "rigid_burn",   "rigid_raster", "react",        "burn",
-                         "sprites",      "projectiles",  "fx_hand",      "proj_spawn",   "proj_step",    "fx_anims",
+                         "rigid_commit", "rigid_frame",  "rigid_burn",   "rigid_raster", "paint",        "react",
+                         "burn",         "sprites",      "projectiles",  "fx_hand",      "proj_spawn",   "proj_step",    "fx_anims",
                          "particle_req", "fx_particles"}));
     EXPECT_EQ(sent, 1);
     const std::vector<Command> far = sink.dispatches("terrain");
