@@ -3,7 +3,8 @@
 // dense sand-and-water window for whole ticks, the movement passes alone, the
 // reaction passes alone and the burn pass alone (ten to a tick); a mostly
 // static window (rock, settled sand, still water and oil) and an all-air
-// window for whole ticks and movement alone, once their tiles have settled.
+// window for whole ticks, movement alone and reactions alone, once their tiles
+// have settled.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -21,8 +22,9 @@ using kr::test::CellWorld;
 
 constexpr double kWindowCells = double(CellWorld::W) * CellWorld::H;
 // Ticks the static and air windows run before they are timed, so what is
-// left to move has come to rest.
-constexpr int kSettleTicks = 120;
+// left to move has come to rest and every cell's terrain age has run out
+// (after 255 speed steps): until then burn counts it, and the tile stays awake.
+constexpr int kSettleTicks = 300;
 
 struct Bench {
     CellWorld w;
@@ -80,19 +82,22 @@ void BM_AirMovementTicks(benchmark::State& state) { measure(state, air(), moveme
 
 // The six react phases and the burn pass of each tick and nothing else, as
 // the simulation records them at speed 1.
-void BM_ReactionTicks(benchmark::State& state) {
-    measure(state, dense(), [](CellWorld& w, int n) {
-        w.g.one_shot([&](VkCommandBuffer) {
-            VulkanCommandSink sink(w.g, SetRole::simulation);
-            SimulationInputs in = w.inputs;
-            in.tick_due = true;
-            for (int t = 0; t < n; ++t) {
-                in.tick = t;
-                record_cell_reactions(sink, w.g, w.pc, in);
-            }
-        });
+void reactions(CellWorld& w, int n) {
+    w.g.one_shot([&](VkCommandBuffer) {
+        VulkanCommandSink sink(w.g, SetRole::simulation);
+        SimulationInputs in = w.inputs;
+        in.tick_due = true;
+        for (int t = 0; t < n; ++t) {
+            in.tick = w.tick + t;
+            record_cell_reactions(sink, w.g, w.pc, in);
+        }
     });
+    w.tick += n;
 }
+
+void BM_ReactionTicks(benchmark::State& state) { measure(state, dense(), reactions); }
+void BM_StaticReactionTicks(benchmark::State& state) { measure(state, still(), reactions); }
+void BM_AirReactionTicks(benchmark::State& state) { measure(state, air(), reactions); }
 
 // The burn pass alone over the react list, ten per tick so its cost stands
 // out of the noise.
@@ -115,8 +120,10 @@ BENCHMARK(BM_MovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(bench
 BENCHMARK(BM_ReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticMovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaticReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticWholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AirMovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AirReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AirWholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

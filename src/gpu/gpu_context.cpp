@@ -1,10 +1,17 @@
 // Start-up of the Vulkan context, in the order the engine relies on.
 #include "gpu/gpu_context.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "gpu/device_choice.h"
+#include "gpu/spirv.h"
 #include "gpu/vk_check.h"
 
 namespace kr {
@@ -165,19 +172,77 @@ void GpuContext::create_frame_objects() {
 }
 
 void GpuContext::load_kernels(const std::filesystem::path& shader_folder, const std::vector<uint32_t>& gpu_lua_words) {
+    // The files are read in load order up to the first that cannot be read;
+    // the driver compiles those read on every core at once, and the kernels
+    // take their places in load order again, up to the first that failed.
+    struct Job {
+        const KernelLoadStep* step;
+        std::vector<uint32_t> words;
+        Kernel k;
+        std::exception_ptr error;
+    };
+    std::vector<Job> jobs;
+    std::exception_ptr unread;
     for (const KernelLoadStep& step : kKernelLoadOrder) {
         if (step.name.empty()) {
-            if (gpu_lua_words.empty()) continue;
+            if (!gpu_lua_words.empty()) jobs.push_back({&step, gpu_lua_words, {}, {}});
+            continue;
+        }
+        try {
+            jobs.push_back({&step, read_spirv(shader_folder / (std::string(step.name) + ".spv")), {}, {}});
+        } catch (...) {
+            unread = std::current_exception();
+            break;
+        }
+    }
+    std::atomic<size_t> next{0};
+    auto compile = [&] {
+        for (size_t i; (i = next++) < jobs.size();) {
+            Job& job = jobs[i];
             try {
-                gpuLua = make_pipeline(gpu_lua_words, "gpu_lua");
+                job.k = compile_pipeline(job.words, job.step->name.empty() ? "gpu_lua" : std::string(job.step->name));
+            } catch (...) {
+                job.error = std::current_exception();
+            }
+        }
+    };
+    const size_t workers = std::min<size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < workers; ++t) threads.emplace_back(compile);
+    compile();
+    for (std::thread& t : threads) t.join();
+
+    std::exception_ptr failed;
+    for (Job& job : jobs) {
+        if (!failed && !job.error) {
+            try {
+                allocate_kernel_sets(job.k);
+            } catch (...) {
+                job.error = std::current_exception();
+            }
+        }
+        if (failed || job.error) {
+            if (job.k) destroy_kernel(job.k);
+            if (failed) continue;
+            // The driver's refusal of the GPU-Lua program leaves GPU Lua off.
+            if (!job.step->name.empty()) {
+                failed = job.error;
+                continue;
+            }
+            try {
+                std::rethrow_exception(job.error);
             } catch (const std::exception& e) {
                 gpuLuaRefusal = e.what();
             }
             continue;
         }
-        const std::string name(step.name);
-        kernel(step.id) = load_pipeline(shader_folder / (name + ".spv"), name);
+        if (job.step->name.empty())
+            gpuLua = job.k;
+        else
+            kernel(job.step->id) = job.k;
     }
+    if (failed) std::rethrow_exception(failed);
+    if (unread) std::rethrow_exception(unread);
 }
 
 }  // namespace kr

@@ -119,6 +119,10 @@ struct GpuContext {
 
     Kernel load_pipeline(const std::filesystem::path& path, const std::string& name);
     Kernel make_pipeline(const std::vector<uint32_t>& words, const std::string& name);
+    // make_pipeline's two halves: the pipeline and its layouts, which may be
+    // made on several threads at once, then its two sets from the pool.
+    Kernel compile_pipeline(const std::vector<uint32_t>& words, const std::string& name) const;
+    void allocate_kernel_sets(Kernel& k);
     // Destroys a kernel made by the two above; its sets stay with the pool.
     void destroy_kernel(Kernel& k);
 

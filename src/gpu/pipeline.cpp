@@ -14,7 +14,18 @@ Kernel GpuContext::load_pipeline(const std::filesystem::path& path, const std::s
 }
 
 Kernel GpuContext::make_pipeline(const std::vector<uint32_t>& words, const std::string& name) {
-    GpuContext& g = *this;
+    Kernel k = compile_pipeline(words, name);
+    try {
+        allocate_kernel_sets(k);
+    } catch (...) {
+        destroy_kernel(k);
+        throw;
+    }
+    return k;
+}
+
+Kernel GpuContext::compile_pipeline(const std::vector<uint32_t>& words, const std::string& name) const {
+    const GpuContext& g = *this;
     // A module that is not SPIR-V never reaches the driver, which need not
     // reject it and may crash on it.
     if (words.empty() || words[0] != kSpirvMagic)
@@ -66,26 +77,27 @@ Kernel GpuContext::make_pipeline(const std::vector<uint32_t>& words, const std::
         VkPipeline p = VK_NULL_HANDLE;
         KR_VK(vkCreateComputePipelines(g.dev, VK_NULL_HANDLE, 1, &ci, nullptr, &p));
         k.pipe = p;
-
-        const VkDescriptorSetLayout layouts[2] = {k.dsl, k.dsl};
-        VkDescriptorSetAllocateInfo dai{};
-        dai.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
-        dai.descriptorPool = g.dpool;
-        dai.descriptorSetCount = 2;
-        dai.pSetLayouts = layouts;
-        VkDescriptorSet sets[2] = {};
-        KR_VK(vkAllocateDescriptorSets(g.dev, &dai, sets));
-        k.dset = sets[0];
-        k.dsetR = sets[1];
     } catch (...) {
         vkDestroyShaderModule(g.dev, mod, nullptr);
-        if (k.pipe) vkDestroyPipeline(g.dev, k.pipe, nullptr);
         if (k.layout) vkDestroyPipelineLayout(g.dev, k.layout, nullptr);
         if (k.dsl) vkDestroyDescriptorSetLayout(g.dev, k.dsl, nullptr);
         throw;
     }
     vkDestroyShaderModule(g.dev, mod, nullptr);
     return k;
+}
+
+void GpuContext::allocate_kernel_sets(Kernel& k) {
+    const VkDescriptorSetLayout layouts[2] = {k.dsl, k.dsl};
+    VkDescriptorSetAllocateInfo dai{};
+    dai.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_ALLOCATE_INFO;
+    dai.descriptorPool = dpool;
+    dai.descriptorSetCount = 2;
+    dai.pSetLayouts = layouts;
+    VkDescriptorSet sets[2] = {};
+    KR_VK(vkAllocateDescriptorSets(dev, &dai, sets));
+    k.dset = sets[0];
+    k.dsetR = sets[1];
 }
 
 void GpuContext::write_kernel_sets(Kernel& k, const BindingTable& sim, const BindingTable& render) {

@@ -14,8 +14,8 @@
 // every tile once a reaction of the step has asked for a blob. A tile the
 // react phases left out sits still, so they would have set the air bit of
 // this step wherever last step's is set: its cells take that bit and go
-// through burn like the others. A word that ends the step other than it began
-// flags the tile.
+// through burn like the others. A cell or ext word that ends the step other
+// than it began flags the tile for the react phases, a terrain age for burn.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -84,6 +84,8 @@ void main()
     if (ext != ext0)
         cellsExt[i] = ext;
     ext0.y &= ~kExtAirNow;
-    if (cell != cell0 || ext != ext0 || rest_next != rest)
+    if (cell != cell0 || ext != ext0)
         react_touch(tile);
+    if (rest_next != rest)
+        age_touch(tile);
 }

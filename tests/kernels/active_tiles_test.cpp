@@ -1,8 +1,9 @@
 // The cell passes over their tile lists against every tile forced awake: the
 // same start windows, run the same ticks, must leave the same cells, ext words
 // and layers, while the settled windows let most tiles sleep. Every cell starts
-// with its terrain age run out, as in a window that has rested for a while,
-// so that the react phases and burn may let tiles sleep from the first ticks.
+// with its terrain age nearly run out, as in a window that has rested for a
+// while: the react phases may let tiles sleep from the first ticks, burn once
+// the ages have run out, within 32 ticks.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -32,10 +33,11 @@ struct TileRun {
     uint32_t movement_tiles = 0;  // in the list of one more movement pass
 };
 
-// Terrain ages run out: each cell's material with the full count.
+// Terrain ages that run out within 32 ticks: each cell's material with a
+// count of 224 to 255.
 void age_out(CellWorld& w) {
     std::vector<uint32_t> plane(w.cells.size());
-    for (size_t i = 0; i < plane.size(); ++i) plane[i] = (w.cells[i] & 0xFFFFu) << 16 | 0xFFu;
+    for (size_t i = 0; i < plane.size(); ++i) plane[i] = (w.cells[i] & 0xFFFFu) << 16 | (0xE0u + uint32_t(i * 7 % 32));
     w.g.upload_whole(w.g.cellLayerB, plane.data(), plane.size() * 4);
 }
 

@@ -24,9 +24,9 @@
 
 // The claims region of work63, after the tile region: a request count, three
 // spare words, then the 64 claim keys in order, 0 = free.
-const uint kWork63SpawnClaims = kWork63TilesEnd;  // 1,912,688
+const uint kWork63SpawnClaims = kWork63TilesEnd;  // 1,913,264
 const uint kWork63SpawnKeys = kWork63SpawnClaims + 4u;
-const uint kWork63SpawnClaimsEnd = kWork63SpawnKeys + 64u;  // 1,912,756
+const uint kWork63SpawnClaimsEnd = kWork63SpawnKeys + 64u;  // 1,913,332
 
 const uint kSpawnCountWord = 1064u;
 const uint kSpawnFirstWord = 1068u;

@@ -14,14 +14,17 @@
 //           builder stamps it with the coming serial)
 //   +584    the list of tiles to run, ascending
 //   +1160   one react flag per tile: 1 when a react phase found work that may
-//           change a cell, or burn changed a word, in this speed step
+//           change a cell, or burn changed a cell or ext word, in this speed
+//           step
 //   +1736   one react history word per tile: bits 0 and 1 the flags of the
 //           last two steps, bit 2 set while the tile is in the react list
 //   +2312   the group counts of burn's indirect dispatch: its list's, or
 //           every tile once a reaction has asked for a blob
-//   +2316   burn's list, ascending: the react list's tiles and the tiles right
+//   +2316   burn's list, ascending: the react list's tiles, the tiles right
 //           of, below and right below one of them, whose cells the blocks of
-//           a listed tile reach
+//           a listed tile reach, and the tiles whose terrain ages still count
+//   +2892   one age flag per tile: 1 when burn changed a terrain-age word in
+//           this speed step
 //
 // A tile runs the movement passes while it or a neighbour was stamped within
 // the last kTileAwakePasses passes. Every kernel that changes a cell word
@@ -33,7 +36,8 @@
 // entry for a pair, fire, heat or freezing) a step's only effect is the air
 // bits, and these depend on the frame's parity alone: a tile that two steps,
 // one of each parity, left as it was is left as it is by every later step
-// until something in or beside it changes.
+// until something in or beside it changes. The react phases never read the
+// terrain ages: a tile whose ages still count runs burn alone.
 #include "work63_layout.glsl"
 
 const uint kTileSize = 32u;
@@ -57,7 +61,8 @@ const uint kWork63ReactFlags = kWork63TileList + kTileCount;
 const uint kWork63ReactHistory = kWork63ReactFlags + kTileCount;
 const uint kWork63BurnArgs = kWork63ReactHistory + kTileCount;
 const uint kWork63BurnList = kWork63BurnArgs + 4u;
-const uint kWork63TilesEnd = kWork63BurnList + kTileCount;  // 1,912,688
+const uint kWork63AgeFlags = kWork63BurnList + kTileCount;
+const uint kWork63TilesEnd = kWork63AgeFlags + kTileCount;  // 1,913,264
 const uint kReactListed = 4u;
 
 uint tile_of_cell(uint i) { return (i / kGridW / kTileSize) * kTilesX + (i % kGridW) / kTileSize; }
@@ -69,6 +74,9 @@ void tile_touch(uint i) { work63[kWork63TileStamps + tile_of_cell(i)] = work63[k
 // Work in `tile` this speed step may change a cell: it and the tiles around
 // it run the next two steps' react phases and burn.
 void react_touch(uint tile) { work63[kWork63ReactFlags + tile] = 1u; }
+
+// Burn changed a terrain age in `tile`: it runs the next step's burn.
+void age_touch(uint tile) { work63[kWork63AgeFlags + tile] = 1u; }
 
 // Invocation `local` of group `group` in a pass over tiles, 16 groups of
 // 4 x 4 (blocks) or 8 x 8 (cells) a tile: the invocation of the full-window

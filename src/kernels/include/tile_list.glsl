@@ -51,7 +51,8 @@ void write_group_counts(uint args, uint tiles)
 
 // The list of the tiles beside a recent one (tile_hot filled by every lane)
 // and the dispatch's group counts; the react list also marks its tiles in
-// their history words and builds burn's list.
+// their history words and builds burn's list, with the tiles whose terrain
+// ages counted in the last step.
 void list_tiles(bool react)
 {
     uint lane = gl_LocalInvocationIndex;
@@ -90,7 +91,10 @@ void list_tiles(bool react)
     n = 0u;
     for (uint k = 0u; k < kTilesPerLane; ++k) {
         int tx = int((first + k) % kTilesX), ty = int((first + k) / kTilesX);
-        if (tile_recent(tx, ty) || tile_recent(tx - 1, ty) || tile_recent(tx, ty - 1) || tile_recent(tx - 1, ty - 1)) {
+        bool ageing = work63[kWork63AgeFlags + first + k] != 0u;
+        work63[kWork63AgeFlags + first + k] = 0u;
+        if (ageing || tile_recent(tx, ty) || tile_recent(tx - 1, ty) || tile_recent(tx, ty - 1) ||
+            tile_recent(tx - 1, ty - 1)) {
             burns |= 1u << k;
             ++n;
         }
