@@ -210,4 +210,11 @@ std::string reaction_summary_line(const ReactionTable& t) {
     return buf;
 }
 
+uint32_t largest_blob_radius(const ReactionTable& t) {
+    uint32_t largest = 0;
+    for (size_t e = 3; e < t.entries.size(); e += kReactionEntryWords)
+        largest = std::max({largest, t.entries[e] & 0xFFu, (t.entries[e] >> 8) & 0xFFu});
+    return largest;
+}
+
 }  // namespace kr

@@ -29,6 +29,9 @@ struct ReactionTable {
     int entry_count = 0;
 };
 
+// The largest blob radius of the table's entries.
+uint32_t largest_blob_radius(const ReactionTable& t);
+
 // Throws when the table cannot be encoded: more materials than a 16-bit index
 // holds, or more entries than the 24-bit start field reaches.
 ReactionTable build_reaction_table(const MaterialTable& table);

@@ -11,6 +11,9 @@ inline constexpr uint32_t kTileCount = 32 * 18;  // 32 x 32-cell tiles of the wi
 
 // After the effect particles' cell claims, which end at word 1,909,796.
 inline constexpr uint32_t kWork63TilesWord = 1909796;
+// Written at tick 0: 1 when a reaction's blob may reach kBlobTileReach cells.
+inline constexpr uint64_t kWork63WideBlobsOffset = (uint64_t(kWork63TilesWord) + 7) * 4;
+inline constexpr uint32_t kBlobTileReach = 30;
 // The group counts of the movement passes' indirect dispatch.
 inline constexpr uint64_t kWork63TileArgsOffset = (uint64_t(kWork63TilesWord) + 4) * 4;
 // One stamp per tile; zero wakes the tile.

@@ -11,11 +11,13 @@
 // claims into the control block (spawn_claims.glsl).
 //
 // Burn runs over its list (tile_activity.glsl), 16 groups a tile, or over
-// every tile once a reaction of the step has asked for a blob. A tile the
-// react phases left out sits still, so they would have set the air bit of
-// this step wherever last step's is set: its cells take that bit and go
-// through burn like the others. A cell or ext word that ends the step other
-// than it began flags the tile for the react phases, a terrain age for burn.
+// every tile once a reaction of the step has asked for a wide blob. The cells
+// of a tile the react phases left out, and those whose blocks with such a
+// tile's cells did not run, take the air bit the phases would have set
+// (react_air.glsl), or keep last step's where the reaction table holds wide
+// blobs, and go through burn like the others. A cell or ext word that ends
+// the step other than it began flags the tile for the react phases; a terrain
+// age or an air bit alone flags it for burn.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -27,6 +29,7 @@
 #include "cell_state.glsl"
 #include "fire_rules.glsl"
 #include "reaction_blobs.glsl"
+#include "react_air.glsl"
 #include "spawn_claims.glsl"
 #include "terrain_age.glsl"
 #include "tile_activity.glsl"
@@ -37,7 +40,7 @@ void main()
 {
     if (gl_WorkGroupID.xy == uvec2(0u) && gl_LocalInvocationIndex == 0u)
         settle_spawns(ivec2(pc.view_x, pc.view_y));
-    bool every_tile = work63[kWork63Blobs] != 0u;
+    bool every_tile = work63[kWork63BurnArgs] == kTileCount * kTilePairGroups;
     uint group = gl_WorkGroupID.x / kTilePairGroups;
     uint tile = every_tile ? group : work63[kWork63BurnList + group];
     uvec2 c = tile_group_invocation(tile, gl_WorkGroupID.x % kTilePairGroups, gl_LocalInvocationID.xy, kTileSize);
@@ -46,8 +49,19 @@ void main()
     uvec2 ext = cellsExt[i];
     uint cell0 = cell;
     uvec2 ext0 = ext;
-    if ((work63[kWork63ReactHistory + tile] & kReactListed) == 0u && (ext.y & kExtAirLast) != 0u)
-        ext.y |= kExtAirNow;
+    // A cell of a tile the react phases left out, or whose blocks with such a
+    // tile's cells did not run, takes the air bit the phases would have set.
+    bool wide_blobs = work63[kWork63WideBlobs] != 0u;
+    uint h = work63[kWork63ReactHistory + tile];
+    uvec2 in_tile = c % kTileSize;
+    bool left_out = (h & kReactListed) == 0u || (in_tile.x == 0u && (h & kReactLeftOut) != 0u) ||
+                    (in_tile.y == 0u && (h & kReactUpOut) != 0u) ||
+                    (in_tile == uvec2(0u) && (h & kReactUpLeftOut) != 0u);
+    if (left_out) {
+        bool air = wide_blobs ? (ext.y & kExtAirLast) != 0u
+                              : cell_material(cell) != 0u && react_air_bit(ivec2(c), pc.frame);
+        ext.y = air ? ext.y | kExtAirNow : ext.y & ~kExtAirNow;
+    }
     // A cell at a blob changes no material by fire this step.
     bool at_blob = apply_blobs(i % kGridW, i / kGridW, cell, ext);
     uint m = cell_material(cell);
@@ -83,9 +97,11 @@ void main()
     }
     if (ext != ext0)
         cellsExt[i] = ext;
-    ext0.y &= ~kExtAirNow;
-    if (cell != cell0 || ext != ext0)
+    bool air_changed = ((ext.y ^ ext0.y) & kExtAirLast) != 0u;
+    const uint air_bits = kExtAirNow | kExtAirLast;
+    if (cell != cell0 || uvec2(ext.x, ext.y & ~air_bits) != uvec2(ext0.x, ext0.y & ~air_bits) ||
+        (air_changed && wide_blobs))
         react_touch(tile);
-    if (rest_next != rest)
-        age_touch(tile);
+    if (rest_next != rest || air_changed)
+        burn_touch(tile);
 }

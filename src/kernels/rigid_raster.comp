@@ -3,7 +3,9 @@
 // whose centre lies on a solid pixel of a live body gets the record + 1 in
 // bodyCells (the highest record where bodies overlap); the recording has
 // zeroed bodyCells before. The lanes stride over the cells of the body's
-// rotated mask rectangle, so a turned body leaves no holes.
+// rotated mask rectangle, so a turned body leaves no holes. A body cell
+// stamps its tile (tile_activity.glsl): the cells around it move again when
+// the body comes and in the ticks after it leaves.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/rigidShapesGpu.glsl"
@@ -11,7 +13,9 @@
 #include "bind/rigidBodiesAux.glsl"
 #include "bind/bodyCells.glsl"
 #include "bind/cells.glsl"
+#include "bind/work63.glsl"
 #include "rigid_body_access.glsl"
+#include "tile_activity.glsl"
 
 KR_RECORD_GROUP
 
@@ -34,7 +38,9 @@ void main()
     for (uint i = gl_LocalInvocationID.x; i < cells_in_box; i += gl_WorkGroupSize.x) {
         ivec2 p = lo + ivec2(int(i) % w, int(i) / w);
         uint pixel;
-        if (mask_pixel_at(shape, pos, angle, c, size, p, pixel))
+        if (mask_pixel_at(shape, pos, angle, c, size, p, pixel)) {
             atomicMax(bodyCells[cell_index(p)], r + 1u);
+            tile_touch(cell_index(p));
+        }
     }
 }

@@ -31,6 +31,7 @@ struct TileRun {
     CellHashes hashes;
     uint32_t react_tiles = 0;     // in the last react list
     uint32_t movement_tiles = 0;  // in the list of one more movement pass
+    size_t sand = 0;              // sand cells at the end
 };
 
 // Terrain ages that run out within 32 ticks: each cell's material with a
@@ -43,9 +44,10 @@ void age_out(CellWorld& w) {
 
 // Ticks at each speed of the schedule in turn; between the two halves the
 // host paints a block of sand into the window, as a cell upload would.
-TileRun run_scene(const HashScene& scene, const std::vector<int>& speeds, int ticks_each, bool all_awake) {
-    CellWorld w(scene.demo ? demo_materials() : std::string(kBenchMaterials));
-    scene.paint(w);
+TileRun run_scene(const std::string& materials, void (*paint)(CellWorld&), const std::vector<int>& speeds,
+                  int ticks_each, bool all_awake) {
+    CellWorld w(materials);
+    paint(w);
     w.upload();
     age_out(w);
     w.inputs.all_tiles_awake = all_awake;
@@ -60,12 +62,19 @@ TileRun run_scene(const HashScene& scene, const std::vector<int>& speeds, int ti
     }
     TileRun r;
     r.react_tiles = listed_tiles(w);
+    w.read_back();
+    r.sand = w.count("sand");
     const uint64_t cell_bytes = w.cells.size() * 4;
     r.hashes = {hash_buffer(w, w.g.cells, cell_bytes), hash_buffer(w, w.g.cellsExt, 2 * cell_bytes),
                 hash_buffer(w, w.g.cellLayerA, cell_bytes), hash_buffer(w, w.g.cellLayerB, cell_bytes)};
     w.run_movement_ticks(1, 1);
     r.movement_tiles = listed_tiles(w);
     return r;
+}
+
+TileRun run_scene(const HashScene& scene, const std::vector<int>& speeds, int ticks_each, bool all_awake) {
+    return run_scene(scene.demo ? demo_materials() : std::string(kBenchMaterials), scene.paint, speeds, ticks_each,
+                     all_awake);
 }
 
 void expect_same(const TileRun& tiles, const TileRun& awake) {
@@ -95,6 +104,28 @@ TEST(ActiveTilesSchedule, SpeedChangesAndUploadsMatchEveryTileAwake) {
     const TileRun tiles = run_scene(still, {3, 1}, 12, false);
     const TileRun awake = run_scene(still, {3, 1}, 12, true);
     expect_same(tiles, awake);
+}
+
+// A reaction whose blob reaches 40 cells, beside rock steps whose corners
+// have air only diagonally (their air bits change from step to step): the
+// blobs land beyond the tiles that run, so burn runs every tile in their
+// steps and the steps' air bits keep their tiles in the react list.
+TEST(ActiveTilesWideBlobs, MatchEveryTileAwake) {
+    const std::string materials = std::string(kBenchMaterials) + R"(
+  <Reaction probability="5" input_cell1="water" input_cell2="sand" output_cell1="water" output_cell2="sand"
+            blob_radius2="40" blob_restrict_to_input_material2="0" />
+)";
+    auto paint = [](CellWorld& w) {
+        for (int k = 0; k < 60; ++k) w.fill(40 + 15 * k, 300 + 4 * k, 15, 276 - 4 * k, "rock");
+        for (int k = 0; k < 6; ++k) {
+            w.fill(120 + 150 * k, 60, 3, 3, "water");
+            w.fill(120 + 150 * k, 63, 3, 3, "sand");
+        }
+    };
+    const TileRun tiles = run_scene(materials, paint, {1}, 40, false);
+    const TileRun awake = run_scene(materials, paint, {1}, 40, true);
+    expect_same(tiles, awake);
+    EXPECT_GT(tiles.sand, 5000u) << "no wide blob fired";
 }
 
 // Once the still window's heap has settled, most of its tiles sleep in the

@@ -108,6 +108,7 @@ public:
         mats = build_material_gpu_table(table);
         append_material_gpu_tail(table, mats);
         reactions = build_reaction_table(table);
+        inputs.largest_blob_radius = largest_blob_radius(reactions);
         mat_tables.assign(MatTablesLayout{n}.word_count(), 0);
         // The fire palettes come from the demo game's archive.
         fill_material_mat_tables(wak, table, build_temperature_transitions(table), mat_tables);

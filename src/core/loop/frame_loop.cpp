@@ -264,6 +264,7 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     sim.rigid_count = e.physics.table ? uint32_t(std::max(*e.physics.table->count, 0)) : 0;
     sim.no_displace = sw.no_displace;
     sim.all_tiles_awake = sw.all_tiles_awake;
+    sim.largest_blob_radius = e.materials.largest_blob_radius;
     sim.part_dump = gpu_switches().part_dump;
     sim.uploads = &f.uploads.context;
     sim.edit_count = move_cell_edits(f.cell_edits, e.mapped.editsPtr, f.clock.tick, sw.edit_log);

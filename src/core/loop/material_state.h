@@ -14,6 +14,7 @@ struct MaterialState {
     std::unique_ptr<MaterialTable> table;
     RequiredMaterials brush_palette;    // keys 1 to 8 and the overlay colours
     std::vector<uint32_t> gpu_records;  // the material records and their tail, as uploaded
+    uint32_t largest_blob_radius = 0;   // of the reaction table's entries
 };
 
 }  // namespace kr

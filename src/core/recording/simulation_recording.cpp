@@ -89,12 +89,18 @@ void record_edits(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, c
     fill_between_passes(sink, {{&g.edits, 4}});
 }
 
-// Whether a cell upload is queued: such cells change outside the kernels.
-bool cells_uploaded(const GpuContext& g, const SimulationInputs& in) {
+// Whether an upload into `dst` is queued.
+bool buffer_uploaded(const GpuBuffer& dst, const SimulationInputs& in) {
     if (!in.uploads || !in.uploads->pending) return false;
     for (const PendingUpload& p : *in.uploads->pending)
-        if (p.dst == &g.cells || p.dst == &g.cellsExt || p.dst == &g.cellLayerA || p.dst == &g.bodyCells) return true;
+        if (p.dst == &dst) return true;
     return false;
+}
+
+// Whether a cell upload is queued: such cells change outside the kernels.
+bool cells_uploaded(const GpuContext& g, const SimulationInputs& in) {
+    return buffer_uploaded(g.cells, in) || buffer_uploaded(g.cellsExt, in) || buffer_uploaded(g.cellLayerA, in) ||
+           buffer_uploaded(g.bodyCells, in);
 }
 
 void record_movement(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in,
@@ -268,6 +274,7 @@ std::vector<VkBufferCopy> strip_regions(int32_t shift_x, int32_t shift_y) {
 void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const SimulationInputs& in, SimulationFrame& frame) {
     // Cells changed by work the tile stamps do not follow wake every tile.
     if (cells_uploaded(g, in)) frame.wake_tiles = true;
+    if (buffer_uploaded(g.bodyCells, in)) frame.bodies_rasterised = true;
     if (in.uploads) flush_oversized_frame_uploads(*in.uploads);
     sink.begin();
     if (in.uploads && !in.uploads->pending->empty()) record_frame_uploads(*in.uploads, sink);
@@ -295,6 +302,8 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
         for (const GpuBuffer* b : {&g.fxState, &g.work63, &g.LuaTasks, &g.fxCtl, &g.bodyCells, &g.work39})
             sink.fill(*b, 0, VK_WHOLE_SIZE, 0);
         sink.barrier(BarrierKind::after_transfer);
+        if (in.largest_blob_radius >= kBlobTileReach)
+            fill_between_passes(sink, {{&g.work63, 4, 1, kWork63WideBlobsOffset}});
     }
     if (in.edit_count > 0 && in.tick_due) record_edits(sink, rec, g, pc, in);
     if (in.tick_due) record_movement(sink, rec, g, pc, in, frame);
@@ -320,10 +329,11 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
     sink.pass_stamp(PassStamp::rigid_bodies);
     if (in.tick_due && in.rigid_count > 0) record_rigid_bodies(sink, rec, g, pc, in);
     if (in.tick_due) {
-        // Cells that bodies held last tick or hold now move again: both wake.
-        if (in.rigid_count > 0 || frame.bodies_rasterised) frame.wake_tiles = true;
+        // The raster stamps the tiles of its cells. bodyCells holds nothing
+        // to clear unless bodies were rasterised or bodyCells uploaded since
+        // the last clear.
+        if (in.rigid_count > 0 || frame.bodies_rasterised) fill_between_passes(sink, {{&g.bodyCells, VK_WHOLE_SIZE}});
         frame.bodies_rasterised = in.rigid_count > 0;
-        fill_between_passes(sink, {{&g.bodyCells, VK_WHOLE_SIZE}});
         if (in.rigid_count > 0) rec.pass(KernelId::rigid_raster, pc, {in.rigid_count});
     }
     if (in.tick_due && in.gpu_rigid) {

@@ -39,6 +39,7 @@ struct SimulationInputs {
     bool gpu_rigid = false;        // KR_GPU_RIGID, read once at start-up
     bool no_displace = false;      // KR_NODISPLACE
     bool all_tiles_awake = false;  // KR_ALLTILES: the cell passes run every tile
+    uint32_t largest_blob_radius = 0;  // of the reaction table: wide blobs keep more tiles running
     bool part_dump = false;        // KR_PARTDUMP: the read-back carries the event records
     bool gpu_lua = false;          // the GPU-Lua pipeline is built and GPU Lua still on
     bool far_jobs = false;         // far blocks are being generated or read back
@@ -81,7 +82,7 @@ struct SimulationFrame {
     // the tracked kernels changed cells since the last movement.
     int64_t next_movement_frame = -1;
     bool wake_tiles = true;
-    bool bodies_rasterised = false;  // bodyCells held rigid bodies after the last tick
+    bool bodies_rasterised = false;  // bodyCells may hold cells: bodies rasterised, or bodyCells uploaded
 };
 
 // The cell-movement passes of one tick alone, as record_simulation records

@@ -37,8 +37,9 @@ void request_blob(uint index, uint made, uint was, uint radius, bool restricted,
     work63[at] = made | (radius << 16) | (restricted ? kBlobRestricted : 0u) | (lonely ? kBlobLonely : 0u);
     work63[at + 1u] = was;
     atomicAdd(work63[kWork63Blobs], 1u);
-    // A blob may reach any tile: burn runs them all this step.
-    work63[kWork63BurnArgs] = kTileCount * kTilePairGroups;
+    // A wide blob may reach any tile: burn runs them all this step.
+    if (radius >= kBlobTileReach)
+        work63[kWork63BurnArgs] = kTileCount * kTilePairGroups;
     atomicMax(work63[kWork63BlobSlots + blob_slot_of(index)], ~index);
 }
 

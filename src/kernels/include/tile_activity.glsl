@@ -9,6 +9,8 @@
 //   +1      the number of tiles in the list
 //   +2, +3  the serial when the last and the last but one react lists were built
 //   +4..+6  the group counts of the passes' indirect dispatch (16 groups a tile)
+//   +7      written by the host at tick 0: 1 when a reaction's blob may reach
+//           kBlobTileReach cells or more, so beyond the tiles that run
 //   +8      one stamp per tile: the serial of the last pass in which the tile
 //           changed or held a pair that might change; 0 = woken (the list
 //           builder stamps it with the coming serial)
@@ -17,14 +19,15 @@
 //           change a cell, or burn changed a cell or ext word, in this speed
 //           step
 //   +1736   one react history word per tile: bits 0 and 1 the flags of the
-//           last two steps, bit 2 set while the tile is in the react list
+//           last two steps, bits 2 to 5 where the react list leaves it and
+//           the tiles left of and above it (kReactListed)
 //   +2312   the group counts of burn's indirect dispatch: its list's, or
 //           every tile once a reaction has asked for a blob
 //   +2316   burn's list, ascending: the react list's tiles, the tiles right
 //           of, below and right below one of them, whose cells the blocks of
-//           a listed tile reach, and the tiles whose terrain ages still count
-//   +2892   one age flag per tile: 1 when burn changed a terrain-age word in
-//           this speed step
+//           a listed tile reach, and the tiles burn flagged in the last step
+//   +2892   one burn flag per tile: 1 when burn changed a terrain age, or
+//           only the air bits, in this speed step
 //
 // A tile runs the movement passes while it or a neighbour was stamped within
 // the last kTileAwakePasses passes. Every kernel that changes a cell word
@@ -37,7 +40,15 @@
 // bits, and these depend on the frame's parity alone: a tile that two steps,
 // one of each parity, left as it was is left as it is by every later step
 // until something in or beside it changes. The react phases never read the
-// terrain ages: a tile whose ages still count runs burn alone.
+// terrain ages: a tile whose ages still count runs burn alone. Nor do they
+// read the air bits outside work that may change a cell, and the air bit a
+// step gives a cell follows from its neighbours and the parity alone
+// (react_air.glsl): burn gives it to the cells of a tile the react phases
+// left out, and a tile whose air bits change from step to step runs burn
+// alone. A blob reaching kBlobTileReach cells or more may change cells beside
+// such a tile while burn reads them; where the reaction table holds such
+// blobs, changed air bits keep a tile in the react list instead, and burn
+// runs every tile in a step that asks for one.
 #include "work63_layout.glsl"
 
 const uint kTileSize = 32u;
@@ -55,15 +66,26 @@ const uint kWork63TileCount = kWork63Tiles + 1u;
 const uint kWork63ReactSerial1 = kWork63Tiles + 2u;
 const uint kWork63ReactSerial2 = kWork63Tiles + 3u;
 const uint kWork63TileArgs = kWork63Tiles + 4u;
+const uint kWork63WideBlobs = kWork63Tiles + 7u;
 const uint kWork63TileStamps = kWork63Tiles + 8u;
 const uint kWork63TileList = kWork63TileStamps + kTileCount;
 const uint kWork63ReactFlags = kWork63TileList + kTileCount;
 const uint kWork63ReactHistory = kWork63ReactFlags + kTileCount;
 const uint kWork63BurnArgs = kWork63ReactHistory + kTileCount;
 const uint kWork63BurnList = kWork63BurnArgs + 4u;
-const uint kWork63AgeFlags = kWork63BurnList + kTileCount;
-const uint kWork63TilesEnd = kWork63AgeFlags + kTileCount;  // 1,913,264
+const uint kWork63BurnFlags = kWork63BurnList + kTileCount;
+const uint kWork63TilesEnd = kWork63BurnFlags + kTileCount;  // 1,913,264
+// A blob narrower than this, asked for in a tile where a reaction may fire,
+// stays within that tile's neighbours, which all run.
+const uint kBlobTileReach = 30u;
+// History bits the react list sets: the tile runs the react phases; the tile
+// left of it, above it, or above and left of it does not, so the blocks that
+// hold the tile's first column, first row or first cell with that tile's
+// cells did not run.
 const uint kReactListed = 4u;
+const uint kReactLeftOut = 8u;
+const uint kReactUpOut = 16u;
+const uint kReactUpLeftOut = 32u;
 
 uint tile_of_cell(uint i) { return (i / kGridW / kTileSize) * kTilesX + (i % kGridW) / kTileSize; }
 
@@ -75,8 +97,9 @@ void tile_touch(uint i) { work63[kWork63TileStamps + tile_of_cell(i)] = work63[k
 // it run the next two steps' react phases and burn.
 void react_touch(uint tile) { work63[kWork63ReactFlags + tile] = 1u; }
 
-// Burn changed a terrain age in `tile`: it runs the next step's burn.
-void age_touch(uint tile) { work63[kWork63AgeFlags + tile] = 1u; }
+// Burn changed a terrain age or only air bits in `tile`: it runs the next
+// step's burn.
+void burn_touch(uint tile) { work63[kWork63BurnFlags + tile] = 1u; }
 
 // Invocation `local` of group `group` in a pass over tiles, 16 groups of
 // 4 x 4 (blocks) or 8 x 8 (cells) a tile: the invocation of the full-window

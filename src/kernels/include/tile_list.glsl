@@ -51,8 +51,8 @@ void write_group_counts(uint args, uint tiles)
 
 // The list of the tiles beside a recent one (tile_hot filled by every lane)
 // and the dispatch's group counts; the react list also marks its tiles in
-// their history words and builds burn's list, with the tiles whose terrain
-// ages counted in the last step.
+// their history words and builds burn's list, with the tiles burn flagged in
+// the last step.
 void list_tiles(bool react)
 {
     uint lane = gl_LocalInvocationIndex;
@@ -80,20 +80,27 @@ void list_tiles(bool react)
     if (!react)
         return;
     for (uint k = 0u; k < kTilesPerLane; ++k) {
-        bool run = (runs & (1u << k)) != 0u;
-        tile_hot[first + k] = run;
-        uint h = work63[kWork63ReactHistory + first + k] & ~kReactListed;
-        work63[kWork63ReactHistory + first + k] = run ? h | kReactListed : h;
+        tile_hot[first + k] = (runs & (1u << k)) != 0u;
     }
     memoryBarrierShared();
     barrier();
+    for (uint k = 0u; k < kTilesPerLane; ++k) {
+        uint t = first + k;
+        uint tx = t % kTilesX, ty = t / kTilesX;
+        uint h = work63[kWork63ReactHistory + t] & 3u;
+        h |= tile_hot[t] ? kReactListed : 0u;
+        h |= tx > 0u && !tile_hot[t - 1u] ? kReactLeftOut : 0u;
+        h |= ty > 0u && !tile_hot[t - kTilesX] ? kReactUpOut : 0u;
+        h |= tx > 0u && ty > 0u && !tile_hot[t - kTilesX - 1u] ? kReactUpLeftOut : 0u;
+        work63[kWork63ReactHistory + t] = h;
+    }
     uint burns = 0u;
     n = 0u;
     for (uint k = 0u; k < kTilesPerLane; ++k) {
         int tx = int((first + k) % kTilesX), ty = int((first + k) / kTilesX);
-        bool ageing = work63[kWork63AgeFlags + first + k] != 0u;
-        work63[kWork63AgeFlags + first + k] = 0u;
-        if (ageing || tile_recent(tx, ty) || tile_recent(tx - 1, ty) || tile_recent(tx, ty - 1) ||
+        bool flagged = work63[kWork63BurnFlags + first + k] != 0u;
+        work63[kWork63BurnFlags + first + k] = 0u;
+        if (flagged || tile_recent(tx, ty) || tile_recent(tx - 1, ty) || tile_recent(tx, ty - 1) ||
             tile_recent(tx - 1, ty - 1)) {
             burns |= 1u << k;
             ++n;

@@ -190,10 +190,8 @@ TEST_F(SimulationRecording, CellPassesRunOverTileListsAndWakeTilesWhenCellsChang
          },
          1},
         {"a scroll", [](SimulationRecording& t) { t.pc.shift_x = 2; }, 1},
-        {"rigid bodies", [](SimulationRecording& t) { t.in.rigid_count = 1; }, 0},
-        {"rigid bodies last tick", [](SimulationRecording&) {}, 1},
-        {"the tick the bodies left", [](SimulationRecording&) {}, 1},
-        {"the tick after", [](SimulationRecording&) {}, 0},
+        {"rigid bodies, whose raster stamps its tiles", [](SimulationRecording& t) { t.in.rigid_count = 1; }, 0},
+        {"the tick the bodies left", [](SimulationRecording&) {}, 0},
     };
     for (const Case& c : cases) {
         c.set(*this);
@@ -206,6 +204,31 @@ TEST_F(SimulationRecording, CellPassesRunOverTileListsAndWakeTilesWhenCellsChang
         in.tick_due = true;
         in.uploads = &uploads;
         pc.shift_x = 0;
+    }
+}
+
+// bodyCells is cleared before each raster, once more the tick after the last,
+// and in a tick that uploads into it; otherwise it holds nothing to clear.
+TEST_F(SimulationRecording, BodyCellsAreClearedOnlyWhenTheyMayHoldCells) {
+    struct Case {
+        const char* what;
+        uint32_t rigid_count;
+        bool upload;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"no bodies", 0, false, false}, {"a body", 1, false, true},  {"the tick it left", 0, false, true},
+        {"the tick after", 0, false, false}, {"an upload", 0, true, true}, {"the tick after the upload", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        in.rigid_count = c.rigid_count;
+        if (c.upload) pending.push_back({&g.bodyCells, 0, {1, 0, 0, 0}});
+        int fills = 0;
+        for (const Command& f : record().of(Cmd::fill))
+            if (f.dst == "bodyCells") ++fills;
+        EXPECT_EQ(fills, c.cleared ? 1 : 0) << c.what;
+        pending.clear();
+        ++in.tick;
     }
 }
 

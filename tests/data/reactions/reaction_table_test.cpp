@@ -211,5 +211,31 @@ TEST(ReactionTable, EncodingLimitsFailAtBuildTime) {
     }
 }
 
+// The widest blob of either side of any entry, mirrors included; none is 0.
+TEST(ReactionTable, LargestBlobRadius) {
+    struct Case {
+        const char* reactions;
+        uint32_t largest;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {R"(<Reaction probability="5" input_cell1="water" input_cell2="lava" output_cell1="steam" output_cell2="lava" />)",
+         0},
+        {R"(<Reaction probability="5" input_cell1="water" input_cell2="lava" output_cell1="steam" output_cell2="lava"
+              blob_radius1="3" blob_radius2="45" />
+            <Reaction probability="5" input_cell1="steam" input_cell2="lava" output_cell1="water" output_cell2="lava"
+              blob_radius1="12" />)",
+         45},
+        {R"(<Reaction probability="5" input_cell1="water" input_cell2="lava" output_cell1="steam" output_cell2="lava"
+              blob_radius1="300" />)",
+         255},
+    };
+    for (const Case& c : cases) {
+        MaterialTable t = test::final_material_table(std::string(R"(
+            <CellData name="water" /><CellData name="lava" /><CellData name="steam" />)") + c.reactions);
+        EXPECT_EQ(largest_blob_radius(build_reaction_table(t)), c.largest) << c.reactions;
+    }
+}
+
 }  // namespace
 }  // namespace kr
