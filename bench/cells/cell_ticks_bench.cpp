@@ -81,7 +81,9 @@ void BM_AirWholeTicks(benchmark::State& state) { measure(state, air(), whole); }
 void BM_AirMovementTicks(benchmark::State& state) { measure(state, air(), movement); }
 
 // The six react phases and the burn pass of each tick and nothing else, as
-// the simulation records them at speed 1.
+// the simulation records them at speed 1. The movement passes of a later
+// whole tick see the frames jump and wake every tile, so the whole ticks of a
+// window are timed before its reactions alone.
 void reactions(CellWorld& w, int n) {
     w.g.one_shot([&](VkCommandBuffer) {
         VulkanCommandSink sink(w.g, SetRole::simulation);
@@ -120,10 +122,10 @@ BENCHMARK(BM_MovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(bench
 BENCHMARK(BM_ReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticMovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StaticReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticWholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaticReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AirMovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AirReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AirWholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AirReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

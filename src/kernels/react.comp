@@ -15,8 +15,9 @@
 // before normal ones); when none fires, fire and heat pass between the two.
 //
 // The phases run over the speed step's react list (tile_activity.glsl), 16
-// groups a tile; a block belongs to the tile of its first cell. A block with
-// work that may change a cell flags its tile.
+// groups a tile; a block belongs to the tile of its first cell. A block that
+// changes a cell other than by its air bit, draws a roll or meets a reaction
+// entry flags its tile.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -59,9 +60,11 @@ uvec2 at[4];     // window positions of the slots
 uint cl[4];      // their cells
 uint was[4];     // their cells before the phase
 uvec2 el[4];     // their ext words
+uvec2 el0[4];    // their ext words before the phase
 bool dirty[4];
-// Whether a pair of the block has work that may change a cell: a reaction
-// entry, fire, heat or freezing. Setting the air bits alone is not such work.
+// Whether the block changed a cell other than by its air bit, drew a roll or
+// met a reaction entry: a block without any of these leaves its cells as a
+// later step would, the air bits aside.
 bool busy = false;
 
 uvec2 pos_of(uint k) { return at[k]; }
@@ -69,6 +72,7 @@ uint mat_of(uint k) { return cell_material(cl[k]); }
 
 uint roll(uint k, int event)
 {
+    busy = true;
     return cell_hash(pos_of(k), pc.frame, pc.pass_ * 0x1000 + event, pc.seed);
 }
 
@@ -199,7 +203,11 @@ void side_into(uint k, Side c)
 
 uint side_mat(Side c) { return cell_material(c.cl); }
 
-uint side_roll(Side c, int event) { return cell_hash(c.at, pc.frame, pc.pass_ * 0x1000 + event, pc.seed); }
+uint side_roll(Side c, int event)
+{
+    busy = true;
+    return cell_hash(c.at, pc.frame, pc.pass_ * 0x1000 + event, pc.seed);
+}
 
 void side_put(inout Side c, uint m)
 {
@@ -276,9 +284,6 @@ void fire_side(inout Side s, inout Side t)
     }
 }
 
-// Work of s on t other than setting s's air bit.
-bool side_busy(Side s, Side t) { return side_mat(t) == 0u ? cell_burning(s.cl) : side_has_work(s, t); }
-
 // A cold cell beside its own frozen form freezes into it: whether it may, and
 // the freeze with its roll.
 bool freeze_ready(Side x, Side y)
@@ -300,8 +305,6 @@ void freeze_by(inout Side x, Side y)
 void fire_and_heat(uint a, uint b)
 {
     Side ca = side_of(a), cb = side_of(b);
-    busy = busy || side_busy(ca, cb) || side_busy(cb, ca) ||
-           (side_mat(ca) != 0u && side_mat(cb) != 0u && (freeze_ready(ca, cb) || freeze_ready(cb, ca)));
     for (uint side = side_has_work(ca, cb) ? 0u : 1u; side < 2u; ++side) {
         bool first = side == 0u;
         Side s = first ? ca : cb;
@@ -367,8 +370,10 @@ void main()
     // A block of air alone has nothing to do.
     if (occupied == 0u)
         return;
-    for (uint k = 0u; k < 4u; ++k)
+    for (uint k = 0u; k < 4u; ++k) {
         el[k] = cellsExt[pos_of(k).y * kGridW + pos_of(k).x];
+        el0[k] = el[k];
+    }
 
     react_pair(0u, 1u, dir, 2u, 3u);
     react_pair(2u, 3u, dir, 0u, 1u);
@@ -382,6 +387,7 @@ void main()
         // A changed cell word wakes its tile for the movement passes.
         if (cl[k] != was[k])
             tile_touch(i);
+        busy = busy || cl[k] != was[k] || uvec2(el[k].x, el[k].y & ~kExtAirNow) != uvec2(el0[k].x, el0[k].y & ~kExtAirNow);
     }
     if (busy)
         react_touch(tile);

@@ -35,17 +35,16 @@
 //
 // A tile runs a speed step's react phases and burn while it or a neighbour
 // was flagged in one of the last two steps, or stamped since the react list
-// of the step before last. Without work that may change a cell (a reaction
-// entry for a pair, fire, heat or freezing) a step's only effect is the air
-// bits, and these depend on the frame's parity alone: a tile that two steps,
-// one of each parity, left as it was is left as it is by every later step
-// until something in or beside it changes. The react phases never read the
-// terrain ages: a tile whose ages still count runs burn alone. Nor do they
-// read the air bits outside work that may change a cell, and the air bit a
-// step gives a cell follows from its neighbours and the parity alone
-// (react_air.glsl): burn gives it to the cells of a tile the react phases
-// left out, and a tile whose air bits change from step to step runs burn
-// alone. A blob reaching kBlobTileReach cells or more may change cells beside
+// of the step before last. A step that draws no roll and meets no reaction
+// entry in a tile decides everything there by the cells and the frame's
+// parity alone: a tile that two steps, one of each parity, left as it was,
+// the air bits aside, is left so by every later step until something in or
+// beside it changes. The react phases never read the terrain ages: a tile
+// whose ages still count runs burn alone. The air bits only decide whether
+// fire takes or goes out, which changes a cell, and the air bit a step gives
+// a cell follows from its neighbours and the parity alone (react_air.glsl):
+// burn gives it to the cells of a tile the react phases left out, and a tile
+// whose air bits change from step to step runs burn alone. A blob reaching kBlobTileReach cells or more may change cells beside
 // such a tile while burn reads them; where the reaction table holds such
 // blobs, changed air bits keep a tile in the react list instead, and burn
 // runs every tile in a step that asks for one.
