@@ -14,7 +14,8 @@ inline constexpr uint32_t kWork63TilesWord = 1909796;
 // Written at tick 0: 1 when a reaction's blob may reach kBlobTileReach cells.
 inline constexpr uint64_t kWork63WideBlobsOffset = (uint64_t(kWork63TilesWord) + 7) * 4;
 inline constexpr uint32_t kBlobTileReach = 30;
-// The group counts of the movement passes' indirect dispatch.
+// The group counts of the movement passes' and the react phases' indirect
+// dispatch: the last tile list built.
 inline constexpr uint64_t kWork63TileArgsOffset = (uint64_t(kWork63TilesWord) + 4) * 4;
 // One stamp per tile; zero wakes the tile.
 inline constexpr uint64_t kWork63TileStampsOffset = (uint64_t(kWork63TilesWord) + 8) * 4;
