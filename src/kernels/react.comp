@@ -70,9 +70,9 @@ bool busy = false;
 uvec2 pos_of(uint k) { return at[k]; }
 uint mat_of(uint k) { return cell_material(cl[k]); }
 
+// Drawn only for a reaction entry, which has flagged the block already.
 uint roll(uint k, int event)
 {
-    busy = true;
     return cell_hash(pos_of(k), pc.frame, pc.pass_ * 0x1000 + event, pc.seed);
 }
 
