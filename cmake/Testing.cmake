@@ -24,12 +24,14 @@ endif()
 # The demo game packed at build time (see testdata/).
 set(KR_GAME_DIR ${CMAKE_BINARY_DIR}/game)
 
-# kr_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [ENV ...] [VULKAN] [ONE_ENTRY <entry>])
+# kr_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [ENV ...] [VULKAN] [SERIAL] [ONE_ENTRY <entry>])
 # One GoogleTest program; every test case becomes its own ctest entry (Suite.Case).
+# SERIAL runs its entries while no other test runs: for cases that read back
+# what the shared X display shows, which another test's window may cover.
 # With ONE_ENTRY the whole program is the one ctest entry <entry>: for cases
 # that share a fixture too costly to build once per case.
 function(kr_add_test name)
-    cmake_parse_arguments(T "VULKAN" "ONE_ENTRY" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(T "VULKAN;SERIAL" "ONE_ENTRY" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -52,6 +54,9 @@ function(kr_add_test name)
         # two of ctest's parallel slots; whole-window cell ticks on the CPU
         # can take minutes, hence the longer limit.
         set(props TIMEOUT 1200 PROCESSORS 2)
+    endif()
+    if(T_SERIAL)
+        list(APPEND props RUN_SERIAL TRUE)
     endif()
     if(labels)
         list(APPEND props LABELS "${labels}")

@@ -38,14 +38,28 @@ void VulkanCommandSink::bind_gpu_lua() { bind(g_.gpuLua); }
 
 void VulkanCommandSink::bind(const Kernel& k) {
     bound_ = static_cast<bool>(k);
+    kernel_ = bound_ ? &k : nullptr;
+    pipe_ = VK_NULL_HANDLE;
     if (!bound_) return;
-    vkCmdBindPipeline(cb_, VK_PIPELINE_BIND_POINT_COMPUTE, k.pipe);
+    bind_pass_pipeline();
     const VkDescriptorSet set = k.set(role_);
     vkCmdBindDescriptorSets(cb_, VK_PIPELINE_BIND_POINT_COMPUTE, k.layout, 0, 1, &set, 0, nullptr);
 }
 
 void VulkanCommandSink::push(const PC& pc) {
     vkCmdPushConstants(cb_, g_.pl, VK_SHADER_STAGE_COMPUTE_BIT, 0, sizeof(PC), &pc);
+    pass_ = pc.pass_;
+    if (kernel_ && !kernel_->pass_pipes.empty()) bind_pass_pipeline();
+}
+
+void VulkanCommandSink::bind_pass_pipeline() {
+    // Before the first push the sink does not know pass_: the pipeline that
+    // reads it serves. Pipelines of one kernel share its layout, so the bound
+    // set and the pushed block stay.
+    const VkPipeline p = pass_ ? kernel_->pipeline_for(*pass_) : kernel_->pipe;
+    if (p == pipe_) return;
+    vkCmdBindPipeline(cb_, VK_PIPELINE_BIND_POINT_COMPUTE, p);
+    pipe_ = p;
 }
 
 void VulkanCommandSink::dispatch(uint32_t x, uint32_t y, uint32_t z) {

@@ -2,6 +2,7 @@
 // Where the frame's recordings put their commands. The Vulkan sink records
 // into a command buffer; tests record into a plain list and assert on it.
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include <vulkan/vulkan.h>
@@ -96,11 +97,16 @@ public:
 
 private:
     VkQueryPool pool(StampPool p) const;
+    // Binds the bound kernel's pipeline for the pass_ pushed last.
+    void bind_pass_pipeline();
 
     GpuContext& g_;
     VkCommandBuffer cb_;
     SetRole role_;
-    bool bound_ = false;  // the last bind named a built kernel
+    bool bound_ = false;              // the last bind named a built kernel
+    const Kernel* kernel_ = nullptr;  // that kernel
+    VkPipeline pipe_ = VK_NULL_HANDLE;
+    std::optional<int32_t> pass_;  // of the block pushed last
 };
 
 }  // namespace kr

@@ -7,7 +7,7 @@
 namespace kr {
 
 void GpuContext::destroy_kernel(Kernel& k) {
-    vkDestroyPipeline(dev, k.pipe, nullptr);
+    destroy_pipelines(dev, k);
     vkDestroyPipelineLayout(dev, k.layout, nullptr);
     vkDestroyDescriptorSetLayout(dev, k.dsl, nullptr);
     k = Kernel{};  // its sets go with the descriptor pool

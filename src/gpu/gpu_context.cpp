@@ -1,5 +1,6 @@
 // Start-up of the Vulkan context, in the order the engine relies on.
 #include "gpu/gpu_context.h"
+#include "gpu/kernel_passes.h"
 
 #include <algorithm>
 #include <atomic>
@@ -200,7 +201,10 @@ void GpuContext::load_kernels(const std::filesystem::path& shader_folder, const 
         for (size_t i; (i = next++) < jobs.size();) {
             Job& job = jobs[i];
             try {
-                job.k = compile_pipeline(job.words, job.step->name.empty() ? "gpu_lua" : std::string(job.step->name));
+                if (job.step->name.empty())
+                    job.k = compile_pipeline(job.words, "gpu_lua");
+                else
+                    job.k = compile_pipeline(job.words, std::string(job.step->name), kernel_passes(job.step->id));
             } catch (...) {
                 job.error = std::current_exception();
             }

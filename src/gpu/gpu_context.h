@@ -121,7 +121,9 @@ struct GpuContext {
     Kernel make_pipeline(const std::vector<uint32_t>& words, const std::string& name);
     // make_pipeline's two halves: the pipeline and its layouts, which may be
     // made on several threads at once, then its two sets from the pool.
-    Kernel compile_pipeline(const std::vector<uint32_t>& words, const std::string& name) const;
+    // With passes, the kernel also gets one pipeline per pass_ value given.
+    Kernel compile_pipeline(const std::vector<uint32_t>& words, const std::string& name,
+                            std::span<const int32_t> passes = {}) const;
     void allocate_kernel_sets(Kernel& k);
     // Destroys a kernel made by the two above; its sets stay with the pool.
     void destroy_kernel(Kernel& k);

@@ -11,9 +11,18 @@ namespace kr {
 // Which of a kernel's two descriptor sets a command buffer binds.
 enum class SetRole { simulation, render };
 
+// A pipeline of the kernel built for one value of the push block's pass_,
+// which its SPIR-V reads as specialisation constant 0 (pass_variant.glsl):
+// the code of the other passes drops out of it.
+struct PassPipeline {
+    int32_t pass = 0;
+    VkPipeline pipe = VK_NULL_HANDLE;
+};
+
 struct Kernel {
     std::string name;
-    VkPipeline pipe = VK_NULL_HANDLE;
+    VkPipeline pipe = VK_NULL_HANDLE;  // reads pass_ from the push block
+    std::vector<PassPipeline> pass_pipes;
     VkPipelineLayout layout = VK_NULL_HANDLE;
     VkDescriptorSetLayout dsl = VK_NULL_HANDLE;
     VkDescriptorSet dset = VK_NULL_HANDLE;   // bound by the simulation command buffer
@@ -21,7 +30,16 @@ struct Kernel {
     std::vector<uint32_t> bindings;          // storage-buffer bindings declared, ascending
 
     explicit operator bool() const { return pipe != VK_NULL_HANDLE; }
+    // The pipeline built for pass_ = pass, or the one that reads pass_.
+    VkPipeline pipeline_for(int32_t pass) const {
+        for (const PassPipeline& p : pass_pipes)
+            if (p.pass == pass) return p.pipe;
+        return pipe;
+    }
     VkDescriptorSet set(SetRole role) const { return role == SetRole::simulation ? dset : dsetR; }
 };
+
+// Destroys the kernel's pipelines, leaving its layouts and sets.
+void destroy_pipelines(VkDevice dev, Kernel& k);
 
 }  // namespace kr

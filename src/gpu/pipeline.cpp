@@ -1,13 +1,47 @@
 // Compute pipelines: each kernel gets a set layout of exactly the storage
 // buffers its SPIR-V declares, and two sets of it (simulation and render).
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "gpu/gpu_context.h"
 #include "gpu/spirv.h"
 #include "gpu/vk_check.h"
 
 namespace kr {
+
+namespace {
+
+// pass, when given, is specialisation constant 0.
+VkPipeline create_compute_pipeline(VkDevice dev, VkShaderModule mod, VkPipelineLayout layout, const int32_t* pass) {
+    const VkSpecializationMapEntry entry{0, 0, sizeof(int32_t)};
+    VkSpecializationInfo si{};
+    si.mapEntryCount = 1;
+    si.pMapEntries = &entry;
+    si.dataSize = sizeof(int32_t);
+    si.pData = pass;
+    VkComputePipelineCreateInfo ci{};
+    ci.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
+    ci.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
+    ci.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
+    ci.stage.module = mod;
+    ci.stage.pName = "main";
+    ci.stage.pSpecializationInfo = pass ? &si : nullptr;
+    ci.layout = layout;
+    VkPipeline p = VK_NULL_HANDLE;
+    KR_VK(vkCreateComputePipelines(dev, VK_NULL_HANDLE, 1, &ci, nullptr, &p));
+    return p;
+}
+
+}  // namespace
+
+void destroy_pipelines(VkDevice dev, Kernel& k) {
+    for (PassPipeline& p : k.pass_pipes) vkDestroyPipeline(dev, p.pipe, nullptr);
+    k.pass_pipes.clear();
+    vkDestroyPipeline(dev, k.pipe, nullptr);
+    k.pipe = VK_NULL_HANDLE;
+}
 
 Kernel GpuContext::load_pipeline(const std::filesystem::path& path, const std::string& name) {
     return make_pipeline(read_spirv(path), name);
@@ -24,7 +58,8 @@ Kernel GpuContext::make_pipeline(const std::vector<uint32_t>& words, const std::
     return k;
 }
 
-Kernel GpuContext::compile_pipeline(const std::vector<uint32_t>& words, const std::string& name) const {
+Kernel GpuContext::compile_pipeline(const std::vector<uint32_t>& words, const std::string& name,
+                                    std::span<const int32_t> passes) const {
     const GpuContext& g = *this;
     // A module that is not SPIR-V never reaches the driver, which need not
     // reject it and may crash on it.
@@ -66,19 +101,29 @@ Kernel GpuContext::compile_pipeline(const std::vector<uint32_t>& words, const st
         pli.pPushConstantRanges = &range;
         KR_VK(vkCreatePipelineLayout(g.dev, &pli, nullptr, &k.layout));
 
-        VkComputePipelineCreateInfo ci{};
-
-        ci.sType = VK_STRUCTURE_TYPE_COMPUTE_PIPELINE_CREATE_INFO;
-        ci.stage.sType = VK_STRUCTURE_TYPE_PIPELINE_SHADER_STAGE_CREATE_INFO;
-        ci.stage.stage = VK_SHADER_STAGE_COMPUTE_BIT;
-        ci.stage.module = mod;
-        ci.stage.pName = "main";
-        ci.layout = k.layout;
-        VkPipeline p = VK_NULL_HANDLE;
-        KR_VK(vkCreateComputePipelines(g.dev, VK_NULL_HANDLE, 1, &ci, nullptr, &p));
-        k.pipe = p;
+        // The pipeline that reads pass_, then one per pass given, each on a
+        // thread of its own: the driver compiles them one at a time otherwise.
+        k.pass_pipes.resize(passes.size());
+        for (size_t i = 0; i < passes.size(); ++i) k.pass_pipes[i].pass = passes[i];
+        std::vector<std::exception_ptr> errors(passes.size() + 1);
+        const auto build = [&](size_t i) {
+            try {
+                const int32_t* pass = i == 0 ? nullptr : &passes[i - 1];
+                VkPipeline& out = i == 0 ? k.pipe : k.pass_pipes[i - 1].pipe;
+                out = create_compute_pipeline(g.dev, mod, k.layout, pass);
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> threads;
+        for (size_t i = 1; i <= passes.size(); ++i) threads.emplace_back(build, i);
+        build(0);
+        for (std::thread& t : threads) t.join();
+        for (const std::exception_ptr& e : errors)
+            if (e) std::rethrow_exception(e);
     } catch (...) {
         vkDestroyShaderModule(g.dev, mod, nullptr);
+        destroy_pipelines(g.dev, k);
         if (k.layout) vkDestroyPipelineLayout(g.dev, k.layout, nullptr);
         if (k.dsl) vkDestroyDescriptorSetLayout(g.dev, k.dsl, nullptr);
         throw;

@@ -31,6 +31,7 @@ constexpr GroupCount record_groups(uint32_t records) { return {(records + 63) / 
 // pass_ values of the kernels that run in several dispatches, in order.
 inline constexpr std::array<int32_t, 6> kReactPhases{4, 5, 0, 1, 2, 3};
 inline constexpr std::array<int32_t, 3> kSpritePhases{2, 0, 1};
+inline constexpr std::array<int32_t, 3> kGlowPasses{0, 1, 2};
 
 enum class BarrierKind {
     pass,             // compute writes -> compute reads and writes

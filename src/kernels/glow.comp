@@ -9,6 +9,7 @@
 // off the visible cells than that cannot light a pixel.
 #include "common.glsl"
 #include "pc.glsl"
+#include "pass_variant.glsl"
 #include "bind/cells.glsl"
 #include "bind/mats.glsl"
 #include "bind/matRender.glsl"
@@ -82,12 +83,12 @@ void main()
     ivec2 first = ivec2(gl_WorkGroupID.xy) * 16;
     if (!cell_visible(first, reach) && !cell_visible(first + 15, reach))
         return;
-    if (pc.pass_ == 0) {
+    if (kernel_pass() == 0) {
         uint n = material_count();
         uint i = 2u * t.y * kGridW + 2u * t.x;
         vec3 e = emission(i, n) + emission(i + 1u, n) + emission(i + kGridW, n) + emission(i + kGridW + 1u, n);
         plane_write(0u, t, e * 0.25);
-    } else if (pc.pass_ == 1) {
+    } else if (kernel_pass() == 1) {
         plane_write(kGlowPlaneWords, t, blur(0u, ivec2(t), ivec2(1, 0)));
     } else {
         // The two blurs spread the light thin; the gain brings the glow next

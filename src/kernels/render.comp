@@ -12,6 +12,7 @@
 // top.
 #include "common.glsl"
 #include "pc.glsl"
+#include "pass_variant.glsl"
 #include "bind/cells.glsl"
 #include "bind/mats.glsl"
 #include "bind/outPix.glsl"
@@ -167,7 +168,7 @@ uint hud_over(uvec2 p, uint picture)
 void main()
 {
     view_init();
-    if (pc.pass_ == 1) {
+    if (kernel_pass() == 1) {
         // The recording sizes this dispatch from its own zoom; striding over
         // the cells this kernel sees keeps every visible cell drawn whatever
         // the rounding of the two.

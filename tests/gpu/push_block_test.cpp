@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <numeric>
 
 #include "gpu/command_sink.h"
+#include "gpu/spirv.h"
 #include "gpu_fixture.h"
 
 namespace kr {
@@ -55,6 +57,33 @@ TEST_F(PushBlock, PhasedKernelsSeeTheirPassSequence) {
             << c.kernel;
     }
     EXPECT_EQ(std::vector<int32_t>(kReactPhases.begin(), kReactPhases.end()), (std::vector<int32_t>{4, 5, 0, 1, 2, 3}));
+}
+
+// A kernel built per pass runs the pipeline of the pass pushed last, also
+// when it is bound after the push; a pass without a pipeline of its own runs
+// the one that reads pass_.
+TEST_F(PushBlock, KernelsBuiltPerPassRunThePipelineOfThePushedPass) {
+    const std::array<int32_t, 2> built{0, 1};
+    Kernel per_pass = gpu().compile_pipeline(read_spirv(test::test_kernel("pass_echo")), "pass_echo", built);
+    gpu().allocate_kernel_sets(per_pass);
+    test::HostBuffer log{16 * 4};
+    std::fill_n(log.as<int32_t>(), 16, 0);
+    gpu().write_kernel_sets(per_pass, test::table_of(log.b), test::table_of(log.b));
+    ASSERT_EQ(per_pass.pass_pipes.size(), 2u);
+    const std::array<int32_t, 3> passes{1, 7, 0};
+    PC pc;
+    test::submit_now([&] {
+        VulkanCommandSink sink(gpu(), SetRole::simulation);
+        PassRecorder rec(sink);
+        rec.phases(per_pass, pc, passes, {1, 1});
+        pc.pass_ = 1;
+        rec.pass(echo, pc, {1, 1});
+        rec.pass(per_pass, pc, {1, 1});  // no push of its own
+    });
+    const int32_t* w = log.as<int32_t>();
+    ASSERT_EQ(w[0], 4);
+    EXPECT_EQ(std::vector<int32_t>(w + 1, w + 9), (std::vector<int32_t>{1, 1, -1, 7, 0, 0, 1, 1}));
+    gpu().destroy_kernel(per_pass);
 }
 
 TEST_F(PushBlock, UnbuiltKernelRecordsNothing) {

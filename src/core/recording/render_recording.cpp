@@ -18,7 +18,6 @@ namespace kr {
 namespace {
 
 constexpr int32_t kHalfW = kGridW / 2, kHalfH = kGridH / 2;
-constexpr std::array<int32_t, 3> kGlowPasses{0, 1, 2};
 
 template <typename T>
 std::span<const uint8_t> bytes_of(const T& v) {
