@@ -9,6 +9,8 @@ namespace kr {
 namespace {
 
 constexpr std::array<int32_t, 2> kRenderPasses{0, 1};
+// The eight movement passes of a speed step, which pair the cells each its own way.
+constexpr std::array<int32_t, 8> kPairPasses{0, 1, 2, 3, 4, 5, 6, 7};
 
 }  // namespace
 
@@ -16,6 +18,8 @@ std::span<const int32_t> kernel_passes(KernelId id) {
     switch (id) {
     case KernelId::render: return kRenderPasses;
     case KernelId::glow: return kGlowPasses;
+    case KernelId::intent:
+    case KernelId::apply: return kPairPasses;
     default: return {};
     }
 }

@@ -53,11 +53,11 @@ void store(uint i, uint cell, uvec2 ext, bool cell_changed, bool ext_changed)
 
 void main()
 {
-    bool steps = pc.pass_ == 0;
+    bool steps = kernel_pass() == 0;
     // Pass 0 pairs every row with the next, so every cell of the window is in
     // a pair when it ages; in the other passes a cell without one does nothing.
     CellPair pr;
-    if (!invocation_pair(listed_pair_invocation(pc.pass_, pc.frame), pc.pass_, pc.frame, pr))
+    if (!listed_pair(pr))
         return;
     uint fi = cell_index(pr.first), si = cell_index(pr.second);
     uint word = intent[fi];

@@ -10,7 +10,7 @@
 // the first invocation of the dispatch settles the step's reaction spawn
 // claims into the control block (spawn_claims.glsl).
 //
-// Burn runs over its list (tile_activity.glsl), 16 groups a tile, or over
+// Burn runs over its list (tile_activity.glsl), a group a tile, or over
 // every tile once a reaction of the step has asked for a wide blob. The cells
 // of a tile the react phases left out, and those whose blocks with such a
 // tile's cells did not run, take the air bit the phases would have set
@@ -34,16 +34,16 @@
 #include "terrain_age.glsl"
 #include "tile_activity.glsl"
 
-KR_WINDOW_GROUP
+// A group for each cell of a tile (tile_activity.glsl).
+layout(local_size_x = 32, local_size_y = 32, local_size_z = 1) in;
 
 void main()
 {
     if (gl_WorkGroupID.xy == uvec2(0u) && gl_LocalInvocationIndex == 0u)
         settle_spawns(ivec2(pc.view_x, pc.view_y));
-    bool every_tile = work63[kWork63BurnArgs] == kTileCount * kTilePairGroups;
-    uint group = gl_WorkGroupID.x / kTilePairGroups;
-    uint tile = every_tile ? group : work63[kWork63BurnList + group];
-    uvec2 c = tile_group_invocation(tile, gl_WorkGroupID.x % kTilePairGroups, gl_LocalInvocationID.xy, kTileSize);
+    bool every_tile = work63[kWork63BurnArgs] == kTileCount;
+    uint tile = every_tile ? gl_WorkGroupID.x : work63[kWork63BurnList + gl_WorkGroupID.x];
+    uvec2 c = tile_group_invocation(tile, gl_LocalInvocationID.xy, kTileSize);
     uint i = c.y * kGridW + c.x;
     uint cell = cells[i];
     uvec2 ext = cellsExt[i];

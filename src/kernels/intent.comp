@@ -183,7 +183,7 @@ uint pair_word(CellPair pr, uint fi, uint si)
     // Static cells never move; beside one, a liquid only turns round.
     if (pr.shape != kPairHorizontal && (ra.kind == kKindStatic || rb.kind == kKindStatic))
         return 0u;
-    uint h = cell_hash(uvec2(pr.first), pc.frame, pc.pass_, pc.seed);
+    uint h = cell_hash(uvec2(pr.first), pc.frame, kernel_pass(), pc.seed);
     uint word = pr.shape == kPairVertical ? vertical(ra, rb, h)
               : pr.shape == kPairDiagonal ? diagonal(pr, ra, rb, h)
                                           : horizontal(pr, a, b, ra, rb, acell, bcell, h);
@@ -198,7 +198,7 @@ uint pair_word(CellPair pr, uint fi, uint si)
 void main()
 {
     CellPair pr;
-    if (!invocation_pair(listed_pair_invocation(pc.pass_, pc.frame), pc.pass_, pc.frame, pr))
+    if (!listed_pair(pr))
         return;
     // Every pair of the pass writes its word, so apply never reads one left
     // from an earlier pass.

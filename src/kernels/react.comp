@@ -14,8 +14,8 @@
 // A pair first looks for a compiled reaction of its two materials (fast ones
 // before normal ones); when none fires, fire and heat pass between the two.
 //
-// The phases run over the speed step's react list (tile_activity.glsl), 16
-// groups a tile; a block belongs to the tile of its first cell. A block that
+// The phases run over the speed step's react list (tile_activity.glsl), a
+// group a tile; a block belongs to the tile of its first cell. A block that
 // changes a cell other than by its air bit, draws a roll or meets a reaction
 // entry flags its tile.
 #include "common.glsl"
@@ -33,11 +33,11 @@
 #include "spawn_claims.glsl"
 #include "tile_activity.glsl"
 
-// A phase has a quarter as many blocks as cells: groups of 4 x 4 give every
-// invocation a block of its own. Groups of 8 x 8 with three of four of them
-// idle cost a CPU driver as much as busy ones, as it runs an invocation's
-// every branch, even an early return.
-layout(local_size_x = 4, local_size_y = 4, local_size_z = 1) in;
+// A phase has a quarter as many blocks as cells: a group of 16 x 16 gives
+// every block of a tile (tile_activity.glsl) an invocation of its own. Idle
+// invocations would cost a CPU driver as much as busy ones, as it runs an
+// invocation's every branch, even an early return.
+layout(local_size_x = 16, local_size_y = 16, local_size_z = 1) in;
 
 // Direction codes of the table: where the second cell lies from the first.
 const uint kDirAny = 0u;
@@ -342,8 +342,8 @@ void main()
     uint phase = uint(pc.pass_);
     uint f = uint(pc.frame) & 1u;
     uvec2 off = phase < 2u ? uvec2(phase & 1u, f) : phase < 4u ? uvec2(f, phase & 1u) : uvec2(phase & 1u, f ^ (phase & 1u));
-    uint tile = work63[kWork63TileList + gl_WorkGroupID.x / kTilePairGroups];
-    uvec2 c = off + 2u * tile_group_invocation(tile, gl_WorkGroupID.x % kTilePairGroups, gl_LocalInvocationID.xy, kTileSize / 2u);
+    uint tile = work63[kWork63TileList + gl_WorkGroupID.x];
+    uvec2 c = off + 2u * tile_group_invocation(tile, gl_LocalInvocationID.xy, kTileSize / 2u);
     if (c.x + 1u >= kGridW || c.y + 1u >= kGridH)
         return;
     // Every phase puts its pairs into the same slots, so the pair work below

@@ -29,13 +29,12 @@ struct CellPair {
     int side;       // horizontal step from first to second (the span of a horizontal pair)
 };
 
-// Movement runs one invocation per pair: the window's group count with groups
-// of 8 x 4 makes a grid of 1024 x 288 invocations, one for each pair of a pass
-// (kGridW x kGridH / 2 of them). The pair of invocation g in this pass; false
-// when its second cell lies outside the window. Every pass but 5 pairs its
-// cells from a fixed parity; pass 5 takes a row's first cells block after
-// block, which wraps round the row once as 2d divides its width.
-#define KR_PAIR_GROUP layout(local_size_x = 8, local_size_y = 4, local_size_z = 1) in;
+// Movement runs one invocation per pair, on a grid of 1024 x 288 pair
+// invocations, one for each pair of a pass (kGridW x kGridH / 2 of them). The
+// pair of invocation g in this pass; false when its second cell lies outside
+// the window. Every pass but 5 pairs its cells from a fixed parity; pass 5
+// takes a row's first cells block after block, which wraps round the row once
+// as 2d divides its width.
 
 // How pass 5 cuts a row: its pair span d and the offset of its blocks.
 void long_pair_cut(int row, int frame, out int d, out int offset)

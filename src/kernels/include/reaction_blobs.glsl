@@ -39,7 +39,7 @@ void request_blob(uint index, uint made, uint was, uint radius, bool restricted,
     atomicAdd(work63[kWork63Blobs], 1u);
     // A wide blob may reach any tile: burn runs them all this step.
     if (radius >= kBlobTileReach)
-        work63[kWork63BurnArgs] = kTileCount * kTilePairGroups;
+        work63[kWork63BurnArgs] = kTileCount;
     atomicMax(work63[kWork63BlobSlots + blob_slot_of(index)], ~index);
 }
 

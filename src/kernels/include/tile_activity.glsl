@@ -8,7 +8,7 @@
 //   +0      serial: the number of movement passes listed so far
 //   +1      the number of tiles in the list
 //   +2, +3  the serial when the last and the last but one react lists were built
-//   +4..+6  the group counts of the passes' indirect dispatch (16 groups a tile)
+//   +4..+6  the group counts of the passes' indirect dispatch (a group a tile)
 //   +7      written by the host at tick 0: 1 when a reaction's blob may reach
 //           kBlobTileReach cells or more, so beyond the tiles that run
 //   +8      one stamp per tile: the serial of the last pass in which the tile
@@ -56,8 +56,6 @@ const uint kTilesY = kGridH / kTileSize;  // 18
 const uint kTileCount = kTilesX * kTilesY;
 // Four frames of movement: every pairing of a cell comes round within them.
 const uint kTileAwakePasses = 32u;
-// Groups of 32 pair invocations a tile runs in a movement pass.
-const uint kTilePairGroups = 16u;
 
 const uint kWork63Tiles = kWork63FxClaimsEnd;  // 1,909,796
 const uint kWork63TileSerial = kWork63Tiles;
@@ -100,12 +98,13 @@ void react_touch(uint tile) { work63[kWork63ReactFlags + tile] = 1u; }
 // step's burn.
 void burn_touch(uint tile) { work63[kWork63BurnFlags + tile] = 1u; }
 
-// Invocation `local` of group `group` in a pass over tiles, 16 groups of
-// 4 x 4 (blocks) or 8 x 8 (cells) a tile: the invocation of the full-window
-// grid it stands for, where a tile spans `span` invocations each way.
-uvec2 tile_group_invocation(uint tile, uint group, uvec2 local, uint span)
+// A pass over tiles runs one group a listed tile (the dispatch's group count
+// is the list's length): a CPU driver pays for every group it starts, and
+// groups as large as a tile cost it far less than many small ones. Invocation
+// `local` of the group of `tile`: the invocation of the full-window grid it
+// stands for, where a tile spans `span` invocations each way.
+uvec2 tile_group_invocation(uint tile, uvec2 local, uint span)
 {
-    return uvec2((tile % kTilesX) * span + (group % 4u) * (span / 4u) + local.x,
-                 (tile / kTilesX) * span + (group / 4u) * (span / 4u) + local.y);
+    return uvec2((tile % kTilesX) * span + local.x, (tile / kTilesX) * span + local.y);
 }
 #endif

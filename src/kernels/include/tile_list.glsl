@@ -44,7 +44,7 @@ uint place_tiles(uint runs, uint n, uint list)
 
 void write_group_counts(uint args, uint tiles)
 {
-    work63[args] = tiles * kTilePairGroups;
+    work63[args] = tiles;
     work63[args + 1u] = 1u;
     work63[args + 2u] = 1u;
 }

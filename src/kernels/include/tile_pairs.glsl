@@ -1,12 +1,15 @@
 #ifndef KR_TILE_PAIRS_GLSL
 #define KR_TILE_PAIRS_GLSL
 // The movement passes run over the tile list of tile_activity.glsl: each
-// listed tile runs kTilePairGroups groups of 32 invocations, one for each pair
-// whose first cell lies in the tile (512 of them in every pass). This maps
+// listed tile runs a group of 512 invocations, one for each pair whose first
+// cell lies in the tile (512 of them in every pass). This maps
 // such an invocation to the pair invocation of the full-window grid
 // (cell_pairs.glsl), so a pair is decided the same whichever tiles run.
 #include "cell_pairs.glsl"
+#include "pass_variant.glsl"
 #include "tile_activity.glsl"
+
+#define KR_PAIR_GROUP layout(local_size_x = 512, local_size_y = 1, local_size_z = 1) in;
 
 // Pair invocation q (0..511) of tile `tile` in this pass.
 uvec2 tile_pair_invocation(uint tile, uint q, int pass, int frame)
@@ -33,11 +36,13 @@ uvec2 tile_pair_invocation(uint tile, uint q, int pass, int frame)
     return uvec2(x0 + (q & 31u), (y0 >> 1) + (q >> 5));
 }
 
-// This invocation's pair invocation, from the tile list of the pass.
-uvec2 listed_pair_invocation(int pass, int frame)
+// This invocation's pair in this pass, from the pass's tile list; false when
+// its second cell lies outside the window. The kernels that include this are
+// built once per pass as well (gpu/kernel_passes.h).
+bool listed_pair(out CellPair pr)
 {
-    uint tile = work63[kWork63TileList + gl_WorkGroupID.x / kTilePairGroups];
-    uint q = (gl_WorkGroupID.x % kTilePairGroups) * 32u + gl_LocalInvocationIndex;
-    return tile_pair_invocation(tile, q, pass, frame);
+    int pass = kernel_pass();
+    uint tile = work63[kWork63TileList + gl_WorkGroupID.x];
+    return invocation_pair(tile_pair_invocation(tile, gl_LocalInvocationIndex, pass, pc.frame), pass, pc.frame, pr);
 }
 #endif
