@@ -94,6 +94,8 @@ void GpuContext::create_device(const std::vector<const char*>& extensions) {
     std::fflush(stdout);
     vkGetPhysicalDeviceMemoryProperties(phys, &memProps);
     maxStorageBuffers = props.limits.maxPerStageDescriptorStorageBuffers;
+    maxGroupInvocations = props.limits.maxComputeWorkGroupInvocations;
+    for (int i = 0; i < 3; ++i) maxGroupSize[i] = props.limits.maxComputeWorkGroupSize[i];
     timestampPeriod = static_cast<double>(props.limits.timestampPeriod);
 
     const float priority = 1.0f;

@@ -36,6 +36,8 @@ struct GpuContext {
     uint32_t queueFamily = 0;
     VkPhysicalDeviceMemoryProperties memProps{};
     uint32_t maxStorageBuffers = 0;  // storage buffers one kernel may declare
+    uint32_t maxGroupInvocations = 0;           // invocations of one group
+    std::array<uint32_t, 3> maxGroupSize{};     // a group's size in each direction
 
     VkSwapchainKHR swapchain = VK_NULL_HANDLE;
     VkExtent2D extent{};

@@ -23,9 +23,11 @@ std::vector<uint32_t> read_spirv(const std::filesystem::path& path) {
 namespace {
 
 enum : uint32_t {
+    kOpExecutionMode = 16,
     kOpTypePointer = 32,
     kOpVariable = 59,
     kOpDecorate = 71,
+    kExecutionModeLocalSize = 17,
     kDecorationBufferBlock = 3,
     kDecorationBinding = 33,
     kDecorationDescriptorSet = 34,
@@ -85,6 +87,18 @@ std::vector<uint32_t> spirv_storage_bindings(const std::vector<uint32_t>& words,
         result.insert(b);
     }
     return {result.begin(), result.end()};
+}
+
+std::optional<std::array<uint32_t, 3>> spirv_local_size(const std::vector<uint32_t>& words) {
+    for (std::size_t at = 5; at < words.size();) {
+        const uint32_t count = words[at] >> 16;
+        if (count == 0 || at + count > words.size()) break;
+        const uint32_t* w = &words[at];
+        if ((w[0] & 0xFFFF) == kOpExecutionMode && count >= 6 && w[2] == kExecutionModeLocalSize)
+            return std::array<uint32_t, 3>{w[3], w[4], w[5]};
+        at += count;
+    }
+    return std::nullopt;
 }
 
 }  // namespace kr

@@ -1,7 +1,9 @@
 #pragma once
 // SPIR-V files and what a kernel's words declare.
+#include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,5 +19,9 @@ std::vector<uint32_t> read_spirv(const std::filesystem::path& path);
 // ascending and each once. Throws, naming the kernel, on words that are not a
 // well-formed module or on a resource the kernel interface does not have.
 std::vector<uint32_t> spirv_storage_bindings(const std::vector<uint32_t>& words, const std::string& kernel);
+
+// The group size a module's LocalSize execution mode gives, or none when it
+// has none in literals.
+std::optional<std::array<uint32_t, 3>> spirv_local_size(const std::vector<uint32_t>& words);
 
 }  // namespace kr

@@ -102,5 +102,15 @@ TEST(GpuStartup, KernelOverTheStorageBufferLimitNamesItself) {
               "kernel storage33 declares 33 storage buffers, the device allows 32 per kernel");
 }
 
+TEST(GpuStartup, KernelOverTheGroupLimitNamesItself) {
+    GpuContext g;
+    g.init_compute_device();
+    ASSERT_EQ(g.maxGroupInvocations, 1024u) << "lavapipe's group limit";
+    const auto words = read_spirv(fs::path(KR_TEST_KERNEL_DIR) / "group2048.spv");
+    EXPECT_EQ(error_of([&] { g.make_pipeline(words, "group2048"); }),
+              "kernel group2048 runs groups of 64 x 32 x 1 invocations, the device allows 1024 in a group of at most "
+              "1024 x 1024 x 1024");
+}
+
 }  // namespace
 }  // namespace kr
