@@ -2,8 +2,10 @@
 // Kernel "light_cells": the light falling on each visible cell, into work48.
 // Sky light from sky_cols, softened over the neighbouring cells and scaled by
 // the time of day, plus the point lights of the lights buffer. Each group
-// first keeps in shared memory only the lights that reach its 8 x 8 cells, so
-// a cell visits a handful of lights rather than all 128. Groups wholly
+// first marks in shared memory the lights that reach its 8 x 8 cells, so a
+// cell visits a handful of lights rather than all 128, in the order of the
+// lights buffer whatever order the invocations ran in: a cell's sum of lights
+// comes out the same on every run. Groups wholly
 // outside the picture do nothing. With lighting off (render flags bit 0) the
 // render draws every cell at full light and this pass does nothing.
 #include "common.glsl"
@@ -22,8 +24,8 @@ const uint kMaxLightCount = 128u;
 const float kNightSky = 0.12;
 const float kAmbient = 0.035;
 
-shared uint tile_lights[kMaxLightCount];
-shared uint tile_count;
+// Bit k of word k / 32: light k reaches the group's cells.
+shared uint tile_lights[kMaxLightCount / 32u];
 
 float sky_at(ivec2 c)
 {
@@ -47,8 +49,8 @@ void main()
     if (!group_seen || (render_flags() & kFlagLighting) == 0u)
         return;
 
-    if (gl_LocalInvocationIndex == 0u)
-        tile_count = 0u;
+    if (gl_LocalInvocationIndex < kMaxLightCount / 32u)
+        tile_lights[gl_LocalInvocationIndex] = 0u;
     barrier();
     uint count = min(lights[0], kMaxLightCount);
     if (4u + 8u * count > uint(lights.length()))
@@ -59,7 +61,7 @@ void main()
         vec4 l = light_record(k, colour);
         vec2 nearest = clamp(l.xy, lo, hi);
         if (l.z > 0.0 && distance(nearest, l.xy) < l.z)
-            tile_lights[atomicAdd(tile_count, 1u)] = k;
+            atomicOr(tile_lights[k / 32u], 1u << (k % 32u));
     }
     barrier();
 
@@ -74,11 +76,13 @@ void main()
     s /= 9.0;
     vec3 light = vec3(kAmbient) + vec3(s * mix(kNightSky, 1.0, daylight()));
     vec2 at = vec2(c + ivec2(pc.view_x, pc.view_y)) + 0.5;
-    for (uint j = 0u; j < tile_count; ++j) {
-        vec3 colour;
-        vec4 l = light_record(tile_lights[j], colour);
-        float f = clamp(1.0 - distance(at, l.xy) / l.z, 0.0, 1.0);
-        light += colour * (f * f) * 1.5;
+    for (uint w = 0u; w < kMaxLightCount / 32u; ++w) {
+        for (uint bits = tile_lights[w]; bits != 0u; bits &= bits - 1u) {
+            vec3 colour;
+            vec4 l = light_record(32u * w + uint(findLSB(bits)), colour);
+            float f = clamp(1.0 - distance(at, l.xy) / l.z, 0.0, 1.0);
+            light += colour * (f * f) * 1.5;
+        }
     }
     work48[4u + i] = packUnorm4x8(vec4(light * 0.5, 1.0));
 }
