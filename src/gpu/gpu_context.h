@@ -35,9 +35,9 @@ struct GpuContext {
     VkQueue queue = VK_NULL_HANDLE;
     uint32_t queueFamily = 0;
     VkPhysicalDeviceMemoryProperties memProps{};
-    uint32_t maxStorageBuffers = 0;  // storage buffers one kernel may declare
-    uint32_t maxGroupInvocations = 0;           // invocations of one group
-    std::array<uint32_t, 3> maxGroupSize{};     // a group's size in each direction
+    uint32_t maxStorageBuffers = 0;          // storage buffers one kernel may declare
+    uint32_t maxGroupInvocations = 0;        // invocations of one group
+    std::array<uint32_t, 3> maxGroupSize{};  // a group's size in each direction
 
     VkSwapchainKHR swapchain = VK_NULL_HANDLE;
     VkExtent2D extent{};

@@ -79,10 +79,10 @@ Kernel GpuContext::compile_pipeline(const std::vector<uint32_t>& words, const st
         if (uint64_t(x) * y * z > maxGroupInvocations || x > maxGroupSize[0] || y > maxGroupSize[1] ||
             z > maxGroupSize[2])
             throw std::runtime_error("kernel " + name + " runs groups of " + std::to_string(x) + " x " +
-                                     std::to_string(y) + " x " + std::to_string(z) + " invocations, the device allows " +
-                                     std::to_string(maxGroupInvocations) + " in a group of at most " +
-                                     std::to_string(maxGroupSize[0]) + " x " + std::to_string(maxGroupSize[1]) +
-                                     " x " + std::to_string(maxGroupSize[2]));
+                                     std::to_string(y) + " x " + std::to_string(z) +
+                                     " invocations, the device allows " + std::to_string(maxGroupInvocations) +
+                                     " in a group of at most " + std::to_string(maxGroupSize[0]) + " x " +
+                                     std::to_string(maxGroupSize[1]) + " x " + std::to_string(maxGroupSize[2]));
     }
 
     VkShaderModuleCreateInfo mi{};
