@@ -1,6 +1,7 @@
 # The project's third-party libraries, all from Debian's packages, as imported targets.
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 find_package(Vulkan REQUIRED)
 find_package(SDL2 REQUIRED)
 find_package(GTest REQUIRED)

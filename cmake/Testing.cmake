@@ -24,14 +24,16 @@ endif()
 # The demo game packed at build time (see testdata/).
 set(KR_GAME_DIR ${CMAKE_BINARY_DIR}/game)
 
-# kr_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [ENV ...] [VULKAN] [SERIAL] [ONE_ENTRY <entry>])
+# kr_add_test(<name> SOURCES ... LIBS ... [LABELS ...] [ENV ...] [VULKAN] [SERIAL] [RUN] [ONE_ENTRY <entry>])
 # One GoogleTest program; every test case becomes its own ctest entry (Suite.Case).
+# RUN marks a whole-program test, one that starts a built program as a process:
+# its entries carry the label run, which `ctest -LE run` leaves out.
 # SERIAL runs its entries while no other test runs: for cases that read back
 # what the shared X display shows, which another test's window may cover.
 # With ONE_ENTRY the whole program is the one ctest entry <entry>: for cases
 # that share a fixture too costly to build once per case.
 function(kr_add_test name)
-    cmake_parse_arguments(T "VULKAN;SERIAL" "ONE_ENTRY" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+    cmake_parse_arguments(T "VULKAN;SERIAL;RUN" "ONE_ENTRY" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -48,6 +50,9 @@ function(kr_add_test name)
         list(APPEND env ${KR_VULKAN_TEST_ENV})
         list(APPEND labels vulkan)
     endif()
+    if(T_RUN)
+        list(APPEND labels run)
+    endif()
     set(props TIMEOUT 300)
     if(T_VULKAN)
         # lavapipe spreads every dispatch over all cores, so a GPU test takes
@@ -58,14 +63,16 @@ function(kr_add_test name)
     if(T_SERIAL)
         list(APPEND props RUN_SERIAL TRUE)
     endif()
-    if(labels)
-        list(APPEND props LABELS "${labels}")
-    endif()
+    # The list-valued properties (environment, labels) are set apart: in a
+    # property list passed on whole they would be flattened.
     if(T_ONE_ENTRY)
         add_test(NAME ${T_ONE_ENTRY} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
         set_tests_properties(${T_ONE_ENTRY} PROPERTIES ${props})
         if(env)
             set_tests_properties(${T_ONE_ENTRY} PROPERTIES ENVIRONMENT "${env}")
+        endif()
+        if(labels)
+            set_tests_properties(${T_ONE_ENTRY} PROPERTIES LABELS "${labels}")
         endif()
         return()
     endif()
@@ -73,13 +80,19 @@ function(kr_add_test name)
         DISCOVERY_MODE PRE_TEST
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         PROPERTIES ${props})
-    if(env)
-        # The discovery script flattens list-valued properties, so the
-        # environment is set by a script of our own that runs after it, on
-        # the test names it found.
-        set(env_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
-        file(WRITE ${env_script} "set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\n")
-        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_script})
+    if(env OR labels)
+        # The discovery script flattens them too, so they are set by a script
+        # of our own that runs after it, on the test names it found.
+        set(list_props "")
+        if(env)
+            string(APPEND list_props " ENVIRONMENT \"${env}\"")
+        endif()
+        if(labels)
+            string(APPEND list_props " LABELS \"${labels}\"")
+        endif()
+        set(list_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_list_properties.cmake)
+        file(WRITE ${list_script} "set_tests_properties(\${${name}_TESTS} PROPERTIES${list_props})\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${list_script})
     endif()
 endfunction()
 

@@ -16,5 +16,7 @@ if [ -n "$MISSING" ]; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $MISSING
 fi
 BUILD_TYPE=${KR_BUILD_TYPE:-RelWithDebInfo}
-cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
+# KR_WARNINGS_AS_ERRORS=ON (as .ci/run sets it) makes every compiler warning an error.
+WERROR=${KR_WARNINGS_AS_ERRORS:-OFF}
+cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DKR_WARNINGS_AS_ERRORS="$WERROR" >/dev/null
 cmake --build "$ROOT/build"

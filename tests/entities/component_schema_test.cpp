@@ -1,11 +1,7 @@
-// The component schema table, its currency, and the runtime defaults.
+// The component schema table and the runtime defaults.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "entities/component_schema.h"
@@ -44,22 +40,6 @@ TEST(EntityWorldSchema, LookupGivesLetterAndDefault) {
     EXPECT_EQ(*component_schema_default("UIInfoComponent", "name"), "s");
     EXPECT_EQ(component_schema_default("AIAttackComponent", "no_such_field"), nullptr);
     EXPECT_EQ(component_schema_default("NoSuchComponent", "use_probability"), nullptr);
-}
-
-TEST(EntityWorldSchema, GeneratedTableIsCurrent) {
-    const std::string src = KR_TEST_SOURCE_DIR;
-    const std::string cmd = "python3 " + src + "/src/entities/schema/gen_schema.py --stdout";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
-    ASSERT_TRUE(pipe);
-    std::string generated;
-    char buf[4096];
-    for (size_t got; (got = fread(buf, 1, sizeof buf, pipe.get())) > 0;) generated.append(buf, got);
-    ASSERT_FALSE(generated.empty());
-    std::ifstream in(src + "/src/entities/component_schema_table.cpp", std::ios::binary);
-    std::stringstream checked_in;
-    checked_in << in.rdbuf();
-    EXPECT_TRUE(generated == checked_in.str())
-        << "component_schema_table.cpp is out of date: run src/entities/schema/gen_schema.py";
 }
 
 TEST(EntityWorldSchema, RuntimeDefaultsOfNewComponents) {

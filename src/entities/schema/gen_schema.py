@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the component schema table from component_fields.txt.
 
-usage: gen_schema.py [--out FILE]     write the table (default: the checked-in file)
-       gen_schema.py --stdout         print the table
+usage: gen_schema.py --out FILE      write the table (the build writes it into its own folder)
+       gen_schema.py --stdout        print the table
 
 Rows are grouped by component type in byte-wise order of the type name; the
 rows of one type keep the order of the input. A row without a default text
@@ -13,7 +13,6 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.join(HERE, "component_fields.txt")
-TARGET = os.path.join(os.path.dirname(HERE), "component_schema_table.cpp")
 LETTER_DEFAULTS = {"n": "0", "b": "0", "s": ""}
 
 
@@ -75,10 +74,9 @@ def main(argv):
     if "--stdout" in argv:
         sys.stdout.write(text)
         return 0
-    target = TARGET
-    if "--out" in argv:
-        target = argv[argv.index("--out") + 1]
-    with open(target, "w", encoding="utf-8", newline="\n") as f:
+    if "--out" not in argv or argv.index("--out") + 1 >= len(argv):
+        raise SystemExit(__doc__)
+    with open(argv[argv.index("--out") + 1], "w", encoding="utf-8", newline="\n") as f:
         f.write(text)
     return 0
 
