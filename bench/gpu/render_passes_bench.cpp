@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "copy_pass_timer.h"
-#include "core/startup/startup_sky.h"
+#include "sky/sky_buffer.h"
 
 #include "core/recording/render_recording.h"
 #include "core/startup/material_gpu_setup.h"
@@ -27,7 +27,7 @@
 #include "gpu/gpu_buffers.h"
 #include "gpu/gpu_context.h"
 #include "gpu/mat_render.h"
-#include "ui/sky_atlas.h"
+#include "sky/sky_atlas.h"
 
 namespace {
 

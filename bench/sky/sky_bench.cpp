@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "copy_pass_timer.h"
-#include "core/stages/sky_exposure.h"
+#include "sky/sky_exposure.h"
 #include "terrain_region.h"
 #include "world/world_probes.h"
 

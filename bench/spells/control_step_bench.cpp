@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "core/player_control/control_rig.h"
+#include "behaviours/player_control/control_rig.h"
 #include "platform/virtual_keys.h"
 
 namespace {

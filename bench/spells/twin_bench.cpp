@@ -6,11 +6,11 @@
 
 #include <vector>
 
-#include "core/loop/projectile_state.h"
-#include "core/projectile_state_fixture.h"
-#include "core/tick/projectile_passes.h"
 #include "entities/entity_runtime.h"
+#include "spells/frame/projectile_passes.h"
+#include "spells/frame/projectile_state.h"
 #include "spells/lazy_twins.h"
+#include "spells/projectile_state_fixture.h"
 #include "spells/projectile_system.h"
 #include "spells/projectile_types.h"
 
@@ -40,13 +40,13 @@ struct TwinWorld {
             r.d.w = i + 1;
             f.twin(world.spawn_from_xml("data/bolt.xml", r.a.x, r.a.y, 0, false, nullptr), i, uint32_t(i + 1));
         }
-        sync_projectile_twins(p, world, nullptr, nullptr);  // the mirrors fill once
+        sync_projectile_twins(p, world, nullptr, {});  // the mirrors fill once
     }
 };
 
 void BM_TwinPassUnchanged(benchmark::State& state) {
     TwinWorld w(int(state.range(0)));
-    for (auto _ : state) sync_projectile_twins(w.p, w.world, nullptr, nullptr);
+    for (auto _ : state) sync_projectile_twins(w.p, w.world, nullptr, {});
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_TwinPassUnchanged)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);

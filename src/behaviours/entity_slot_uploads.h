@@ -4,7 +4,7 @@
 // atlas pixels, with the host copy of the records brought up to date.
 #include <cstddef>
 
-#include "behaviours/gpu_slots.h"
+#include "entities/gpu_slots.h"
 
 namespace kr {
 

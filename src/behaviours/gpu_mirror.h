@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "behaviours/gpu_slots.h"
+#include "entities/gpu_slots.h"
 
 namespace kr {
 

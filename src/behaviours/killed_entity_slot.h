@@ -1,6 +1,6 @@
 #pragma once
 // What the GPU slot of an entity killed in the entity world goes through.
-#include "behaviours/gpu_slots.h"
+#include "entities/gpu_slots.h"
 
 namespace kr {
 

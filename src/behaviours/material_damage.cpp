@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "behaviours/gpu_slots.h"
+#include "entities/gpu_slots.h"
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
 #include "entities/field_readers.h"

@@ -5,7 +5,7 @@
 // exactly the bytes changed. Slots outside the table are ignored.
 #include <string_view>
 
-#include "behaviours/gpu_slots.h"
+#include "entities/gpu_slots.h"
 
 namespace kr {
 

@@ -2,8 +2,8 @@
 // game effects, the entities that see damage before it lands, and herd ids.
 #include <cstdlib>
 
-#include "behaviours/genome_relations.h"
 #include "entities/entity_runtime.h"
+#include "lua/genome_relations.h"
 
 namespace kr {
 

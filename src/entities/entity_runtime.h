@@ -17,11 +17,11 @@
 #include "entities/entity_def.h"
 #include "entities/entity_host_hooks.h"
 #include "entities/entity_records.h"
-#include "entities/entity_world.h"
 #include "entities/lua_schedule.h"
 #include "entities/runtime_callbacks.h"
 #include "entities/script_host.h"
 #include "entities/shield_part_cache.h"
+#include "lua/entity_world.h"
 
 namespace kr {
 

@@ -15,7 +15,7 @@
 #include "entities/entity_def.h"
 #include "entities/entity_state.h"
 #include "entities/sprite_frames.h"
-#include "world/spawn_entry.h"
+#include "lua/spawn_entry.h"
 
 namespace kr {
 

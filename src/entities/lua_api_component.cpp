@@ -9,8 +9,8 @@
 
 #include "entities/component_api_bodies.h"
 #include "entities/entity_api_tables.h"
-#include "entities/entity_world.h"
 #include "lua/api_args.h"
+#include "lua/entity_world.h"
 #include "lua/lua_host.h"
 #include "lua/lval.h"
 

@@ -6,10 +6,10 @@
 
 #include "entities/component_api_bodies.h"
 #include "entities/entity_api_tables.h"
-#include "entities/entity_world.h"
 #include "entities/lua_api_entity_queries.h"
 #include "entities/script_query_guard.h"
 #include "lua/api_args.h"
+#include "lua/entity_world.h"
 #include "lua/lua_host.h"
 #include "lua/seed_state.h"
 

@@ -7,10 +7,10 @@
 
 #include <lua.hpp>
 
-#include "behaviours/material_inventory.h"
 #include "entities/entity_api_tables.h"
 #include "entities/entity_runtime.h"
 #include "entities/host_runtime.h"
+#include "entities/material_inventory.h"
 #include "lua/api_args.h"
 #include "lua/lua_host.h"
 #include "lua/stats_api.h"

@@ -10,8 +10,8 @@
 #include <lua.hpp>
 
 #include "entities/entity_api_tables.h"
-#include "entities/entity_world.h"
 #include "lua/api_args.h"
+#include "lua/entity_world.h"
 #include "lua/lua_host.h"
 #include "lua/seed_state.h"
 

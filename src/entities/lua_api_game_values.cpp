@@ -4,9 +4,9 @@
 #include <lua.hpp>
 
 #include "entities/entity_api_tables.h"
-#include "entities/entity_world.h"
 #include "entities/script_value_store.h"
 #include "lua/api_args.h"
+#include "lua/entity_world.h"
 #include "lua/lua_host.h"
 #include "lua/seed_state.h"
 

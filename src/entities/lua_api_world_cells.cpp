@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "behaviours/material_inventory.h"
 #include "entities/entity_api_tables.h"
 #include "entities/entity_runtime.h"
 #include "entities/host_runtime.h"
+#include "entities/material_inventory.h"
 #include "lua/api_args.h"
 #include "lua/lua_host.h"
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "behaviours/material_inventory.h"
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
+#include "entities/material_inventory.h"
 #include "lua/seed_state.h"
 
 namespace kr {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "entities/entity_world.h"
+#include "lua/entity_world.h"
 #include "lua/lval.h"
 
 namespace kr {

@@ -2,7 +2,7 @@
 // The scope of an entity query made by a script: the world's script query
 // flag is switched on for the query and off again on every way out of it, an
 // error thrown by the query included.
-#include "entities/entity_world.h"
+#include "lua/entity_world.h"
 
 namespace kr {
 

@@ -8,7 +8,7 @@
 
 #include "data/material_gpu.h"
 #include "data/material_table.h"
-#include "entities/entity_world.h"
+#include "lua/entity_world.h"
 #include "lua/random_unit.h"
 #include "lua/seed_state.h"
 

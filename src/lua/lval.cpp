@@ -6,7 +6,7 @@
 
 #include <lua.hpp>
 
-#include "entities/entity_world.h"
+#include "lua/entity_world.h"
 #include "lua/lua_host.h"
 
 namespace kr {

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "behaviours/genome_relations.h"
 #include "lua/api_args.h"
+#include "lua/genome_relations.h"
 #include "lua/lua_host.h"
 #include "lua/mod_settings.h"
 

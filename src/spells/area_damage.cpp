@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "behaviours/genome_relations.h"
 #include "entities/entity_runtime.h"
 #include "entities/field_readers.h"
 #include "entities/script_damage_hook.h"
+#include "lua/genome_relations.h"
 #include "spells/effect_victims.h"
 #include "spells/projectile_twin.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "behaviours/material_inventory.h"
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
+#include "entities/material_inventory.h"
 #include "spells/effect_cells.h"
 #include "spells/effect_random.h"
 #include "spells/material_list.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "behaviours/material_inventory.h"
-#include "behaviours/material_inventory_summary.h"
 #include "data/material_gpu.h"
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
+#include "entities/material_inventory.h"
+#include "entities/material_inventory_summary.h"
 #include "lua/random_unit.h"
 #include "spells/effect_cells.h"
 #include "spells/material_sucker.h"

@@ -9,6 +9,8 @@ SpellsSwitches read_spells_switches() {
     s.type_log = std::getenv("KR_TYPELOG") != nullptr;
     s.emit_log = std::getenv("KR_EMITLOG") != nullptr;
     s.no_stains = std::getenv("KR_NOSTAINS") != nullptr;
+    s.shot_log = std::getenv("KR_SHOTLOG") != nullptr;
+    s.workshop = std::getenv("KR_WORKSHOP") != nullptr;
     return s;
 }
 

@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "behaviours/material_inventory.h"
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
 #include "entities/field_readers.h"
+#include "entities/material_inventory.h"
 #include "gpu/projectile_table.h"
 #include "spells/twin_death.h"
 

@@ -9,7 +9,7 @@
 
 #include "data/image.h"
 #include "lua/component_def.h"
-#include "world/spawn_entry.h"
+#include "lua/spawn_entry.h"
 
 namespace kr {
 

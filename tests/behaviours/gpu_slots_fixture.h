@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "behaviours/gpu_slots.h"
+#include "entities/gpu_slots.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
 #include "gpu/gpu_context.h"

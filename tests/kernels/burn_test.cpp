@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "cell_world_fixture.h"
-#include "core/loop/cell_word.h"
+#include "gpu/cell_word.h"
 
 namespace kr::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "cell_world_fixture.h"
-#include "core/loop/cell_word.h"
+#include "gpu/cell_word.h"
 #include "gpu/edits_record.h"
 
 namespace kr::test {

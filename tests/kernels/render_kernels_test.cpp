@@ -15,10 +15,10 @@
 #include "capture/png_writer.h"
 #include "cell_world_fixture.h"
 #include "core/recording/render_recording.h"
-#include "core/startup/startup_sky.h"
+#include "sky/sky_buffer.h"
 #include "gpu/mat_render.h"
 #include "gpu/vk_check.h"
-#include "ui/sky_atlas.h"
+#include "sky/sky_atlas.h"
 
 namespace kr {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "behaviours/genome_relations.h"
+#include "lua/genome_relations.h"
 #include "lua/mod_settings.h"
 #include "lua/persistent_flags.h"
 #include "lua_test_game.h"

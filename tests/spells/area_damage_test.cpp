@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "beam_fixture.h"
-#include "behaviours/genome_relations.h"
 #include "behaviours/slot_damage.h"
 #include "data/wak.h"
 #include "entities/script_damage_hook.h"
+#include "lua/genome_relations.h"
 #include "spells/area_damage.h"
 
 namespace kr {

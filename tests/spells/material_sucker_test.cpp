@@ -5,9 +5,9 @@
 #include <random>
 #include <unordered_set>
 
-#include "behaviours/material_inventory.h"
 #include "cell_step_fixture.h"
 #include "data/material_gpu.h"
+#include "entities/material_inventory.h"
 #include "spells/material_sucker.h"
 
 namespace kr {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "behaviours/material_inventory.h"
 #include "data/material_table.h"
 #include "entities/entity_state.h"
 #include "entities/entity_test_support.h"
+#include "entities/material_inventory.h"
 #include "gpu/projectile_table.h"
 #include "spells/projectile_twin.h"
 #include "spells/twin_death.h"

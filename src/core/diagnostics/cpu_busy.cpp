@@ -21,9 +21,9 @@ CpuBusyLoad cpu_busy_load_from(const char* text) {
     return test;
 }
 
-CpuBusyStep run_cpu_busy_step(CpuBusyLoad& test) {
-    CpuBusyStep step;
-    if (test.busy_ms <= 0) return step;
+CpuBusyPass run_cpu_busy(CpuBusyLoad& test) {
+    CpuBusyPass out;
+    if (test.busy_ms <= 0) return out;
     const int pass = ++test.passes;
     if (pass >= kFirstBusyPass) {
         using Clock = std::chrono::steady_clock;
@@ -31,9 +31,9 @@ CpuBusyStep run_cpu_busy_step(CpuBusyLoad& test) {
         while (Clock::now() < until) {
         }
     }
-    step.request_report = pass == kReportPass;
-    step.quit = pass == kReportPass + 1;
-    return step;
+    out.request_report = pass == kReportPass;
+    out.quit = pass == kReportPass + 1;
+    return out;
 }
 
 }  // namespace kr

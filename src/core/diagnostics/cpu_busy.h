@@ -13,12 +13,12 @@ struct CpuBusyLoad {
 // KR_CPU_BUSY read once: on for a number of milliseconds above 0.
 CpuBusyLoad cpu_busy_load_from(const char* text);
 
-struct CpuBusyStep {
+struct CpuBusyPass {
     bool request_report = false;  // the same request as F10
     bool quit = false;            // as if the window were closed
 };
 
 // One pass of the frame loop: counts it and busy-waits when due.
-CpuBusyStep run_cpu_busy_step(CpuBusyLoad& test);
+CpuBusyPass run_cpu_busy(CpuBusyLoad& test);
 
 }  // namespace kr

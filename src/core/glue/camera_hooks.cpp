@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "core/loop/view_state.h"
-#include "core/loop/window_cell.h"
 #include "core/loop/window_input.h"
 #include "entities/entity_host_hooks.h"
 #include "entities/runtime_callbacks.h"
 #include "gpu/fx_control.h"
 #include "gpu/gpu_write.h"
 #include "gpu/recording.h"
+#include "gpu/window_cell.h"
 
 namespace kr {
 

@@ -3,12 +3,12 @@
 #include "core/loop/material_state.h"
 #include "core/loop/world_state.h"
 #include "core/recording/simulation_recording.h"
-#include "core/stages/window_cells.h"
 #include "data/material_table.h"
 #include "entities/entity_host_hooks.h"
 #include "entities/runtime_callbacks.h"
 #include "gpu/gpu_buffers.h"
 #include "gpu/recording.h"
+#include "gpu/window_cells.h"
 #include "world/sky_light.h"
 
 namespace kr {

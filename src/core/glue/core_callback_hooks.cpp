@@ -7,11 +7,11 @@
 #include "behaviours/slot_damage.h"
 #include "core/loop/core_callbacks.h"
 #include "core/loop/material_state.h"
-#include "core/stages/window_cells.h"
 #include "core/startup/material_lookup.h"
 #include "core/startup/startup_gpu_lua.h"
 #include "data/material_table.h"
 #include "data/wak.h"
+#include "gpu/window_cells.h"
 #include "spells/gun_runtime.h"
 #include "spells/sprite_cache.h"
 

@@ -2,22 +2,22 @@
 
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
-#include "core/loop/projectile_state.h"
-#include "core/stages/gpu_lua_handoff.h"
 #include "entities/entity_runtime.h"
 #include "gpu/gpu_context.h"
 #include "gpu/gpu_write.h"
+#include "gpulua/gpu_lua_handoff.h"
+#include "spells/frame/projectile_state.h"
 #include "spells/projectile_kinds.h"
 #include "spells/projectile_system.h"
 
 namespace kr {
 
-void attach_gpu_lua_hooks(ProjectileState& p, EntityWorldState& ent, FrameState& frame, GpuContext& g, const Wak& wak) {
-    GpuLuaHandoff& h = p.gpu_lua_handoff;
-    h.on = p.gpu_lua && g.gpuLua && p.kinds && p.kinds->gpu_lua_enabled;
+void attach_gpu_lua_hooks(GpuLuaHandoff& h, GpuLuaProgramSet* programs, ProjectileState& p, EntityWorldState& ent,
+                          FrameState& frame, GpuContext& g, const Wak& wak) {
+    h.on = programs && g.gpuLua && p.kinds && p.kinds->gpu_lua_enabled;
     if (!h.on) return;
     h.world = ent.world.get();
-    h.programs = p.gpu_lua.get();
+    h.programs = programs;
     h.wak = &wak;
     h.twins = &p.twin_services;
     h.types = p.system ? &p.system->types() : nullptr;

@@ -10,8 +10,11 @@ struct ProjectileState;
 struct EntityWorldState;
 struct FrameState;
 struct GpuContext;
+struct GpuLuaHandoff;
+struct GpuLuaProgramSet;
 
-// Fills ProjectileState::gpu_lua_handoff (after the twin hooks) and installs the hook.
-void attach_gpu_lua_hooks(ProjectileState& p, EntityWorldState& ent, FrameState& frame, GpuContext& g, const Wak& wak);
+// Fills the hand-off (after the twin hooks) and installs the hook; programs: null while GPU Lua is off.
+void attach_gpu_lua_hooks(GpuLuaHandoff& h, GpuLuaProgramSet* programs, ProjectileState& p, EntityWorldState& ent,
+                          FrameState& frame, GpuContext& g, const Wak& wak);
 
 }  // namespace kr

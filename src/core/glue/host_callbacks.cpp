@@ -38,7 +38,7 @@ void install_host_callbacks(Engine& e) {
                            .edits = e.frame.cell_edits,
                            .tick = e.frame.clock.tick,
                            .slots = e.entities.gpu_slots.get(),
-                           .gun = e.entities.gun.get()},
+                           .gun = e.player.gun.get()},
                           e.callbacks);
     if (!e.entities.world) return;
     EntityRuntime& world = *e.entities.world;
@@ -55,7 +55,7 @@ void install_host_callbacks(Engine& e) {
     attach_player_hooks(*e.entities.gpu_slots, world.hooks);
     attach_inventory_drop_hooks(e.entities);
     attach_twin_hooks(e.projectiles, e.entities, e.frame, e.mapped, *e.g, window);
-    attach_gpu_lua_hooks(e.projectiles, e.entities, e.frame, *e.g, *e.wak);
+    attach_gpu_lua_hooks(e.gpu_lua_handoff, e.gpu_lua.get(), e.projectiles, e.entities, e.frame, *e.g, *e.wak);
     // No audio in the engine yet: its link stays out.
     chain_kill_hooks(world, {e.projectiles.twins, e.frame.sim, e.mapped, e.frame.uploads.context, e.g->fxState},
                      {.twin_death =
@@ -65,7 +65,7 @@ void install_host_callbacks(Engine& e) {
                       .destroyed_audio = {},
                       .death_explosions = death_explosion_link(e.projectiles, world)},
                      world.callbacks);
-    attach_projectile_effect_hooks({e.projectiles, e.entities, e.frame, e.gpu_events, e.physics,
+    attach_projectile_effect_hooks({e.projectiles, e.entities, e.player, e.frame, e.gpu_events, e.physics,
                                     e.materials.table.get(), *e.g, window});
     attach_lua_host_hooks(window, *e.entities.lua);
     attach_shared_hooks(world.callbacks, world.hooks);

@@ -1,6 +1,6 @@
 #include "core/glue/inventory_drop_hooks.h"
 
-#include "behaviours/gpu_slots.h"
+#include "entities/gpu_slots.h"
 #include "core/loop/entity_world_state.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_state.h"

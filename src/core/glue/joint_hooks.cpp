@@ -1,6 +1,6 @@
 #include "core/glue/joint_hooks.h"
 
-#include "core/loop/physics_state.h"
+#include "bodies/physics_state.h"
 #include "entities/runtime_callbacks.h"
 #include "physics/phys_system.h"
 #include "physics/rigid_body_table.h"

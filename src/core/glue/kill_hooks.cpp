@@ -2,11 +2,12 @@
 
 #include <cstring>
 
-#include "core/stages/read_backs.h"
+#include "core/recording/last_read_backs.h"
 #include "entities/entity_runtime.h"
 #include "entities/runtime_callbacks.h"
 #include "gpu/gpu_write.h"
 #include "gpu/projectile_table.h"
+#include "gpu/read_backs.h"
 #include "spells/projectile_twin.h"
 
 namespace kr {

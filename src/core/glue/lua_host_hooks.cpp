@@ -1,7 +1,7 @@
 #include "core/glue/lua_host_hooks.h"
 
 #include "core/loop/material_state.h"
-#include "core/stages/window_cells.h"
+#include "gpu/window_cells.h"
 #include "lua/lua_host.h"
 #include "lua/material_briefs.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "behaviours/gpu_slots.h"
+#include "entities/gpu_slots.h"
 #include "entities/entity_host_hooks.h"
 
 namespace kr {

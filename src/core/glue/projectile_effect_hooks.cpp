@@ -6,22 +6,23 @@
 #include <string>
 
 #include "behaviours/entity_slot_uploads.h"
-#include "behaviours/gpu_slots.h"
+#include "behaviours/player_state.h"
+#include "bodies/physics_state.h"
+#include "core/glue/area_damage_context.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
-#include "core/loop/gpu_event_state.h"
-#include "core/loop/physics_state.h"
-#include "core/loop/projectile_state.h"
-#include "core/stages/area_damage_context.h"
 #include "data/material_gpu.h"
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_switches.h"
+#include "entities/gpu_slots.h"
 #include "gpu/gpu_context.h"
 #include "gpu/gpu_write.h"
 #include "physics/rigid_body_table.h"
 #include "spells/effect_components.h"
 #include "spells/effect_steps.h"
+#include "spells/frame/gpu_event_state.h"
+#include "spells/frame/projectile_state.h"
 #include "spells/fx_events.h"
 #include "spells/lightning.h"
 #include "spells/projectile_kinds.h"
@@ -177,7 +178,7 @@ void attach_shot_hooks(const ProjectileEffectTargets& t) {
                                                    int entity, bool send_message) {
         shoot_projectile_hook(hook, shooter, x, y, target_x, target_y, entity, send_message);
     };
-    ent.run_shot_scripts = [&p, &world = *ent.world](Shot& shot, float x, float y, float dx, float dy) {
+    t.player.run_shot_scripts = [&p, &world = *ent.world](Shot& shot, float x, float y, float dx, float dy) {
         const ScriptShotWorld scripts{&world, p.kinds.get(), p.kinds && p.kinds->gpu_lua_enabled,
                                       entity_switches().script_log};
         ShotScriptsWorld pass{p.kinds.get(), world.player, {}};

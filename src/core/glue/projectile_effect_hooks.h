@@ -13,6 +13,7 @@ class EntityRuntime;
 class MaterialTable;
 struct ProjectileState;
 struct EntityWorldState;
+struct PlayerState;
 struct FrameState;
 struct GpuEventState;
 struct PhysicsState;
@@ -21,6 +22,7 @@ struct GpuContext;
 struct ProjectileEffectTargets {
     ProjectileState& projectiles;
     EntityWorldState& entities;
+    PlayerState& player;  // its cast's script pass
     FrameState& frame;
     GpuEventState& gpu_events;  // its host queue takes the extra hits
     PhysicsState& physics;      // rigid bodies of a shot entity's slot

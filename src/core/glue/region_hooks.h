@@ -2,7 +2,7 @@
 // The region streaming's hooks over the engine: the pool uploads, the region
 // switch (its table upload, last frame's cell read-back, the world store and
 // the spawn queue) and the clock reset after a long switch.
-#include "core/stages/world_streaming_step.h"
+#include "core/stages/world_streaming.h"
 #include "world/region_streaming.h"
 
 namespace kr {

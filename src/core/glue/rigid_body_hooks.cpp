@@ -1,8 +1,8 @@
 #include "core/glue/rigid_body_hooks.h"
 
-#include "behaviours/gpu_slots.h"
+#include "entities/gpu_slots.h"
 #include "core/loop/entity_world_state.h"
-#include "core/loop/physics_state.h"
+#include "bodies/physics_state.h"
 #include "gpu/gpu_context.h"
 #include "lua/random_unit.h"
 #include "physics/physics_switches.h"

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "behaviours/gpu_slots.h"
 #include "core/glue/window_view.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
-#include "core/loop/projectile_state.h"
-#include "core/stages/window_cells.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
+#include "entities/gpu_slots.h"
 #include "gpu/gpu_buffers.h"
 #include "gpu/gpu_context.h"
 #include "gpu/gpu_write.h"
+#include "gpu/window_cells.h"
+#include "spells/frame/projectile_state.h"
 #include "spells/lazy_twins.h"
 #include "spells/projectile_kinds.h"
 #include "spells/projectile_system.h"

@@ -2,8 +2,9 @@
 
 #include "core/loop/material_state.h"
 #include "core/loop/view_state.h"
+#include "core/recording/last_read_backs.h"
 #include "core/recording/simulation_recording.h"
-#include "core/stages/read_backs.h"
+#include "gpu/read_backs.h"
 
 namespace kr {
 

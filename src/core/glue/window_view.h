@@ -2,7 +2,7 @@
 // The live sources of the window-cell hooks: last frame's cell read-back and
 // its origin, the view origin now and the material records as uploaded. Each
 // hook asks for the view when it runs, so it always sees the current frame.
-#include "core/stages/cell_blocks.h"
+#include "gpu/cell_blocks.h"
 
 namespace kr {
 

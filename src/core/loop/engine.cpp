@@ -9,6 +9,7 @@
 #include "data/material_table.h"
 #include "data/wak.h"
 #include "entities/entity_runtime.h"
+#include "gpulua/gpu_lua_program_set.h"
 #include "lua/lua_host.h"
 #include "platform/quit_signal.h"
 
@@ -16,6 +17,7 @@ namespace kr {
 
 // Defined here, where every member's type is complete. The other hosts stop
 // reaching the entity world's host's run flags and globals before it goes.
+Engine::Engine() = default;
 Engine::~Engine() { unshare_run_state(); }
 
 int run_engine(const std::string& wak_path, const RunOptions& options) {

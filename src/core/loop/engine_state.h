@@ -6,27 +6,31 @@
 #include <memory>
 #include <string>
 
+#include "behaviours/player_state.h"
+#include "bodies/physics_state.h"
 #include "core/diagnostics/diagnostics.h"
 #include "core/loop/core_callbacks.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
-#include "core/loop/gpu_event_state.h"
 #include "core/loop/material_state.h"
 #include "core/loop/mod_state.h"
-#include "core/loop/physics_state.h"
-#include "core/loop/projectile_state.h"
-#include "core/loop/sky_state.h"
 #include "core/loop/view_state.h"
 #include "core/loop/world_state.h"
 #include "core/startup/material_relations.h"
 #include "core/startup/run_options.h"
 #include "gpu/gpu_buffers.h"
 #include "gpu/gpu_context.h"
+#include "gpulua/gpu_lua_state.h"
 #include "platform/window.h"
+#include "sky/sky_state.h"
+#include "spells/frame/gpu_event_state.h"
+#include "spells/frame/projectile_state.h"
+#include "ui/ui_assets.h"
 
 namespace kr {
 
 class Wak;
+struct GpuLuaProgramSet;
 
 struct Engine {
     RunOptions options;
@@ -39,10 +43,13 @@ struct Engine {
     std::unique_ptr<GpuContext> g;
     WorldState world;
     EntityWorldState entities;
+    PlayerState player;  // the gun, the inventory and the selected slots; destroyed before the entity world
     MappedBuffers mapped;
     bool buffers_made = false;
     PhysicsState physics;  // the rigid bodies, set up with the buffers
     ProjectileState projectiles;
+    std::unique_ptr<GpuLuaProgramSet> gpu_lua;  // the GPU Lua programs while GPU Lua is on
+    GpuLuaHandoff gpu_lua_handoff;              // the scripts handed to the GPU Lua program this frame
     GpuEventState gpu_events;
     SkyState sky;
     Diagnostics diagnostics;
@@ -50,8 +57,9 @@ struct Engine {
     FrameState frame;
     MaterialRelations material_relations;  // the impact sounds' table, read with the host callbacks
     CoreCallbacks callbacks;               // the engine's own callbacks for other subsystems
+    UiAssets ui;                           // the HUD's pictures and fonts
 
-    Engine() = default;
+    Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
     ~Engine();

@@ -14,7 +14,6 @@
 #include "behaviours/spawned_entity_slot.h"
 #include "core/stages/entity_host_pass_state.h"
 #include "core/stages/game_effect_pass_state.h"
-#include "core/stages/player_cast.h"
 #include "entities/script_damage_hook.h"
 #include "lua/seed_state.h"
 
@@ -23,8 +22,6 @@ namespace kr {
 class LuaHost;
 class EntityRuntime;
 class GpuEntityTable;
-class GunRuntime;
-class PlayerInventory;
 
 struct EntityWorldState {
     std::unique_ptr<GpuEntityTable> table;  // the GPU entity slots, their sprites and lights
@@ -44,15 +41,8 @@ struct EntityWorldState {
     std::vector<int> deferred_kills;      // entities the tick's steps marked for killing after the game effects
     RangedShotCache ranged_shots;         // shot rows of ranged attacks, one per projectile file
     std::mt19937 rng{99};
-    ScriptDamageNotes script_damage;             // the last script damage per slot
-    std::unique_ptr<GunRuntime> gun;             // the player's gun.lua host; with the entity world
-    std::unique_ptr<PlayerInventory> inventory;  // what the player carries; with the starting inventory
-    int selected_wand_slot = 0;                  // 0 to 3
-    int selected_item_slot = -1;                 // -1: no item in the hand
-    SpawnShot spawn_shot;                        // empty until the GPU projectiles take shots: the shot is dropped
-    // The cast shot shown to the projectile scripts before it goes up. Empty: it goes up as cast.
-    std::function<void(Shot& shot, float x, float y, float dx, float dy)> run_shot_scripts;
-    EntityHostPassState host_passes;  // the tick's host passes: sprite refresh queue, suckers
+    ScriptDamageNotes script_damage;   // the last script damage per slot
+    EntityHostPassState host_passes;   // the tick's host passes: sprite refresh queue, suckers
     GameEffectPassState game_effects;  // material damage states, the player's movement emitter switches
 
     EntityWorldState();

@@ -11,39 +11,43 @@
 #include "core/diagnostics/frame_counters.h"
 #include "core/diagnostics/perf_report_due.h"
 #include "core/loop/engine_state.h"
-#include "core/loop/gpu_event_step.h"
+#include "core/loop/gpu_events_stage.h"
 #include "core/loop/main_window.h"
-#include "core/loop/physics_frame_step.h"
-#include "core/loop/player_frame.h"
+#include "core/loop/physics_stages.h"
+#include "core/loop/player_stages.h"
 #include "core/loop/window_input.h"
 #include "core/recording/far_blocks_stage.h"
 #include "core/recording/gpu_lua_batch_stage.h"
+#include "core/recording/last_read_backs.h"
 #include "core/recording/picture_readback.h"
 #include "core/stages/camera_stage.h"
 #include "core/stages/cell_edits.h"
-#include "core/stages/entity_lights.h"
 #include "core/stages/frame_reads.h"
-#include "core/stages/hit_liquid_policies.h"
-#include "core/stages/late_switches.h"
+#include "core/stages/hud_drawing.h"
 #include "core/stages/particle_requests.h"
-#include "core/stages/projectile_lights.h"
-#include "core/stages/read_backs.h"
-#include "core/stages/sky_frame.h"
-#include "core/stages/world_streaming_step.h"
+#include "core/stages/sky_stage.h"
+#include "core/stages/world_streaming.h"
 #include "core/startup/core_switches.h"
-#include "core/startup/test_switch_plan.h"
+#include "core/testing/late_switches.h"
+#include "core/testing/test_switch_plan.h"
 #include "core/tick/tick_passes.h"
+#include "entities/entity_lights.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
+#include "entities/read_back_record.h"
 #include "gpu/command_sink.h"
 #include "gpu/ctrl_record.h"
 #include "gpu/gpu_switches.h"
 #include "gpu/projectile_table.h"
+#include "gpu/read_backs.h"
 #include "gpu/recording.h"
 #include "gpu/timestamps.h"
 #include "gpu/vk_check.h"
 #include "physics/rigid_body_table.h"
 #include "platform/virtual_keys.h"
+#include "sky/sky_switches.h"
+#include "spells/frame/hit_liquid_policies.h"
+#include "spells/frame/projectile_lights.h"
 #include "spells/projectile_kinds.h"
 #include "spells/projectile_system.h"
 
@@ -64,7 +68,7 @@ struct Stages {
     ProfiledStage frame_start{"frame start (clip, editor)"};
     ProfiledStage input_camera{"input + camera"};
     ProfiledStage world_store{"world store"};
-    ProfiledStage game_logic{"game logic (other)"};
+    ProfiledStage game_logic{label(TickSection::game_logic)};
     ProfiledStage hud_drawing{"HUD drawing"};
     ProfiledStage recording_other{"command recording (other)"};
     ProfiledStage sky_probes{"sky probes"};
@@ -90,7 +94,7 @@ LoopSwitches loop_switches(const CoreSwitches& sw) {
     l.render_alpha = render_alpha_override(switch_text(sw.render_alpha));
     l.perf_at = perf_report_frame(switch_text(sw.perf_at));
     l.shot_sequence = shot_sequence_from_text(switch_text(sw.shot_sequence));
-    l.sky = sky_switches(sw);
+    l.sky = sky_switches();
     return l;
 }
 
@@ -184,10 +188,10 @@ int key_axis(const Window& w, int minus_a, int minus_b, int plus_a, int plus_b) 
     return int(plus) - int(minus);
 }
 
-// The camera step with what it reads of the window and the control record,
+// The camera stage with what it reads of the window and the control record,
 // then the render offset into the control record and the stored cells that
 // came into view.
-void run_camera(Engine& e, const WindowInput& in, double wait_ms) {
+void camera_stage(Engine& e, const WindowInput& in, double wait_ms) {
     CameraSources src;
     src.castprobe = e.options.castprobe;
     src.automated = e.options.automated();
@@ -202,7 +206,7 @@ void run_camera(Engine& e, const WindowInput& in, double wait_ms) {
     }
     src.wait_ms = wait_ms;
     src.trace = core_switches().camera_trace;
-    run_camera_step(e.view, e.frame, in, src);
+    run_camera_stage(e.view, e.frame, in, src);
     ctrl[kCtrlCamOffsetX] = float(e.view.camera.render_dx);
     ctrl[kCtrlCamOffsetY] = float(e.view.camera.render_dy);
     restore_stored_cells(e.world, e.view, e.frame.sim, e.options);
@@ -239,11 +243,11 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     const CoreSwitches& sw = core_switches();
     SimulationInputs sim;
     st.sky_probes.enter(profiler);
-    run_sky_probes_step(e.sky, g, e.mapped.probePtr, f.pc, e.world.store, e.materials);
+    sky_probes_stage(e.sky, g, e.mapped.probePtr, f.pc, e.world.store, e.materials);
     st.far_blocks.enter(profiler);
     run_far_blocks_stage(e.world, e.view.view_x, e.view.view_y, f.clock.tick, reads, sim);
-    GpuLuaHandoff& gpu_lua = e.projectiles.gpu_lua_handoff;
-    run_gpu_lua_batch_step(gpu_lua, f.clock.tick, [&p = e.projectiles] { restore_cpu_scripts(p); });
+    GpuLuaHandoff& gpu_lua = e.gpu_lua_handoff;
+    run_gpu_lua_batch_stage(gpu_lua, f.clock.tick, [&p = e.projectiles] { restore_cpu_scripts(p); });
     write_hit_liquid_policies(e.mapped.hitLiquidPtr, e.entities.slots,
                               e.projectiles.system ? &e.projectiles.system->types() : nullptr);
     st.simulation.enter(profiler);
@@ -294,11 +298,12 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     ri.clip_log = sw.clip_log;
     ri.view_x = e.view.view_x;
     ri.view_y = e.view.view_y;
+    ri.overlay = f.overlay.commands;
     std::vector<LightSource> lights = entity_light_sources(e.entities.table->lights, reads);
     if (e.projectiles.system) add_projectile_lights(reads.projectiles_read(), *e.projectiles.system->tables, lights);
     ri.lights = lights;
     ri.slot_freed = [&reads](uint32_t slot) { return read_back_slot_freed(reads, slot); };
-    run_sky_step(e.sky, {f.clock, reads, e.materials, e.entities, e.wak.get(), loop.sky}, ri);
+    sky_stage(e.sky, f.clock, reads, e.materials, e.entities, e.wak.get(), loop.sky, ri);
     {
         VulkanCommandSink sink(g, SetRole::render);
         record_render(sink, g, f.pc, ri, f.render);
@@ -416,7 +421,7 @@ void frame_loop(Engine& e) {
         d.profiler->add_wait(float(wait_ms));
 
         st.frame_start.enter(*d.profiler);
-        const CpuBusyStep load = run_cpu_busy_step(busy);
+        const CpuBusyPass load = run_cpu_busy(busy);
         in.perf_report_request = in.perf_report_request || load.request_report;
         in.quit = in.quit || load.quit;
         serve_clip_requests(in);
@@ -435,11 +440,12 @@ void frame_loop(Engine& e) {
             teleport_player(e.world, teleport_targets(e), teleport->x, teleport->y);
         fixed_step(f, e.options, d.profile, loop.render_alpha, in);
         const ReadBacks reads = last_read_backs(e.mapped, f.sim, e.entities.slots);
-        run_physics_dump_step(e, in);
-        run_player_control_step(e, in, reads);
+        physics_dump_stage(e, in);
+        player_control_stage(e.frame, e.entities, e.view, e.options, *e.materials.table,
+                             static_cast<uint32_t*>(e.mapped.ctrlPtr), in, reads);
         report_window_tiles(e.world, e.view, f.clock, e.options);
-        run_camera(e, in, wait_ms);
-        run_brush_and_arena_step(e, in, reads);
+        camera_stage(e, in, wait_ms);
+        brush_and_arena_stage(e, in, reads);
 
         take_cpu_stamp(d.profile, 1);
         st.game_logic.enter(*d.profiler);
@@ -447,6 +453,7 @@ void frame_loop(Engine& e) {
             TickContext tick{e.options,
                              e.wak.get(),
                              e.entities,
+                             e.player,
                              e.world,
                              e.view,
                              f,
@@ -467,12 +474,11 @@ void frame_loop(Engine& e) {
 
         take_cpu_stamp(d.profile, 2);
         st.hud_drawing.enter(*d.profiler);
-        // The scripts' debug marks are drawn here as text sprites once those exist; each lasts one frame.
-        f.debug_marks.clear();
+        run_hud_drawing_stage(f, e.ui);
         take_cpu_stamp(d.profile, 3);
         st.recording_other.enter(*d.profiler);
-        run_gpu_event_step(e);
-        run_physics_frame_step(e, st.physics);
+        gpu_events_stage(e);
+        physics_stage(e, st.physics);
         record_and_submit(e, st, loop, reads);
         mark_frame_submitted(d.start);
         if (e.world.residency) e.world.residency->frame_submitted(parity);

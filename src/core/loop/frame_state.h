@@ -4,19 +4,21 @@
 #include <chrono>
 #include <vector>
 
+#include "behaviours/player_control.h"
 #include "core/loop/frame_clock.h"
 #include "core/recording/render_recording.h"
 #include "core/recording/simulation_recording.h"
 #include "core/stages/arena_props.h"
 #include "core/stages/brush.h"
 #include "core/stages/key_state.h"
-#include "core/stages/player_cast.h"
-#include "core/stages/player_control.h"
-#include "core/tick/test_hooks.h"
+#include "core/testing/test_hooks.h"
 #include "entities/world_cell_hooks.h"
 #include "gpu/edits_record.h"
 #include "gpu/gpu_write.h"
 #include "gpu/push_constants.h"
+#include "spells/frame/player_cast.h"
+#include "ui/draw_list.h"
+#include "ui/hud_frame.h"
 
 namespace kr {
 
@@ -32,6 +34,8 @@ struct FrameState {
     FrameUploads uploads;
     std::vector<EditRecord> cell_edits;  // the frame's cell edits, moved into the edits buffer once per frame
     std::vector<DebugMark> debug_marks;  // the scripts' marks of this frame, emptied at the HUD drawing
+    HudFrame hud;                        // what the HUD shows this frame, emptied at the HUD drawing
+    DrawList overlay;                    // the HUD drawing's commands, for the render recording
     KeySource key_source;                // the main window's keyboard, from start-up on
     KeyState keys;                       // sampled once per tick, read by the scripts
     PlayerControlState control;

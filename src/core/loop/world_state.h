@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/recording/simulation_recording.h"
-#include "core/stages/deferred_spawns.h"
-#include "core/stages/fog_sources.h"
 #include "core/tick/biome_passes.h"
 #include "entities/material_conversion_hooks.h"
 #include "gpu/world_cuts.h"
+#include "spells/frame/fog_sources.h"
 #include "world/area_generator.h"
+#include "world/deferred_spawns.h"
 #include "world/far_blocks.h"
 #include "world/pool_residency.h"
 #include "world/region_streaming.h"

@@ -1,8 +1,8 @@
 #include "core/recording/far_blocks_stage.h"
 
 #include "core/loop/world_state.h"
-#include "core/stages/read_backs.h"
 #include "gpu/far_map.h"
+#include "gpu/read_backs.h"
 
 namespace kr {
 

@@ -1,5 +1,5 @@
 #pragma once
-// The frame's "far blocks" step, right before the simulation is recorded:
+// The frame's "far blocks" stage, right before the simulation is recorded:
 // the far map around the view, the blocks that live projectiles head for,
 // and what the recording places, generates and reads back for them.
 #include <vector>

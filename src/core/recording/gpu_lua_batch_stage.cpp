@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/loop/projectile_state.h"
-#include "core/stages/gpu_lua_handoff.h"
+#include "spells/frame/projectile_state.h"
+#include "gpulua/gpu_lua_handoff.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_switches.h"
 #include "gpulua/gpu_lua_program_set.h"
@@ -51,7 +51,7 @@ void switch_gpu_lua_off(GpuLuaHandoff& h, const GpuLuaSource& source, const std:
 
 }  // namespace
 
-void run_gpu_lua_batch_step(GpuLuaHandoff& h, int tick, const std::function<void()>& restore_cpu) {
+void run_gpu_lua_batch_stage(GpuLuaHandoff& h, int tick, const std::function<void()>& restore_cpu) {
     if (!h.on) return;
     if (!h.fields.empty() && !projectile_twins_in_sync(h, true)) {
         if (entity_switches().script_log)

@@ -11,7 +11,7 @@
 #include "gpu/gpu_context.h"
 #include "gpu/recording.h"
 #include "gpu/swapchain_copy.h"
-#include "ui/sky_layout.h"
+#include "sky/sky_layout.h"
 
 namespace kr {
 

@@ -13,7 +13,9 @@
 #include <vulkan/vulkan.h>
 
 #include "gpu/command_sink.h"
+#include "gpu/light_source.h"
 #include "gpu/push_constants.h"
+#include "ui/draw_list.h"
 
 namespace kr {
 
@@ -45,16 +47,6 @@ void toggle_render_switch(RenderSwitches& s, RenderToggle which, std::FILE* out 
 // without an entity world or a player, else whether the player carries the
 // "REMOVE_FOG_OF_WAR" game effect.
 uint32_t render_flags(const RenderSwitches& s, bool free_camera, std::optional<bool> player_removes_fog);
-
-// Lights that belong to no entity slot (those of projectiles) carry this slot.
-inline constexpr uint32_t kLightWithoutSlot = 0xFFFFFFFFu;
-
-// One light of the frame's light list: an entity's or a projectile's.
-struct LightSource {
-    uint32_t slot = 0;  // entity slot, or kLightWithoutSlot
-    float x = 0, y = 0, radius = 0;
-    float r = 0, g = 0, b = 0;
-};
 
 // The lights that reach the window around (view_x + 512, view_y + 288), the
 // nearest 128 when more qualify, as the bytes of the lights buffer: the
@@ -115,6 +107,8 @@ struct RenderInputs {
     std::optional<std::array<float, 2>> player_pos;  // ctrl words 12 and 13
     std::array<float, 2> sub_cell{};                 // ctrl words 20 and 21
     int32_t view_x = 0, view_y = 0;
+    // The HUD's draw commands of the frame; the overlay stays clear until they are recorded.
+    std::span<const DrawCommand> overlay;
 };
 
 // The clip frame captured by this render, handed over after the next fenceR wait.

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/loop/window_cell.h"
+#include "gpu/window_cell.h"
 
 namespace kr {
 

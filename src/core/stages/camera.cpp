@@ -109,8 +109,8 @@ void camera_look_ahead(const CameraInput& in, double& look_x, double& look_y) {
     look_y = std::clamp((in.mouse_y - in.client_height / 2) / in.pixels_per_cell * 0.35, -40.0, 40.0);
 }
 
-CameraStep camera_step(CameraState& cam, const CameraInput& in, int& view_x, int& view_y) {
-    CameraStep out;
+CameraMove move_camera(CameraState& cam, const CameraInput& in, int& view_x, int& view_y) {
+    CameraMove out;
     if (!in.castprobe || !in.tick_due) return out;
     int sx = 0, sy = 0;
     if (in.player_control && in.wand_dialog_open) {

@@ -69,7 +69,7 @@ struct FreeCameraControls {
     std::optional<TeleportRequest> teleport;  // the caller runs teleport_to
 };
 
-// The frame's free-camera keys and the KR_FREECAM schedule, before the camera step.
+// The frame's free-camera keys and the KR_FREECAM schedule, before the camera stage.
 FreeCameraControls free_camera_controls(CameraState& cam, const FreeCameraInput& in);
 
 // The speed ladder: from the highest entry not above the speed, one entry
@@ -91,7 +91,7 @@ struct CameraInput {
     bool refill = false;               // the whole window is generated anew this frame
 };
 
-struct CameraStep {
+struct CameraMove {
     int shift_x = 0, shift_y = 0;          // the view moved by this
     int gpu_shift_x = 0, gpu_shift_y = 0;  // the cell grid scrolls by this
     bool scrolled = false;                 // the cell grid scrolls
@@ -101,7 +101,7 @@ struct CameraStep {
 void camera_look_ahead(const CameraInput& in, double& look_x, double& look_y);
 
 // One frame of the camera; it moves only in castprobe mode on a due tick.
-CameraStep camera_step(CameraState& cam, const CameraInput& in, int& view_x, int& view_y);
+CameraMove move_camera(CameraState& cam, const CameraInput& in, int& view_x, int& view_y);
 
 struct RenderOffsetInput {
     bool castprobe = false;

@@ -5,9 +5,9 @@
 
 #include "core/loop/frame_state.h"
 #include "core/loop/view_state.h"
-#include "core/loop/window_cell.h"
 #include "core/loop/window_input.h"
 #include "core/startup/run_options.h"
+#include "gpu/window_cell.h"
 
 namespace kr {
 
@@ -33,7 +33,7 @@ std::optional<TeleportRequest> run_free_camera_controls(ViewState& view, const F
     return std::move(out.teleport);
 }
 
-void run_camera_step(ViewState& view, const FrameState& frame, const WindowInput& in, const CameraSources& src) {
+void run_camera_stage(ViewState& view, const FrameState& frame, const WindowInput& in, const CameraSources& src) {
     CameraInput c;
     c.castprobe = src.castprobe;
     c.tick_due = frame.clock.tick_due;
@@ -52,7 +52,7 @@ void run_camera_step(ViewState& view, const FrameState& frame, const WindowInput
         c.vertical = src.vertical;
     }
     c.refill = frame.sim.regenerate;
-    view.camera_move = camera_step(view.camera, c, view.view_x, view.view_y);
+    view.camera_move = move_camera(view.camera, c, view.view_x, view.view_y);
 
     RenderOffsetInput r;
     r.castprobe = src.castprobe;

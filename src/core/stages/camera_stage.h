@@ -1,6 +1,6 @@
 #pragma once
 // The frame loop's camera work: the free-camera keys and the KR_FREECAM
-// schedule in the world-store stage, and the camera step that moves the view.
+// schedule in the world-store stage, and the camera stage that moves the view.
 #include <optional>
 
 #include "core/stages/camera.h"
@@ -18,7 +18,7 @@ struct WindowInput;
 std::optional<TeleportRequest> run_free_camera_controls(ViewState& view, const FrameClock& clock, WindowInput& in,
                                                         const RunOptions& options, bool player_present);
 
-// What the camera step reads besides the view, the frame and the window input.
+// What the camera stage reads besides the view, the frame and the window input.
 struct CameraSources {
     bool castprobe = false;
     bool automated = false;
@@ -32,6 +32,6 @@ struct CameraSources {
 
 // Moves the view (this frame's move in view.camera_move) and the sub-cell
 // render offset, and prints the KR_CAMTRACE line of an interactive run.
-void run_camera_step(ViewState& view, const FrameState& frame, const WindowInput& in, const CameraSources& src);
+void run_camera_stage(ViewState& view, const FrameState& frame, const WindowInput& in, const CameraSources& src);
 
 }  // namespace kr

@@ -5,7 +5,7 @@
 #include <functional>
 #include <set>
 
-#include "core/stages/material_suckers.h"
+#include "spells/frame/material_suckers.h"
 
 namespace kr {
 

@@ -12,11 +12,11 @@
 #include "core/loop/material_state.h"
 #include "core/loop/view_state.h"
 #include "core/stages/last_frame.h"
-#include "core/stages/read_backs.h"
 #include "core/startup/run_options.h"
 #include "data/material_gpu.h"
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
+#include "gpu/read_backs.h"
 
 namespace kr {
 

@@ -4,7 +4,8 @@
 // and middle buttons, with the sample before it for the edges.
 #include <array>
 #include <cstdint>
-#include <functional>
+
+#include "platform/key_source.h"
 
 namespace kr {
 
@@ -17,15 +18,6 @@ inline constexpr int kMouseButtons = 8;
 struct KeyState {
     std::array<uint8_t, kGameKeys> keys_now{}, keys_before{};            // by game key
     std::array<uint8_t, kMouseButtons> buttons_now{}, buttons_before{};  // 1 left, 2 right, 3 middle
-};
-
-// Where the keys are read: whether the window has the keyboard, whether a
-// virtual key is held at this moment, and whether a mouse button (1 left,
-// 2 right, 3 middle) is down.
-struct KeySource {
-    std::function<bool()> foreground;
-    std::function<bool(int virtual_key)> key_held;
-    std::function<bool(int button)> button_held;
 };
 
 // The main window's keyboard, with the buttons as the window procedure last recorded them.

@@ -1,6 +1,6 @@
 #include "core/stages/physics_debug_keys.h"
 
-#include "core/loop/physics_state.h"
+#include "bodies/physics_state.h"
 #include "core/loop/window_input.h"
 
 namespace kr {

@@ -4,8 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/startup/host_physics_switches.h"
-#include "core/startup/test_hook_switches.h"
+#include "core/testing/test_hook_switches.h"
 
 namespace kr {
 
@@ -29,11 +28,6 @@ struct CoreSwitches {
     bool no_glow = false;                           // KR_NOGLOW: glow off
     bool no_light = false;                          // KR_NOLIGHT: lighting off
     bool sky_debug = false;                         // KR_SKYDBG: sky debug view
-    std::optional<std::string> time_of_day;         // KR_TOD: the time of day holds at this number
-    std::optional<std::string> time_of_day_speed;   // KR_TODSPEED: days advance this many times faster
-    std::optional<std::string> fog;                 // KR_FOG: the world state's fog target
-    bool sky_open = false;                          // KR_SKYOPEN: open sky over every block
-    bool sky_grid = false;                          // KR_SKYGRID: the sky-exposure grid every 60 ticks
     std::optional<std::string> shot_sequence;       // KR_SHOTSEQ: "start:every:count" pictures
     bool clip_log = false;                          // KR_CLIP_LOG: clip ring size every 120 frames
     std::optional<std::string> column;              // KR_COLUMN: cell column dump of the picture frames
@@ -58,20 +52,6 @@ struct CoreSwitches {
     bool kill_log = false;                          // KR_KILLLOG: a line per entity killed
     bool edit_log = false;                          // KR_EDITLOG: the frame's cell edits as they go to the GPU
     bool no_scripts = false;                        // KR_NOSCRIPTS: no update box, so no scheduled scripts run
-    // Player control.
-    std::optional<std::string> inventory_open_at;  // KR_INVOPEN: frame at which the inventory opens
-    std::optional<std::string> click_at;           // KR_CLICKAT: frame of a scripted left click (held 6 frames)
-    std::optional<std::string> mouse;              // KR_MOUSE: "x:y" fixed mouse in window pixels
-    std::optional<std::string> inventory_drag;     // KR_INVDRAG: "f0:f1:x0:y0:x1:y1;..." scripted drags
-    std::optional<std::string> auto_walk;          // KR_AUTOWALK: fixed move x
-    std::optional<std::string> bury;               // KR_BURY: "material:radius" buried at frame 30
-    bool stuck_log = false;                        // KR_STUCKLOG: a line per frame of unsticking
-    bool click_log = false;                        // KR_CLICKLOG: a line per frame with the button down
-    std::optional<std::string> down_from;          // KR_DOWN: frame from which down is held (automated)
-    std::optional<std::string> down_until;         // KR_DOWNEND: frame at which down ends
-    // The cast.
-    bool shot_log = false;  // KR_SHOTLOG: a line per cast
-    bool workshop = false;  // KR_WORKSHOP: the player counts as in a workshop
     // Arena props.
     std::optional<std::string> hp_log;      // KR_HPLOG: entity file text whose hit points print every 30 frames
     std::optional<std::string> enable_tag;  // KR_ENABLETAG: frame at which "disabled_at_start" components wake
@@ -90,7 +70,6 @@ struct CoreSwitches {
     std::optional<std::string> full;         // KR_FULL: loose cards given to the entity world's inventory list
     // The test and diagnostic hooks of the materials step.
     TestHookSwitches test_hooks;
-    HostPhysicsSwitches host_physics;  // the physics step, its effects and the physics dump
     // Test switches of the tick's "portals, test hooks" step.
     std::optional<std::string> conv_test;          // KR_CONVTEST: "x0:y0:x1:y1:material" converted at tick 30
     std::optional<std::string> elec_water;         // KR_ELECWATER: "x:y:radius:tick" material disc

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "behaviours/genome_relations.h"
+#include "bodies/host_physics_switches.h"
 #include "core/glue/host_callbacks.h"
 #include "core/loop/engine_state.h"
 #include "core/loop/main_window.h"
@@ -22,6 +22,7 @@
 #include "data/wak.h"
 #include "gpu/entity_table.h"
 #include "gpulua/gpu_lua_program_set.h"
+#include "lua/genome_relations.h"
 #include "platform/program_folder.h"
 
 namespace kr {
@@ -58,11 +59,11 @@ bool start_engine(Engine& e) {
     // 7, 8. GPU Lua when asked for, then the device, swapchain and kernels; a
     // GPU-Lua pipeline the driver refuses leaves GPU Lua off.
     const std::vector<uint32_t> gpu_lua_words =
-        e.options.gpu_lua ? start_gpu_lua(*e.wak, program_folder(), e.projectiles.gpu_lua) : std::vector<uint32_t>{};
+        e.options.gpu_lua ? start_gpu_lua(*e.wak, program_folder(), e.gpu_lua) : std::vector<uint32_t>{};
     e.g->init(window_surface_source(*e.window), program_folder(), gpu_lua_words);
     if (!e.g->gpuLuaRefusal.empty()) {
         report_gpu_lua_refused(e.g->gpuLuaRefusal);
-        e.projectiles.gpu_lua.reset();
+        e.gpu_lua.reset();
     }
     mark("GPU device and kernels");
     if (!go_on()) return false;
@@ -94,7 +95,7 @@ bool start_engine(Engine& e) {
     mark("view and GPU buffers");
     // The rigid-body table over the mapped rigid buffers, the CPU physics and the mode of the run.
     start_rigid_bodies(e.physics, e.mapped, *e.materials.table, core_switches().gpu_rigid);
-    e.physics.collider_overlay = core_switches().host_physics.colliders;
+    e.physics.collider_overlay = host_physics_switches().colliders;
     start_projectile_system(e);
     start_frame_profiler(e);
     mark("rigid bodies and projectiles");

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "behaviours/material_inventory.h"
 #include "behaviours/player_inventory.h"
 #include "core/startup/core_switches.h"
 #include "data/wak.h"
 #include "data/xml.h"
 #include "entities/entity_runtime.h"
+#include "entities/material_inventory.h"
 #include "lua/api_args.h"
 #include "spells/gun_runtime.h"
 

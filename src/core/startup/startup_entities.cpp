@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/loop/engine_state.h"
-#include "core/stages/deferred_spawns.h"
 #include "core/startup/core_switches.h"
 #include "core/startup/material_lookup.h"
 #include "core/startup/shared_run_state.h"
@@ -27,6 +26,7 @@
 #include "lua/lua_host.h"
 #include "lua/material_briefs.h"
 #include "world/area_generator.h"
+#include "world/deferred_spawns.h"
 #include "world/sky_light.h"
 #include "world/world_api_tables.h"
 

@@ -14,17 +14,19 @@ namespace kr {
 
 void start_gun(Engine& e) {
     EntityWorldState& ent = e.entities;
+    PlayerState& player = e.player;
     if (!ent.world) return;
-    ent.gun = std::make_unique<GunRuntime>(*e.wak, *ent.world);
-    ent.gun->set_world_seed(int32_t(e.options.world_seed));
-    if (!ent.gun->ready()) std::fprintf(stderr, "gun.lua failed: %s\n", ent.gun->error().c_str());
+    player.gun = std::make_unique<GunRuntime>(*e.wak, *ent.world);
+    player.gun->set_world_seed(int32_t(e.options.world_seed));
+    if (!player.gun->ready()) std::fprintf(stderr, "gun.lua failed: %s\n", player.gun->error().c_str());
 }
 
 void start_inventory(Engine& e) {
     EntityWorldState& ent = e.entities;
-    if (!ent.world || !ent.gun || !ent.player_present || !ent.gun->ready()) return;
-    give_starting_inventory(*e.wak, *ent.world, *ent.gun, ent.world->player, ent.inventory);
-    if (ent.inventory) install_reequip_on_wand_change(*ent.inventory, *ent.gun);
+    PlayerState& player = e.player;
+    if (!ent.world || !player.gun || !ent.player_present || !player.gun->ready()) return;
+    give_starting_inventory(*e.wak, *ent.world, *player.gun, ent.world->player, player.inventory);
+    if (player.inventory) install_reequip_on_wand_change(*player.inventory, *player.gun);
 }
 
 }  // namespace kr

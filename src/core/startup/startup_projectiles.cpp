@@ -50,7 +50,7 @@ void start_projectile_kinds(Engine& e) {
     p.kinds = std::make_unique<ProjectileKinds>(*e.wak, ent.world->defs);
     p.kinds->gpu_lua_enabled = static_cast<bool>(e.g->gpuLua);
     p.kinds->sprite_cache = p.sprites.get();
-    ent.spawn_shot = [&p](const Shot& shot, float x, float y, float dx, float dy, int frame, int shooter, int herd) {
+    e.player.spawn_shot = [&p](const Shot& shot, float x, float y, float dx, float dy, int frame, int shooter, int herd) {
         return p.system->spawn_shot(*p.kinds, shot, x, y, dx, dy, frame, shooter, herd);
     };
 }

@@ -1,6 +1,6 @@
 #include "core/startup/startup_rigid.h"
 
-#include "core/loop/physics_state.h"
+#include "bodies/physics_state.h"
 #include "core/startup/material_phys_table.h"
 #include "gpu/gpu_buffers.h"
 #include "physics/phys_system.h"

@@ -1,9 +1,9 @@
 // The AreaDamageComponents of entities that are not projectile twins, once a
 // tick, near the window; twins get theirs from their effect pass.
 #include "core/loop/entity_world_state.h"
-#include "core/loop/projectile_state.h"
+#include "spells/frame/projectile_state.h"
 #include "core/loop/view_state.h"
-#include "core/stages/area_damage_context.h"
+#include "core/glue/area_damage_context.h"
 #include "core/tick/tick_passes.h"
 
 namespace kr {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/stages/read_backs.h"
+#include "gpu/read_backs.h"
 
 namespace kr {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/stages/entity_position.h"
 #include "core/tick/biome_passes.h"
+#include "entities/entity_position.h"
 #include "entities/entity_runtime.h"
 #include "world/biome_map.h"
 

@@ -3,13 +3,13 @@
 #include <utility>
 #include <vector>
 
-#include "behaviours/gpu_slots.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
-#include "core/loop/projectile_state.h"
-#include "core/tick/projectile_passes.h"
 #include "core/tick/tick_passes.h"
 #include "entities/entity_runtime.h"
+#include "entities/gpu_slots.h"
+#include "spells/frame/projectile_passes.h"
+#include "spells/frame/projectile_state.h"
 
 namespace kr {
 
@@ -19,7 +19,8 @@ void deferred_kills_pass(TickContext& tick) {
     for (int entity : std::exchange(ent.deferred_kills, {})) ent.world->kill_entity(entity);
     ProjectileState* p = tick.projectiles;
     if (!p) return;
-    const ComponentProjectileWorld w = component_projectile_world(*p, ent, tick.frame.clock.tick);
+    const ComponentProjectileWorld w =
+        component_projectile_world(*p, ent.world.get(), ent.gpu_slots.get(), tick.frame.clock.tick);
     // Explosions of entities that die while these go off wait for the next tick.
     for (const PendingDeathExplosion& boom : std::exchange(p->queues.death_explosions, {}))
         spawn_component_projectile(w, boom.fields, boom.x, boom.y, boom.entity);

@@ -4,17 +4,17 @@
 // suckers, and the entity audio with the music.
 #include <span>
 
+#include "behaviours/entity_slot_sync.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/view_state.h"
-#include "core/stages/cell_blocks.h"
-#include "core/stages/entity_slot_sync.h"
-#include "core/stages/host_projectiles.h"
-#include "core/stages/wand_mana.h"
 #include "core/tick/tick_passes.h"
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_switches.h"
+#include "gpu/cell_blocks.h"
+#include "spells/frame/host_projectiles.h"
+#include "spells/frame/wand_mana.h"
 
 namespace kr {
 

@@ -2,7 +2,7 @@
 // one-shot sprite become records of the flare ring.
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
-#include "core/loop/projectile_state.h"
+#include "spells/frame/projectile_state.h"
 #include "core/tick/tick_passes.h"
 #include "gpu/gpu_context.h"
 #include "gpu/gpu_write.h"

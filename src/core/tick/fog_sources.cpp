@@ -2,7 +2,7 @@
 // under the script log the script errors the entity world collected.
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
-#include "core/loop/projectile_state.h"
+#include "spells/frame/projectile_state.h"
 #include "core/loop/view_state.h"
 #include "core/loop/world_state.h"
 #include "core/tick/tick_passes.h"

@@ -5,10 +5,10 @@
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/view_state.h"
-#include "core/stages/cell_blocks.h"
-#include "core/stages/window_cells.h"
 #include "core/tick/tick_passes.h"
 #include "entities/entity_switches.h"
+#include "gpu/cell_blocks.h"
+#include "gpu/window_cells.h"
 
 namespace kr {
 

@@ -5,14 +5,16 @@
 #include "spells/particle_emitters.h"
 #include "behaviours/item_component_active.h"
 #include "behaviours/player_inventory.h"
+#include "behaviours/player_state.h"
 #include "core/loop/entity_world_state.h"
-#include "core/loop/projectile_state.h"
 #include "core/loop/view_state.h"
 #include "core/tick/tick_passes.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_state.h"
+#include "entities/read_back_record.h"
 #include "gpu/ctrl_record.h"
 #include "spells/emitter_passes.h"
+#include "spells/frame/projectile_state.h"
 
 namespace kr {
 
@@ -21,7 +23,7 @@ namespace {
 constexpr double kViewCentreX = 512, kViewCentreY = 288;
 
 // The entity in the player's hand: the selected item, else the selected wand; 0 when none.
-int held_item(const EntityWorldState& w) {
+int held_item(const PlayerState& w) {
     if (!w.inventory) return 0;
     const PlayerInventory& inv = *w.inventory;
     if (w.selected_item_slot >= 0 && size_t(w.selected_item_slot) < inv.item_slots.size())
@@ -38,7 +40,7 @@ void particle_emitters_pass(TickContext& tick) {
     if (!world || !tick.projectiles) return;
     ProjectileState& projectiles = *tick.projectiles;
     const ReadBacks reads = tick.reads;
-    const int held = held_item(tick.entities);
+    const int held = held_item(tick.player);
 
     EmitterTargets t;
     t.world = world;

@@ -2,8 +2,8 @@
 // the player's hand.
 #include <span>
 
-#include "behaviours/gpu_slots.h"
 #include "behaviours/player_inventory.h"
+#include "behaviours/player_state.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/view_state.h"
@@ -11,13 +11,15 @@
 #include "core/tick/tick_passes.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
+#include "entities/gpu_slots.h"
 #include "spells/gun_runtime.h"
 
 namespace kr {
 
 void player_cast_pass(TickContext& tick) {
     EntityWorldState& ent = tick.entities;
-    if (!ent.world || !ent.gun || !ent.inventory || !ent.gpu_slots || !tick.material_records) return;
+    const PlayerState& player = tick.player;
+    if (!ent.world || !player.gun || !player.inventory || !ent.gpu_slots || !tick.material_records) return;
     const PlayerControlState& control = tick.frame.control;
     CastInputs in;
     in.fire = control.fire;
@@ -29,20 +31,20 @@ void player_cast_pass(TickContext& tick) {
     in.view_y = tick.view.view_y;
     in.automated = tick.options.automated();
     in.castprobe = tick.options.castprobe;
-    in.selected_wand_slot = ent.selected_wand_slot;
-    in.selected_item_slot = ent.selected_item_slot;
+    in.selected_wand_slot = player.selected_wand_slot;
+    in.selected_item_slot = player.selected_item_slot;
     CastWorld world{std::span<const float, kCtrlWords>(tick.ctrl, kCtrlWords),
                     ent.gpu_slots->ents[0],
                     tick.frame.uploads.context,
                     cell_test_view(tick.reads, tick.view.view_x, tick.view.view_y, *tick.material_records),
                     *ent.world,
-                    *ent.gun,
-                    *ent.inventory,
+                    *player.gun,
+                    player.inventory->wand_slots,
                     ent.table->defs,
                     {}};
     // Silent until the engine has an audio client.
-    world.services.spawn_shot = ent.spawn_shot;
-    world.services.run_shot_scripts = ent.run_shot_scripts;
+    world.services.spawn_shot = player.spawn_shot;
+    world.services.run_shot_scripts = player.run_shot_scripts;
     run_player_cast(tick.frame.cast, in, world);
 }
 

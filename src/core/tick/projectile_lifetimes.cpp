@@ -4,14 +4,14 @@
 
 #include <algorithm>
 
-#include "behaviours/gpu_slots.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
-#include "core/loop/projectile_state.h"
-#include "core/tick/projectile_passes.h"
 #include "core/tick/tick_passes.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_switches.h"
+#include "entities/gpu_slots.h"
+#include "spells/frame/projectile_passes.h"
+#include "spells/frame/projectile_state.h"
 
 namespace kr {
 
@@ -19,7 +19,8 @@ void projectile_lifetimes_pass(TickContext& tick) {
     EntityWorldState& ent = tick.entities;
     ProjectileState* p = tick.projectiles;
     if (!ent.world || !p) return;
-    const ComponentProjectileWorld spawn = component_projectile_world(*p, ent, tick.frame.clock.tick);
+    const ComponentProjectileWorld spawn =
+        component_projectile_world(*p, ent.world.get(), ent.gpu_slots.get(), tick.frame.clock.tick);
     std::span<const EntityState> ents;
     if (ent.gpu_slots) ents = ent.gpu_slots->ents.first(std::min<size_t>(ent.gpu_slots->live_slots, kEntitySlots));
     const ProjectileLifetimeWorld w{*ent.world,

@@ -1,6 +1,6 @@
 // Twins whose scripts changed their kind get their new GPU type.
 #include "core/loop/entity_world_state.h"
-#include "core/loop/projectile_state.h"
+#include "spells/frame/projectile_state.h"
 #include "core/tick/tick_passes.h"
 #include "entities/entity_switches.h"
 #include "spells/twin_retype.h"

@@ -4,13 +4,12 @@
 #include <utility>
 
 #include "behaviours/entity_slot_uploads.h"
-#include "behaviours/gpu_slots.h"
 #include "core/loop/entity_world_state.h"
-#include "core/loop/projectile_state.h"
-#include "core/tick/projectile_passes.h"
 #include "core/tick/tick_passes.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
+#include "entities/gpu_slots.h"
+#include "spells/frame/projectile_state.h"
 
 namespace kr {
 
@@ -18,8 +17,7 @@ namespace {
 
 bool drawable_slot(int slot) { return slot >= 1 && slot < int(kEntitySlots); }
 
-}  // namespace
-
+// Serves and empties the queue of entities whose GPU record must show a sprite added at run time.
 void respawn_entity_sprites(EntityWorldState& ent, std::set<int>& queue) {
     EntityRuntime& world = *ent.world;
     for (int entity : std::exchange(queue, {})) {
@@ -34,6 +32,8 @@ void respawn_entity_sprites(EntityWorldState& ent, std::set<int>& queue) {
         if (world.callbacks.on_entity_spawned) world.callbacks.on_entity_spawned(entity);
     }
 }
+
+}  // namespace
 
 void sprite_respawns_pass(TickContext& tick) {
     if (!tick.projectiles || !tick.entities.world || tick.projectiles->sprite_respawns.empty()) return;

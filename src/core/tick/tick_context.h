@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/stages/read_backs.h"
+#include "gpu/read_backs.h"
 
 namespace kr {
 
@@ -15,6 +15,7 @@ struct RunOptions;
 struct ProjectileState;
 struct TestSwitchPlan;
 struct EntityWorldState;
+struct PlayerState;
 struct WorldState;
 struct ViewState;
 struct FrameState;
@@ -28,6 +29,7 @@ struct TickContext {
     const RunOptions& options;
     const Wak* wak;  // the archive, for the scripts the passes run
     EntityWorldState& entities;
+    PlayerState& player;  // the gun, the inventory and the selected slots
     WorldState& world;
     ViewState& view;
     FrameState& frame;

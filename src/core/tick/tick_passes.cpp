@@ -5,43 +5,64 @@ namespace kr {
 namespace {
 
 constexpr TickPass kTickPasses[] = {
-    {"game logic (other)", entity_frame_pass},
-    {"game logic (other)", region_step_pass},
-    {"logic: portals, test hooks", test_switches_pass},
-    {"projectile twin sync", projectile_twin_sync_pass},
-    {"loose ground", loose_ground_pass},
-    {"physics creatures", area_damage_pass},
-    {"scripts + runtime update", poll_keys_pass},
-    {"scripts + runtime update", world_scripts_pass},
-    {"host passes: children, audio, biome, polymorph", entity_host_passes_pass},
-    {"host passes: children, audio, biome, polymorph", biome_pass},
-    {"host passes: children, audio, biome, polymorph", sprite_respawns_pass},
-    {"game effects", material_damage_pass},
-    {"game effects", particle_emitters_pass},
-    {"game effects", projectile_lifetimes_pass},
-    {"kills, shields, flares, fog holes, electricity", deferred_kills_pass},
-    {"energy shields", energy_shields_pass},
-    {"explosion flares", explosion_flares_pass},
-    {"fog sources", fog_sources_pass},
-    {"projectile retypes", projectile_retypes_pass},
-    {"materials, electricity, statuses", world_rules_pass},
-    {"materials, electricity, statuses", electricity_pass},
-    {"materials, electricity, statuses", test_spawn_hooks_pass},
-    {"materials, electricity, statuses", spawned_projectiles_pass},
-    {"materials, electricity, statuses", script_shots_pass},
-    {"materials, electricity, statuses", deferred_set_ups_pass},
-    {"materials, electricity, statuses", test_hooks_pass},
-    {"inventory + HUD state", player_cast_pass},
-    {"inventory + HUD state", flask_suction_pass},
+    {TickSection::game_logic, entity_frame_pass},
+    {TickSection::game_logic, regions_pass},
+    {TickSection::portals_test_hooks, test_switches_pass},
+    {TickSection::projectile_twin_sync, projectile_twin_sync_pass},
+    {TickSection::loose_ground, loose_ground_pass},
+    {TickSection::physics_creatures, area_damage_pass},
+    {TickSection::scripts, poll_keys_pass},
+    {TickSection::scripts, world_scripts_pass},
+    {TickSection::host_passes, entity_host_passes_pass},
+    {TickSection::host_passes, biome_pass},
+    {TickSection::host_passes, sprite_respawns_pass},
+    {TickSection::game_effects, material_damage_pass},
+    {TickSection::game_effects, particle_emitters_pass},
+    {TickSection::game_effects, projectile_lifetimes_pass},
+    {TickSection::kills, deferred_kills_pass},
+    {TickSection::energy_shields, energy_shields_pass},
+    {TickSection::explosion_flares, explosion_flares_pass},
+    {TickSection::fog_sources, fog_sources_pass},
+    {TickSection::projectile_retypes, projectile_retypes_pass},
+    {TickSection::materials, world_rules_pass},
+    {TickSection::materials, electricity_pass},
+    {TickSection::materials, test_spawn_hooks_pass},
+    {TickSection::materials, spawned_projectiles_pass},
+    {TickSection::materials, script_shots_pass},
+    {TickSection::materials, deferred_set_ups_pass},
+    {TickSection::materials, test_hooks_pass},
+    {TickSection::inventory_hud, player_cast_pass},
+    {TickSection::inventory_hud, flask_suction_pass},
 };
 
 }  // namespace
+
+const char* label(TickSection section) {
+    switch (section) {
+    case TickSection::game_logic: return "game logic (other)";
+    case TickSection::portals_test_hooks: return "logic: portals, test hooks";
+    case TickSection::projectile_twin_sync: return "projectile twin sync";
+    case TickSection::loose_ground: return "loose ground";
+    case TickSection::physics_creatures: return "physics creatures";
+    case TickSection::scripts: return "scripts + runtime update";
+    case TickSection::host_passes: return "host passes: children, audio, biome, polymorph";
+    case TickSection::game_effects: return "game effects";
+    case TickSection::kills: return "kills, shields, flares, fog holes, electricity";
+    case TickSection::energy_shields: return "energy shields";
+    case TickSection::explosion_flares: return "explosion flares";
+    case TickSection::fog_sources: return "fog sources";
+    case TickSection::projectile_retypes: return "projectile retypes";
+    case TickSection::materials: return "materials, electricity, statuses";
+    case TickSection::inventory_hud: return "inventory + HUD state";
+    }
+    return "";
+}
 
 std::span<const TickPass> tick_passes() { return kTickPasses; }
 
 TickRunner::TickRunner(std::span<const TickPass> passes) : passes_(passes) {
     stages_.reserve(passes_.size());
-    for (const TickPass& p : passes_) stages_.emplace_back(p.label);
+    for (const TickPass& p : passes_) stages_.emplace_back(label(p.section));
 }
 
 void TickRunner::run(TickContext& tick, FrameProfiler& profiler) {

@@ -1,5 +1,5 @@
 #pragma once
-// The tick's game logic as an ordered table of passes, each with the profiler
+// The tick's game logic as an ordered table of passes, each in the profiler
 // section that times it. A pass is src/core/tick/<pass>.cpp with
 // `void <pass>_pass(TickContext&)` and one row of the table, in the order of
 // the tick's rows.
@@ -11,10 +11,33 @@
 
 namespace kr {
 
+// The profiler sections of the tick, in the order the tick enters them; the
+// rows of one section stand together in the table.
+enum class TickSection {
+    game_logic,
+    portals_test_hooks,
+    projectile_twin_sync,
+    loose_ground,
+    physics_creatures,
+    scripts,
+    host_passes,
+    game_effects,
+    kills,
+    energy_shields,
+    explosion_flares,
+    fog_sources,
+    projectile_retypes,
+    materials,
+    inventory_hud,
+};
+
+// The section's profiler label.
+const char* label(TickSection section);
+
 using TickPassFn = void (*)(TickContext&);
 
 struct TickPass {
-    const char* label;  // the profiler section entered before the pass
+    TickSection section;  // entered before the pass
     TickPassFn run;
 };
 
@@ -33,9 +56,9 @@ private:
     std::vector<ProfiledStage> stages_;
 };
 
-// The passes, in table order.
+// The passes, in table order; the three test rows are in core/testing/.
 void entity_frame_pass(TickContext& tick);          // the entity world's frame number is the tick
-void region_step_pass(TickContext& tick);           // KR_HOP, region plans, tile spawn scripts, the region ahead
+void regions_pass(TickContext& tick);               // KR_HOP, region plans, tile spawn scripts, the region ahead
 void test_switches_pass(TickContext& tick);         // the tick's test switches (KR_CONVTEST to KR_TESTFX)
 void projectile_twin_sync_pass(TickContext& tick);  // CPU twins follow their GPU projectiles or end with them
 void loose_ground_pass(TickContext& tick);          // LooseGroundComponents loosen ground and break chunks out

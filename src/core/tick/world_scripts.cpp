@@ -4,10 +4,10 @@
 #include "core/loop/entity_world_state.h"
 #include "core/loop/mod_state.h"
 #include "core/loop/view_state.h"
-#include "core/stages/entity_update_step.h"
 #include "core/startup/core_switches.h"
 #include "core/tick/tick_passes.h"
 #include "entities/entity_runtime.h"
+#include "entities/entity_world_update.h"
 #include "lua/mod_host.h"
 
 namespace kr {

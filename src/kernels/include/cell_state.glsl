@@ -11,7 +11,7 @@
 //   bit  26      free
 //   bit  27      burning: the cell is on fire
 //   bits 28..31  free
-// (core/loop/cell_word.h mirrors it for the host.)
+// (gpu/cell_word.h mirrors it for the host.)
 //
 // The ext words (binding 3, `cellsExt`, one uvec2 per cell):
 //   x bits  0..15  lifetime left in speed steps; 0 = not started yet (the

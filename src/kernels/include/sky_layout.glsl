@@ -1,6 +1,6 @@
 #ifndef KR_SKY_LAYOUT_GLSL
 #define KR_SKY_LAYOUT_GLSL
-// The sky buffer's words (binding 44); ui/sky_layout.h is the host's copy.
+// The sky buffer's words (binding 44); sky/sky_layout.h is the host's copy.
 const uint kSkyDayFractionWord = 0u;  // words 0..3: day fraction, tick / 60, 1, render flags
 const uint kSkyLoadedWord = 2u;
 const uint kSkyFlagsWord = 3u;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "behaviours/player_state.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/view_state.h"
@@ -79,6 +80,7 @@ TEST(BiomePasses, GradingIgnoresValuesThatAreNotFiniteNumbers) {
 TEST(BiomePasses, PassWritesTheGradingIntoTheLastSixteenBytesOfMatTables) {
     RunOptions options;
     EntityWorldState entities;
+    PlayerState player;
     WorldState world;
     ViewState view;
     FrameState frame;
@@ -88,7 +90,7 @@ TEST(BiomePasses, PassWritesTheGradingIntoTheLastSixteenBytesOfMatTables) {
     frame.uploads.batching = true;
     frame.uploads.context = {&frame.uploads.batching, &g, &frame.uploads.pending};
     std::vector<float> ctrl(kCtrlWords, 0.0f);
-    TickContext tick{options, nullptr, entities, world, view, frame, ctrl.data(), {}};
+    TickContext tick{options, nullptr, entities, player, world, view, frame, ctrl.data(), {}};
     biome_pass(tick);
     ASSERT_EQ(frame.uploads.pending.size(), 1u);
     const PendingUpload& up = frame.uploads.pending[0];

@@ -9,8 +9,8 @@
 namespace {
 
 using kr::CameraInput;
+using kr::CameraMove;
 using kr::CameraState;
-using kr::CameraStep;
 
 // A due tick in castprobe mode with the player under control and the mouse unknown.
 CameraInput following(double player_x, double player_y) {
@@ -72,7 +72,7 @@ TEST(Camera, EasesFasterTheFartherTheTarget) {
         Placed p = placed_at(1000, 500);
         kr::set_camera_free(p.cam, true);
         kr::set_camera_pos(p.cam, 1000 + c.dx, 500 + c.dy);
-        kr::camera_step(p.cam, following(0, 0), p.view_x, p.view_y);
+        kr::move_camera(p.cam, following(0, 0), p.view_x, p.view_y);
         EXPECT_NEAR(p.cam.cam_x, 1000 + c.dx * c.fraction, 1e-3) << c.name;
         EXPECT_NEAR(p.cam.cam_y, 500 + c.dy * c.fraction, 1e-3) << c.name;
         EXPECT_FLOAT_EQ(p.cam.cam_prev_x, 1000) << c.name;
@@ -81,7 +81,7 @@ TEST(Camera, EasesFasterTheFartherTheTarget) {
 
 TEST(Camera, FollowsThePlayerSixCellsAboveItsFeet) {
     Placed p = placed_at(0, 0);
-    kr::camera_step(p.cam, following(50, 6), p.view_x, p.view_y);
+    kr::move_camera(p.cam, following(50, 6), p.view_x, p.view_y);
     EXPECT_NEAR(p.cam.cam_x, 5, 1e-4);
     EXPECT_NEAR(p.cam.cam_y, 0, 1e-4);
 }
@@ -89,12 +89,12 @@ TEST(Camera, FollowsThePlayerSixCellsAboveItsFeet) {
 TEST(Camera, FreedByAScriptItStaysUntilGivenAPosition) {
     Placed p = placed_at(300, 200);
     kr::set_camera_free(p.cam, true);
-    const CameraStep s = kr::camera_step(p.cam, following(5000, 5000), p.view_x, p.view_y);
+    const CameraMove s = kr::move_camera(p.cam, following(5000, 5000), p.view_x, p.view_y);
     EXPECT_FLOAT_EQ(p.cam.cam_x, 300);
     EXPECT_FLOAT_EQ(p.cam.cam_y, 200);
     EXPECT_EQ(s.shift_x, 0);
     kr::set_camera_free(p.cam, false);
-    kr::camera_step(p.cam, following(5000, 5000), p.view_x, p.view_y);
+    kr::move_camera(p.cam, following(5000, 5000), p.view_x, p.view_y);
     EXPECT_GT(p.cam.cam_x, 300);
 }
 
@@ -106,7 +106,7 @@ TEST(Camera, FarScriptedTargetWindowLagsAtSixteenCellsPerTick) {
     bool lagged = false;
     for (int ticks = 0; ticks < 200; ++ticks) {
         const int before_x = p.view_x, before_y = p.view_y;
-        const CameraStep s = kr::camera_step(p.cam, following(0, 0), p.view_x, p.view_y);
+        const CameraMove s = kr::move_camera(p.cam, following(0, 0), p.view_x, p.view_y);
         const double distance = 2000 - p.cam.cam_x;
         if (prev_distance >= 250) {
             EXPECT_NEAR(distance, prev_distance * 0.6, 1e-2) << "tick " << ticks;
@@ -131,7 +131,7 @@ TEST(Camera, TeleportMovesCameraAndWindowTogether) {
     EXPECT_NEAR(p.cam.cam_y, 3994, 1e-3);
     EXPECT_EQ(p.view_x, 9000 - 512);
     EXPECT_EQ(p.view_y, 4000 - 288);
-    const CameraStep s = kr::camera_step(p.cam, following(9000.7, 4000), p.view_x, p.view_y);
+    const CameraMove s = kr::move_camera(p.cam, following(9000.7, 4000), p.view_x, p.view_y);
     EXPECT_EQ(s.shift_x, 1);
     EXPECT_EQ(s.shift_y, -6);
 }
@@ -146,7 +146,7 @@ TEST(Camera, ShiftRoundsTheCameraHalvesAwayFromZero) {
         Placed p = placed_at(0, 0);
         p.cam.cam_x = c.cam_x;
         kr::set_camera_free(p.cam, true);
-        const CameraStep s = kr::camera_step(p.cam, following(0, 0), p.view_x, p.view_y);
+        const CameraMove s = kr::move_camera(p.cam, following(0, 0), p.view_x, p.view_y);
         EXPECT_EQ(s.shift_x, c.shift_x) << c.cam_x;
     }
 }
@@ -186,7 +186,7 @@ TEST(Camera, LookAheadTowardTheMouse) {
     in.mouse_known = true;
     in.mouse_x = 2560;
     in.mouse_y = 720;
-    kr::camera_step(p.cam, in, p.view_x, p.view_y);
+    kr::move_camera(p.cam, in, p.view_x, p.view_y);
     EXPECT_NEAR(p.cam.cam_x, 7, 1e-4);
 }
 
@@ -218,7 +218,7 @@ TEST(Camera, WhenTheWindowMovesAndTheGridScrolls) {
     for (const StepCase& c : cases) {
         Placed p = placed_at(0, 0);
         p.cam.cam_prev_x = -3;  // shows whether the step records the previous camera
-        const CameraStep s = kr::camera_step(p.cam, c.in, p.view_x, p.view_y);
+        const CameraMove s = kr::move_camera(p.cam, c.in, p.view_x, p.view_y);
         EXPECT_EQ(s.shift_x, c.shift_x) << c.name;
         EXPECT_EQ(s.shift_y, c.shift_y) << c.name;
         EXPECT_EQ(s.gpu_shift_x, c.gpu_x) << c.name;
@@ -235,7 +235,7 @@ TEST(Camera, WhenTheWindowMovesAndTheGridScrolls) {
 TEST(Camera, FreeKeysAreClampedToSixteenCells) {
     Placed p = placed_at(0, 0);
     p.cam.free_speed = 40;
-    const CameraStep s = kr::camera_step(p.cam, free_keys(-1, 1), p.view_x, p.view_y);
+    const CameraMove s = kr::move_camera(p.cam, free_keys(-1, 1), p.view_x, p.view_y);
     EXPECT_EQ(s.shift_x, -16);
     EXPECT_EQ(s.shift_y, 16);
 }
@@ -296,7 +296,7 @@ TEST(Camera, FreeCameraScheduleText) {
     EXPECT_FALSE(kr::parse_free_camera_schedule(nullptr));
 }
 
-// Runs frames through the free-camera controls and the camera step as the
+// Runs frames through the free-camera controls and the camera stage as the
 // frame loop does, the player standing at the camera.
 void run_schedule(Placed& p, int first, int last, std::vector<int>& shifts) {
     for (int frame = first; frame <= last; ++frame) {
@@ -306,7 +306,7 @@ void run_schedule(Placed& p, int first, int last, std::vector<int>& shifts) {
         CameraInput in = following(p.cam.cam_x, p.cam.cam_y + 6);
         in.player_control = !p.cam.free_camera;
         in.horizontal = -1;  // held keys do not count while the schedule drives
-        shifts.push_back(kr::camera_step(p.cam, in, p.view_x, p.view_y).shift_x);
+        shifts.push_back(kr::move_camera(p.cam, in, p.view_x, p.view_y).shift_x);
     }
 }
 

@@ -9,9 +9,9 @@
 
 #include "core/glue/cell_hooks.h"
 #include "core/loop/world_state.h"
-#include "core/stages/window_cells.h"
 #include "entities/entity_host_hooks.h"
 #include "entities/runtime_callbacks.h"
+#include "gpu/window_cells.h"
 #include "window_fixture.h"
 
 namespace kr {

@@ -11,7 +11,7 @@ TEST(PerfReportCpuBusy, OnlyAPositiveNumberSwitchesItOn) {
     for (const char* off : {static_cast<const char*>(nullptr), "0", "-3", "busy"}) {
         CpuBusyLoad test = cpu_busy_load_from(off);
         test.passes = 1499;
-        const CpuBusyStep step = run_cpu_busy_step(test);
+        const CpuBusyPass step = run_cpu_busy(test);
         EXPECT_FALSE(step.request_report) << (off ? off : "unset");
         EXPECT_EQ(test.passes, 1499);
     }
@@ -21,14 +21,14 @@ TEST(PerfReportCpuBusy, OnlyAPositiveNumberSwitchesItOn) {
 TEST(PerfReportCpuBusy, BusyFromPass600ReportAt1500QuitAt1501) {
     using Clock = std::chrono::steady_clock;
     CpuBusyLoad test = cpu_busy_load_from("20");
-    const auto timed = [&](CpuBusyStep& step) {
+    const auto timed = [&](CpuBusyPass& step) {
         const auto start = Clock::now();
-        step = run_cpu_busy_step(test);
+        step = run_cpu_busy(test);
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
-    CpuBusyStep step;
+    CpuBusyPass step;
     for (int pass = 1; pass < 600; ++pass) {
-        step = run_cpu_busy_step(test);
+        step = run_cpu_busy(test);
         EXPECT_FALSE(step.request_report || step.quit);
     }
     EXPECT_GE(timed(step), 20.0);  // pass 600

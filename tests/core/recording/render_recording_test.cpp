@@ -9,7 +9,7 @@
 #include <random>
 
 #include "core/recording/render_recording.h"
-#include "core/stages/projectile_lights.h"
+#include "spells/frame/projectile_lights.h"
 #include "gpu/projectile_table.h"
 #include "recording_fake.h"
 #include "spells/fx_tables.h"

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "core/loop/physics_state.h"
+#include "bodies/physics_state.h"
 #include "core/startup/material_phys_table.h"
 #include "core/startup/startup_rigid.h"
 #include "data/material_table.h"

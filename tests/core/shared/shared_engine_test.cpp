@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/diagnostics/state_hash.h"
-#include "core/loop/window_cell.h"
+#include "gpu/window_cell.h"
 
 namespace kr {
 namespace {

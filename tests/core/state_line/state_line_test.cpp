@@ -7,7 +7,7 @@
 #include "core/diagnostics/state_hash.h"
 #include "core/loop/view_state.h"
 #include "core/stages/frame_reads.h"
-#include "core/stages/read_backs.h"
+#include "gpu/read_backs.h"
 
 namespace kr {
 namespace {

@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "behaviours/gpu_slots.h"
+#include "behaviours/player_state.h"
+#include "bodies/physics_state.h"
 #include "core/glue/entity_slot_hooks.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
-#include "core/loop/physics_state.h"
 #include "core/loop/view_state.h"
 #include "core/loop/world_state.h"
 #include "core/startup/run_options.h"
@@ -19,6 +19,7 @@
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
+#include "entities/gpu_slots.h"
 #include "gpu/ctrl_record.h"
 #include "gpu/gpu_buffers.h"
 #include "gpu/gpu_context.h"
@@ -41,6 +42,7 @@ uint32_t& cell(std::vector<uint32_t>& cells, int32_t x, int32_t y) {
 struct Shaker {
     RunOptions options;
     EntityWorldState entities;
+    PlayerState player;
     WorldState world;
     ViewState view;
     FrameState frame;
@@ -121,7 +123,7 @@ struct Shaker {
     }
 
     void run() {
-        TickContext tick{options, nullptr, entities, world, view, frame, ctrl.data(), {}, &records};
+        TickContext tick{options, nullptr, entities, player, world, view, frame, ctrl.data(), {}, &records};
         tick.reads.cells_read = true;
         tick.reads.cells = cells.data();
         tick.reads.cells_x = kOriginX;

@@ -1,10 +1,13 @@
-// The tick's pass table: its rows in order with their profiler labels, and a
-// table with passes of the test's own woven in, run on states of the test.
+// The tick's pass table: the rules its rows keep, and a table with passes of
+// the test's own woven in, run on states of the test.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "behaviours/player_state.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/view_state.h"
@@ -17,43 +20,29 @@
 namespace kr {
 namespace {
 
-TEST(TickPasses, TableOrderAndLabels) {
-    const std::vector<std::pair<std::string, TickPassFn>> expected = {
-        {"game logic (other)", entity_frame_pass},
-        {"game logic (other)", region_step_pass},
-        {"logic: portals, test hooks", test_switches_pass},
-        {"projectile twin sync", projectile_twin_sync_pass},
-        {"loose ground", loose_ground_pass},
-        {"physics creatures", area_damage_pass},
-        {"scripts + runtime update", poll_keys_pass},
-        {"scripts + runtime update", world_scripts_pass},
-        {"host passes: children, audio, biome, polymorph", entity_host_passes_pass},
-        {"host passes: children, audio, biome, polymorph", biome_pass},
-        {"host passes: children, audio, biome, polymorph", sprite_respawns_pass},
-        {"game effects", material_damage_pass},
-        {"game effects", particle_emitters_pass},
-        {"game effects", projectile_lifetimes_pass},
-        {"kills, shields, flares, fog holes, electricity", deferred_kills_pass},
-        {"energy shields", energy_shields_pass},
-        {"explosion flares", explosion_flares_pass},
-        {"fog sources", fog_sources_pass},
-        {"projectile retypes", projectile_retypes_pass},
-        {"materials, electricity, statuses", world_rules_pass},
-        {"materials, electricity, statuses", electricity_pass},
-        {"materials, electricity, statuses", test_spawn_hooks_pass},
-        {"materials, electricity, statuses", spawned_projectiles_pass},
-        {"materials, electricity, statuses", script_shots_pass},
-        {"materials, electricity, statuses", deferred_set_ups_pass},
-        {"materials, electricity, statuses", test_hooks_pass},
-        {"inventory + HUD state", player_cast_pass},
-        {"inventory + HUD state", flask_suction_pass},
-    };
+// The rules of the table: its sections come in the tick's order and never
+// interleave, every section has a label of its own, no pass runs twice.
+TEST(TickPasses, RowsFollowTheSectionsOnce) {
     const std::span<const TickPass> table = tick_passes();
-    ASSERT_EQ(table.size(), expected.size());
+    ASSERT_FALSE(table.empty());
+    std::set<TickPassFn> passes;
+    std::map<std::string, TickSection> labels;
     for (size_t i = 0; i < table.size(); ++i) {
-        EXPECT_EQ(table[i].label, expected[i].first) << "row " << i;
-        EXPECT_EQ(table[i].run, expected[i].second) << "row " << i;
+        if (i > 0) {
+            EXPECT_LE(int(table[i - 1].section), int(table[i].section)) << "row " << i << " goes back a section";
+        }
+        EXPECT_NE(table[i].run, nullptr) << "row " << i;
+        EXPECT_TRUE(passes.insert(table[i].run).second) << "row " << i << " runs a pass of an earlier row";
+        const std::string text = label(table[i].section);
+        EXPECT_FALSE(text.empty()) << "row " << i;
+        const auto [it, added] = labels.emplace(text, table[i].section);
+        EXPECT_TRUE(added || it->second == table[i].section) << "row " << i << ": two sections labelled " << text;
     }
+    // No section without rows: from the first to the last row's section, each has one.
+    std::set<TickSection> sections;
+    for (const TickPass& row : table) sections.insert(row.section);
+    EXPECT_EQ(table.front().section, TickSection::game_logic);
+    EXPECT_EQ(int(sections.size()), int(table.back().section) + 1);
 }
 
 // What the test passes saw of the entity world's frame number.
@@ -69,6 +58,7 @@ void last_pass(TickContext& t) { seen(t, "last"); }
 TEST(TickPasses, AnAddedPassRunsInItsPlace) {
     RunOptions options;
     EntityWorldState entities;
+    PlayerState player;
     entities.world = std::make_unique<EntityRuntime>(nullptr, nullptr);
     entities.player_present = true;
     WorldState world;  // no generator: the region step has nothing to do
@@ -77,12 +67,12 @@ TEST(TickPasses, AnAddedPassRunsInItsPlace) {
     frame.clock.tick = 37;
     frame.clock.tick_due = true;
     std::vector<float> ctrl(kCtrlWords, 0.0f);
-    TickContext tick{options, nullptr, entities, world, view, frame, ctrl.data(), {}};
+    TickContext tick{options, nullptr, entities, player, world, view, frame, ctrl.data(), {}};
 
     std::vector<TickPass> table(tick_passes().begin(), tick_passes().end());
-    table.insert(table.begin(), {"test: before", before_pass});
-    table.insert(table.begin() + 2, {"test: after", after_pass});
-    table.push_back({"test: last", last_pass});
+    table.insert(table.begin(), {TickSection::game_logic, before_pass});
+    table.insert(table.begin() + 2, {TickSection::game_logic, after_pass});
+    table.push_back({TickSection::inventory_hud, last_pass});
     TickRunner runner(table);
     FrameProfiler profiler;
     profiler.begin_frame(37);

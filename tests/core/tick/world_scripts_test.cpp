@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../scratch_folder.h"
+#include "behaviours/player_state.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/mod_state.h"
@@ -42,12 +43,13 @@ std::string run_ticks(int player, int ticks) {
 
     RunOptions options;
     EntityWorldState entities;
+    PlayerState player_state;
     entities.world = std::make_unique<EntityRuntime>(nullptr, nullptr);
     entities.world->set_player(player);
     WorldState world;
     ViewState view;
     FrameState frame;
-    TickContext tick{options, &wak, entities, world, view, frame, nullptr, {}};
+    TickContext tick{options, &wak, entities, player_state, world, view, frame, nullptr, {}};
     tick.mods = &mods;
     for (int i = 0; i < ticks; ++i) world_scripts_pass(tick);
     EXPECT_TRUE(mods.world_initialized);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../../scratch_folder.h"
+#include "behaviours/player_state.h"
 #include "core/diagnostics/run_profile.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
@@ -20,16 +21,16 @@
 #include "core/recording/far_blocks_stage.h"
 #include "core/stages/camera_stage.h"
 #include "core/stages/frame_reads.h"
-#include "core/stages/read_backs.h"
-#include "core/stages/world_streaming_step.h"
+#include "core/stages/world_streaming.h"
 #include "core/startup/run_options.h"
-#include "core/tick/region_step.h"
+#include "core/tick/regions.h"
 #include "core/tick/tick_passes.h"
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
 #include "generator_fixture.h"
 #include "gpu/ctrl_record.h"
 #include "gpu/far_map.h"
+#include "gpu/read_backs.h"
 
 namespace kr {
 namespace {
@@ -104,12 +105,12 @@ TEST(CameraStage, FollowsThePlayerOnlyOnADueTick) {
     src.player_x = 1200;
     src.player_y = 500;
 
-    run_camera_step(view, frame, in, src);
+    run_camera_stage(view, frame, in, src);
     EXPECT_EQ(view.view_x, start_x) << "no tick due: the view stays";
     EXPECT_EQ(view.camera_move.shift_x, 0);
 
     frame.clock.tick_due = true;
-    run_camera_step(view, frame, in, src);
+    run_camera_stage(view, frame, in, src);
     EXPECT_GT(view.view_x, start_x);
     EXPECT_LE(view.view_x - start_x, kCameraMaxShift);
     EXPECT_EQ(view.camera_move.shift_x, view.view_x - start_x);
@@ -185,6 +186,7 @@ TEST(RegionStage, AsyncTestAsksForTheTileRightOfTheCurrentOne) {
     RunOptions options;
     options.frames = 100;
     EntityWorldState entities;
+    PlayerState player;
     entities.world = std::make_unique<EntityRuntime>(nullptr, nullptr);
     entities.player_present = true;
     WorldState world;
@@ -195,12 +197,12 @@ TEST(RegionStage, AsyncTestAsksForTheTileRightOfTheCurrentOne) {
     ViewState view;
     FrameState frame;
     std::vector<float> ctrl(kCtrlWords, 0.0f);
-    TickContext tick{options, &wak.wak(), entities, world, view, frame, ctrl.data(), {}};
+    TickContext tick{options, &wak.wak(), entities, player, world, view, frame, ctrl.data(), {}};
 
     for (const int t : {44, 45}) {
         frame.clock.tick = t;
         testing::internal::CaptureStdout();
-        region_step_pass(tick);
+        regions_pass(tick);
         const std::string out = testing::internal::GetCapturedStdout();
         if (t == 44) {
             EXPECT_EQ(out, "");

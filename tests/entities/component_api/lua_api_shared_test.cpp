@@ -3,9 +3,9 @@
 // material inventory additions and biome names.
 #include <gtest/gtest.h>
 
-#include "behaviours/material_inventory.h"
 #include "component_api_host.h"
 #include "entities/entity_switches.h"
+#include "entities/material_inventory.h"
 
 namespace kr {
 namespace {

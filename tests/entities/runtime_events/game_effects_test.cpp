@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "behaviours/genome_relations.h"
 #include "data/wak.h"
 #include "entities/display_text.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_test_support.h"
+#include "lua/genome_relations.h"
 #include "lua/lua_host.h"
 
 namespace kr {

@@ -7,10 +7,10 @@
 #include <tuple>
 #include <vector>
 
-#include "behaviours/material_inventory.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
 #include "entities/material_conversion_hooks.h"
+#include "entities/material_inventory.h"
 #include "world_materials.h"
 
 namespace kr {

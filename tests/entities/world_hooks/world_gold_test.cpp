@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "behaviours/material_inventory.h"
 #include "entities/entity_api/entity_api_fixture.h"
+#include "entities/material_inventory.h"
 #include "world_materials.h"
 
 namespace kr {

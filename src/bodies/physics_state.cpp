@@ -1,0 +1,23 @@
+#include "bodies/physics_state.h"
+
+#include "physics/phys_system.h"
+#include "physics/rigid_body_table.h"
+
+namespace kr {
+
+PhysicsState::PhysicsState() = default;
+PhysicsState::PhysicsState(PhysicsState&&) noexcept = default;
+PhysicsState& PhysicsState::operator=(PhysicsState&&) noexcept = default;
+PhysicsState::~PhysicsState() = default;
+
+}  // namespace kr
+
+namespace kr {
+
+void PhysicsState::forget_body(int body) {
+    removed_pixels.erase(body);
+    crack_timers.erase(body);
+    sound_frames.erase(body);
+}
+
+}  // namespace kr

@@ -1,0 +1,65 @@
+#pragma once
+// The rigid bodies of the run: the CPU physics system and the host table of
+// body records over the two mapped rigid buffers (both made at start-up), the
+// origin of the cell planes the physics step reads, and what the host step and
+// its effects keep across ticks.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bodies/crack.h"
+#include "bodies/make_rigid.h"
+#include "data/image.h"
+#include "physics/pose_history.h"
+
+namespace kr {
+
+class RigidBodyTable;
+namespace phys {
+class PhysSystem;
+}
+
+struct PhysicsState {
+    std::unique_ptr<RigidBodyTable> table;     // bound to rigidHost and rigidShapes; null before start-up
+    std::unique_ptr<phys::PhysSystem> system;  // the CPU physics; also made with KR_GPU_RIGID, without materials
+    bool gpu_rigid = false;                    // KR_GPU_RIGID: the GPU passes move the bodies
+    int origin_x = 0, origin_y = 0;            // world cell of the read-back planes' first word
+
+    // makeRigid over the engine's GPU slots, made with the host callbacks; empty before them.
+    MakeRigidState make_rigid_state;
+    std::unique_ptr<MakeRigidContext> make_rigid_context;
+    std::function<void(int slot)> make_rigid;
+    std::vector<int> body_solid_pixels = std::vector<int>(4096, 0);  // per GPU slot
+
+    PoseHistory poses;              // the newest ticks of poses, for the physics dump
+    bool debug_view = false;        // F3
+    bool collider_overlay = false;  // F3 + C, or KR_COLLIDERS
+
+    // Per body slot: the image pixels that fell off after a crack, and the crack timer.
+    std::map<int, std::set<int>> removed_pixels;
+    std::map<int, int> crack_timers;
+    std::map<int, int> sound_frames;  // the last frame a body's impact sound played
+    std::vector<Crack> cracks;        // at most 64 alive
+    bool crack_settings_read = false;
+    CrackSettings crack_settings;  // the ElectricityComponent of data/entities/misc/crack.xml
+
+    // Per GPU slot: the origin byte (1 cut loose ground) and the falling-debris mark.
+    std::vector<uint8_t> slot_origin = std::vector<uint8_t>(4096, 0);
+    std::vector<uint8_t> falling_debris = std::vector<uint8_t>(4096, 0);
+    std::map<std::string, Image> collapse_images;  // by archive path, loaded on first use
+    int chunk_images = 0;                          // running number of the "chunk#" pictures
+
+    // A body slot made again or gone: its entries leave every per-body table.
+    void forget_body(int body);
+
+    PhysicsState();
+    PhysicsState(PhysicsState&&) noexcept;
+    PhysicsState& operator=(PhysicsState&&) noexcept;
+    ~PhysicsState();
+};
+
+}  // namespace kr

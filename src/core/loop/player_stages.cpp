@@ -1,0 +1,68 @@
+#include "core/loop/player_stages.h"
+
+#include <span>
+
+#include "core/loop/engine_state.h"
+#include "core/loop/window_input.h"
+#include "core/stages/brush.h"
+#include "entities/entity_state.h"
+#include "entities/gpu_slots.h"
+#include "gpu/read_backs.h"
+
+namespace kr {
+
+void player_control_stage(FrameState& f, EntityWorldState& ent, const ViewState& view, const RunOptions& options,
+                          const MaterialTable& materials, uint32_t* ctrl, WindowInput& in, const ReadBacks& reads) {
+    ControlFlags flags;
+    flags.castprobe = options.castprobe;
+    flags.player_present = ent.player_present;
+    flags.free_camera = view.camera.free_camera;
+    flags.automated = options.automated();
+    flags.held = f.clock.no_game_step;
+    flags.text_focus = window_proc_context().text_field_active;
+    flags.panel_open = window_proc_context().panel_open;
+    const ControlInputs inputs{
+        flags, f.clock.tick, f.key_source, {view.scale, view.crop_x, view.crop_y}, reads, materials, {}};
+    ControlTargets out{
+        in, std::span<uint32_t, kCtrlWords>(ctrl, kCtrlWords), f.cell_edits, ent.world.get(), {}, ent.slots, {}, {}};
+    if (ent.gpu_slots) {
+        GpuSlots& slots = *ent.gpu_slots;
+        out.ents = slots.ents;
+        out.upload_ent = [&slots](int slot, size_t offset, size_t len) { upload_host_ent(slots, slot, offset, len); };
+    }
+    // The kick's hit, the inventory drag and the sounds have no owner yet.
+    run_player_control(f.control, inputs, out);
+}
+
+void brush_and_arena_stage(Engine& e, const WindowInput& in, const ReadBacks& reads) {
+    FrameState& f = e.frame;
+    BrushInput brush;
+    brush.mouse_x = in.mouse_x;
+    brush.mouse_y = in.mouse_y;
+    brush.left_held = in.left_held;
+    brush.right_held = in.right_held;
+    brush.radius = in.brush_size;
+    brush.held = f.clock.no_game_step;
+    brush.text_focus = window_proc_context().text_field_active;
+    brush.brush_mode = f.control.brush_mode;
+    brush.player_present = e.entities.player_present;
+    brush.free_camera = e.view.camera.free_camera;
+    brush.automated = e.options.automated();
+    brush.crop_x = e.view.crop_x;
+    brush.crop_y = e.view.crop_y;
+    brush.pixels_per_cell = e.view.scale;
+    brush.material = brush_palette_material(e.materials.brush_palette, in.number_key_slot);
+    f.brush = brush_stroke(brush);
+
+    ArenaFrame arena;
+    arena.frame = f.clock.tick;
+    arena.held = f.clock.no_game_step;
+    arena.castprobe = e.options.castprobe;
+    arena.spawn_x = int(e.options.spawn_x);
+    arena.spawn_y = int(e.options.spawn_y);
+    arena.world = e.entities.world.get();
+    if (reads.entities) arena.records = {reinterpret_cast<const EntityState*>(reads.entities), reads.entity_slots};
+    run_arena_props(f.arena, arena);
+}
+
+}  // namespace kr

@@ -1,0 +1,27 @@
+#pragma once
+// The player's stages in the frame's "world store" section: the control
+// words of the frame, then, after the camera, the brush and the castprobe
+// arena props.
+#include <cstdint>
+
+namespace kr {
+
+class MaterialTable;
+struct Engine;
+struct EntityWorldState;
+struct FrameState;
+struct ReadBacks;
+struct RunOptions;
+struct ViewState;
+struct WindowInput;
+
+// The player's control of the frame (toggles, scripted mouse, movement,
+// unsticking, spinning items, kick, aim and fire) written into the control
+// block `ctrl`; after the fixed step, before the camera.
+void player_control_stage(FrameState& f, EntityWorldState& ent, const ViewState& view, const RunOptions& options,
+                          const MaterialTable& materials, uint32_t* ctrl, WindowInput& in, const ReadBacks& reads);
+// The frame's brush stroke into `FrameState::brush`, then the castprobe arena
+// props; after the camera.
+void brush_and_arena_stage(Engine& e, const WindowInput& in, const ReadBacks& reads);
+
+}  // namespace kr

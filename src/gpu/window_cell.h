@@ -1,0 +1,15 @@
+#pragma once
+
+namespace kr {
+
+// The output picture's scale and crop: window pixel x shows cell (x + crop_x) / scale.
+struct WindowCrop {
+    double scale = 1, crop_x = 0, crop_y = 0;
+};
+
+// A window coordinate to a cell coordinate, with the crop offset and scale of that axis.
+inline double window_to_cell(double offset, double scale, double window_coord) {
+    return (window_coord + offset) / scale;
+}
+
+}  // namespace kr

@@ -1,0 +1,290 @@
+#include "bodies/make_rigid.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "behaviours/gpu_slots_fixture.h"
+#include "data/material_table.h"
+#include "entities/entity_def.h"
+#include "physics/phys_system.h"
+#include "physics/rigid_body_table.h"
+#include "physics/rigid_shape.h"
+
+namespace {
+
+using kr::ComponentDef;
+using kr::EntityState;
+using kr::RigidBodyRecord;
+
+constexpr uint32_t kSolid = 0xFF704020u;
+constexpr int32_t kShown = 0x20;
+
+// The GPU entity table of the slot fixture, a rigid-body table over host
+// arrays attached to a physics system, and a material table of two woods.
+struct Bodies {
+    kr::test::SlotsFixture f;
+    std::vector<uint32_t> host = std::vector<uint32_t>(kr::kRigidHostBytes / 4);
+    std::vector<uint32_t> shape_words = std::vector<uint32_t>(kr::kRigidShapeWords);
+    kr::RigidBodyTable table;
+    kr::phys::PhysSystem phys;
+    kr::MaterialTable materials;
+    std::vector<uint8_t> slot_origin = std::vector<uint8_t>(kr::kEntitySlots);
+    std::vector<int> solid_pixels = std::vector<int>(kr::kEntitySlots);
+    kr::MakeRigidState state;
+    std::vector<std::pair<uint64_t, uint64_t>> shape_uploads;  // (byte offset, bytes)
+    std::vector<int> cleared;
+    std::vector<std::pair<int, const kr::MaterialDef*>> applied;
+    kr::MakeRigidContext ctx{f.slots, table, materials, slot_origin, solid_pixels, state, {}, {}};
+
+    Bodies() {
+        table.bind(host.data(), shape_words.data());
+        table.phys = &phys;
+        add_material("wood", {{"solid_friction", "0.8"},
+                              {"solid_restitution", "0.05"},
+                              {"density", "2.5"},
+                              {"burnable", "1"},
+                              {"fire_hp", "40"},
+                              {"autoignition_temperature", "60"}});
+        add_material("plank", {{"platform_type", "1"}, {"solid_go_through_sand", "1"}});
+        ctx.services.upload_shapes = [this](uint64_t at, const void*, uint64_t bytes) {
+            shape_uploads.emplace_back(at, bytes);
+        };
+        ctx.services.clear_body_pixels = [this](int body) { cleared.push_back(body); };
+        ctx.services.apply_body_material = [this](int body, const kr::MaterialDef* m, int) {
+            applied.emplace_back(body, m);
+        };
+    }
+    void add_material(const std::string& name, std::map<std::string, std::string, std::less<>> props) {
+        kr::MaterialDef m;
+        m.name = name;
+        m.index = int(materials.materials.size());
+        m.props = std::move(props);
+        materials.by_name[name] = m.index;
+        materials.materials.push_back(std::move(m));
+    }
+    // Pixels in the atlas; returns their offset.
+    int add_pixels(int w, int h, uint32_t word = kSolid) {
+        const int at = int(f.table.atlas.size());
+        f.table.atlas.resize(f.table.atlas.size() + size_t(w) * size_t(h), word);
+        return at;
+    }
+    // An image slot (kind 4) at (x, y) drawn from the atlas pixels at `offset`.
+    int add_image_slot(int offset, int w, int h, float x = 100, float y = 200, int origin_x = 2, int origin_y = 3) {
+        const int slot = f.add(kr::test::record_of_kind(kr::EntityKind::body, x, y));
+        kr::SpriteInstance sp;
+        sp.slot = slot;
+        sp.stand = {offset, w, h};
+        sp.offset_x = origin_x;
+        sp.offset_y = origin_y;
+        f.table.sprites.push_back(sp);
+        return slot;
+    }
+    // Gives the slot an entity of `file` whose definition holds `components`.
+    void give_entity(int slot, const std::string& file, std::vector<ComponentDef> components) {
+        const int id = f.world.create_entity("");
+        f.world.find_entity(id)->filename = file;
+        f.world.find_entity(id)->gpu_slot = slot;
+        f.slot_entities[size_t(slot)] = id;
+        auto def = kr::make_entity_def();
+        def->key = file;
+        def->components = std::move(components);
+        f.table.defs.defs[file] = std::move(def);
+    }
+    int body_of(int owner) const {
+        for (int i = 0; i < *table.count; ++i)
+            if (!table.is_free(i) && table.record(i).owner == owner) return i;
+        return -1;
+    }
+    EntityState& ent(int slot) { return f.host[size_t(slot)]; }
+};
+
+TEST(MakeRigid, ImagesUpTo128GetABodyAtTheirOrigin) {
+    Bodies b;
+    std::vector<uint32_t>& atlas = b.f.table.atlas;
+    const int big = b.add_image_slot(b.add_pixels(128, 128), 128, 128);
+    const int at = b.add_pixels(4, 2);
+    atlas[size_t(at) + 1] = 0x7F000000u;  // one transparent pixel
+    const int small = b.add_image_slot(at, 4, 2, 50.5f, 60.0f, 1, 1);
+    const int wide = b.add_image_slot(b.add_pixels(129, 1), 129, 1);
+    const int clear = b.add_image_slot(b.add_pixels(3, 3, 0), 3, 3);
+    EntityState creature = kr::test::record_of_kind(kr::EntityKind::walker);
+    const int walker = b.f.add(creature);
+    for (const int slot : {big, small, wide, clear, walker}) kr::make_rigid(b.ctx, slot);
+
+    EXPECT_GE(b.body_of(big), 0);
+    EXPECT_EQ(b.body_of(wide), -1);
+    EXPECT_EQ(b.body_of(clear), -1);
+    EXPECT_EQ(b.body_of(walker), -1);
+    EXPECT_EQ(b.ent(wide).st.w & kShown, 0);
+
+    const int body = b.body_of(small);
+    ASSERT_GE(body, 0);
+    const RigidBodyRecord& r = b.table.record(body);
+    const kr::RigidShapeHeader& h = b.table.header(r.shape);
+    EXPECT_FLOAT_EQ(r.x, 50.5f - 1 + h.centroid_x);
+    EXPECT_FLOAT_EQ(r.y, 60.0f - 1 + h.centroid_y);
+    EXPECT_EQ(b.solid_pixels[size_t(small)], 7);
+    EXPECT_EQ(b.ent(small).st.w & kShown, kShown);
+    EXPECT_EQ(b.cleared, (std::vector<int>{b.body_of(big), body}));
+    // The physics system got the same body: slot id = record index.
+    EXPECT_TRUE(b.phys.slots[size_t(body)].live);
+    // The slot's fire state went up zeroed, its flags with the shown bit.
+    const auto writes = b.f.ent_writes();
+    EXPECT_NE(std::find(writes.begin(), writes.end(), std::pair<uint64_t, size_t>{kr::test::ent_byte(small, 224), 16}),
+              writes.end());
+    EXPECT_NE(std::find(writes.begin(), writes.end(), std::pair<uint64_t, size_t>{kr::test::ent_byte(small, 76), 4}),
+              writes.end());
+}
+
+TEST(MakeRigid, ImagesShareAShapeUntilTheBufferCompacts) {
+    Bodies b;
+    const int at = b.add_pixels(5, 5);
+    const int first = b.add_image_slot(at, 5, 5);
+    const int second = b.add_image_slot(at, 5, 5);
+    kr::make_rigid(b.ctx, first);
+    kr::make_rigid(b.ctx, second);
+    EXPECT_EQ(b.table.shape_count, 1);
+    EXPECT_EQ(b.table.record(b.body_of(second)).shape, 0);
+    // Headers, then the new words from 8192 on; the second body uploads nothing.
+    const uint64_t used = b.table.shape_words;
+    EXPECT_EQ(b.shape_uploads, (std::vector<std::pair<uint64_t, uint64_t>>{{0, 32768}, {8192 * 4, (used - 8192) * 4}}));
+
+    // The remaining 511 slots are taken by shapes no record uses: the next new
+    // image compacts them away, and the cached shape is made again afterwards.
+    const std::vector<uint32_t> px(4, kSolid);
+    for (int k = 1; k < 512; ++k) ASSERT_EQ(b.table.add_shape(*kr::make_rigid_shape(px.data(), 2, 2)), k);
+    b.shape_uploads.clear();
+    kr::make_rigid(b.ctx, b.add_image_slot(b.add_pixels(3, 3), 3, 3));
+    EXPECT_EQ(b.table.shape_epoch, 1u);
+    EXPECT_EQ(b.shape_uploads.front(), (std::pair<uint64_t, uint64_t>{0, 32768}));
+    EXPECT_EQ(b.shape_uploads.back().first, 8192u * 4);  // all words again after the move
+    const int third = b.add_image_slot(at, 5, 5);
+    kr::make_rigid(b.ctx, third);
+    EXPECT_EQ(b.table.record(b.body_of(third)).shape, 2);
+}
+
+TEST(MakeRigid, DefinitionsDecideBodyMaterialAndFlags) {
+    Bodies b;
+    auto body_component = [](const char* type, std::map<std::string, std::string> attrs) {
+        return ComponentDef{type, std::move(attrs)};
+    };
+    const int at = b.add_pixels(6, 6);
+    const int crate = b.add_image_slot(at, 6, 6);
+    b.give_entity(crate, "data/entities/props/crate.xml",
+                  {body_component("PhysicsImageShapeComponent", {{"material", "wood"}}),
+                   body_component("PhysicsBodyComponent", {{"linear_damping", "0.5"}, {"is_bullet", "1"}}),
+                   body_component("PhysicsBody2Component", {{"angular_damping", "0.25"}, {"is_static", "true"}})});
+    const int plank = b.add_image_slot(at, 6, 6);
+    b.give_entity(plank, "data/entities/props/plank.xml",
+                  {body_component("PhysicsImageShapeComponent", {{"material", "plank"}}),
+                   body_component("PhysicsBody2Component", {{"fixed_rotation", "1"}})});
+    const int sign = b.add_image_slot(at, 6, 6);
+    b.give_entity(sign, "data/entities/props/sign.xml", {body_component("SpriteComponent", {})});
+    for (const int slot : {crate, plank, sign}) kr::make_rigid(b.ctx, slot);
+
+    EXPECT_EQ(b.body_of(sign), -1);  // no physics body component
+    const int cb = b.body_of(crate);
+    ASSERT_GE(cb, 0);
+    const RigidBodyRecord& c = b.table.record(cb);
+    EXPECT_EQ(c.friction, 0.8f);
+    EXPECT_EQ(c.restitution, 0.05f);
+    EXPECT_EQ(c.density, 2.5f);
+    EXPECT_EQ(c.flags & kr::rigid_flag::not_platform, kr::rigid_flag::not_platform);
+    // The second body component overrides the first: damping 0 and 0.25, no bullet.
+    EXPECT_EQ(c.linear_damping, 0.0f);
+    EXPECT_EQ(c.angular_damping, 0.25f);
+    EXPECT_EQ(c.flags & kr::rigid_flag::bullet, 0u);
+    EXPECT_FALSE(b.phys.slots[size_t(cb)].is_static);  // "true" is not "1"
+    // Burnable wood: fire hit points + 1, its autoignition, material index + 1.
+    EXPECT_EQ(b.ent(crate).ex5.x, 41.0f);
+    EXPECT_EQ(b.ent(crate).ex5.y, 60.0f);
+    EXPECT_EQ(b.ent(crate).ex5.z, 1.0f);
+
+    const int pb = b.body_of(plank);
+    ASSERT_GE(pb, 0);
+    const RigidBodyRecord& p = b.table.record(pb);
+    EXPECT_EQ(p.flags & (kr::rigid_flag::not_platform | kr::rigid_flag::sink), kr::rigid_flag::sink);
+    EXPECT_EQ(p.friction, 0.3f);
+    EXPECT_TRUE(b.phys.slots[size_t(pb)].fixed_rotation);
+    EXPECT_EQ(b.ent(plank).ex5.x, 1e9f);  // not burnable
+    EXPECT_EQ(b.ent(plank).ex5.z, 2.0f);
+    ASSERT_EQ(b.applied.size(), 2u);
+    EXPECT_EQ(b.applied[1].second, b.materials.find("plank"));
+}
+
+TEST(MakeRigid, StaticOversizeImagesAndPartSlots) {
+    Bodies b;
+    const int tower = b.add_image_slot(b.add_pixels(10, 200), 10, 200);
+    b.give_entity(tower, "data/entities/props/tower.xml",
+                  {ComponentDef{"PhysicsBodyComponent", {{"is_static", "0"}}},
+                   ComponentDef{"PhysicsBody2Component", {{"is_static", "1"}}}});
+    const int part = b.add_image_slot(b.add_pixels(4, 4), 4, 4);
+    b.f.table.shape_joints[tower].push_back(kr::BodyShapeJoint{.slot = part});
+    b.f.table.shape_slots.insert(part);
+    b.slot_origin[size_t(part)] = 2;
+
+    kr::make_rigid(b.ctx, tower);
+    EXPECT_EQ(b.body_of(tower), -1);
+    EXPECT_EQ(b.ent(tower).st.w & kShown, kShown);
+    EXPECT_EQ(b.ent(part).st.w & kShown, kShown);
+
+    testing::internal::CaptureStdout();
+    kr::make_rigid(b.ctx, part);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "rigid skipped reused body-part slot 1 (origin 2)\n");
+    EXPECT_EQ(b.body_of(part), -1);
+    b.state.building_part_bodies = true;  // the nested call for the parts
+    kr::make_rigid(b.ctx, part);
+    EXPECT_GE(b.body_of(part), 0);
+}
+
+TEST(MakeRigid, RandomLaunchDrawsThreeNumbers) {
+    Bodies b;
+    const double draws[] = {0.75, 0.5, 0.0};
+    int next = 0;
+    b.ctx.services.random_unit = [&] { return draws[next++]; };
+    b.state.random_launch = true;
+    const int slot = b.add_image_slot(b.add_pixels(2, 2), 2, 2);
+    kr::make_rigid(b.ctx, slot);
+    const RigidBodyRecord& r = b.table.record(b.body_of(slot));
+    EXPECT_FLOAT_EQ(r.vx, -0.45f);
+    EXPECT_FLOAT_EQ(r.vy, -0.7f);
+    EXPECT_FLOAT_EQ(r.omega, 0.0375f);
+    EXPECT_EQ(next, 3);
+}
+
+TEST(MakeRigid, LinesOfBodiesAndOfAllocationFailures) {
+    Bodies b;
+    b.ctx.switches.body_log = true;
+    const int crate = b.add_image_slot(b.add_pixels(4, 4), 4, 4, 12.25f, 30.0f);
+    b.give_entity(crate, "data/entities/props/crate.xml", {ComponentDef{"PhysicsBodyComponent", {}}});
+    testing::internal::CaptureStdout();
+    kr::make_rigid(b.ctx, crate);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "rigid slot 0 body 0: data/entities/props/crate.xml at (12.2, 30.0)\n");
+
+    // A live shape of 1015 x 1015 words leaves too little for a 128 x 128 image.
+    const int big =
+        b.table.add_shape(*kr::make_rigid_shape(std::vector<uint32_t>(1015 * 1015, kSolid).data(), 1015, 1015));
+    ASSERT_GE(b.table.add_body(big, 4000, 0, 0, 0, 0), 0);
+    const int large = b.add_image_slot(b.add_pixels(128, 128), 128, 128);
+    testing::internal::CaptureStdout();
+    kr::make_rigid(b.ctx, large);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "rigid shape allocation failed: slot 1, 128x128, " +
+                                                          std::to_string(b.table.shape_words) + " mask words used\n");
+    EXPECT_EQ(b.ent(large).st.w & kShown, 0);
+
+    // With every record taken the body fails after its shape was made.
+    while (b.table.add_body(big, 4001, 0, 0, 0, 0) >= 0) {
+    }
+    const int small = b.add_image_slot(b.add_pixels(2, 2), 2, 2);
+    testing::internal::CaptureStdout();
+    kr::make_rigid(b.ctx, small);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "rigid body allocation failed: slot 2 shape 2\n");
+    EXPECT_EQ(b.ent(small).st.w & kShown, 0);
+}
+
+}  // namespace
