@@ -81,6 +81,10 @@ public:
     // The picker takes the item: orbs, pick-up sound, item_pickup scripts, the
     // player's message and list, parent, is_pickable "0", body slot refresh.
     void pick_up_item(int item, int picker);
+    // The gold of the player's first wallet (any state), atof truncated; 0 without one.
+    int player_money();
+    // Takes the amount from the wallet's money and adds it to money_spent; no wallet, no change.
+    void spend_player_money(int amount);
 
     // ---- removal ----
     // Takes a component out of every structure; runs no script.
