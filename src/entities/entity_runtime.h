@@ -81,6 +81,16 @@ public:
     // The picker takes the item: orbs, pick-up sound, item_pickup scripts, the
     // player's message and list, parent, is_pickable "0", body slot refresh.
     void pick_up_item(int item, int picker);
+    // The player's pick-ups at the point: auto-pick-up items within 16 px, then
+    // with the key the nearest other item within 22; each only when
+    // callbacks.pay_for_item allows it. The ids picked, in order.
+    std::vector<int> pick_up_items_near(double x, double y, bool key_pressed);
+    // The nearest unparented item that needs the key, for the HUD; 0 when none.
+    int nearest_prompt_item(double x, double y);
+    // The HUD's "E  <verb> <name>" line for the nearest prompted item; empty when none.
+    std::string pick_up_prompt_text(double x, double y);
+    // With the key, runs the "interacting" script of the lowest-id interactable in reach.
+    void use_interactables(int user, double x, double y, bool key_pressed);
     // The gold of the player's first wallet (any state), atof truncated; 0 without one.
     int player_money();
     // Takes the amount from the wallet's money and adds it to money_spent; no wallet, no change.
