@@ -12,6 +12,7 @@
 #include "core/startup/run_options.h"
 #include "core/startup/startup_steps.h"
 #include "platform/message_box.h"
+#include "platform/quit_signal.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ const char kNotFoundText[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First of all, so that a stop asked for while the program's symbols load
+    // ends the run through its normal shutdown.
+    kr::install_quit_signal_handlers();
     kr::install_crash_report_filter();
     kr::read_switches();
     if (kr::core_switches().unbuffered) std::setvbuf(stdout, nullptr, _IONBF, 0);

@@ -24,13 +24,18 @@ struct ProgramRun {
     int exit_code = -1;
     std::string out, err;
     double seconds = 0;
-    double seconds_after_signal = 0;  // from the signal of SignalAfter to the end
+    bool hung = false;                // killed at RunControl's hang limit
 };
 
-// A signal sent to the running program once the given time has passed.
-struct SignalAfter {
-    int signal = 0;  // 0: none
-    double seconds = 0;
+// What the test does to the running program: signals sent once a piece of
+// text is in its standard output, and a limit that only a real hang reaches.
+struct RunControl {
+    std::vector<int> signals;  // sent one after another; none: the program runs to its end
+    // With signals: the text to wait for. Empty: the signals go right after the
+    // start, and the program starts with them blocked, so that they wait for
+    // its first handler whatever the machine's load.
+    std::string after_text;
+    double hang_seconds = 600;  // the program is killed when it has run this long
 };
 
 inline std::string slurp(const fs::path& p) {
@@ -43,7 +48,7 @@ inline std::string slurp(const fs::path& p) {
 // Runs a program with exactly the environment given, standard output and error
 // captured apart.
 inline ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                              const fs::path& cwd, const SignalAfter& signal = {}) {
+                              const fs::path& cwd, const RunControl& control = {}) {
     const kr::test::ScratchFolder capture("kr_program_output");
     const fs::path out = capture / "stdout", err = capture / "stderr";
     posix_spawn_file_actions_t actions;
@@ -51,6 +56,16 @@ inline ProgramRun run_program(const std::vector<std::string>& argv, const std::v
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    const bool signal_at_start = !control.signals.empty() && control.after_text.empty();
+    if (signal_at_start) {
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        for (int sig : control.signals) sigaddset(&blocked, sig);
+        posix_spawnattr_setsigmask(&attributes, &blocked);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    }
     std::vector<char*> a, e;
     for (const std::string& s : argv) a.push_back(const_cast<char*>(s.c_str()));
     for (const std::string& s : env) e.push_back(const_cast<char*>(s.c_str()));
@@ -58,24 +73,31 @@ inline ProgramRun run_program(const std::vector<std::string>& argv, const std::v
     e.push_back(nullptr);
     ProgramRun r;
     auto start = std::chrono::steady_clock::now();
+    const auto hang_due = start + std::chrono::duration<double>(control.hang_seconds);
     pid_t pid = 0;
-    if (posix_spawn(&pid, a[0], &actions, nullptr, a.data(), e.data()) == 0) {
+    if (posix_spawn(&pid, a[0], &actions, &attributes, a.data(), e.data()) == 0) {
         int status = 0;
-        if (signal.signal) {
-            const auto due = start + std::chrono::duration<double>(signal.seconds);
-            while (std::chrono::steady_clock::now() < due && waitpid(pid, &status, WNOHANG) == 0) usleep(10000);
-            if (waitpid(pid, &status, WNOHANG) == 0) {
-                kill(pid, signal.signal);
-                const auto sent = std::chrono::steady_clock::now();
-                waitpid(pid, &status, 0);
-                r.seconds_after_signal = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+        bool ended = false, signalled = control.signals.empty();
+        while (!ended) {
+            if (!signalled && (signal_at_start || slurp(out).find(control.after_text) != std::string::npos)) {
+                for (int sig : control.signals) kill(pid, sig);
+                signalled = true;
             }
-        } else {
-            waitpid(pid, &status, 0);
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                ended = true;
+            } else if (std::chrono::steady_clock::now() > hang_due) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+                r.hung = true;
+                ended = true;
+            } else {
+                usleep(10000);
+            }
         }
         r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     r.out = slurp(out);
     r.err = slurp(err);

@@ -11,7 +11,6 @@
 #include "entities/entity_runtime.h"
 #include "gpulua/gpu_lua_program_set.h"
 #include "lua/lua_host.h"
-#include "platform/quit_signal.h"
 
 namespace kr {
 
@@ -24,9 +23,8 @@ int run_engine(const std::string& wak_path, const RunOptions& options) {
     Engine e;
     e.options = options;
     e.wak_path = wak_path;
-    // A stop asked for during start-up ends it between two steps; the run
-    // then shuts down as after the frame loop.
-    install_quit_signal_handlers();
+    // A stop asked for during start-up (the handlers are main's first step)
+    // ends it between two steps; the run then shuts down as after the frame loop.
     try {
         if (start_engine(e)) frame_loop(e);
     } catch (...) {

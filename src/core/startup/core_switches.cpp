@@ -99,6 +99,7 @@ CoreSwitches read_core_switches() {
     s.emitter_list = env_text("KR_EMITLIST");
     s.entity_list = env_is_set("KR_ENTLIST");
     s.player_log = env_text("KR_PLAYERLOG");
+    s.hang_at = env_text("KR_HANGAT");
     return s;
 }
 

@@ -104,6 +104,7 @@ struct CoreSwitches {
     std::optional<std::string> emitter_list;     // KR_EMITLIST: frame of the emitter list
     bool entity_list = false;                    // KR_ENTLIST: the creatures near the player, frame 8
     std::optional<std::string> player_log;       // KR_PLAYERLOG: first of 40 frames of player lines
+    std::optional<std::string> hang_at;          // KR_HANGAT: frame at which the main thread hangs for good
 };
 
 // The one reader of the environment for the engine core.

@@ -1,9 +1,11 @@
 #include "core/testing/late_switches.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "core/loop/entity_world_state.h"
 #include "core/testing/test_switch_plan.h"
@@ -57,6 +59,13 @@ std::string item_text(EntityRuntime& world, int entity) {
             out += " img=" + text_of(world, c, "image_file");
     }
     return out;
+}
+
+// Never returns and never looks at a stop request: only a second signal ends it.
+[[noreturn]] void hang_for_good(int tick) {
+    std::printf("hanging at frame %d%c", tick, '\n');
+    std::fflush(stdout);
+    for (;;) std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
 void root_list(EntityRuntime& world) {
@@ -122,6 +131,7 @@ void run_late_switches(const LateSwitchSources& s) {
     if (world && p.emitter_list && s.tick == *p.emitter_list) emitter_list(*world);
     if (world && p.entity_list && s.automated && s.tick == kEntityListFrame) entity_list(s);
     player_lines(s);
+    if (p.hang_at && s.tick == *p.hang_at) hang_for_good(s.tick);
 }
 
 }  // namespace kr

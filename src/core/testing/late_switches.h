@@ -1,7 +1,8 @@
 #pragma once
 // The test switches of the late step: every frame after the last-frame checks,
 // the player's money, scripted teleports, entity and creature lists and the
-// player's lines of automated runs. Frame N means that the tick counter is N.
+// player's lines of automated runs, a hung main thread. Frame N means that the
+// tick counter is N.
 #include <functional>
 
 #include "gpu/read_backs.h"

@@ -122,6 +122,7 @@ TestSwitchPlan parse_test_switches(const CoreSwitches& sw) {
     p.emitter_list = number_of(sw.emitter_list);
     p.entity_list = sw.entity_list;
     p.player_log = number_of(sw.player_log);
+    p.hang_at = number_of(sw.hang_at);
     return p;
 }
 

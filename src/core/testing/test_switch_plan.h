@@ -58,6 +58,7 @@ struct TestSwitchPlan {
     std::optional<int> root_list, emitter_list;
     bool entity_list = false;
     std::optional<int> player_log;  // first of the 40 frames; every frame's player line with it
+    std::optional<int> hang_at;     // a hung main thread, for the tests of a stop that goes unanswered
 };
 
 TestSwitchPlan parse_test_switches(const CoreSwitches& sw);

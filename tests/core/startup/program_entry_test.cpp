@@ -30,13 +30,13 @@ TEST_F(ProgramEntry, NothingFoundAnywhere) {
     for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--frames", "5"}, {"/x/DATA.WAK"}}) {
         std::vector<std::string> argv = {alone.string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
-        ProgramRun r = run_program(argv, {"HOME="}, scratch);
+        ProgramRun r = run_program(argv, {"HOME="}, scratch, {{}, "", 60});
         EXPECT_EQ(r.exit_code, 2);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err,
                   "Kerva's data.wak was not found.\n"
                   "Start kerva_castprobe.exe with the path of data.wak (Kerva/data/data.wak) as its argument.\n");
-        EXPECT_LT(r.seconds, 10.0);
+        EXPECT_FALSE(r.hung) << "waited for someone to close a box";
     }
 }
 
