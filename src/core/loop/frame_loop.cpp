@@ -436,7 +436,8 @@ void frame_loop(Engine& e) {
         run_world_store_stage(e.world, f.sim, e.view, static_cast<const int32_t*>(e.mapped.stripPtr), e.options,
                               core_switches().no_store);
         if (const std::optional<TeleportRequest> teleport =
-                run_free_camera_controls(e.view, f.clock, in, e.options, e.entities.player_present))
+                run_free_camera_controls(e.view, f.clock, in, e.options, e.entities.player_present,
+                                         f.screen_messages))
             teleport_player(e.world, teleport_targets(e), teleport->x, teleport->y);
         fixed_step(f, e.options, d.profile, loop.render_alpha, in);
         const ReadBacks reads = last_read_backs(e.mapped, f.sim, e.entities.slots);

@@ -19,6 +19,7 @@
 #include "spells/frame/player_cast.h"
 #include "ui/draw_list.h"
 #include "ui/hud_frame.h"
+#include "ui/screen_messages.h"
 
 namespace kr {
 
@@ -35,6 +36,7 @@ struct FrameState {
     std::vector<EditRecord> cell_edits;  // the frame's cell edits, moved into the edits buffer once per frame
     std::vector<DebugMark> debug_marks;  // the scripts' marks of this frame, emptied at the HUD drawing
     HudFrame hud;                        // what the HUD shows this frame, emptied at the HUD drawing
+    ScreenMessages screen_messages;      // the message lines of the top centre, oldest first
     DrawList overlay;                    // the HUD drawing's commands, for the render recording
     KeySource key_source;                // the main window's keyboard, from start-up on
     KeyState keys;                       // sampled once per tick, read by the scripts

@@ -12,7 +12,8 @@
 namespace kr {
 
 std::optional<TeleportRequest> run_free_camera_controls(ViewState& view, const FrameClock& clock, WindowInput& in,
-                                                        const RunOptions& options, bool player_present) {
+                                                        const RunOptions& options, bool player_present,
+                                                        ScreenMessages& messages) {
     FreeCameraInput f;
     f.frame = clock.tick;
     f.toggle_request = in.free_camera_request;
@@ -28,8 +29,14 @@ std::optional<TeleportRequest> run_free_camera_controls(ViewState& view, const F
     in.free_camera_speed_request = 0;
     in.teleport_request = false;
     FreeCameraControls out = free_camera_controls(view.camera, f);
-    if (out.speed_message) std::printf("%s\n", out.speed_message->c_str());
-    if (out.teleport) std::printf("%s\n", out.teleport->message.c_str());
+    if (out.speed_message) {
+        std::printf("%s\n", out.speed_message->c_str());
+        post_screen_message(messages, *out.speed_message);
+    }
+    if (out.teleport) {
+        std::printf("%s\n", out.teleport->message.c_str());
+        post_screen_message(messages, out.teleport->message);
+    }
     return std::move(out.teleport);
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/stages/camera.h"
+#include "ui/screen_messages.h"
 
 namespace kr {
 
@@ -13,10 +14,12 @@ struct FrameClock;
 struct RunOptions;
 struct WindowInput;
 
-// The frame's free-camera requests are consumed and the messages printed; a
-// teleport the keys ask for is handed back for the caller to carry out.
+// The frame's free-camera requests are consumed and the messages printed and
+// posted on the screen; a teleport the keys ask for is handed back for the
+// caller to carry out.
 std::optional<TeleportRequest> run_free_camera_controls(ViewState& view, const FrameClock& clock, WindowInput& in,
-                                                        const RunOptions& options, bool player_present);
+                                                        const RunOptions& options, bool player_present,
+                                                        ScreenMessages& messages);
 
 // What the camera stage reads besides the view, the frame and the window input.
 struct CameraSources {
