@@ -13,7 +13,7 @@
 #include "world/caves.h"
 #include "world/lattice_noise.h"
 #include "world/material_rules.h"
-#include "world/sky_light.h"
+#include "sky/sky_light.h"
 #include "world/topology_noise.h"
 #include "world/topology_sampler.h"
 #include "world/world_probes.h"

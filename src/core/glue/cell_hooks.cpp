@@ -9,7 +9,7 @@
 #include "gpu/gpu_buffers.h"
 #include "gpu/recording.h"
 #include "gpu/window_cells.h"
-#include "world/sky_light.h"
+#include "sky/sky_light.h"
 
 namespace kr {
 

@@ -27,7 +27,7 @@
 #include "lua/material_briefs.h"
 #include "world/area_generator.h"
 #include "world/deferred_spawns.h"
-#include "world/sky_light.h"
+#include "sky/sky_light.h"
 #include "world/world_api_tables.h"
 
 namespace kr {

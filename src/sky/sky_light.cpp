@@ -1,4 +1,4 @@
-#include "world/sky_light.h"
+#include "sky/sky_light.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "world/biome_map.h"
-#include "world/sky_light.h"
+#include "sky/sky_light.h"
 #include "world/world_fixture.h"
 #include "world/world_probes.h"
 
