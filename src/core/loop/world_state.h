@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/recording/simulation_recording.h"
-#include "core/tick/biome_passes.h"
+#include "world/biome_tick.h"
 #include "entities/material_conversion_hooks.h"
 #include "gpu/world_cuts.h"
 #include "spells/frame/fog_sources.h"

@@ -1,6 +1,6 @@
 // The frame loop's stages on the states they take alone, without a window
-// or a GPU context: the camera, the world store, the far blocks, the region
-// step and the frame reads.
+// or a GPU context: the camera, the world store, the far blocks and the frame
+// reads.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "../../scratch_folder.h"
-#include "behaviours/player_state.h"
 #include "core/diagnostics/run_profile.h"
-#include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/material_state.h"
 #include "core/loop/view_state.h"
@@ -23,12 +21,7 @@
 #include "core/stages/frame_reads.h"
 #include "core/stages/world_streaming.h"
 #include "core/startup/run_options.h"
-#include "core/tick/regions.h"
-#include "core/tick/tick_passes.h"
 #include "data/material_table.h"
-#include "entities/entity_runtime.h"
-#include "generator_fixture.h"
-#include "gpu/ctrl_record.h"
 #include "gpu/far_map.h"
 #include "gpu/read_backs.h"
 
@@ -69,23 +62,6 @@ TEST(FarBlocksStage, RecordingInputsFollowTheStep) {
     EXPECT_EQ(reinterpret_cast<const int32_t*>(sim.far_stored[0].cells.data()), store.chunks[chunk_key(8, -4)].data());
     EXPECT_EQ(sim.far_stored[0].slot, far.stored[0].slot);
     EXPECT_TRUE(sim.far_readback_slots.empty());
-}
-
-TEST(RegionStep, HopSchedule) {
-    struct Case {
-        int frame, every;
-        bool back;
-        std::optional<double> d;
-    };
-    const Case cases[] = {
-        {0, 10, false, std::nullopt},  // never at frame 0
-        {10, 10, false, 512.0},        {15, 10, false, std::nullopt},
-        {20, 10, true, -512.0},                                       // back and forth: even multiples go left
-        {30, 10, true, 512.0},         {40, 0, false, std::nullopt},  // switched off
-        {40, -5, false, std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(hop_distance(c.frame, c.every, c.back), c.d) << c.frame << " every " << c.every;
 }
 
 TEST(CameraStage, FollowsThePlayerOnlyOnADueTick) {
@@ -179,40 +155,6 @@ TEST(FarBlocksStage, ProjectilesCountOnceTheyWereReadBack) {
     run_far_blocks_stage(world, 0, 0, 11, reads, sim);
     EXPECT_GE(sim.far_new_blocks, 4u);
     EXPECT_TRUE(sim.far_jobs);
-}
-
-TEST(RegionStage, AsyncTestAsksForTheTileRightOfTheCurrentOne) {
-    test::ScratchArchive wak{test::generator_world_files()};
-    RunOptions options;
-    options.frames = 100;
-    EntityWorldState entities;
-    PlayerState player;
-    entities.world = std::make_unique<EntityRuntime>(nullptr, nullptr);
-    entities.player_present = true;
-    WorldState world;
-    world.area_gen = std::make_unique<AreaGenerator>(wak.wak(), test::generator_materials(), 9);
-    world.streaming.async_test = true;
-    world.streaming.current_tile[0] = 36;
-    world.streaming.current_tile[1] = 15;
-    ViewState view;
-    FrameState frame;
-    std::vector<float> ctrl(kCtrlWords, 0.0f);
-    TickContext tick{options, &wak.wak(), entities, player, world, view, frame, ctrl.data(), {}};
-
-    for (const int t : {44, 45}) {
-        frame.clock.tick = t;
-        testing::internal::CaptureStdout();
-        regions_pass(tick);
-        const std::string out = testing::internal::GetCapturedStdout();
-        if (t == 44) {
-            EXPECT_EQ(out, "");
-            EXPECT_EQ(world.streaming.requested_tile[0], kNoRequest);
-        } else {
-            EXPECT_EQ(out, "requested the areas around tile (37,15) at frame 45\n");
-            EXPECT_EQ(world.streaming.requested_tile[0], 37);
-            EXPECT_EQ(world.streaming.requested_tile[1], 15);
-        }
-    }
 }
 
 struct FrameReads : testing::Test {

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/tick/biome_passes.h"
 #include "world/biome_map.h"
 #include "world/biome_modifiers.h"
+#include "world/biome_tick.h"
 
 namespace kr {
 

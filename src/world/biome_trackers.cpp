@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/tick/biome_passes.h"
 #include "entities/entity_position.h"
 #include "entities/entity_runtime.h"
 #include "world/biome_map.h"
+#include "world/biome_tick.h"
 
 namespace kr {
 

@@ -1,4 +1,4 @@
-// The biome passes of a tick on biomes of the test's own: the grading creeps
+// The biome work of a tick on biomes of the test's own: the grading creeps
 // towards a biome's values and back, trackers run their entity's script on a
 // new biome, and the player hears of every biome but the first.
 #include <gtest/gtest.h>
@@ -8,20 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "behaviours/player_state.h"
-#include "core/loop/entity_world_state.h"
-#include "core/loop/frame_state.h"
-#include "core/loop/view_state.h"
-#include "core/loop/world_state.h"
-#include "core/startup/run_options.h"
-#include "core/tick/biome_passes.h"
-#include "core/tick/tick_passes.h"
 #include "entities/entity_state.h"
 #include "entity_test_support.h"
-#include "gpu/ctrl_record.h"
 #include "gpu/gpu_context.h"
+#include "gpu/gpu_write.h"
 #include "world/biome_map.h"
 #include "world/biome_modifiers.h"
+#include "world/biome_tick.h"
 
 namespace kr {
 namespace {
@@ -38,7 +31,7 @@ void set_modifiers(const BiomeInfo& b, const std::map<std::string, std::string>&
     e.values = values;
 }
 
-TEST(BiomePasses, GradingMovesTowardsTheBiomeAndFadesBackWithout) {
+TEST(BiomeTick, GradingMovesTowardsTheBiomeAndFadesBackWithout) {
     const BiomeInfo tinted = biome("tinted"), plain = biome("plain");
     set_modifiers(tinted, {{"color_grading_r", "0.5"}, {"color_grading_grayscale", "0.0001"}});
     BiomeTickState s;
@@ -61,13 +54,13 @@ TEST(BiomePasses, GradingMovesTowardsTheBiomeAndFadesBackWithout) {
     }
 }
 
-TEST(BiomePasses, GradingIsWrittenOnTheFirstTickEvenWithoutChange) {
+TEST(BiomeTick, GradingIsWrittenOnTheFirstTickEvenWithoutChange) {
     BiomeTickState s;
     EXPECT_TRUE(step_color_grading(s, nullptr));
     EXPECT_FALSE(step_color_grading(s, nullptr));
 }
 
-TEST(BiomePasses, GradingIgnoresValuesThatAreNotFiniteNumbers) {
+TEST(BiomeTick, GradingIgnoresValuesThatAreNotFiniteNumbers) {
     const BiomeInfo odd = biome("odd");
     set_modifiers(odd, {{"color_grading_g", "nan"}, {"color_grading_b", "inf"}});
     BiomeTickState s;
@@ -75,38 +68,33 @@ TEST(BiomePasses, GradingIgnoresValuesThatAreNotFiniteNumbers) {
     EXPECT_EQ(s.color_grading, (std::array<float, 4>{1, 1, 1, 0}));
 }
 
-// Without a world the view's grading target is (1, 1, 1, 0): written once, as
+// Without a map the view's grading target is (1, 1, 1, 0): written once, as
 // the four floats at the end of matTables, then not again while nothing changes.
-TEST(BiomePasses, PassWritesTheGradingIntoTheLastSixteenBytesOfMatTables) {
-    RunOptions options;
-    EntityWorldState entities;
-    PlayerState player;
-    WorldState world;
-    ViewState view;
-    FrameState frame;
+TEST(BiomeTick, WritesTheGradingIntoTheLastSixteenBytesOfMatTables) {
+    BiomeTickState state;
     GpuContext g;
     g.matTables.buf = reinterpret_cast<VkBuffer>(uintptr_t{1});  // never used: batched writes only check the range
     g.matTables.size = 4096;
-    frame.uploads.batching = true;
-    frame.uploads.context = {&frame.uploads.batching, &g, &frame.uploads.pending};
-    std::vector<float> ctrl(kCtrlWords, 0.0f);
-    TickContext tick{options, nullptr, entities, player, world, view, frame, ctrl.data(), {}};
-    biome_pass(tick);
-    ASSERT_EQ(frame.uploads.pending.size(), 1u);
-    const PendingUpload& up = frame.uploads.pending[0];
+    const bool batching = true;
+    std::vector<PendingUpload> pending;
+    GpuWriteContext upload{&batching, &g, &pending};
+    BiomeTickFrame frame;
+    run_biome_tick(state, nullptr, nullptr, nullptr, {}, frame, upload);
+    ASSERT_EQ(pending.size(), 1u);
+    const PendingUpload& up = pending[0];
     EXPECT_EQ(up.dst, &g.matTables);
     EXPECT_EQ(up.offset, 4096u - 16u);
     ASSERT_EQ(up.bytes.size(), 16u);
     float sent[4];
     std::memcpy(sent, up.bytes.data(), sizeof sent);
     EXPECT_EQ(std::vector<float>(sent, sent + 4), (std::vector<float>{1, 1, 1, 0}));
-    ++frame.clock.tick;
-    biome_pass(tick);
-    EXPECT_EQ(frame.uploads.pending.size(), 1u);
+    ++frame.frame;
+    run_biome_tick(state, nullptr, nullptr, nullptr, {}, frame, upload);
+    EXPECT_EQ(pending.size(), 1u);
 }
 
 // Biome "west" left of x 100, "east" right of it, none below y 1000.
-struct BiomePassesTrackers : ::testing::Test {
+struct BiomeTickTrackers : ::testing::Test {
     BiomeInfo west = biome("west"), east = biome("east");
     std::unique_ptr<Wak> wak = test::make_archive({
         {"data/entities/tracked.xml", R"(<Entity>
@@ -140,7 +128,7 @@ struct BiomePassesTrackers : ::testing::Test {
     }
 };
 
-TEST_F(BiomePassesTrackers, NewBiomeRunsTheFirstEnabledEnteredScriptOnce) {
+TEST_F(BiomeTickTrackers, NewBiomeRunsTheFirstEnabledEnteredScriptOnce) {
     const int e = runtime.load_entity("data/entities/tracked.xml", 50, 10);
     host.calls.clear();
     run_biome_trackers(runtime, {}, lookup, 7, false);
@@ -166,7 +154,7 @@ TEST_F(BiomePassesTrackers, NewBiomeRunsTheFirstEnabledEnteredScriptOnce) {
     EXPECT_EQ(current_name(e), "$biome_east");
 }
 
-TEST_F(BiomePassesTrackers, FrameLimitZeroRunsEveryFrameAndThreeEveryThird) {
+TEST_F(BiomeTickTrackers, FrameLimitZeroRunsEveryFrameAndThreeEveryThird) {
     struct Case {
         const char* file;
         int frame;
@@ -181,7 +169,7 @@ TEST_F(BiomePassesTrackers, FrameLimitZeroRunsEveryFrameAndThreeEveryThird) {
     }
 }
 
-TEST_F(BiomePassesTrackers, ChildUsesTheRootsPositionAndItsOwnScripts) {
+TEST_F(BiomeTickTrackers, ChildUsesTheRootsPositionAndItsOwnScripts) {
     // The root stands east by its GPU record although its transform says west.
     const int root = runtime.load_entity("data/entities/carrier.xml", 20, 10);
     const int middle = runtime.load_entity("data/entities/carrier.xml", 20, 10);
@@ -207,7 +195,7 @@ TEST_F(BiomePassesTrackers, ChildUsesTheRootsPositionAndItsOwnScripts) {
     EXPECT_EQ(calls[0].file, "data/scripts/entered.lua");
 }
 
-struct BiomePassesPlayerMessage : ::testing::Test {
+struct BiomeTickPlayerMessage : ::testing::Test {
     BiomeInfo meadow = biome("meadow"), cave = biome("cave"), windy = biome("windy");
     EntityRuntime runtime{nullptr, nullptr};
     std::map<std::string, std::string> texts{
@@ -238,7 +226,7 @@ struct BiomePassesPlayerMessage : ::testing::Test {
     }
 };
 
-TEST_F(BiomePassesPlayerMessage, FirstBiomeIsSilentTheSecondShowsAndSounds) {
+TEST_F(BiomeTickPlayerMessage, FirstBiomeIsSilentTheSecondShowsAndSounds) {
     player_biome_message(state, runtime, &meadow, 5, 6, services);
     EXPECT_EQ(state.last_player_biome, "$biome_meadow");
     EXPECT_TRUE(titles().empty());
@@ -260,7 +248,7 @@ TEST_F(BiomePassesPlayerMessage, FirstBiomeIsSilentTheSecondShowsAndSounds) {
     EXPECT_EQ(state.last_player_biome, "$biome_windy");
 }
 
-TEST_F(BiomePassesPlayerMessage, EnteredTextWithoutPlaceholderOrTranslation) {
+TEST_F(BiomeTickPlayerMessage, EnteredTextWithoutPlaceholderOrTranslation) {
     state.last_player_biome = "$biome_meadow";
     texts["$log_entered"] = "A new place";
     player_biome_message(state, runtime, &cave, 0, 0, services);

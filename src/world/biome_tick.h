@@ -1,5 +1,5 @@
 #pragma once
-// The biome passes of a tick: the colour grading that follows the biome under
+// The biome work of a tick: the colour grading that follows the biome under
 // the view, the biome trackers of entities, and the player's message on
 // entering a biome.
 #include <array>
@@ -11,10 +11,13 @@
 
 namespace kr {
 
+class BiomeMap;
 class EntityRuntime;
+class LuaHost;
 struct BiomeInfo;
+struct GpuWriteContext;
 
-// What the biome passes keep for the run.
+// What the biome work keeps for the run.
 struct BiomeTickState {
     std::array<float, 4> color_grading{1, 1, 1, 0};  // r, g, b, grayscale, as the GPU reads them
     bool grading_written = false;                    // written at least once
@@ -43,5 +46,21 @@ struct BiomeMessageServices {
 // the run, for the biome at the player's position (x, y).
 void player_biome_message(BiomeTickState& state, EntityRuntime& world, const BiomeInfo* biome, float x, float y,
                           const BiomeMessageServices& services);
+
+// What one tick of the biome work reads of the frame.
+struct BiomeTickFrame {
+    double view_centre_x = 0, view_centre_y = 0;  // the world cell at the window's centre
+    int frame = 0;
+    bool player_present = false;
+    float player_x = 0, player_y = 0;
+    bool script_log = false;  // KR_SCRIPTLOG: a line per tracker that runs its script
+};
+
+// One tick: the grading towards the biome under the view's centre, written
+// as the last 16 bytes of matTables when due; with an entity world, its biome
+// trackers and, every 61st frame with a player, the player's message in the
+// texts of the Lua host (none: the keys). A null map has no biomes.
+void run_biome_tick(BiomeTickState& state, const BiomeMap* map, EntityRuntime* world, LuaHost* lua,
+                    const ReadBacks& reads, const BiomeTickFrame& frame, GpuWriteContext& upload);
 
 }  // namespace kr

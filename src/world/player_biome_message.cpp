@@ -1,9 +1,9 @@
 // The player's message on entering a biome: the entered text with the biome's
 // name, the biome's modifier description, and the new-biome sound.
-#include "core/tick/biome_passes.h"
 #include "entities/entity_runtime.h"
 #include "world/biome_map.h"
 #include "world/biome_modifiers.h"
+#include "world/biome_tick.h"
 
 namespace kr {
 

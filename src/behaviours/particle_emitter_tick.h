@@ -1,0 +1,34 @@
+#pragma once
+// The emitters of a tick: the emitters of the entities game effects hang on,
+// the player's jetpack and fast-movement particles with the player's own
+// emitters, and every other emitter entity near the window, each at its
+// parent's position when it has a parent; an item's emitters follow the state
+// of the item in the player's hand.
+#include <random>
+
+#include "gpu/read_backs.h"
+
+namespace kr {
+
+class EntityRuntime;
+class MaterialTable;
+class Wak;
+struct MovementEmitterState;
+struct PlayerState;
+struct ProjectileState;
+
+// What the emitters of a tick read of the frame.
+struct EmitterTick {
+    ReadBacks reads;  // the GPU records of the emitters' entities
+    const MaterialTable* materials = nullptr;
+    const Wak* wak = nullptr;
+    std::mt19937* rng = nullptr;
+    bool player_present = false;
+    float flight = 0;                   // the control block's flight value now
+    double centre_x = 0, centre_y = 0;  // the window centre
+};
+
+void run_particle_emitter_tick(EntityRuntime& world, ProjectileState& projectiles, const PlayerState& player,
+                               MovementEmitterState& state, const EmitterTick& t);
+
+}  // namespace kr
