@@ -2,13 +2,12 @@
 
 #include "capture/hmac_sha256.h"
 #include "capture/sha256.h"
+#include "platform/file_replace.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
-#include <system_error>
 
 namespace kr {
 namespace {
@@ -72,28 +71,6 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
         ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
     }
     std::fclose(f);
-    return ok;
-}
-
-// Writes the three parts to a temporary file beside `path` and renames it over `path`.
-bool replace_file(const std::string& path, const uint8_t* head, size_t head_size, const std::vector<uint8_t>& middle,
-                  const uint8_t* tail, size_t tail_size) {
-    const std::string temp = path + ".tmp";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(head, 1, head_size, f) == head_size &&
-              std::fwrite(middle.data(), 1, middle.size(), f) == middle.size() &&
-              std::fwrite(tail, 1, tail_size, f) == tail_size;
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok) {
-        // The signed file keeps the permissions of the one it replaces.
-        const auto perms = std::filesystem::status(path, ec).permissions();
-        if (!ec) std::filesystem::permissions(temp, perms, ec);
-        std::filesystem::rename(temp, path, ec);
-        ok = !ec;
-    }
-    if (!ok) std::filesystem::remove(temp, ec);
     return ok;
 }
 
@@ -204,8 +181,8 @@ bool embed_gif_metadata(const std::string& path, GifMeta meta, const std::option
         text += ",\"sig\":" + json_string(signature) + "}";
     }
 
-    return replace_file(path, gif.data(), insert_at, gif_meta_extension(text), gif.data() + insert_at,
-                        gif.size() - insert_at);
+    return bool(replace_file(path, {FileBytes(gif.data(), insert_at), gif_meta_extension(text),
+                                    FileBytes(gif.data() + insert_at, gif.size() - insert_at)}));
 }
 
 }  // namespace kr

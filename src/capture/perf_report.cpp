@@ -1,13 +1,13 @@
 #include "capture/perf_report.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <numeric>
+
+#include "platform/file_replace.h"
 
 namespace kr {
 
@@ -86,18 +86,11 @@ FrameRecord average_frame(const std::vector<FrameRecord>& frames) {
     return mean;
 }
 
-// Writes the whole text or reports why not.
+// Writes the whole text or adds why not to `error`.
 bool write_file(const std::string& path, const std::string& text, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error += (error.empty() ? "" : "; ") + ("cannot write " + path + ": " + std::strerror(errno));
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    if (written && closed) return true;
-    error += (error.empty() ? "" : "; ") + ("cannot write " + path + ": " + std::strerror(errno));
-    return false;
+    const FileWrite w = replace_file(path, {text});
+    if (!w) error += (error.empty() ? "" : "; ") + ("cannot write " + path + ": " + w.reason);
+    return bool(w);
 }
 
 }  // namespace

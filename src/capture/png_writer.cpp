@@ -1,7 +1,6 @@
 #include "capture/png_writer.h"
 
 #include <array>
-#include <cstdio>
 
 #include "capture/deflate.h"
 
@@ -34,7 +33,7 @@ std::vector<uint8_t> filtered_rows(const uint8_t* rgb, int width, int height, bo
     return out;
 }
 
-bool write_png_file(const std::string& path, int width, int height, const std::vector<uint8_t>& zlib) {
+FileWrite write_png_file(const std::string& path, int width, int height, const std::vector<uint8_t>& zlib) {
     std::vector<uint8_t> file = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
     std::vector<uint8_t> ihdr;
     append_be32(ihdr, uint32_t(width));
@@ -43,10 +42,7 @@ bool write_png_file(const std::string& path, int width, int height, const std::v
     write_png_chunk(file, "IHDR", ihdr);
     write_png_chunk(file, "IDAT", zlib);
     write_png_chunk(file, "IEND", {});
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::fwrite(file.data(), 1, file.size(), f);
-    return std::fclose(f) == 0;
+    return replace_file(path, {file});
 }
 
 }  // namespace
@@ -70,11 +66,11 @@ void write_png_chunk(std::vector<uint8_t>& out, const char type[4], const std::v
     append_be32(out, png_crc32(out.data() + start, out.size() - start));
 }
 
-bool write_png_rgb(const std::string& path, const uint8_t* rgb, int width, int height) {
+FileWrite write_png_rgb(const std::string& path, const uint8_t* rgb, int width, int height) {
     return write_png_file(path, width, height, deflate_to_zlib(filtered_rows(rgb, width, height, true)));
 }
 
-bool write_screenshot_png(const std::string& path, const uint8_t* rgb, int width, int height) {
+FileWrite write_screenshot_png(const std::string& path, const uint8_t* rgb, int width, int height) {
     return write_png_file(path, width, height, stored_zlib(filtered_rows(rgb, width, height, false)));
 }
 

@@ -1,24 +1,32 @@
 #include "lua/persistent_flags.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "platform/file_replace.h"
 
 namespace kr {
 
 namespace {
 
-// A flag that holds a line end would come back as other flags.
+bool control_character(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
+// A flag that holds a line end would come back as other flags (a profile's
+// file name may).
 bool writable_flag(const std::string& name) {
-    for (char c : name)
+    for (const char c : name)
         if (c == '\n' || c == '\r') return false;
     return true;
 }
 
-void report_write_failure(const std::filesystem::path& file, const char* reason) {
-    std::fprintf(stderr, "persistent flags: cannot write %s: %s%c", file.string().c_str(), reason, '\n');
+// Why a new flag is refused; null when it is not.
+const char* refusal_of(const std::string& name, std::size_t flags_now) {
+    if (name.size() > kMaxFlagBytes) return "longer than 256 bytes";
+    for (const char c : name)
+        if (control_character(c)) return "holds a control character";
+    if (flags_now >= kMaxFlags) return "the file holds 100000 flags";
+    return nullptr;
 }
 
 }  // namespace
@@ -35,7 +43,7 @@ void PersistentFlags::load_flag_file(const std::filesystem::path& file) {
         if (end == std::string::npos) end = text.size();
         size_t stop = end;
         while (stop > start && (text[stop - 1] == '\r' || text[stop - 1] == ' ')) --stop;
-        if (stop > start) flags_.insert(text.substr(start, stop - start));
+        if (stop > start && flags_.size() < kMaxFlags) flags_.insert(text.substr(start, stop - start));
         start = end + 1;
     }
 }
@@ -55,7 +63,12 @@ bool PersistentFlags::add_profile_flags(const std::filesystem::path& flags_folde
 bool PersistentFlags::add(const std::string& name) {
     {
         std::unique_lock lock(mutex_);
-        if (!flags_.insert(name).second) return false;
+        if (flags_.count(name)) return false;
+        if (const char* why = refusal_of(name, flags_.size())) {
+            std::fprintf(stderr, "persistent flags: a flag of %zu bytes refused: %s%c", name.size(), why, '\n');
+            return false;
+        }
+        flags_.insert(name);
     }
     write();
     return true;
@@ -114,24 +127,7 @@ void PersistentFlags::write() const {
             text_ += '\n';
         }
     }
-    std::filesystem::path temporary = file;
-    temporary += ".new";
-    std::FILE* out = std::fopen(temporary.string().c_str(), "wb");
-    if (!out) {
-        report_write_failure(file, std::strerror(errno));
-        return;
-    }
-    const bool written = std::fwrite(text_.data(), 1, text_.size(), out) == text_.size();
-    const int write_error = errno;
-    if (std::fclose(out) != 0 || !written) {
-        report_write_failure(file, std::strerror(written ? errno : write_error));
-        std::remove(temporary.string().c_str());
-        return;
-    }
-    if (std::rename(temporary.string().c_str(), file.string().c_str()) != 0) {
-        report_write_failure(file, std::strerror(errno));
-        std::remove(temporary.string().c_str());
-    }
+    replace_file_or_report("persistent flags", file, {text_});
 }
 
 PersistentFlags& persistent_flags() {

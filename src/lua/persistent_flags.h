@@ -21,18 +21,25 @@ namespace kr {
 
 class LuaHost;
 
+// The bounds of a new flag and of the file.
+inline constexpr std::size_t kMaxFlagBytes = 256;
+inline constexpr std::size_t kMaxFlags = 100000;
+
 class PersistentFlags {
 public:
     // Sets the file that each change rewrites (empty: nothing is written) and
-    // inserts the file's flags. Each line loses its trailing carriage returns
-    // and spaces; empty lines are skipped. A missing file adds nothing.
+    // inserts the file's flags, up to kMaxFlags. Each line loses its trailing
+    // carriage returns and spaces; empty lines are skipped. A missing file adds nothing.
     void load_flag_file(const std::filesystem::path& file);
     // When the folder exists, inserts the name of every regular file directly
     // in it and marks the profile's flags read (also for an empty folder).
     // True when the folder was read.
     bool add_profile_flags(const std::filesystem::path& flags_folder);
 
-    // Inserts the flag; when it is new, rewrites the file and answers true.
+    // Inserts the flag; when it is new, rewrites the file and answers true. A
+    // new flag longer than kMaxFlagBytes, holding a control character or past
+    // kMaxFlags is refused with a line on standard error. A flag whose file
+    // could not be written stays set for the run.
     bool add(const std::string& name);
     // Erases the flag; when it was there, rewrites the file and answers true.
     bool remove(const std::string& name);

@@ -10,6 +10,7 @@
 
 #include "data/material_table.h"
 #include "data/wak.h"
+#include "platform/file_replace.h"
 #include "world/biome_block.h"
 #include "world/biome_modifiers.h"
 #include "world/wang_terrain.h"
@@ -92,14 +93,11 @@ void split_scene_chunks(Area& a) {
 }
 
 bool write_cave_picture(const std::string& path, const CaveGrid& grid) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    std::fprintf(f, "P5 %d %d 255 ", grid.width, grid.height);
-    std::vector<unsigned char> bytes(grid.values.size());
+    const std::string header = "P5 " + std::to_string(grid.width) + " " + std::to_string(grid.height) + " 255 ";
+    std::vector<uint8_t> bytes(grid.values.size());
     for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = (unsigned char)std::lround(std::clamp(grid.values[i], 0.0f, 1.0f) * 255.0f);
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+        bytes[i] = uint8_t(std::lround(std::clamp(grid.values[i], 0.0f, 1.0f) * 255.0f));
+    return replace_file_or_report("cave dump", path, {header, bytes});
 }
 
 AreaGenerator::AreaGenerator(const Wak& archive, const MaterialTable& materials, uint32_t seed)

@@ -64,7 +64,8 @@ std::string area_key(const std::string& biome_name, const BiomeRect& r);
 // code or a background word, then releases the three scene layers.
 void split_scene_chunks(Area& a);
 
-// "P5 w h 255 " and one byte per value; false when the file cannot be written.
+// "P5 w h 255 " and one byte per value, written whole; false, with a line on
+// standard error, when the file cannot be written.
 bool write_cave_picture(const std::string& path, const CaveGrid& grid);
 
 class AreaGenerator {

@@ -76,12 +76,16 @@ TEST(LuaModFlags, FileIsReplacedWholeAndFlagsWithLineEndsStayOut) {
     flags.load_flag_file(file);
     // A reader of the old file keeps its whole text: the new file is renamed over it.
     std::ifstream reader(file, std::ios::binary);
-    EXPECT_TRUE(flags.add("two\nlines"));
-    EXPECT_TRUE(flags.add("carriage\rreturn"));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(flags.add("two\nlines"));
+    EXPECT_FALSE(flags.add("carriage\rreturn"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "persistent flags: a flag of 9 bytes refused: holds a control character\n"
+              "persistent flags: a flag of 15 bytes refused: holds a control character\n");
     EXPECT_TRUE(flags.add(""));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(reader), std::istreambuf_iterator<char>()), "old\n");
     EXPECT_EQ(read_text(file), "\nold\n");
-    EXPECT_TRUE(flags.has("two\nlines", false));
+    EXPECT_FALSE(flags.has("two\nlines", false));
     size_t files = 0;
     for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(dir.path())) ++files;
     EXPECT_EQ(files, 1u);
@@ -90,6 +94,50 @@ TEST(LuaModFlags, FileIsReplacedWholeAndFlagsWithLineEndsStayOut) {
     PersistentFlags restarted;
     restarted.load_flag_file(file);
     EXPECT_EQ(restarted.names(), std::set<std::string>{"old"});
+}
+
+// A new flag is bounded in length and in the characters it holds, and the
+// file in the number of flags; a refusal is one line and changes nothing.
+TEST(LuaModFlags, FlagsAndTheFileAreBounded) {
+    struct Case {
+        std::string flag;
+        bool taken;
+        const char* line;
+    };
+    const std::string longest(kMaxFlagBytes, 'f');
+    for (const Case& c : {
+             Case{longest, true, ""},
+             Case{longest + "f", false, "persistent flags: a flag of 257 bytes refused: longer than 256 bytes\n"},
+             Case{std::string(300, 'g'), false, "persistent flags: a flag of 300 bytes refused: longer than 256 bytes\n"},
+             Case{"tab\there", false, "persistent flags: a flag of 8 bytes refused: holds a control character\n"},
+             Case{std::string("nul\0", 4), false, "persistent flags: a flag of 4 bytes refused: holds a control character\n"},
+             Case{"del\x7f", false, "persistent flags: a flag of 4 bytes refused: holds a control character\n"},
+             Case{"k\xc3\xa4se", true, ""},
+         }) {
+        ScratchFolder dir("kr_flags");
+        PersistentFlags flags;
+        flags.load_flag_file(dir / "persistent_flags.txt");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(flags.add(c.flag), c.taken) << c.flag.size();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(flags.has(c.flag, false), c.taken);
+        EXPECT_EQ(fs::exists(dir / "persistent_flags.txt"), c.taken);
+    }
+
+    // A file at the bound takes no new flag; one past it loads the first flags only.
+    ScratchFolder dir("kr_flags");
+    std::string text;
+    for (size_t i = 0; i <= kMaxFlags; ++i) text += "flag" + std::to_string(i) + "\n";
+    write_text_file(dir / "persistent_flags.txt", text);
+    PersistentFlags full;
+    full.load_flag_file(dir / "persistent_flags.txt");
+    EXPECT_EQ(full.size(), kMaxFlags);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(full.add("one more"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "persistent flags: a flag of 8 bytes refused: the file holds 100000 flags\n");
+    EXPECT_TRUE(full.remove("flag7"));
+    EXPECT_TRUE(full.add("one more"));
 }
 
 TEST(LuaModFlags, FailedWriteIsReportedAndTriedAgain) {

@@ -17,6 +17,7 @@
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
 #include "gpu/read_backs.h"
+#include "platform/file_replace.h"
 
 namespace kr {
 
@@ -66,11 +67,15 @@ bool finish_frame_reads(const FrameState& frame, const ViewState& view, const Fr
     const int tick = frame.clock.tick;
     if (!picture.last_frame) {
         // A sequence picture that cannot be written is left out; the run goes on.
-        write_screenshot_png(sequence_picture_path(shot, tick), rgb.data(), view.out_w, view.out_h);
+        const std::string path = sequence_picture_path(shot, tick);
+        const FileWrite w = write_screenshot_png(path, rgb.data(), view.out_w, view.out_h);
+        if (!w) std::fprintf(stderr, "%s\n", write_failure_line("picture", path, w).c_str());
         return false;
     }
-    if (!shot.empty() && !write_screenshot_png(shot, rgb.data(), view.out_w, view.out_h))
-        throw std::runtime_error("cannot write " + shot);
+    // The run's own picture not written fails the run.
+    if (!shot.empty())
+        if (const FileWrite w = write_screenshot_png(shot, rgb.data(), view.out_w, view.out_h); !w)
+            throw std::runtime_error(write_failure_line("picture", shot, w));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - frame.loop_start).count();
     if (src.profile.on) print_run_profile(src.profile, true, stdout);
     if (src.entities)

@@ -257,7 +257,7 @@ TEST(GifMeta, WithoutKeyTextIsUnsignedAndCreatedIsFilled) {
     EXPECT_EQ(created[4], '-');
     EXPECT_EQ(created[10], 'T');
     EXPECT_EQ(created[19], 'Z');
-    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".new"));
 }
 
 TEST(GifMeta, BadFilesAreRefusedAndLeftUnchanged) {
@@ -283,7 +283,7 @@ TEST(GifMeta, FailedRewriteKeepsUnsignedFile) {
     const auto dir = gif_test::scratch_dir("rewrite");
     const auto path = write_small_gif(dir, "r.gif", false);
     const auto before = read_file(path);
-    std::filesystem::create_directory(path.string() + ".tmp");  // the rewrite cannot be created
+    std::filesystem::create_directory(path.string() + ".new");  // the rewrite cannot be created
     EXPECT_FALSE(kr::embed_gif_metadata(path.string(), example_meta(), kTestKey));
     EXPECT_EQ(read_file(path), before);
 }
