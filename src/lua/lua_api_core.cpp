@@ -61,7 +61,15 @@ int api_print(LuaHost* host, lua_State* L) {
         }
         lua_pop(L, 1);
     }
-    if (lua_switches().lua_print) std::printf("lua print: %s%c", line.c_str(), '\n');
+    // Each line of the text under the prefix: no line of it reads as the engine's own.
+    if (lua_switches().lua_print)
+        for (size_t start = 0;;) {
+            const size_t end = line.find('\n', start);
+            std::printf("lua print: %.*s%c", int((end == std::string::npos ? line.size() : end) - start),
+                        line.c_str() + start, '\n');
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
     if (host->print_log.size() >= 1000) host->print_log.erase(host->print_log.begin(), host->print_log.begin() + 500);
     host->print_log.push_back(std::move(line));
     return 0;

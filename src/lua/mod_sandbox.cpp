@@ -149,11 +149,23 @@ void build_unsafe_map(lua_State* L) {
     lua_pop(L, 1);  // _LOADED
 }
 
+// A mod's io.write: its text goes out as print's does, under print's prefix,
+// so that no mod writes lines that read as the engine's own. The stdout handle
+// the game's io.write answers stays out of reach.
 int safe_io_write(lua_State* L) {
-    // upvalue 1: the game's io.write. The stdout handle it answers stays out of reach.
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 0);
+    const int n = lua_gettop(L);
+    luaL_Buffer text;
+    luaL_buffinit(L, &text);
+    for (int i = 1; i <= n; ++i) {
+        size_t len = 0;
+        const char* s = luaL_checklstring(L, i, &len);
+        luaL_addlstring(&text, s, len);
+    }
+    luaL_pushresult(&text);
+    if (lua_objlen(L, -1) == 0) return 0;
+    lua_getfield(L, LUA_GLOBALSINDEX, "print");
+    lua_insert(L, -2);
+    lua_call(L, 1, 0);
     return 0;
 }
 
@@ -168,11 +180,8 @@ void build_safe_libraries(lua_State* L, int state) {
     lua_pop(L, 1);
     lua_setfield(L, state, kSafeOs);
     lua_newtable(L);
-    lua_getfield(L, -2, "io");
-    lua_getfield(L, -1, "write");
-    lua_pushcclosure(L, safe_io_write, 1);
-    lua_setfield(L, -3, "write");
-    lua_pop(L, 1);
+    lua_pushcfunction(L, safe_io_write);
+    lua_setfield(L, -2, "write");
     lua_setfield(L, state, kSafeIo);
     lua_pop(L, 1);
 }

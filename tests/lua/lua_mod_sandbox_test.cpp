@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "hostile_game.h"
+#include "lua/lua_switches.h"
 #include "lua/mod_sandbox.h"
+#include "switch_guard.h"
 
 namespace kr::test {
 namespace {
@@ -218,6 +220,31 @@ TEST(LuaModSandbox, TheHostileDemoModGetsNothing) {
            "assert(kr_greeting() == 'greeting from the game' and string.kr_hostile == nil)\n"
            "dofile_always('data/test/once_lib.lua') assert(once_runs == 1)");
     EXPECT_FALSE(std::filesystem::exists("/tmp/kr_hostile_was_here"));
+}
+
+// A mod's output goes out under print's prefix, line by line, so that none of
+// it reads as the engine's own lines.
+TEST(ModOutput, WriteAndPrintCarryThePrefixOnEveryLine) {
+    HostileGame g;
+    const SwitchGuard echo(lua_switches().lua_print, true);
+    struct Case {
+        const char* code;
+        const char* out;
+    };
+    for (const Case& c : {
+             Case{"io.write('ran 60 frames', '\\n')", "lua print: ran 60 frames\nlua print: \n"},
+             Case{"io.write('end of run: ', 7)", "lua print: end of run: 7\n"},
+             Case{"print('a\\nran 5 frames')", "lua print: a\nlua print: ran 5 frames\n"},
+             Case{"io.write('')", ""},
+         }) {
+        testing::internal::CaptureStdout();
+        std::string error;
+        EXPECT_TRUE(g.run_mod_text("kr_hostile", "output", c.code, &error)) << error;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.out) << c.code;
+    }
+    std::string error;
+    EXPECT_FALSE(g.run_mod_text("kr_hostile", "output", "io.write({})", &error));
+    EXPECT_NE(error.find("bad argument #1 to 'write'"), std::string::npos) << error;
 }
 
 }  // namespace
