@@ -18,6 +18,10 @@ BehaviourSwitches read_behaviour_switches() {
     s.click_log = env_is_set("KR_CLICKLOG");
     s.down_from = env_text("KR_DOWN");
     s.down_until = env_text("KR_DOWNEND");
+    s.inventory_log = env_is_set("KR_INVLOG");
+    s.ai_log = env_is_set("KR_AILOG");
+    s.teleport_debug = env_is_set("KR_TPDEBUG");
+    s.entity_track = env_text("KR_ENTTRACK");
     return s;
 }
 

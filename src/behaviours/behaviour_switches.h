@@ -18,6 +18,12 @@ struct BehaviourSwitches {
     bool click_log = false;                        // KR_CLICKLOG: a line per frame with the button down
     std::optional<std::string> down_from;          // KR_DOWN: frame from which down is held (automated)
     std::optional<std::string> down_until;         // KR_DOWNEND: frame at which down ends
+    // Items and creatures.
+    bool inventory_log = false;  // KR_INVLOG: pick-up rule checks and items leaving the inventory
+    bool ai_log = false;         // KR_AILOG: creature AI lines (an NPC dropping its item)
+    bool teleport_debug = false;  // KR_TPDEBUG: a line per teleporter that takes an entity
+    // Creatures.
+    std::optional<std::string> entity_track;  // KR_ENTTRACK: "x,y,r" or an entity id for the per-entity debug line
 };
 
 // Reads every switch from the environment.

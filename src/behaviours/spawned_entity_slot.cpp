@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "behaviours/spawned_entity_sprites.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_switches.h"
 #include "entities/gpu_entity_table.h"
@@ -61,6 +62,7 @@ void set_up_spawned_entity(SpawnSetUpState& st, GpuSlots& s, EntityUploads& u, c
         return;
     }
     queue_additive_one_shot(st, s.world, entity);
+    adapt_spawned_sprites(s.world, s.table.defs, st.gun, entity);
     give_spawned_entity_gpu_slot(s, u, hooks, entity);
 }
 

@@ -10,11 +10,13 @@
 
 namespace kr {
 
+class GunRuntime;
+
 struct SpawnedSlotHooks {
     // Gets the new record before it is uploaded (a creature's ranged attack). Empty: none.
-    std::function<void(EntityState&)> creature_record;
+    std::function<void(EntityState&)> creature_record = {};
     // Makes the rigid bodies of the new slot. Empty: none.
-    std::function<void(int slot)> make_rigid;
+    std::function<void(int slot)> make_rigid = {};
 };
 
 // Nothing for an entity that is gone, was made as a child element of its
@@ -26,17 +28,18 @@ void give_spawned_entity_gpu_slot(GpuSlots& s, EntityUploads& u, const SpawnedSl
 // What the set-up of spawned entities keeps between calls; the engine core owns it.
 struct SpawnSetUpState {
     // Runs first for every spawned entity unless suppressed (the start of its sounds). Empty: none.
-    std::function<void(int entity)> preceding_hook;
+    std::function<void(int entity)> preceding_hook = {};
     bool suppress_preceding = false;
     bool rerun = false;                  // set while the deferred set-ups run again
     std::set<int> deferred_projectiles;  // projectiles whose set-up waits for the rerun
     std::vector<int> flare_queue;        // entities with an additive one-shot sprite, for the tick's flares
+    GunRuntime* gun = nullptr;           // the player's gun runtime, for the spell cards' sprites; null: none
 };
 
 // The engine's on_entity_spawned hook: the preceding hook, the KR_KILLTRACE
 // line, then either the deferral of a slotless projectile (outside a rerun)
 // or the flare queue (an entity with an additive one-shot sprite joins it
-// once) and the entity's GPU slot.
+// once), the sprites adapted to its spawn scripts and the entity's GPU slot.
 void set_up_spawned_entity(SpawnSetUpState& st, GpuSlots& s, EntityUploads& u, const SpawnedSlotHooks& hooks,
                            int entity);
 

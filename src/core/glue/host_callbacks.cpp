@@ -1,5 +1,6 @@
 #include "core/glue/host_callbacks.h"
 
+#include "core/glue/audio_hooks.h"
 #include "core/glue/camera_hooks.h"
 #include "core/glue/cell_hooks.h"
 #include "core/glue/core_callback_hooks.h"
@@ -7,6 +8,7 @@
 #include "core/glue/gpu_lua_hooks.h"
 #include "core/glue/input_hooks.h"
 #include "core/glue/inventory_drop_hooks.h"
+#include "core/glue/item_hooks.h"
 #include "core/glue/joint_hooks.h"
 #include "core/glue/kill_hooks.h"
 #include "core/glue/lua_host_hooks.h"
@@ -17,6 +19,7 @@
 #include "core/glue/region_hooks.h"
 #include "core/glue/rigid_body_hooks.h"
 #include "core/glue/script_damage_hooks.h"
+#include "core/glue/ranged_shot_hooks.h"
 #include "core/glue/shared_hooks.h"
 #include "core/glue/twin_hooks.h"
 #include "core/glue/window_view.h"
@@ -29,7 +32,9 @@ namespace kr {
 
 void install_host_callbacks(Engine& e) {
     attach_region_hooks(e.world, e.frame, *e.g, e.mapped, e.entities.world.get());
+    e.entities.spawn_set_up.gun = e.player.gun.get();
     attach_entity_slot_hooks(e.entities, e.frame, e.mapped, e.physics.make_rigid);
+    attach_ranged_shot_hooks(e.entities, e.projectiles);
     if (e.materials.table) attach_rigid_body_hooks(e.physics, e.entities, *e.materials.table, *e.g);
     const WindowView window{e.frame.sim, e.mapped, e.view, e.materials};
     attach_core_callbacks(window,
@@ -38,10 +43,13 @@ void install_host_callbacks(Engine& e) {
                            .edits = e.frame.cell_edits,
                            .tick = e.frame.clock.tick,
                            .slots = e.entities.gpu_slots.get(),
-                           .gun = e.player.gun.get()},
+                           .gun = e.player.gun.get(),
+                           .danger = &e.entities.material_danger_bytes},
                           e.callbacks);
     if (!e.entities.world) return;
     EntityRuntime& world = *e.entities.world;
+    attach_audio_hooks(e.audio, e.entities, e.world, e.view, e.mapped, e.frame.sim);
+    const EntitySoundContext& sounds = *e.audio.entity_sounds;
     attach_input_hooks(e.frame, world.hooks);
     attach_cell_hooks(window, e.world, e.frame.cell_edits, world.hooks, world.callbacks);
     attach_world_cell_hooks({e.frame, e.view, e.world, e.materials, *e.g, e.mapped, e.entities.rng}, world);
@@ -49,24 +57,25 @@ void install_host_callbacks(Engine& e) {
                            e.g->fxState},
                           world.hooks);
     if (e.materials.table) attach_material_conversion_hooks(*e.materials.table, e.world, e.entities);
-    attach_script_damage_hooks(e.entities);
+    attach_script_damage_hooks(e.entities, sounds);
     attach_joint_hooks(e.physics, world.callbacks);
-    attach_camera_hooks(e.view, window_input(), {e.frame.uploads.context, e.g->fxCtl}, world.hooks, world.callbacks);
+    attach_camera_hooks(e.view, window_input(), {e.frame.uploads.context, e.g->fxCtl}, e.hud.assets.font_pixel_white,
+                        world.hooks, world.callbacks);
     attach_player_hooks(*e.entities.gpu_slots, world.hooks);
+    attach_item_hooks(e.entities, e.player, e.frame);
     attach_inventory_drop_hooks(e.entities);
     attach_twin_hooks(e.projectiles, e.entities, e.frame, e.mapped, *e.g, window);
     attach_gpu_lua_hooks(e.gpu_lua_handoff, e.gpu_lua.get(), e.projectiles, e.entities, e.frame, *e.g, *e.wak);
-    // No audio in the engine yet: its link stays out.
     chain_kill_hooks(world, {e.projectiles.twins, e.frame.sim, e.mapped, e.frame.uploads.context, e.g->fxState},
                      {.twin_death =
                           [&effects = e.projectiles.twin_effects](const ProjectileTwin& twin, double x, double y) {
                               if (effects.twin_death) effects.twin_death(twin, x, y);
                           },
-                      .destroyed_audio = {},
+                      .destroyed_audio = [&sounds](int entity) { on_entity_destroyed_audio(sounds, entity); },
                       .death_explosions = death_explosion_link(e.projectiles, world)},
                      world.callbacks);
     attach_projectile_effect_hooks({e.projectiles, e.entities, e.player, e.frame, e.gpu_events, e.physics,
-                                    e.materials.table.get(), *e.g, window});
+                                    e.materials.table.get(), *e.g, window, &sounds});
     attach_lua_host_hooks(window, *e.entities.lua);
     attach_shared_hooks(world.callbacks, world.hooks);
 }

@@ -21,7 +21,10 @@ void attach_inventory_drop_hooks(EntityWorldState& ent) {
         y = record.a.y;
         return true;
     };
-    // No release of items into the world yet: dropped items stay where they are.
+    targets.release_item_to_world = [&release = ent.release_item_to_world](int item, double x, double y, double vx,
+                                                                          double vy) {
+        if (release) release(item, x, y, vx, vy);
+    };
     targets.random_unit = [&rng = ent.rng] { return random_unit(rng); };
     world.hooks.drop_inventory_items = [&world, targets](int holder, int mode) {
         drop_inventory_items(world, targets, holder, mode);

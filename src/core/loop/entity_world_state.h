@@ -9,8 +9,13 @@
 #include <random>
 #include <vector>
 
+#include "behaviours/ai_probes.h"
 #include "behaviours/entity_slot_uploads.h"
 #include "behaviours/gpu_mirror.h"
+#include "behaviours/npc_held_items.h"
+#include "behaviours/pick_up_state.h"
+#include "behaviours/released_item.h"
+#include "behaviours/path_grid.h"
 #include "behaviours/spawned_entity_slot.h"
 #include "core/stages/entity_host_pass_state.h"
 #include "core/stages/game_effect_pass_state.h"
@@ -22,6 +27,7 @@ namespace kr {
 class LuaHost;
 class EntityRuntime;
 class GpuEntityTable;
+struct ItemRules;
 
 struct EntityWorldState {
     std::unique_ptr<GpuEntityTable> table;  // the GPU entity slots, their sprites and lights
@@ -44,6 +50,12 @@ struct EntityWorldState {
     ScriptDamageNotes script_damage;   // the last script damage per slot
     EntityHostPassState host_passes;   // the tick's host passes: sprite refresh queue, suckers
     GameEffectPassState game_effects;  // material damage states, the player's movement emitter switches
+    PickUpState pick_up;                // the refused purchase's text, the pending wand, the logged items
+    NpcHeldItems npc_held_items;        // the items NPCs hold
+    ReleaseItem release_item_to_world;  // an item back into the world; empty until the item hooks
+    std::unique_ptr<ItemRules> item_rules;  // the pick-up rules the item hooks reach
+    PathGrid path_grid;                // the creatures' navigation grid, one for the run
+    MaterialDangerBytes material_danger_bytes;  // danger bits per material, read with the grid
 
     EntityWorldState();
     EntityWorldState(const EntityWorldState&) = delete;
