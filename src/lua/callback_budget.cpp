@@ -1,6 +1,8 @@
 // The instruction budget of mod code: a count hook stops a run that goes on
 // too long, so an endless loop in a mod's callback costs one cut-off line and
 // the run goes on.
+#include <chrono>
+
 #include <lua.hpp>
 
 #include "lua/lua_host.h"
@@ -18,6 +20,7 @@ constexpr const char* kInterpretedKey = "kr_budget_interpreted";
 
 struct Budget {
     int64_t left = 0;
+    std::chrono::steady_clock::time_point deadline;
     bool exhausted = false;
 };
 
@@ -29,7 +32,7 @@ void budget_hook(lua_State* L, lua_Debug*) {
     if (!budget) return;
     if (!budget->exhausted) {
         budget->left -= lua_gethookcount(L);
-        if (budget->left > 0) return;
+        if (budget->left > 0 && std::chrono::steady_clock::now() < budget->deadline) return;
         budget->exhausted = true;
         // From now on every instruction fails: no handler inside the run can
         // carry on after catching the error.
@@ -116,9 +119,10 @@ int budget_aware_xpcall(lua_State* L) {
 }  // namespace sandbox
 
 ModCallResult run_mod_budgeted(LuaHost& host, const std::string& mod_name, const std::string& what,
-                               const std::function<bool(std::string* error)>& run, int64_t budget) {
+                               const std::function<bool(std::string* error)>& run, int64_t budget,
+                               std::chrono::milliseconds time_budget) {
     run_interpreted(host.L);
-    Budget state{budget, false};
+    Budget state{budget, std::chrono::steady_clock::now() + time_budget, false};
     ModCallResult result;
     {
         BudgetScope scope(host.L, state);

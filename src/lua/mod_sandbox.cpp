@@ -186,6 +186,30 @@ void build_safe_libraries(lua_State* L, int state) {
     lua_pop(L, 1);
 }
 
+// string.rep of the game's string library, upvalue 1, refusing a result over
+// kMaxRepeatedStringBytes: one call cannot take the memory and time of many.
+int bounded_string_rep(lua_State* L) {
+    size_t len = 0, sep_len = 0;
+    luaL_checklstring(L, 1, &len);
+    const double n = luaL_checknumber(L, 2);
+    luaL_optlstring(L, 3, "", &sep_len);
+    if (n >= 1 && double(len) * n + double(sep_len) * (n - 1) > double(kMaxRepeatedStringBytes))
+        return luaL_error(L, "string.rep: a result over 16 MB");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+void bound_string_rep(lua_State* L) {
+    lua_getfield(L, LUA_REGISTRYINDEX, "_LOADED");
+    lua_getfield(L, -1, "string");
+    lua_getfield(L, -1, "rep");
+    lua_pushcclosure(L, bounded_string_rep, 1);
+    lua_setfield(L, -2, "rep");
+    lua_pop(L, 2);
+}
+
 // Pushes the sandbox's state table of this Lua state, made on first use.
 void push_state(lua_State* L) {
     lua_getfield(L, LUA_REGISTRYINDEX, kStateKey);
@@ -202,6 +226,7 @@ void push_state(lua_State* L) {
     push_weak_keyed_table(L);
     lua_setfield(L, state, kRestricted);
     build_safe_libraries(L, state);
+    bound_string_rep(L);
     lua_pushvalue(L, state);
     lua_setfield(L, LUA_REGISTRYINDEX, kStateKey);
 }

@@ -9,6 +9,8 @@
 // environment. Every loader a sandboxed chunk can call gives the code it
 // compiles the caller's sandboxed environment, and getfenv answers sandboxed
 // environments only.
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -48,8 +50,12 @@ void push_restricted_view(lua_State* L, LuaHost& host, int env_index);
 // escaped Lua string literal, so no path changes what the text does.
 std::string append_call_text(const std::vector<std::string>& appended_files);
 
-// Instructions a mod callback may run before it is cut off.
+// Instructions a mod callback may run before it is cut off, and the time:
+// work inside C functions runs no instructions.
 constexpr int64_t kModCallbackInstructionBudget = 50'000'000;
+constexpr std::chrono::milliseconds kModCallbackTimeBudget{5000};
+// The longest string string.rep makes in a state with mods.
+constexpr size_t kMaxRepeatedStringBytes = size_t(16) << 20;
 
 // The outcome of a budgeted call.
 struct ModCallResult {
@@ -61,14 +67,16 @@ struct ModCallResult {
 };
 
 // Runs `run` (which runs Lua on host.L and reports like LuaHost::call_function)
-// under the instruction budget. Over the budget the running code is stopped
+// under the instruction and time budgets (the time is read where the
+// instructions are counted). Over either the running code is stopped
 // with an error that no pcall inside it can keep, and the host stays usable.
 // `what` names the work in the cut-off line: "callback OnWorldPreUpdate".
 // Compiled code would not count its instructions, so from the first budgeted
 // run on the host's state runs interpreted.
 ModCallResult run_mod_budgeted(LuaHost& host, const std::string& mod_name, const std::string& what,
                                const std::function<bool(std::string* error)>& run,
-                               int64_t budget = kModCallbackInstructionBudget);
+                               int64_t budget = kModCallbackInstructionBudget,
+                               std::chrono::milliseconds time_budget = kModCallbackTimeBudget);
 
 // LuaHost::call_function of a mod callback in the host's current environment,
 // under the budget.

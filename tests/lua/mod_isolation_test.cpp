@@ -142,6 +142,48 @@ TEST(ModIsolation, RunawayCallbacksAreCutOffAndTheRunGoesOn) {
     EXPECT_NE(raised.error.find("plain failure"), std::string::npos) << raised.error;
 }
 
+// Work inside C functions runs few instructions: the time budget stops it,
+// and string.rep makes no string over its bound, the game's scripts' methods included.
+TEST(ModBudget, CHeavyWorkIsBounded) {
+    HostileGame g;
+    std::string error;
+    g.host->env = "init:kr_a";
+    ASSERT_TRUE(g.run_mod_text("kr_a", "heavy",
+                               "function KrHeavy() while true do local s = string.rep('x', 4194304) end end\n"
+                               "function KrRep(code) return #loadstring('return ' .. code)() end",
+                               &error))
+        << error;
+    const ModCallResult heavy =
+        run_mod_budgeted(*g.host, "kr_a", "callback KrHeavy",
+                         [&](std::string* e) { return g.host->call_function("KrHeavy", {}, e); },
+                         kModCallbackInstructionBudget, std::chrono::milliseconds(200));
+    EXPECT_TRUE(heavy.ran_too_long);
+    EXPECT_EQ(heavy.error, "mod kr_a: callback KrHeavy ran too long");
+
+    struct Case {
+        const char* code;
+        bool ok;
+    };
+    for (const Case& c : {
+             Case{"string.rep('ab', 8388608)", true},
+             Case{"string.rep('ab', 8388609)", false},
+             Case{"string.rep('x', 1e8)", false},
+             Case{"string.rep('x', 1e308)", false},
+             Case{"('x'):rep(2^40)", false},
+             Case{"string.rep('x', 1, string.rep('s', 16777216))", true},
+             Case{"string.rep('x', 2, string.rep('s', 16777216))", false},
+             Case{"string.rep('x', 0/0)", true},
+             Case{"string.rep('x', -5)", true},
+         }) {
+        const ModCallResult r = call_mod_callback(*g.host, "kr_a", "KrRep", {LVal::string(c.code)});
+        EXPECT_EQ(r.ok, c.ok) << c.code << ": " << r.error;
+        EXPECT_FALSE(r.ran_too_long) << c.code;
+        if (!c.ok) {
+            EXPECT_NE(r.error.find("string.rep: a result over 16 MB"), std::string::npos) << r.error;
+        }
+    }
+}
+
 // Through the mod host, as the frame loop calls it: one line, and every tick
 // goes on with the other callbacks.
 TEST(ModIsolation, TheCutOffIsOneLineAndTheTicksGoOn) {
