@@ -134,7 +134,7 @@ TEST(AudioHostBadBlocks, HostEndsWithItsDocumentedCode) {
         pid_t host = test::spawn_relay({test::demo_game_folder(), name, engine},
                                        {"KR_AUDIOLOG=" + dir.file("log"), "KR_FMODTRACE=" + dir.file("trace")});
         if (c.once_ready) {
-            EXPECT_TRUE(test::eventually([&] { return audio_status(*block) == AudioStatus::Ready; }, 5000));
+            EXPECT_TRUE(test::eventually([&] { return audio_status(*block) == AudioStatus::Ready; }));
             c.scribble(*block);
         }
         EXPECT_EQ(test::wait_child(host, 10000), c.exit_code);

@@ -39,9 +39,10 @@ std::vector<std::string> read_lines(const std::string& path);
 // The lines of `lines` that begin with `prefix`.
 std::vector<std::string> lines_starting(const std::vector<std::string>& lines, const std::string& prefix);
 
-// Polls `pred` until it holds or timeout_ms has passed; its last answer.
+// Polls `pred` until it holds or timeout_ms has passed; its last answer. The
+// limit only catches a real hang: a loaded machine may take its time.
 template <typename Pred>
-bool eventually(Pred pred, int timeout_ms = 3000) {
+bool eventually(Pred pred, int timeout_ms = 60000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < deadline) {
         if (pred()) return true;

@@ -2,7 +2,6 @@
 // main thread keeps changing what one script loads. Built with ThreadSanitizer.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <thread>
 
 #include "lua/script_loading.h"
@@ -23,11 +22,15 @@ TEST(LuaHostTsan, WorkerHostsShareCachesWhileScriptsChange) {
     });
     int appends = 0;
     // Each append makes every later load of the script run one file more, so
-    // the main thread stops after a bounded number of them.
+    // the main thread stops after a bounded number of them. They follow the
+    // workers' progress, one each 40 hosts, whatever the machine's load.
     while (workers.running() && appends < 40) {
+        if (workers.hosts_made() < appends * 40) {
+            std::this_thread::yield();
+            continue;
+        }
         append_mod_lua_file("data/test/appended_by_main.lua", "data/test/counter.lua");
         ++appends;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     workers.join();
     EXPECT_EQ(workers.failures(), 0);

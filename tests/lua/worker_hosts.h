@@ -22,6 +22,7 @@ public:
                     SeedState seed{w * 1000 + i, 0};
                     LuaHost host(wak, &seed);
                     if (!body(host, i)) ++failures_;
+                    ++hosts_made_;
                 }
                 ++done_;
             });
@@ -32,6 +33,8 @@ public:
 
     bool running() const { return done_.load() < threads_; }
     int failures() const { return failures_.load(); }
+    // Hosts whose body has run, over all workers.
+    int hosts_made() const { return hosts_made_.load(); }
     void join() {
         for (std::thread& t : workers_)
             if (t.joinable()) t.join();
@@ -41,6 +44,7 @@ private:
     int threads_;
     std::atomic<int> failures_{0};
     std::atomic<int> done_{0};
+    std::atomic<int> hosts_made_{0};
     std::vector<std::thread> workers_;
 };
 
