@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "behaviours/ai_readers.h"
 #include "behaviours/entity_slot_uploads.h"
 #include "bodies/physics_state.h"
 #include "data/material_table.h"
@@ -54,7 +55,7 @@ int make_chunk_body(ChunkBodyPlace& place, const LooseChunk& chunk) {
     if (p.table)
         for (int body = 0; body < *p.table->count; ++body)
             if (!p.table->is_free(body) && p.table->record(body).owner == slot) make_debris(place, body, chunk);
-    p.falling_debris[size_t(slot)] = 1;
+    set_slot_kind_byte(p.falling_debris, slot, 1);
     return slot;
 }
 

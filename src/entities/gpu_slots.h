@@ -46,7 +46,8 @@ struct GpuSlots {
     // Services of other subsystems; the core leaves out those it has not got.
     // Blood and leaks of a hit: (slot, damage, x, y, dir x, dir y, bleed, count scale, speed scale). Empty: none.
     std::function<void(int, float, float, float, float, float, int, float, float)> bleed_on_damage = {};
-    // A new single-projectile shot row for a projectile entity file; none without a projectile kind.
+    // The projectile entity file's one single-projectile shot row, the same for every creature and
+    // every change to that file; none without a projectile kind.
     // Empty: ranged attacks keep the record's creature projectile index.
     std::function<std::optional<RangedShot>(const std::string& file)> new_ranged_shot = {};
     // Mirrors a field change of a projectile twin into its projectile; false when the entity is no twin.

@@ -4,9 +4,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "behaviours/ai_probes.h"
 #include "behaviours/slot_damage.h"
 #include "core/loop/core_callbacks.h"
 #include "core/loop/material_state.h"
+#include "core/recording/last_read_backs.h"
 #include "core/startup/material_lookup.h"
 #include "core/startup/startup_gpu_lua.h"
 #include "data/material_table.h"
@@ -74,6 +76,12 @@ void attach_core_callbacks(const WindowView& window, const CoreCallbackSources& 
     const MaterialTable& table = *window.materials.table;
     attach_material_queries(table, src.sprites, cb);
     attach_window_tests(window, src, cb);
+    if (std::vector<uint8_t>* danger = src.danger)
+        cb.path_cell_flags = [window, danger, &table](int x, int y) {
+            rebuild_material_danger_bytes(*danger, table);
+            const ReadBacks reads = last_read_backs(window.mapped, window.sim, 0);
+            return path_cell_flags(ai_probe_view(reads, window.materials.gpu_records, *danger), x, y);
+        };
     attach_shot_hooks(table, src, cb);
     cb.read_gpu_lua_source = [&wak = src.wak](const std::string& path) { return read_gpu_lua_source(wak, path); };
     if (GunRuntime* gun = src.gun)

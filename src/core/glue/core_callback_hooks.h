@@ -2,6 +2,7 @@
 // The engine core's callbacks for other subsystems (CoreCallbacks): material
 // queries, window-cell tests, a shot's world hooks, the GPU-Lua source reader
 // and the re-equip of the held wand.
+#include <cstdint>
 #include <vector>
 
 #include "core/glue/window_view.h"
@@ -26,6 +27,7 @@ struct CoreCallbackSources {
     const int& tick;                       // the frame number the scripts see
     GpuSlots* slots = nullptr;             // the GPU entity slots, for the shot's hits
     GunRuntime* gun = nullptr;
+    std::vector<uint8_t>* danger = nullptr;  // the material danger bytes, rebuilt when the materials grow
 };
 
 void attach_core_callbacks(const WindowView& window, const CoreCallbackSources& sources, CoreCallbacks& callbacks);

@@ -26,6 +26,11 @@ struct CoreCallbacks {
     std::function<bool(int x, int y)> cell_burnable;
     std::function<void(int x, int y, int chance)> ignite_cell;
     std::function<bool(int x, int y)> cell_blocks_cast;
+    // The cells of either material in a world box; in and out: the mode (glue/area_count_hooks.cpp).
+    std::function<int(double x0, double y0, double x1, double y1, const std::string& material,
+                      const std::string& material2, int& mode)>
+        count_area_materials;
+    std::function<uint8_t(int x, int y)> path_cell_flags;  // the navigation grid's pixel probe
 
     // A shot's world.
     std::function<bool(double x, double y, double radius, double damage)> hit_entity_at;

@@ -23,6 +23,7 @@
 #include "entities/lua_api_families.h"
 #include "lua/api_registry.h"
 #include "lua/component_def.h"
+#include "lua/genome_relations.h"
 #include "lua/lua_host.h"
 #include "lua/material_briefs.h"
 #include "world/area_generator.h"
@@ -62,7 +63,7 @@ void print_entity_counts(const GpuEntityTable& t) {
 }  // namespace
 
 void start_entity_table(Engine& e) {
-    // 11. The table over the archive, with the material hooks and the sky light of the world.
+    // 11. The table over the archive, with the material hooks, the herds and the sky light of the world.
     auto table = std::make_unique<GpuEntityTable>(e.wak.get());
     const MaterialTable& materials = *e.materials.table;
     table->material_index = [&materials](const std::string& name) { return material_index_or_none(materials, name); };
@@ -70,6 +71,7 @@ void start_entity_table(Engine& e) {
         const MaterialDef* m = materials.find(name);
         return m ? material_colour_of(*m) : 0u;
     };
+    table->herd_id_from_name = [](const std::string& name) { return herd_id_from_name(name); };
     table->sky_light_at = [&world = e.world](double x, double y) {
         return world.area_gen ? sky_light_at(world.area_gen->biome_map(), x, y) : 0.0f;
     };
