@@ -161,11 +161,13 @@ TEST_F(GpuEntityTableTest, JointedShapeGetsASlotOfItsOwn) {
     EXPECT_EQ(j.angular_damping, 0.25);
 
     // The material tints the shape's image once: s = 0.8478 for red and green 0x80.
+    // The offset is kept by value: the second spawn below grows the sprite list.
+    const auto offset = b.stand.offset;
     const auto shape_pixels = [&] {
-        return std::vector<uint32_t>(table.atlas.begin() + b.stand.offset, table.atlas.begin() + b.stand.offset + 6);
+        return std::vector<uint32_t>(table.atlas.begin() + offset, table.atlas.begin() + offset + 6);
     };
     EXPECT_EQ(shape_pixels(), filled(6, 0xFF513687u));
-    EXPECT_EQ(table.tinted_images.count(b.stand.offset), 1u);
+    EXPECT_EQ(table.tinted_images.count(offset), 1u);
     spawn("data/entities/props/hinge.xml");
     EXPECT_EQ(shape_pixels(), filled(6, 0xFF513687u));
 }
