@@ -2,12 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
-#include <string>
+#include <utility>
 
-#include "data/wak.h"
-#include "data/xml.h"
+#include "behaviours/area_count.h"
 #include "lua/random_unit.h"
 
 namespace kr {
@@ -84,32 +81,17 @@ Growth grow(Crack& c, const EffectRandom& random, const CrackServices& s, std::v
     return g;
 }
 
-const XmlElement* find_element(const XmlElement& e, const std::string& name) {
-    if (e.name == name) return &e;
-    for (const auto& child : e.children)
-        if (const XmlElement* found = find_element(*child, name)) return found;
-    return nullptr;
-}
-
 }  // namespace
 
-CrackSettings read_crack_settings(const Wak& wak) {
+CrackSettings read_crack_settings(const EntityDef* crack_template) {
     CrackSettings s;
-    std::vector<uint8_t> bytes;
-    if (!wak.read("data/entities/misc/crack.xml", bytes)) return s;
-    const std::unique_ptr<XmlElement> root =
-        parse_xml(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    const XmlElement* e = root ? find_element(*root, "ElectricityComponent") : nullptr;
-    if (!e) return s;
-    const auto number = [e](const char* name, int& out) {
-        if (const std::string* v = e->find_attr(name)) out = std::atoi(v->c_str());
-    };
-    number("energy", s.energy);
-    number("speed", s.speed);
-    number("splittings_min", s.splittings_min);
-    number("splittings_max", s.splittings_max);
-    number("splitting_energy_min", s.splitting_energy_min);
-    number("splitting_energy_max", s.splitting_energy_max);
+    for (auto [field, value] : {std::pair{"energy", &s.energy},
+                                {"speed", &s.speed},
+                                {"splittings_min", &s.splittings_min},
+                                {"splittings_max", &s.splittings_max},
+                                {"splitting_energy_min", &s.splitting_energy_min},
+                                {"splitting_energy_max", &s.splitting_energy_max}})
+        *value = crack_template_int(crack_template, field, *value);
     return s;
 }
 

@@ -9,7 +9,7 @@
 
 namespace kr {
 
-class Wak;
+struct EntityDef;
 
 inline constexpr size_t kCracksMax = 64;
 
@@ -21,8 +21,10 @@ struct CrackSettings {
     int splitting_energy_min = 0, splitting_energy_max = 20;
 };
 
-// The settings of the first ElectricityComponent of data/entities/misc/crack.xml; the defaults without one.
-CrackSettings read_crack_settings(const Wak& wak);
+inline constexpr const char* kCrackTemplateFile = "data/entities/misc/crack.xml";
+
+// The settings of the crack template's first ElectricityComponent; the defaults without one (or a null template).
+CrackSettings read_crack_settings(const EntityDef* crack_template);
 
 struct Crack {
     double x = 0, y = 0;
@@ -48,9 +50,9 @@ struct EffectRandom {
 Crack start_crack(double x, double y, double vx, double vy, const CrackSettings& settings, const EffectRandom& random);
 
 struct CrackServices {
-    std::function<bool(int x, int y)> crack_body_pixel;  // true when a body pixel there cracked; empty: none
+    std::function<bool(int x, int y)> crack_body_pixel = {};  // true when a body pixel there cracked; empty: none
     // The cracked pixels that are still opaque fall off; the number that fell. Empty: none fall.
-    std::function<int()> shed_cracked_pixels;
+    std::function<int()> shed_cracked_pixels = {};
 };
 
 // One tick of growth of every crack; children join while fewer than 64 exist.

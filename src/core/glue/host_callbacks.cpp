@@ -1,5 +1,6 @@
 #include "core/glue/host_callbacks.h"
 
+#include "core/glue/area_count_hooks.h"
 #include "core/glue/audio_hooks.h"
 #include "core/glue/camera_hooks.h"
 #include "core/glue/cell_hooks.h"
@@ -46,6 +47,7 @@ void install_host_callbacks(Engine& e) {
                            .gun = e.player.gun.get(),
                            .danger = &e.entities.material_danger_bytes},
                           e.callbacks);
+    attach_area_count_hooks(window, e.world.store, e.callbacks);
     if (!e.entities.world) return;
     EntityRuntime& world = *e.entities.world;
     attach_audio_hooks(e.audio, e.entities, e.world, e.view, e.mapped, e.frame.sim);

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "bodies/contact_effects.h"
+#include "bodies/crack.h"
 #include "bodies/host_physics.h"
 #include "bodies/host_physics_switches.h"
 #include "core/loop/engine_state.h"
@@ -11,6 +12,7 @@
 #include "core/startup/core_switches.h"
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
+#include "entities/gpu_entity_table.h"
 #include "entities/gpu_slots.h"
 #include "gpu/ctrl_record.h"
 #include "gpu/gpu_write.h"
@@ -127,7 +129,9 @@ void physics_stage(Engine& e, PhysicsStages& stages) {
     run_host_physics(p, physics_sw, in, owners, services);
 
     stages.effects.enter(profiler);
-    if (!p.crack_settings_read && e.wak) p.crack_settings = read_crack_settings(*e.wak);
+    // The crack template is looked up the first time bodies crack, and kept.
+    if (!p.crack_settings_read && e.entities.table)
+        p.crack_settings = read_crack_settings(e.entities.table->defs.get(kCrackTemplateFile));
     p.crack_settings_read = true;
     ContactEffectInputs effects;
     effects.frame = f.clock.tick;
