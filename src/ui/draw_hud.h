@@ -1,14 +1,15 @@
 #pragma once
-// The HUD of one frame as draw commands. It reads only the HUD frame and the
-// assets, never the engine: every decision about what to show was taken when
-// the frame was filled.
-#include "ui/draw_list.h"
+// The HUD of one frame drawn onto the overlay canvas. It reads only the HUD
+// frame and the assets, never the engine: every decision about what to show
+// was taken when the frame was filled.
+#include "ui/hud_assets.h"
 #include "ui/hud_frame.h"
-#include "ui/ui_assets.h"
+#include "ui/overlay_canvas.h"
 
 namespace kr {
 
-// Empties the list, then draws the frame's HUD into it.
-void draw_hud(const HudFrame& frame, const UiAssets& assets, DrawList& list);
+// Clears the canvas, picks its font and draws everything; changes only the
+// canvas (its pixels, tile flags and font).
+void draw_hud(OverlayCanvas& canvas, const HudAssets& assets, const HudFrame& frame);
 
 }  // namespace kr

@@ -12,6 +12,8 @@
 #include "gpu/gpu_write.h"
 #include "gpu/recording.h"
 #include "gpu/window_cell.h"
+#include "ui/bitmap_font.h"
+#include "ui/ui_scale.h"
 
 namespace kr {
 
@@ -22,10 +24,8 @@ constexpr double kPlainGlyphWidth = 6, kPlainGlyphHeight = 8;
 
 }  // namespace
 
-int gui_scale(int client_width) { return std::max(1, int(std::lround(client_width * 2.8 / 2000))); }
-
-void attach_camera_hooks(ViewState& view, const WindowInput& input, const ShakeTarget& shake, EntityHostHooks& hooks,
-                         RuntimeCallbacks& callbacks) {
+void attach_camera_hooks(ViewState& view, const WindowInput& input, const ShakeTarget& shake,
+                         const BitmapFont& white_font, EntityHostHooks& hooks, RuntimeCallbacks& callbacks) {
     CameraState& camera = view.camera;
     hooks.set_camera_pos = [&camera](double x, double y) {
         camera.target_x = x;
@@ -43,18 +43,28 @@ void attach_camera_hooks(ViewState& view, const WindowInput& input, const ShakeT
         y = window_to_cell(view.crop_y, view.scale, input.mouse_y) + view.view_y;
     };
     hooks.mouse_screen_pos = [&input](double& x, double& y) {
-        const double scale = gui_scale(input.client_width);
+        const double scale = ui_scale(input.client_width);
         x = input.mouse_x / scale;
         y = input.mouse_y / scale;
     };
     hooks.screen_dimensions = [&input](double& w, double& h) {
-        const double scale = gui_scale(input.client_width);
+        const double scale = ui_scale(input.client_width);
         w = input.client_width / scale;
         h = input.client_height / scale;
     };
-    hooks.text_dimensions = [](const std::string& text, double scale, double& w, double& h) {
-        w = double(text.size()) * kPlainGlyphWidth * scale;
-        h = kPlainGlyphHeight * scale;
+    hooks.text_dimensions = [&white_font](const std::string& text, double scale, double& w, double& h) {
+        if (!white_font.usable()) {
+            w = double(text.size()) * kPlainGlyphWidth * scale;
+            h = kPlainGlyphHeight * scale;
+            return;
+        }
+        double advance = 0;
+        for (unsigned char b : text) {
+            const FontGlyph& g = white_font.glyphs[b];
+            advance += double(g.present ? g.width : white_font.word_space) + white_font.char_space;
+        }
+        w = advance * scale;
+        h = double(white_font.line_height) * scale;
     };
     callbacks.camera_bounds = [&view](double& x, double& y, double& w, double& h) {
         x = view.view_x;

@@ -9,6 +9,7 @@
 #include "behaviours/player_state.h"
 #include "bodies/physics_state.h"
 #include "core/diagnostics/diagnostics.h"
+#include "core/loop/hud_state.h"
 #include "core/loop/core_callbacks.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
@@ -25,7 +26,6 @@
 #include "sky/sky_state.h"
 #include "spells/frame/gpu_event_state.h"
 #include "spells/frame/projectile_state.h"
-#include "ui/ui_assets.h"
 
 namespace kr {
 
@@ -57,7 +57,7 @@ struct Engine {
     FrameState frame;
     MaterialRelations material_relations;  // the impact sounds' table, read with the host callbacks
     CoreCallbacks callbacks;               // the engine's own callbacks for other subsystems
-    UiAssets ui;                           // the HUD's pictures and fonts
+    HudState hud;                          // the overlay canvas, the HUD's pictures and fonts, the tile staging
 
     Engine();
     Engine(const Engine&) = delete;

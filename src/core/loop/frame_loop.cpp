@@ -10,6 +10,7 @@
 #include "core/diagnostics/cpu_busy.h"
 #include "core/diagnostics/frame_counters.h"
 #include "core/diagnostics/perf_report_due.h"
+#include "core/hud/hud_steps.h"
 #include "core/loop/engine_state.h"
 #include "core/loop/gpu_events_stage.h"
 #include "core/loop/main_window.h"
@@ -23,7 +24,6 @@
 #include "core/stages/camera_stage.h"
 #include "core/stages/cell_edits.h"
 #include "core/stages/frame_reads.h"
-#include "core/stages/hud_drawing.h"
 #include "core/stages/particle_requests.h"
 #include "core/stages/sky_stage.h"
 #include "core/stages/world_streaming.h"
@@ -69,7 +69,6 @@ struct Stages {
     ProfiledStage input_camera{"input + camera"};
     ProfiledStage world_store{"world store"};
     ProfiledStage game_logic{label(TickSection::game_logic)};
-    ProfiledStage hud_drawing{"HUD drawing"};
     ProfiledStage recording_other{"command recording (other)"};
     ProfiledStage sky_probes{"sky probes"};
     ProfiledStage far_blocks{"far blocks"};
@@ -78,6 +77,7 @@ struct Stages {
     ProfiledStage sky{"sky, lights, sky exposure"};
     ProfiledStage submit{"submit + present"};
     TickRunner tick;
+    HudRunner hud;
     PhysicsStages physics;
 };
 
@@ -298,7 +298,6 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     ri.clip_log = sw.clip_log;
     ri.view_x = e.view.view_x;
     ri.view_y = e.view.view_y;
-    ri.overlay = f.overlay.commands;
     std::vector<LightSource> lights = entity_light_sources(e.entities.table->lights, reads);
     if (e.projectiles.system) add_projectile_lights(reads.projectiles_read(), *e.projectiles.system->tables, lights);
     ri.lights = lights;
@@ -474,8 +473,9 @@ void frame_loop(Engine& e) {
         }
 
         take_cpu_stamp(d.profile, 2);
-        st.hud_drawing.enter(*d.profiler);
-        run_hud_drawing_stage(f, e.ui);
+        HudContext hud{f.hud,   e.hud,  e.entities, e.player, e.view, f, e.physics, reads, in,
+                       static_cast<const float*>(e.mapped.ctrlPtr), static_cast<uint8_t*>(e.mapped.overlayStagePtr)};
+        st.hud.run(hud, *d.profiler);
         take_cpu_stamp(d.profile, 3);
         st.recording_other.enter(*d.profiler);
         gpu_events_stage(e);

@@ -17,7 +17,6 @@
 #include "gpu/gpu_write.h"
 #include "gpu/push_constants.h"
 #include "spells/frame/player_cast.h"
-#include "ui/draw_list.h"
 #include "ui/hud_frame.h"
 #include "ui/screen_messages.h"
 
@@ -37,7 +36,6 @@ struct FrameState {
     std::vector<DebugMark> debug_marks;  // the scripts' marks of this frame, emptied at the HUD drawing
     HudFrame hud;                        // what the HUD shows this frame, emptied at the HUD drawing
     ScreenMessages screen_messages;      // the message lines of the top centre, oldest first
-    DrawList overlay;                    // the HUD drawing's commands, for the render recording
     KeySource key_source;                // the main window's keyboard, from start-up on
     KeyState keys;                       // sampled once per tick, read by the scripts
     PlayerControlState control;

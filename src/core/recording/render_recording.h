@@ -15,7 +15,6 @@
 #include "gpu/command_sink.h"
 #include "gpu/light_source.h"
 #include "gpu/push_constants.h"
-#include "ui/draw_list.h"
 
 namespace kr {
 
@@ -107,8 +106,6 @@ struct RenderInputs {
     std::optional<std::array<float, 2>> player_pos;  // ctrl words 12 and 13
     std::array<float, 2> sub_cell{};                 // ctrl words 20 and 21
     int32_t view_x = 0, view_y = 0;
-    // The HUD's draw commands of the frame; the overlay stays clear until they are recorded.
-    std::span<const DrawCommand> overlay;
 };
 
 // The clip frame captured by this render, handed over after the next fenceR wait.

@@ -126,7 +126,10 @@ bool start_engine(Engine& e) {
     mark("host callbacks");
     if (!go_on()) return false;
 
-    // 26. HUD assets come here.
+    // 26. The HUD's assets and canvas.
+    start_hud(e);
+    mark("HUD");
+    if (!go_on()) return false;
     // 27. Remaining uploads and the descriptor sets; the start-only tables go.
     finish_gpu_uploads(e, scratch);
     scratch = StartupScratch{};

@@ -10,6 +10,7 @@
 #include "lua/lua_switches.h"
 #include "sky/sky_switches.h"
 #include "spells/spells_switches.h"
+#include "ui/ui_switches.h"
 #include "world/world_switches.h"
 
 namespace kr {
@@ -25,6 +26,7 @@ void read_switches() {
     spells_switches();
     sky_switches();
     world_switches();
+    ui_switches();
 }
 
 }  // namespace kr

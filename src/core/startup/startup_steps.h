@@ -26,6 +26,7 @@ void start_sprite_cache(Engine& e);                            // the projectile
 void start_material_explosions(Engine& e, StartupScratch& s);  // explosion kinds and the per-material effect rows
 void start_projectile_kinds(Engine& e);                        // the kinds, which take the cast's shots from here on
 void start_inventory(Engine& e);                               // the starting inventory and the first wand in the hand
+void start_hud(Engine& e);                                     // HUD assets, the canvas, brush palette, seed text
 void finish_gpu_uploads(Engine& e, StartupScratch& s);         // tables built after the buffers, descriptor sets
 void set_world_view_origin(Engine& e, const StartupScratch& s);  // the view at the start and the "world:" line
 void start_area_builds(Engine& e);                               // the start region's pool uploads, first window

@@ -17,6 +17,8 @@
 #include "gpu/fx_control.h"
 #include "gpu/gpu_context.h"
 #include "gpu_slots_fixture.h"
+#include "ui/bitmap_font.h"
+#include "ui/ui_scale.h"
 
 namespace kr {
 namespace {
@@ -30,11 +32,12 @@ struct HostCallbacksCamera : ::testing::Test {
     GpuWriteContext upload{&batching, &g, &pending};
     EntityHostHooks hooks;
     RuntimeCallbacks callbacks;
+    BitmapFont white_font;  // without a texture until a test gives it one
 
     HostCallbacksCamera() {
         g.fxCtl.buf = reinterpret_cast<VkBuffer>(uintptr_t{1});  // never used: batched writes only check the range
         g.fxCtl.size = kFxControlBytes;
-        attach_camera_hooks(view, input, {upload, g.fxCtl}, hooks, callbacks);
+        attach_camera_hooks(view, input, {upload, g.fxCtl}, white_font, hooks, callbacks);
     }
 };
 
@@ -72,7 +75,7 @@ TEST_F(HostCallbacksCamera, MouseAndScreenFollowThePictureMappingAndTheGuiScale)
         int scale;
     };
     for (const Case& c : std::vector<Case>{{1000, 1}, {1250, 2}, {2000, 3}, {100, 1}, {0, 1}})
-        EXPECT_EQ(gui_scale(c.width), c.scale) << c.width;
+        EXPECT_EQ(ui_scale(c.width), c.scale) << c.width;
     input.client_width = 2000;
     input.client_height = 1200;
     hooks.mouse_screen_pos(x, y);
@@ -91,6 +94,20 @@ TEST_F(HostCallbacksCamera, TextWithoutTheHudFontIsSixByEightABytes) {
     hooks.text_dimensions("", 1, w, h);
     EXPECT_EQ(w, 0);
     EXPECT_EQ(h, 8);
+}
+
+TEST_F(HostCallbacksCamera, TextWithTheHudFontUsesItsMetrics) {
+    white_font.texture.width = white_font.texture.height = 1;
+    white_font.texture.pixels = {0xFFFFFFFFu};
+    white_font.line_height = 9;
+    white_font.char_space = 1;
+    white_font.word_space = 3;
+    white_font.glyphs['a'].present = true;
+    white_font.glyphs['a'].width = 5;
+    double w = 0, h = 0;
+    hooks.text_dimensions("a?", 2, w, h);  // '?' has no glyph: the word space
+    EXPECT_EQ(w, 2 * (5 + 1 + 3 + 1));
+    EXPECT_EQ(h, 18);
 }
 
 TEST_F(HostCallbacksCamera, BoundsAreTheWholeCellWindow) {

@@ -1,0 +1,35 @@
+#pragma once
+// What the frame's HUD steps see: the frame's HUD record, the HUD's own state,
+// the entity, player, view, frame and physics states, last frame's read-backs,
+// the window input, the control block and the mapped overlay staging buffer.
+// Never the GPU context or the window.
+#include <cstdint>
+
+#include "gpu/read_backs.h"
+
+namespace kr {
+
+struct EntityWorldState;
+struct FrameState;
+struct HudFrame;
+struct HudState;
+struct PhysicsState;
+struct PlayerState;
+struct ViewState;
+struct WindowInput;
+
+struct HudContext {
+    HudFrame& hud;
+    HudState& state;
+    EntityWorldState& entities;
+    const PlayerState& player;
+    const ViewState& view;
+    FrameState& frame;
+    const PhysicsState& physics;
+    ReadBacks reads;
+    const WindowInput& input;
+    const float* ctrl = nullptr;         // the mapped control block
+    uint8_t* overlay_stage = nullptr;    // the mapped overlay staging buffer
+};
+
+}  // namespace kr

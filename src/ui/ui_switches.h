@@ -1,0 +1,13 @@
+#pragma once
+// The UI subsystem's KR_ switches, read from the environment once per process.
+namespace kr {
+
+struct UiSwitches {
+    bool font_log = false;  // KR_FONTLOG: the damage font's size and glyphs at start-up
+};
+
+UiSwitches read_ui_switches();
+// The process's switches, read on first use (the engine's start-up).
+UiSwitches& ui_switches();
+
+}  // namespace kr
