@@ -5,12 +5,14 @@
 // without the hook the function answers its default. The probes read last
 // frame's cell read-back themselves.
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 
 #include <lua.hpp>
 
 #include "entities/entity_api_tables.h"
+#include "entities/cell_readback.h"
 #include "entities/host_runtime.h"
 #include "entities/probe_line.h"
 #include "entities/surface_cells.h"
@@ -175,13 +177,21 @@ int push_no_normal(lua_State* L) {
 
 // Rays all round the point: those that run free vote for the normal, which points away from the blocked
 // side; the spread is negative when the point lies inside a surface.
+// Rays past one a cell of the read-back's rim (2 pi times its diagonal) meet
+// no cell the others miss.
+const int kMaxNormalRays = int(std::ceil(2 * std::numbers::pi * std::hypot(double(kReadbackW), double(kReadbackH))));
+
 int get_surface_normal(LuaHost* host, lua_State* L) {
     const double x = number_arg(L, 1), y = number_arg(L, 2), length = number_arg(L, 3);
-    const int count = lua_int_arg_or(L, 4, 0);
+    int count = lua_int_arg_or(L, 4, 0);
     if (!all_finite({x, y, length})) return push_no_normal(L);
     const CellReadback cells = cells_of(host);
     const bool inside = is_surface_or_liquid_point(cells, x, y, *host);
     if (count <= 0) return push_no_normal(L);
+    if (count > kMaxNormalRays) {
+        std::fprintf(stderr, "GetSurfaceNormal: %d rays asked for, %d cast%c", count, kMaxNormalRays, '\n');
+        count = kMaxNormalRays;
+    }
     const int64_t steps = probe_steps(length);
     double sx = 0, sy = 0;
     int hits = 0;

@@ -10,6 +10,7 @@
 #include <lua.hpp>
 
 #include "entities/entity_api_tables.h"
+#include "gpu/entity_table.h"
 #include "lua/api_args.h"
 #include "lua/entity_world.h"
 #include "lua/lua_host.h"
@@ -18,6 +19,9 @@
 namespace kr {
 
 namespace {
+
+// A stash holds no more cards than the entity table has slots: beyond them none could show.
+constexpr int kMaxStashCards = int(kEntitySlots);
 
 // The decimal text of the value truncated toward zero to a 32-bit int.
 std::string int_form(double v) { return std::to_string(trunc_to_i32(v)); }
@@ -56,7 +60,12 @@ int api_SpawnStash(LuaHost* host, lua_State* L) {
     const double x = lua_number_arg_or(L, 1, 0), y = lua_number_arg_or(L, 2, 0);
     const int stash = world->create_entity("");
     world->set_transform(stash, x, y, 0, 1, 1);
-    const int level = lua_int_arg_or(L, 3, 0), count = lua_int_arg_or(L, 4, 0);
+    const int level = lua_int_arg_or(L, 3, 0);
+    int count = lua_int_arg_or(L, 4, 0);
+    if (count > kMaxStashCards) {
+        std::fprintf(stderr, "SpawnStash: %d cards asked for, %d made%c", count, kMaxStashCards, '\n');
+        count = kMaxStashCards;
+    }
     if (std::isfinite(x) && std::isfinite(y)) {
         const std::string tail = "," + int_form(y) + "," + std::to_string(level) + ",";
         const std::string card = ") if a and a ~= '' then local c = CreateItemActionEntity(a," + position_form(x) +

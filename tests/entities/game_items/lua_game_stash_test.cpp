@@ -88,6 +88,28 @@ TEST(LuaGameApiStash, EmptyStashesAndTextsThatFail) {
     EXPECT_EQ(s.w.show("SpawnStash(1, 2, 1, 2)", &s.w.bare), "0");
 }
 
+// A count no table can hold makes as many cards as the entity table has
+// slots, with one line for the call; counts that are no number or none
+// that a 32-bit int holds make none.
+TEST(ApiBounds, StashCardsStopAtTheEntityTableSlots) {
+    struct Case {
+        const char* count;
+        size_t cards;
+        const char* line;
+    };
+    for (const Case& c : {Case{"1e8", 4096, "SpawnStash: 100000000 cards asked for, 4096 made\n"},
+                          Case{"2^31 - 1", 4096, "SpawnStash: 2147483647 cards asked for, 4096 made\n"},
+                          Case{"1e308", 0, ""},  // past the int range: the minimum, as every count argument
+                          Case{"0/0", 0, ""}, Case{"-1e8", 0, ""}, Case{"4096", 4096, ""}}) {
+        StashWorld s;
+        s.w.run("CreateItemActionEntity = function(a, x, y) return EntityLoad('data/kr_card.xml', x, y) end");
+        testing::internal::CaptureStderr();
+        const int stash = std::stoi(s.w.show(std::string("SpawnStash(1, 2, 1, ") + c.count + ")"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line) << c.count;
+        EXPECT_EQ(s.w.rt->get_children(stash).size(), c.cards) << c.count;
+    }
+}
+
 TEST(LuaGameApiStash, LoadedEntitiesJoinTheStashSwitchedOffInTheWorld) {
     StashWorld s;
     const int stash = std::stoi(s.w.show("SpawnStash(5, 6)"));

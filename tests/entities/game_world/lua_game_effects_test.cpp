@@ -57,6 +57,23 @@ TEST_F(LuaGameApiEffects, SurfaceNormalAboveAndInsideAFloor) {
     EXPECT_EQ(call("GetSurfaceNormal(100.5, 200.5, 10, 8)"), (Results{"false", "0", "0", "0"}));
 }
 
+// A ray count no probe needs casts as many rays as the read-back's rim has
+// cells, with one line for the call, and answers as that many would.
+struct ApiBounds : LuaGameApiEffects {};
+
+TEST_F(ApiBounds, SurfaceNormalRaysStopAtTheReadBacksRim) {
+    fill(0, 60, 200, 90, kRock);
+    const Results most = call("GetSurfaceNormal(100.5, 55.5, 1e8, 7383)");
+    for (const char* count : {"1e8", "2^31 - 1"}) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(call(std::string("GetSurfaceNormal(100.5, 55.5, 1e8, ") + count + ")"), most) << count;
+        EXPECT_NE(testing::internal::GetCapturedStderr().find(" rays asked for, 7383 cast\n"), std::string::npos);
+    }
+    for (const char* none : {"GetSurfaceNormal(100.5, 55.5, 1e8, 0/0)", "GetSurfaceNormal(100.5, 55.5, 1e8, -1e8)",
+                             "GetSurfaceNormal(100.5, 55.5, 1e308, -1)", "GetSurfaceNormal(100.5, 55.5, 1e8, 1e308)"})
+        EXPECT_EQ(call(none), (Results{"false", "0", "0", "0"})) << none;
+}
+
 // A point inside rock at the read-back's left edge: the ray that leaves the read-back meets free cells there.
 TEST_F(LuaGameApiEffects, RaysLeavingTheReadBackMeetFreeCells) {
     fill(origin_x, 0, origin_x + 40, 40, kRock);
