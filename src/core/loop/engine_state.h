@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/sounds/audio_state.h"
 #include "behaviours/player_state.h"
 #include "bodies/physics_state.h"
 #include "core/diagnostics/diagnostics.h"
@@ -53,6 +54,7 @@ struct Engine {
     GpuEventState gpu_events;
     SkyState sky;
     Diagnostics diagnostics;
+    AudioState audio;  // the audio client; shut down before the profiler goes
     ViewState view;
     FrameState frame;
     MaterialRelations material_relations;  // the impact sounds' table, read with the host callbacks
