@@ -203,8 +203,9 @@ int write_clip_folder(const ClipSnapshot& frames, const std::string& folder) {
     return failed;
 }
 
-std::string ClipRecorder::save_clip_folder(const std::string& base) {
+std::string ClipRecorder::save_clip_folder(const std::string& base, size_t* frame_total) {
     ClipSnapshot frames = snapshot();
+    if (frame_total) *frame_total = frames.size();
     std::string error;
     const std::string folder = make_new_folder(base, clip_folder_name(local_now()), error).string();
     writers_.emplace_back([frames = std::move(frames), folder, error] {

@@ -49,8 +49,9 @@ public:
     // A copy of the ring, oldest first; it keeps its frames alive after the ring dropped them.
     std::vector<std::shared_ptr<const ClipFrame>> snapshot() const;
     // Writes the ring into a new folder under base on a thread of its own and
-    // returns the folder's path (clip_folder.cpp).
-    std::string save_clip_folder(const std::string& base);
+    // returns the folder's path; `frames` gets the number of frames it writes
+    // (clip_folder.cpp).
+    std::string save_clip_folder(const std::string& base, size_t* frames = nullptr);
 
 private:
     void compress_worker();

@@ -18,7 +18,6 @@ struct FrameState;
 struct GpuEventState;
 struct PhysicsState;
 struct GpuContext;
-struct EntitySoundContext;
 
 struct ProjectileEffectTargets {
     ProjectileState& projectiles;
@@ -30,7 +29,6 @@ struct ProjectileEffectTargets {
     const MaterialTable* materials;
     GpuContext& g;
     WindowView window;
-    const EntitySoundContext* sounds = nullptr;  // the area damage's curse loops; null: silent
 };
 
 void attach_projectile_effect_hooks(const ProjectileEffectTargets& t);

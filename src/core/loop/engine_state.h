@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "audio/sounds/audio_state.h"
 #include "behaviours/player_state.h"
 #include "bodies/physics_state.h"
+#include "capture/capture_state.h"
 #include "core/diagnostics/diagnostics.h"
 #include "core/loop/hud_state.h"
 #include "core/loop/core_callbacks.h"
@@ -54,7 +54,7 @@ struct Engine {
     GpuEventState gpu_events;
     SkyState sky;
     Diagnostics diagnostics;
-    AudioState audio;  // the audio client; shut down before the profiler goes
+    CaptureState capture;  // the clip recorder and the world file; goes before the GPU buffers
     ViewState view;
     FrameState frame;
     MaterialRelations material_relations;  // the impact sounds' table, read with the host callbacks

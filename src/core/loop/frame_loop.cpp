@@ -7,10 +7,12 @@
 #include <optional>
 #include <thread>
 
+#include "capture/capture_switches.h"
 #include "core/diagnostics/cpu_busy.h"
 #include "core/diagnostics/frame_counters.h"
 #include "core/diagnostics/perf_report_due.h"
 #include "core/hud/hud_steps.h"
+#include "core/loop/capture_exit.h"
 #include "core/loop/engine_state.h"
 #include "core/loop/gpu_events_stage.h"
 #include "core/loop/main_window.h"
@@ -98,13 +100,26 @@ LoopSwitches loop_switches(const CoreSwitches& sw) {
     return l;
 }
 
-// Clip saves and the clip editor toggle have no recorder to serve yet; the
-// requests are consumed so that they do not pile up.
-void serve_clip_requests(WindowInput& in) {
+// F9 and the KR_CLIPTEST frame save a clip folder. The clip editor's toggle
+// and input have no editor to serve yet; they are consumed so that they do
+// not pile up.
+void serve_clip_requests(CaptureState& capture, WindowInput& in, int32_t tick, ScreenMessages& messages) {
+    if (auto message = serve_clip_save(capture, in.clip_save_request, tick, capture_switches().clip_test))
+        post_screen_message(messages, std::move(*message));
     in.clip_save_request = false;
     in.clip_editor_toggle_request = false;
     in.editor_keys.clear();
     in.editor_left_clicks = in.editor_right_clicks = in.editor_wheel = 0;
+}
+
+// The clip captured by the last render, whose fence submit_simulation waited for.
+void submit_pending_clip(CaptureState& capture, PendingClip& clip, const MappedBuffers& mapped) {
+    if (!clip.pending || !capture.recorder) return;
+    clip.pending = false;
+    std::atomic<uint8_t>& busy = capture.clip_busy[clip.index];
+    busy = 1;
+    capture.recorder->submit_frame(static_cast<const uint8_t*>(mapped.clipPtr[clip.index]), int(clip.width),
+                                   int(clip.height), clip.info, &busy);
 }
 
 // The render keys F4 to F7.
@@ -280,6 +295,7 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     }
     st.last_render.enter(profiler);
     g.submit_simulation();
+    submit_pending_clip(e.capture, f.render.clip, e.mapped);
 
     st.sky.enter(profiler);
     RenderInputs ri;
@@ -295,7 +311,20 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     if (e.options.automated()) ri.frames = e.options.frames;
     ri.run_time_over = f.time_limit_passed;
     ri.shot_sequence = loop.shot_sequence;
-    ri.clip_log = sw.clip_log;
+    if (e.capture.recorder) {
+        ri.clip_recorder = true;
+        for (size_t k = 0; k < kClipBuffers; ++k) ri.clip_in_use[k] = e.capture.clip_busy[k].load() != 0;
+        ri.clip_ms = e.capture.clip_ms();
+        ri.clip_log = capture_switches().clip_log;
+        if (ri.clip_log) {
+            ri.clip_ring_frames = e.capture.recorder->frame_count();
+            ri.clip_ring_bytes = e.capture.recorder->stored_bytes();
+        }
+    }
+    if (e.entities.player_present) {
+        const auto* ctrl = static_cast<const float*>(e.mapped.ctrlPtr);
+        ri.player_pos = std::array<float, 2>{ctrl[kCtrlPlayerX], ctrl[kCtrlPlayerY]};
+    }
     ri.view_x = e.view.view_x;
     ri.view_y = e.view.view_y;
     std::vector<LightSource> lights = entity_light_sources(e.entities.table->lights, reads);
@@ -423,7 +452,7 @@ void frame_loop(Engine& e) {
         const CpuBusyPass load = run_cpu_busy(busy);
         in.perf_report_request = in.perf_report_request || load.request_report;
         in.quit = in.quit || load.quit;
-        serve_clip_requests(in);
+        serve_clip_requests(e.capture, in, f.clock.tick, f.screen_messages);
         take_cpu_stamp(d.profile, 0);
 
         st.input_camera.enter(*d.profiler);
@@ -442,7 +471,7 @@ void frame_loop(Engine& e) {
         const ReadBacks reads = last_read_backs(e.mapped, f.sim, e.entities.slots);
         physics_dump_stage(e, in);
         player_control_stage(e.frame, e.entities, e.view, e.options, *e.materials.table,
-                             static_cast<uint32_t*>(e.mapped.ctrlPtr), in, reads, e.audio.client);
+                             static_cast<uint32_t*>(e.mapped.ctrlPtr), in, reads);
         report_window_tiles(e.world, e.view, f.clock, e.options);
         camera_stage(e, in, wait_ms);
         brush_and_arena_stage(e, in, reads);
@@ -469,7 +498,6 @@ void frame_loop(Engine& e) {
             tick.window_cells = static_cast<uint32_t*>(e.mapped.cellsReadPtr);
             tick.profiler = d.profiler.get();
             tick.callbacks = &e.callbacks;
-            tick.audio = &e.audio;
             st.tick.run(tick, *d.profiler);
         }
 
@@ -499,6 +527,7 @@ void shut_down(Engine& e) {
     if (!e.g) return;
     GpuContext& g = *e.g;
     KR_VK(vkDeviceWaitIdle(g.dev));
+    end_capture(e);
     if (e.buffers_made) destroy_gpu_buffers(g, e.mapped);
     e.buffers_made = false;
 }

@@ -72,17 +72,24 @@ void record_clip_capture(CommandSink& sink, PassRecorder& rec, GpuContext& g, co
     const std::array<float, 2> pos =
         in.player_pos ? *in.player_pos : std::array<float, 2>{float(in.view_x + kHalfW), float(in.view_y + kHalfH)};
     const float div = half ? 2.0f : 1.0f;
+    const std::array<float, 2> at = player_frame_position(pos[0], pos[1], in.view_x, in.view_y, in.zoom, pc.ow, pc.oh);
     PendingClip& c = frame.clip;
     c.pending = true;
     c.index = index;
     c.width = w;
     c.height = h;
-    c.tick = in.tick;
-    c.view_x = in.view_x;
-    c.view_y = in.view_y;
-    c.player_x = ((pos[0] - float(in.view_x)) * in.zoom - in.sub_cell[0]) / div;
-    c.player_y = ((pos[1] - float(in.view_y)) * in.zoom - in.sub_cell[1]) / div;
-    c.zoom = in.zoom / div;
+    c.info = ClipFrameInfo{};
+    c.info.frame = in.tick;
+    c.info.view_x = in.view_x;
+    c.info.view_y = in.view_y;
+    if (in.player_pos) {
+        c.info.player_x = (*in.player_pos)[0];
+        c.info.player_y = (*in.player_pos)[1];
+    }
+    c.info.ms = in.clip_ms;
+    c.info.scale = in.zoom / div;
+    c.info.player_frame_x = at[0] / div;
+    c.info.player_frame_y = at[1] / div;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <vulkan/vulkan.h>
 
+#include "capture/clip_frame.h"
 #include "gpu/command_sink.h"
 #include "gpu/light_source.h"
 #include "gpu/push_constants.h"
@@ -104,7 +105,7 @@ struct RenderInputs {
     std::size_t clip_ring_frames = 0;
     uint64_t clip_ring_bytes = 0;
     std::optional<std::array<float, 2>> player_pos;  // ctrl words 12 and 13
-    std::array<float, 2> sub_cell{};                 // ctrl words 20 and 21
+    double clip_ms = 0;                              // the run clock's milliseconds, for the clip frame
     int32_t view_x = 0, view_y = 0;
 };
 
@@ -113,10 +114,7 @@ struct PendingClip {
     bool pending = false;
     uint32_t index = 0;  // clipBuf index
     uint32_t width = 0, height = 0;
-    int32_t tick = 0;
-    int32_t view_x = 0, view_y = 0;
-    float player_x = 0, player_y = 0;  // capture pixels
-    float zoom = 0;
+    ClipFrameInfo info;  // scale and player position already halved with a halved capture
 };
 
 // The render's own state across frames.

@@ -28,7 +28,6 @@ CoreSwitches read_core_switches() {
     s.no_light = env_is_set("KR_NOLIGHT");
     s.sky_debug = env_is_set("KR_SKYDBG");
     s.shot_sequence = env_text("KR_SHOTSEQ");
-    s.clip_log = env_is_set("KR_CLIP_LOG");
     s.column = env_text("KR_COLUMN");
     s.cells = env_text("KR_CELLS");
     s.material_histogram = env_text("KR_MATHIST");

@@ -29,7 +29,6 @@ struct CoreSwitches {
     bool no_light = false;                          // KR_NOLIGHT: lighting off
     bool sky_debug = false;                         // KR_SKYDBG: sky debug view
     std::optional<std::string> shot_sequence;       // KR_SHOTSEQ: "start:every:count" pictures
-    bool clip_log = false;                          // KR_CLIP_LOG: clip ring size every 120 frames
     std::optional<std::string> column;              // KR_COLUMN: cell column dump of the picture frames
     std::optional<std::string> cells;               // KR_CELLS: cells around a point
     std::optional<std::string> material_histogram;  // KR_MATHIST: material counts of the window

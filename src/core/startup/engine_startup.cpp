@@ -12,6 +12,7 @@
 #include "core/loop/window_input.h"
 #include "core/loop/window_surface.h"
 #include "core/startup/core_switches.h"
+#include "core/startup/game_location.h"
 #include "core/startup/start_step_gate.h"
 #include "core/startup/startup_gpu_lua.h"
 #include "core/startup/startup_rigid.h"
@@ -22,7 +23,6 @@
 #include "gpu/entity_table.h"
 #include "gpulua/gpu_lua_program_set.h"
 #include "lua/genome_relations.h"
-#include "platform/game_folder.h"
 #include "platform/program_folder.h"
 
 namespace kr {
@@ -136,11 +136,14 @@ bool start_engine(Engine& e) {
     mark("uploads");
     if (!go_on()) return false;
 
-    // 28. The audio host, unless switched off; a host that cannot start leaves the run silent.
-    start_audio(e.audio, e.wak_path, e.options.automated());
-    mark("audio");
+    // 28. Audio comes here.
+
+    // The world file, when the options name one, before the first areas are built.
+    start_world_file(e);
+    // 29. The clip recorder and its run clock.
+    start_clips(e);
+    mark("world file and clips");
     if (!go_on()) return false;
-    // 29. Clips come here.
 
     // 30. Loop clocks.
     FrameState& f = e.frame;

@@ -28,6 +28,8 @@ RunOptions parse_options(int argc, const char* const* argv) {
             o.run_seconds = std::atof(argv[++i]);
         } else if (std::strcmp(a, "--shot") == 0 && has_value) {
             o.shot = argv[++i];
+        } else if (std::strcmp(a, "--world-file") == 0 && has_value) {
+            o.world_file = argv[++i];
         } else if (std::strcmp(a, "--gpu-lua") == 0) {
             o.gpu_lua = true;
         } else if (std::strcmp(a, "--castprobe") == 0) {

@@ -14,6 +14,7 @@ struct RunOptions {
     int frames = -1;         // frame limit; the run is automated when >= 0
     double run_seconds = 0;  // wall-clock limit; 0 or less means none
     std::string shot;        // PNG written on the last frame; empty means none
+    std::string world_file;  // world save file loaded at start-up and written at exit; empty means none
     bool gpu_lua = false;
     bool castprobe = false;
     uint32_t world_seed = 1729514036u;

@@ -109,7 +109,6 @@ TEST_F(RenderRecording, ClipSizeByWidthIntoTheFirstFreeBuffer) {
     in.view_y = 40;
     in.zoom = 2;
     in.player_pos = std::array<float, 2>{150, 60};
-    in.sub_cell = {0.5f, 0.25f};
     for (const Case& c : {Case{1600, 900, false, "work60", 1600, 900}, Case{1601, 900, true, "work58", 800, 450},
                           Case{2560, 1, false, "work60", 2560, 1}}) {
         pc.ow = c.ow;
@@ -131,9 +130,12 @@ TEST_F(RenderRecording, ClipSizeByWidthIntoTheFirstFreeBuffer) {
         EXPECT_EQ(frame.clip.width, c.w);
         EXPECT_EQ(frame.clip.height, c.h);
         const float div = c.half ? 2 : 1;
-        EXPECT_FLOAT_EQ(frame.clip.player_x, (50 * 2 - 0.5f) / div);
-        EXPECT_FLOAT_EQ(frame.clip.player_y, (20 * 2 - 0.25f) / div);
-        EXPECT_FLOAT_EQ(frame.clip.zoom, 2 / div);
+        // The player in the window's pixels: its cell times the scale less the crop of the centred view window.
+        EXPECT_FLOAT_EQ(frame.clip.info.player_frame_x, (50 * 2 - (1024 * 2 - c.ow) / 2.0f) / div);
+        EXPECT_FLOAT_EQ(frame.clip.info.player_frame_y, (20 * 2 - (576 * 2 - c.oh) / 2.0f) / div);
+        EXPECT_FLOAT_EQ(frame.clip.info.scale, 2 / div);
+        EXPECT_EQ(frame.clip.info.player_x, 150);
+        EXPECT_EQ(frame.clip.info.view_y, 40);
     }
 }
 

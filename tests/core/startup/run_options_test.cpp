@@ -32,6 +32,7 @@ TEST(RunOptions, RebuildArgumentsKeepsOnlyRecognisedOptions) {
         {"frames last has no value", {"prog", "--frames"}, {}},
         {"shot swallows frames", {"prog", "--shot", "--frames", "5"}, {"--shot", "--frames"}},
         {"unknown dropped", {"prog", "-x", "--run-seconds", "2.5", "--mystery"}, {"--run-seconds", "2.5"}},
+        {"world file dropped", {"prog", "--world-file", "w", "--frames", "5"}, {"--frames", "5"}},
     };
     for (const ArgumentCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +82,15 @@ TEST(RunOptions, GpuLuaFromSwitchOrOption) {
     EXPECT_FALSE(parse({"prog"}).gpu_lua);
     kr::core_switches().gpu_lua = true;  // KR_GPU_LUA set, with any value
     EXPECT_TRUE(parse({"prog"}).gpu_lua);
+}
+
+// The parser knows the world file, though the rebuilt list never names one.
+TEST(RunOptions, WorldFileOptionNamesTheWorldFile) {
+    const char* const argv[] = {"prog", "W", "--world-file", "w", "--frames", "3"};
+    const kr::RunOptions o = kr::parse_options(6, argv);
+    EXPECT_EQ(o.world_file, "w");
+    EXPECT_EQ(o.frames, 3);
+    EXPECT_EQ(parse({"prog", "--world-file", "w"}).world_file, "");
 }
 
 TEST(RunOptions, CastprobeSettingsAreFixed) {
