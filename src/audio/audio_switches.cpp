@@ -8,6 +8,7 @@ AudioSwitches read_audio_switches() {
     AudioSwitches s;
     s.no_audio = std::getenv("KR_NOAUDIO") != nullptr;
     s.audio = std::getenv("KR_AUDIO") != nullptr;
+    s.debug = std::getenv("KR_AUDIODEBUG") != nullptr;
     return s;
 }
 

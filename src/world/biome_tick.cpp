@@ -36,7 +36,7 @@ void run_biome_tick(BiomeTickState& state, const BiomeMap* map, EntityRuntime* w
     if (!frame.player_present || frame.frame % kPlayerBiomeEvery != 0) return;
     BiomeMessageServices services;
     if (lua) services.translate = [lua](const std::string& key) { return lua->translate(key); };
-    // play_event stays empty until the engine holds an audio client.
+    services.play_event = frame.play_event;
     player_biome_message(state, *world, biome_at(frame.player_x, frame.player_y), frame.player_x, frame.player_y,
                          services);
 }

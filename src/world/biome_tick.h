@@ -38,7 +38,7 @@ void run_biome_trackers(EntityRuntime& world, const ReadBacks& reads, const Biom
 
 struct BiomeMessageServices {
     std::function<std::string(const std::string& key)> translate;  // the entity world's texts
-    // The audio client's one-shot event; empty while the engine has no audio client.
+    // The audio client's one-shot event. Empty: silent.
     std::function<void(std::string_view event, float x, float y, float volume)> play_event;
 };
 
@@ -54,6 +54,8 @@ struct BiomeTickFrame {
     bool player_present = false;
     float player_x = 0, player_y = 0;
     bool script_log = false;  // KR_SCRIPTLOG: a line per tracker that runs its script
+    // The new-biome cue through the audio client; empty: silent.
+    std::function<void(std::string_view event, float x, float y, float volume)> play_event;
 };
 
 // One tick: the grading towards the biome under the view's centre, written

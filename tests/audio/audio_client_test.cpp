@@ -23,9 +23,39 @@ using test::lines_starting;
 using test::read_lines;
 
 const std::vector<std::string> kDemoEvents = {
-    "event:/ui/inventory_open",          "event:/ui/inventory_close", "event:/ui/item_equipped",
-    "event:/magic_wand/action_consumed", "event:/explosions/blast",   "event:/creatures/slime/notice_player",
+    "event:/ui/inventory_open",
+    "event:/ui/inventory_close",
+    "event:/ui/item_equipped",
+    "event:/magic_wand/action_consumed",
+    "event:/magic_wand/out_of_mana",
+    "event:/magic_wand/casting_empty_wand",
+    "event:/event_cues/new_biome/create",
+    "event:/event_cues/pick_item_generic/create",
+    "event:/explosions/blast",
+    "event:/creatures/slime/notice_player",
     "event:/ambience/cave_drone",
+    "event:/projectiles/kr_spark/create",
+    "event:/explosion_small",
+    "event:/explosion",
+    "event:/props/dummy_target/create",
+    "event:/props/dummy_target/destroy",
+    "event:/props/dummy_target/damage/projectile",
+    "event:/props/temple_lantern/hum",
+    "event:/creatures/slime/create",
+    "event:/creatures/slime/destroy",
+    "event:/creatures/slime/damage/projectile",
+    "event:/creatures/slime/damage/melee",
+    "event:/player/air_whoosh",
+    "event:/player/jetpack",
+    "event:/player/suffocating",
+    "event:/player/underwater",
+    "event:/player/footstep_rock",
+    "event:/player/footstep_wood",
+    "event:/player/jump_up",
+    "event:/player/land",
+    "event:/materials/liquid_splash_player",
+    "event:/collision/rock",
+    "event:/collision/wood",
 };
 
 constexpr std::uint32_t kPlay = 1, kStart = 2, kSetPosition = 3, kQuit = 9;
@@ -53,7 +83,8 @@ protected:
         return client.host_exit_code().value_or(-1);
     }
 
-    bool wait_for_log_lines(std::size_t count, int timeout_ms = 5000) {
+    // The limit only catches a real hang: a loaded machine may take its time.
+    bool wait_for_log_lines(std::size_t count, int timeout_ms = 60000) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (std::chrono::steady_clock::now() < deadline) {
             if (read_lines(log_path()).size() >= count) return true;

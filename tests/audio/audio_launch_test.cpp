@@ -9,16 +9,6 @@
 namespace kr {
 namespace {
 
-TEST(AudioLaunch, GameFolderIsTheArchiveFolderOrItsParentWhenNamedData) {
-    EXPECT_EQ(audio_game_folder("/games/kerva/data/data.wak"), "/games/kerva");
-    EXPECT_EQ(audio_game_folder("/games/kerva/data.wak"), "/games/kerva");
-    EXPECT_EQ(audio_game_folder("/games/database/data.wak"), "/games/database");
-    EXPECT_EQ(audio_game_folder("/games/kerva/./data/../data/data.wak"), "/games/kerva");
-    std::string cwd = std::filesystem::current_path().string();
-    EXPECT_EQ(audio_game_folder("data/data.wak"), cwd);
-    EXPECT_EQ(audio_game_folder("data.wak"), cwd);
-}
-
 TEST(AudioLaunch, SwitchesDecideWhetherTheHostStarts) {
     struct Case {
         bool noaudio;

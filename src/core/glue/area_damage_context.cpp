@@ -1,11 +1,12 @@
 #include "core/glue/area_damage_context.h"
 
+#include "audio/sounds/entity_sounds.h"
 #include "behaviours/slot_damage.h"
 #include "entities/gpu_slots.h"
 
 namespace kr {
 
-AreaDamageContext area_damage_context(GpuSlots& slots) {
+AreaDamageContext area_damage_context(GpuSlots& slots, const EntitySoundContext* sounds) {
     AreaDamageContext c;
     c.world = &slots.world;
     c.frame = &slots.frame;
@@ -22,6 +23,10 @@ AreaDamageContext area_damage_context(GpuSlots& slots) {
                                  float count_scale, float speed_scale) {
         if (slots.bleed_on_damage) slots.bleed_on_damage(slot, amount, x, y, dx, dy, bleed, count_scale, speed_scale);
     };
+    if (sounds)
+        c.update_audio_loop = [sounds](int component, double intensity, double intensity2) {
+            update_audio_loop(*sounds, component, float(intensity), float(intensity2));
+        };
     return c;
 }
 

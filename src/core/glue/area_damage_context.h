@@ -5,9 +5,11 @@
 
 namespace kr {
 
+struct EntitySoundContext;
 struct GpuSlots;
 
-// References into the slots, which outlive the context; no audio loops yet.
-AreaDamageContext area_damage_context(GpuSlots& slots);
+// References into the slots, which outlive the context; the curse loops go
+// through the entity sounds when given.
+AreaDamageContext area_damage_context(GpuSlots& slots, const EntitySoundContext* sounds);
 
 }  // namespace kr

@@ -108,7 +108,8 @@ void attach_effect_pass(const ProjectileEffectTargets& t) {
     ctx->extra_hits = &t.gpu_events.host_queue;
     ctx->int_random = &p.fx.effect_random;
     ctx->material_tag_bit = tag_bit_service(t);
-    if (ent.gpu_slots) ctx->area_damage = std::make_shared<AreaDamageContext>(area_damage_context(*ent.gpu_slots));
+    if (ent.gpu_slots)
+        ctx->area_damage = std::make_shared<AreaDamageContext>(area_damage_context(*ent.gpu_slots, t.sounds));
     ctx->spawn_component_projectile = component_spawner(p, ent, t.frame.clock.tick);
     ctx->trace_lightning_path = [c = ctx.get(), &events = p.fx.events](double sx, double sy, double tx, double ty,
                                                                        double& out_x, double& out_y) {

@@ -18,6 +18,7 @@ struct FrameState;
 struct GpuEventState;
 struct PhysicsState;
 struct GpuContext;
+struct EntitySoundContext;
 
 struct ProjectileEffectTargets {
     ProjectileState& projectiles;
@@ -29,6 +30,7 @@ struct ProjectileEffectTargets {
     const MaterialTable* materials;
     GpuContext& g;
     WindowView window;
+    const EntitySoundContext* sounds = nullptr;  // the area damage's curse loops; null: silent
 };
 
 void attach_projectile_effect_hooks(const ProjectileEffectTargets& t);

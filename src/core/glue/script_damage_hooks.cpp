@@ -1,5 +1,6 @@
 #include "core/glue/script_damage_hooks.h"
 
+#include "audio/sounds/entity_sounds.h"
 #include "behaviours/slot_damage.h"
 #include "core/loop/entity_world_state.h"
 #include "entities/entity_runtime.h"
@@ -8,7 +9,7 @@
 
 namespace kr {
 
-void attach_script_damage_hooks(EntityWorldState& entities) {
+void attach_script_damage_hooks(EntityWorldState& entities, const EntitySoundContext& sounds) {
     GpuSlots* slots = entities.gpu_slots.get();
     if (!slots || !entities.world) return;
     EntityRuntime& world = *entities.world;
@@ -33,7 +34,9 @@ void attach_script_damage_hooks(EntityWorldState& entities) {
         int extra = 0;
         return world.run_damage_about_to_be_received(entity, amount, x, y, responsible, extra);
     };
-    // No audio loops yet: that one stays empty.
+    target.update_audio_loop = [&sounds](int component, double intensity, double intensity2) {
+        update_audio_loop(sounds, component, float(intensity), float(intensity2));
+    };
     world.callbacks.inflict_damage = [target](int entity, double amount, const std::string& type,
                                               const std::string& description, const std::string& ragdoll_fx,
                                               double impulse_x, double impulse_y, int responsible, double x, double y,

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/sounds/audio_state.h"
 #include "behaviours/player_state.h"
 #include "bodies/physics_state.h"
 #include "capture/capture_state.h"
@@ -54,6 +55,7 @@ struct Engine {
     GpuEventState gpu_events;
     SkyState sky;
     Diagnostics diagnostics;
+    AudioState audio;  // the audio client; shut down before the profiler goes
     CaptureState capture;  // the clip recorder and the world file; goes before the GPU buffers
     ViewState view;
     FrameState frame;

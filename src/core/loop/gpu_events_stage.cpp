@@ -68,8 +68,8 @@ EventTwinServices event_twin_services(ProjectileState& p) {
 
 }  // namespace
 
-// The music state, the audio client and the blasts into the bodies' pixels
-// are not part of the engine yet: their services stay empty.
+// The music state and the blasts into the bodies' pixels are not part of the
+// engine yet: their services stay empty.
 void gpu_events_stage(Engine& e) {
     FrameState& f = e.frame;
     const CoreSwitches& sw = core_switches();
@@ -91,6 +91,7 @@ void gpu_events_stage(Engine& e) {
     s.logs = {sw.twin_log, entity_switches().script_log, sw.collision_debug};
     s.bodies = event_body_services(e.physics);
     s.twin_ops = event_twin_services(e.projectiles);
+    s.audio = &e.audio.client;
     run_gpu_events(e.gpu_events, *static_cast<ProjectileEvents*>(e.mapped.fxXevPtr), s);
 }
 

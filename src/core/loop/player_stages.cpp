@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "audio/audio_client.h"
 #include "core/loop/engine_state.h"
 #include "core/loop/window_input.h"
 #include "core/stages/brush.h"
@@ -12,7 +13,8 @@
 namespace kr {
 
 void player_control_stage(FrameState& f, EntityWorldState& ent, const ViewState& view, const RunOptions& options,
-                          const MaterialTable& materials, uint32_t* ctrl, WindowInput& in, const ReadBacks& reads) {
+                          const MaterialTable& materials, uint32_t* ctrl, WindowInput& in, const ReadBacks& reads,
+                          AudioClient& audio) {
     ControlFlags flags;
     flags.castprobe = options.castprobe;
     flags.player_present = ent.player_present;
@@ -30,7 +32,10 @@ void player_control_stage(FrameState& f, EntityWorldState& ent, const ViewState&
         out.ents = slots.ents;
         out.upload_ent = [&slots](int slot, size_t offset, size_t len) { upload_host_ent(slots, slot, offset, len); };
     }
-    // The kick's hit, the inventory drag and the sounds have no owner yet.
+    // The kick's hit and the inventory drag have no owner yet.
+    out.sinks.play_sound = [&audio](std::string_view event, float x, float y, float volume) {
+        audio.play_event(event, x, y, volume);
+    };
     run_player_control(f.control, inputs, out);
 }
 

@@ -6,6 +6,7 @@
 
 namespace kr {
 
+class AudioClient;
 class MaterialTable;
 struct Engine;
 struct EntityWorldState;
@@ -19,7 +20,8 @@ struct WindowInput;
 // unsticking, spinning items, kick, aim and fire) written into the control
 // block `ctrl`; after the fixed step, before the camera.
 void player_control_stage(FrameState& f, EntityWorldState& ent, const ViewState& view, const RunOptions& options,
-                          const MaterialTable& materials, uint32_t* ctrl, WindowInput& in, const ReadBacks& reads);
+                          const MaterialTable& materials, uint32_t* ctrl, WindowInput& in, const ReadBacks& reads,
+                          AudioClient& audio);
 // The frame's brush stroke into `FrameState::brush`, then the castprobe arena
 // props; after the camera.
 void brush_and_arena_stage(Engine& e, const WindowInput& in, const ReadBacks& reads);

@@ -12,7 +12,6 @@
 #include "core/loop/window_input.h"
 #include "core/loop/window_surface.h"
 #include "core/startup/core_switches.h"
-#include "core/startup/game_location.h"
 #include "core/startup/start_step_gate.h"
 #include "core/startup/startup_gpu_lua.h"
 #include "core/startup/startup_rigid.h"
@@ -23,6 +22,7 @@
 #include "gpu/entity_table.h"
 #include "gpulua/gpu_lua_program_set.h"
 #include "lua/genome_relations.h"
+#include "platform/game_folder.h"
 #include "platform/program_folder.h"
 
 namespace kr {
@@ -136,7 +136,10 @@ bool start_engine(Engine& e) {
     mark("uploads");
     if (!go_on()) return false;
 
-    // 28. Audio comes here.
+    // 28. The audio host, unless switched off; a host that cannot start leaves the run silent.
+    start_audio(e.audio, e.wak_path, e.options.automated());
+    mark("audio");
+    if (!go_on()) return false;
 
     // The world file, when the options name one, before the first areas are built.
     start_world_file(e);

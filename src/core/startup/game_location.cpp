@@ -94,10 +94,4 @@ std::vector<std::string> rebuild_arguments(const std::vector<std::string>& args,
     return out;
 }
 
-std::filesystem::path game_folder(const std::filesystem::path& wak_path) {
-    std::filesystem::path folder = std::filesystem::absolute(wak_path).parent_path();
-    if (folder.filename() == "data") folder = folder.parent_path();
-    return folder;
-}
-
 }  // namespace kr

@@ -29,8 +29,4 @@ std::vector<std::string> read_library_folders(std::istream& vdf);
 // then the recognised options of the command line.
 std::vector<std::string> rebuild_arguments(const std::vector<std::string>& args, const std::string& wak_path);
 
-// The installation folder: the archive's folder, or its parent when that
-// folder is named "data". Throws when the path cannot be made absolute.
-std::filesystem::path game_folder(const std::filesystem::path& wak_path);
-
 }  // namespace kr

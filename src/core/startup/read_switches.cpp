@@ -1,5 +1,6 @@
 // Every KR_ switch of the subsystems in the engine is read here, once, before
 // anything else of the run happens.
+#include "audio/audio_switches.h"
 #include "behaviours/behaviour_switches.h"
 #include "bodies/host_physics_switches.h"
 #include "capture/capture_switches.h"
@@ -16,6 +17,7 @@
 namespace kr {
 
 void read_switches() {
+    audio_switches();
     core_switches();
     behaviour_switches();
     capture_switches();

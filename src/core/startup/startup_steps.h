@@ -1,8 +1,11 @@
 #pragma once
 // The pieces of start-up, in the order start_engine runs them. Each takes the
 // engine and the scratch of start-only tables that lives until the uploads.
+#include <string>
+
 namespace kr {
 
+struct AudioState;
 struct Engine;
 struct EntityWorldState;
 struct ModState;
@@ -32,6 +35,7 @@ struct WorldSaveTargets;
 WorldSaveTargets world_save_targets(Engine& e);              // the store, materials, conversions and globals
 void start_hud(Engine& e);                                     // HUD assets, the canvas, brush palette, seed text
 void finish_gpu_uploads(Engine& e, StartupScratch& s);         // tables built after the buffers, descriptor sets
+void start_audio(AudioState& audio, const std::string& wak_path, bool automated);  // the audio host, when wanted
 void set_world_view_origin(Engine& e, const StartupScratch& s);  // the view at the start and the "world:" line
 void start_area_builds(Engine& e);                               // the start region's pool uploads, first window
 void start_profile_and_mods(Engine& e);                           // flag file, save profile, mod host and init scripts

@@ -1,6 +1,7 @@
 // The tick's biome row: the world's biome work for the view and the player.
 // The polymorph and teleport upkeep of the same section follow once the
 // polymorph effects exist.
+#include "audio/sounds/audio_state.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/view_state.h"
@@ -29,6 +30,10 @@ void biome_pass(TickContext& tick) {
         frame.player_y = tick.ctrl[kCtrlPlayerY];
     }
     frame.script_log = entity_switches().script_log;
+    if (tick.audio)
+        frame.play_event = [&client = tick.audio->client](std::string_view event, float x, float y, float volume) {
+            client.play_event(event, x, y, volume);
+        };
     const BiomeMap* map = tick.world.area_gen ? &tick.world.area_gen->biome_map() : nullptr;
     run_biome_tick(tick.world.biome, map, tick.entities.world.get(), tick.entities.lua.get(), tick.reads, frame,
                    tick.frame.uploads.context);

@@ -2,6 +2,7 @@
 // the player's hand.
 #include <span>
 
+#include "audio/sounds/audio_state.h"
 #include "behaviours/player_inventory.h"
 #include "behaviours/player_state.h"
 #include "core/loop/entity_world_state.h"
@@ -42,7 +43,11 @@ void player_cast_pass(TickContext& tick) {
                     player.inventory->wand_slots,
                     ent.table->defs,
                     {}};
-    // Silent until the engine has an audio client.
+    if (tick.audio && tick.audio->client.is_ready())
+        world.services.audio = {true, [&client = tick.audio->client](std::string_view event, float x, float y,
+                                                                     float volume) {
+                                    client.play_event(event, x, y, volume);
+                                }};
     world.services.spawn_shot = player.spawn_shot;
     world.services.run_shot_scripts = player.run_shot_scripts;
     run_player_cast(tick.frame.cast, in, world);

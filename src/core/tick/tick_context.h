@@ -24,6 +24,7 @@ struct ModState;
 struct PhysicsState;
 class FrameProfiler;
 struct CoreCallbacks;
+struct AudioState;
 
 struct TickContext {
     const RunOptions& options;
@@ -46,6 +47,7 @@ struct TickContext {
     uint32_t* window_cells = nullptr;               // reads.cells for the passes that change single cells; null: none
     FrameProfiler* profiler = nullptr;              // for the sections a pass opens inside its own; null: none
     const CoreCallbacks* callbacks = nullptr;       // the engine's window tests; null: none
+    AudioState* audio = nullptr;                    // the audio client and the entity sounds; null: none
 };
 
 }  // namespace kr

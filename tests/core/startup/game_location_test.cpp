@@ -67,11 +67,4 @@ TEST_F(GameLocation, SteamLibraries) {
     EXPECT_EQ(kr::locate_data_wak_in({"prog"}, exe, {}, roots), wak.string());
 }
 
-TEST(GameFolder, DataFolderStepsUp) {
-    EXPECT_EQ(kr::game_folder("/games/Kerva/data/data.wak"), fs::path("/games/Kerva"));
-    EXPECT_EQ(kr::game_folder("/games/Kerva/data.wak"), fs::path("/games/Kerva"));
-    EXPECT_EQ(kr::game_folder("/games/Kerva/Data/data.wak"), fs::path("/games/Kerva/Data"));
-    EXPECT_EQ(kr::game_folder("rel/data/data.wak"), fs::current_path() / "rel");
-}
-
 }  // namespace
