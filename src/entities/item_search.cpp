@@ -46,13 +46,13 @@ void scan_items(EntityRuntime& world, double x, double y, bool with_parented, Vi
         if (id == world.player) continue;
         const EntityRecord* e = world.find_entity(id);
         if (!with_parented && e->parent != 0) continue;
+        const double d = lifted_distance(*e, x, y);  // the cheap test first
+        if (d > kReach) continue;
         const std::vector<int> items = world.get_components(id, "ItemComponent", "", false);
         if (items.empty()) continue;
         const ComponentRecord& item = *world.find_component(items.front());
         if (text_of(item, "is_pickable") == "0") continue;
         if (world.frame_counter < whole_part(item, "next_frame_pickable")) continue;
-        const double d = lifted_distance(*e, x, y);
-        if (d > kReach) continue;
         visit(id, d, text_of(item, "auto_pickup") == "1");
     }
 }
@@ -102,10 +102,11 @@ std::string EntityRuntime::pick_up_prompt_text(double x, double y) {
     for (const int id : entities_with_component("ItemComponent")) {
         if (id == player) continue;
         const EntityRecord& e = *find_entity(id);
+        const double d = lifted_distance(e, x, y);
+        if (!(d < best)) continue;
         for (const int c : get_components(id, "ItemComponent", "", false)) {
             const ComponentRecord& item = *find_component(c);
             if (text_of(item, "is_pickable") == "0" || text_of(item, "auto_pickup") == "1") continue;
-            const double d = lifted_distance(e, x, y);
             if (!(d < best)) continue;
             best = d;
             const std::string& custom = text_of(item, "custom_pickup_string");
