@@ -10,10 +10,10 @@ class EntityRuntime;
 
 // The window tests of one tick; dropped when the tick's electricity is done.
 struct ElectricityCellOps {
-    std::function<bool(int x, int y)> cell_occupied;
-    std::function<bool(int x, int y)> cell_conducts;
-    std::function<bool(int x, int y)> cell_burnable;
-    std::function<void(int x, int y, int chance)> ignite_cell;
+    std::function<bool(int x, int y)> cell_occupied = {};
+    std::function<bool(int x, int y)> cell_conducts = {};
+    std::function<bool(int x, int y)> cell_burnable = {};
+    std::function<void(int x, int y, int chance)> ignite_cell = {};
 };
 
 inline constexpr uint32_t kElectricitySparkSeed = 0x07a3c1d5u;

@@ -68,13 +68,13 @@ struct LooseChunk {
 
 struct LooseGroundServices {
     // Writes the word into the window and sends it (with the zeroed companion words) to the GPU.
-    std::function<void(int index, uint32_t word)> set_window_cell;
-    std::function<void(const ParticleRequest&)> push_particle;  // empty: no dust
-    std::function<const Image&(const std::string& path)> collapse_image;
+    std::function<void(int index, uint32_t word)> set_window_cell = {};
+    std::function<void(const ParticleRequest&)> push_particle = {};  // empty: no dust
+    std::function<const Image&(const std::string& path)> collapse_image = {};
     // Whether a body of this picture still fits the body table, the body pixels and the slots; empty: none.
-    std::function<bool(int width, int height)> chunk_fits;
+    std::function<bool(int width, int height)> chunk_fits = {};
     // Puts the chunk into an image slot and makes its body; the slot, or -1 when none was made.
-    std::function<int(const LooseChunk& chunk)> make_chunk_body;
+    std::function<int(const LooseChunk& chunk)> make_chunk_body = {};
     std::mt19937* rng = nullptr;
     int frame = 0;
     bool script_log = false;  // KR_SCRIPTLOG

@@ -31,7 +31,7 @@ struct MaterialDamageWorld {
     GpuSlots& slots;  // the host records, their entities and the upload queue
     const MaterialTable& materials;
     // The material index of a cell of the last read-back; -1 outside it.
-    std::function<int(int x, int y)> material_at;
+    std::function<int(int x, int y)> material_at = {};
     int frame = 0;     // the tick
     bool log = false;  // KR_SCRIPTLOG
 };

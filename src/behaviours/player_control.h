@@ -118,9 +118,9 @@ struct ControlInputs {
 
 // Services of other subsystems; an empty member does nothing.
 struct ControlSinks {
-    std::function<void(std::string_view event, float x, float y, float volume)> play_sound;
-    std::function<void()> kick_animation;    // the player's sprite plays "kick"
-    std::function<void()> polymorph_attack;  // the polymorphed player's attack is triggered
+    std::function<void(std::string_view event, float x, float y, float volume)> play_sound = {};
+    std::function<void()> kick_animation = {};    // the player's sprite plays "kick"
+    std::function<void()> polymorph_attack = {};  // the polymorphed player's attack is triggered
 };
 
 // What the control writes.
@@ -128,10 +128,10 @@ struct ControlTargets {
     WindowInput& window;  // one-shot requests consumed; the scripted mouse and button
     std::span<uint32_t, kCtrlWords> ctrl;
     std::vector<EditRecord>& cell_edits;
-    EntityRuntime* world;                                                 // may be null
-    std::span<EntityState> ents;                                          // host copy of the GPU entity records
-    uint32_t entity_slots = 0;                                            // slots in use
-    std::function<void(int slot, size_t offset, size_t len)> upload_ent;  // sends host record bytes to the GPU
+    EntityRuntime* world;                                                      // may be null
+    std::span<EntityState> ents;                                               // host copy of the GPU entity records
+    uint32_t entity_slots = 0;                                                 // slots in use
+    std::function<void(int slot, size_t offset, size_t len)> upload_ent = {};  // sends host record bytes to the GPU
     ControlSinks sinks;
 };
 

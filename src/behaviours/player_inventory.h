@@ -55,7 +55,7 @@ public:
     std::array<int, 4> item_slots{};
     std::array<int, 16> full_slots{};
     bool can_edit_wands = false;
-    std::function<void(int wand)> on_wand_changed;
+    std::function<void(int wand)> on_wand_changed = {};
     EntityRuntime* runtime = nullptr;
     GunRuntime* gun = nullptr;
 };

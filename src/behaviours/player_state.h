@@ -19,7 +19,7 @@ struct PlayerState {
     int selected_item_slot = -1;                 // -1: no item in the hand
     SpawnShot spawn_shot;                        // empty until the GPU projectiles take shots: the shot is dropped
     // The cast shot shown to the projectile scripts before it goes up. Empty: it goes up as cast.
-    std::function<void(Shot& shot, float x, float y, float dx, float dy)> run_shot_scripts;
+    std::function<void(Shot& shot, float x, float y, float dx, float dy)> run_shot_scripts = {};
 
     PlayerState();
     PlayerState(const PlayerState&) = delete;

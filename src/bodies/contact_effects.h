@@ -28,13 +28,13 @@ struct ImpactSound {
 
 struct ContactEffectServices {
     // Blood and leaks of a hit: (owner slot, damage, x, y, dir x, dir y, bleed, count scale, speed scale).
-    std::function<void(int, float, float, float, float, float, int, float, float)> bleed_on_damage;
+    std::function<void(int, float, float, float, float, float, int, float, float)> bleed_on_damage = {};
     // The sound of a body's impact at a velocity (px/frame) from its impact sound settings; none without.
-    std::function<std::optional<ImpactSound>(int body, double vx, double vy)> impact_sound_for;
-    std::function<void(const ImpactSound& sound, float volume, float speed, double x, double y)> play_impact_sound;
+    std::function<std::optional<ImpactSound>(int body, double vx, double vy)> impact_sound_for = {};
+    std::function<void(const ImpactSound& sound, float volume, float speed, double x, double y)> play_impact_sound = {};
     bool audio_ready = false;
-    std::function<int(int body)> body_material;                 // the body-material setting, -1 none
-    std::function<void(const ParticleRequest&)> push_particle;  // empty: no debris
+    std::function<int(int body)> body_material = {};                 // the body-material setting, -1 none
+    std::function<void(const ParticleRequest&)> push_particle = {};  // empty: no debris
     CrackServices cracks;
 };
 

@@ -21,7 +21,7 @@ struct PhysicsState;
 struct BodyOwners {
     std::span<EntityState> ents;
     uint32_t slot_count = 0;  // slots in use
-    std::function<void(int slot, size_t offset, const void* bytes, size_t length)> upload;
+    std::function<void(int slot, size_t offset, const void* bytes, size_t length)> upload = {};
     // Adds thousandths of a hit point to the slot's damage accumulator and uploads it.
     void add_damage(int slot, int32_t thousandths) const;
 };
@@ -36,14 +36,14 @@ struct BodyCells {
 };
 
 struct HostPhysicsServices {
-    std::function<void(int frame)> record_poses;  // appends to the pose history; empty: none kept
+    std::function<void(int frame)> record_poses = {};  // appends to the pose history; empty: none kept
     // Whether every opaque pixel lands on an empty window cell; empty: no body converts yet.
-    std::function<bool(const BodyCells& body)> probe_body_cells;
+    std::function<bool(const BodyCells& body)> probe_body_cells = {};
     // Writes the pixels into the window as the material; the cells written.
-    std::function<int(const BodyCells& body)> write_body_cells;
+    std::function<int(const BodyCells& body)> write_body_cells = {};
     // Frees the owner's GPU slot and forgets its entity's slot.
-    std::function<void(int owner)> free_owner_slot;
-    std::function<const char*(int material)> material_name;  // for the conversion line
+    std::function<void(int owner)> free_owner_slot = {};
+    std::function<const char*(int material)> material_name = {};  // for the conversion line
 };
 
 struct HostPhysicsInputs {

@@ -33,16 +33,16 @@ struct MakeRigidState {
 // Services of other subsystems; an empty member does nothing.
 struct MakeRigidServices {
     // Copies bytes of the mapped shape buffer to its device copy (binding 30).
-    std::function<void(uint64_t byte_offset, const void* data, uint64_t bytes)> upload_shapes;
+    std::function<void(uint64_t byte_offset, const void* data, uint64_t bytes)> upload_shapes = {};
     // Zeroes the body's 16,384 bytes of the per-body pixel-state buffer.
-    std::function<void(int body)> clear_body_pixels;
+    std::function<void(int body)> clear_body_pixels = {};
     // Erases the body's entries of the per-body maps (materials, impact sounds,
     // collision explosions and splashes, damage multipliers).
-    std::function<void(int body)> forget_body;
+    std::function<void(int body)> forget_body = {};
     // The body's material behaviour (null: no material) over its solid pixel count.
-    std::function<void(int body, const MaterialDef* material, int solid_pixels)> apply_body_material;
+    std::function<void(int body, const MaterialDef* material, int solid_pixels)> apply_body_material = {};
     // The engine's shared uniform draw in [0, 1).
-    std::function<double()> random_unit;
+    std::function<double()> random_unit = {};
 };
 
 struct MakeRigidContext {

@@ -32,7 +32,7 @@ struct PhysicsState {
     // makeRigid over the engine's GPU slots, made with the host callbacks; empty before them.
     MakeRigidState make_rigid_state;
     std::unique_ptr<MakeRigidContext> make_rigid_context;
-    std::function<void(int slot)> make_rigid;
+    std::function<void(int slot)> make_rigid = {};
     std::vector<int> body_solid_pixels = std::vector<int>(4096, 0);  // per GPU slot
 
     PoseHistory poses;              // the newest ticks of poses, for the physics dump

@@ -77,7 +77,7 @@ public:
 
 private:
     const MaterialTable* table_ = nullptr;
-    MaskWriter writer_;
+    MaskWriter writer_ = {};
     std::unordered_map<std::string, int, FnvHash, std::equal_to<>> bits_;
     std::vector<uint32_t> masks_;
 };

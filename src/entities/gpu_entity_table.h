@@ -31,11 +31,11 @@ struct EntityLight {
 struct BodyShapeJoint {
     int32_t slot = -1;                // the shape's own record
     double joint_x = 0, joint_y = 0;  // relative to the body origin
-    std::string material;
+    std::string material{};
     double angular_damping = 0;
-    std::string body_id;   // revolute joints only
-    std::string body1_id;  // the body it hangs on (revolute joints only)
-    int32_t revolute = 0;  // 1 for a PhysicsJoint2Component, 0 for a PhysicsJointComponent
+    std::string body_id{};   // revolute joints only
+    std::string body1_id{};  // the body it hangs on (revolute joints only)
+    int32_t revolute = 0;    // 1 for a PhysicsJoint2Component, 0 for a PhysicsJointComponent
     double break_force = 1.3;
     int32_t joint_id = 0;
     int32_t has_surface_joint = 0;
@@ -83,12 +83,12 @@ class GpuEntityTable {
 public:
     explicit GpuEntityTable(const Wak* wak);
 
-    std::function<int(const std::string&)> material_index;        // negative: not a material
-    std::function<uint32_t(const std::string&)> material_colour;  // 0xAARRGGBB
+    std::function<int(const std::string&)> material_index = {};        // negative: not a material
+    std::function<uint32_t(const std::string&)> material_colour = {};  // 0xAARRGGBB
     // Wind exposure of a verlet chain at a world position; empty: none.
-    std::function<float(double, double)> sky_light_at;
+    std::function<float(double, double)> sky_light_at = {};
     // A herd's id by name, -1 for none; empty: every creature is without herd.
-    std::function<int(const std::string&)> herd_id_from_name;
+    std::function<int(const std::string&)> herd_id_from_name = {};
     std::map<std::string, int> named_pixels;
     std::set<int> tinted_images;
     const Wak* wak = nullptr;

@@ -11,11 +11,11 @@ class IEntityWorld;
 // What a drop reaches beyond the entity world; each may be empty.
 struct InventoryDropTargets {
     // The entity's position in its GPU slot's state; false (x, y untouched) when it has no slot.
-    std::function<bool(int entity, double& x, double& y)> slot_position;
+    std::function<bool(int entity, double& x, double& y)> slot_position = {};
     // Puts an item back into the world at (x, y) with the velocity (vx, vy).
-    std::function<void(int item, double x, double y, double vx, double vy)> release_item_to_world;
+    std::function<void(int item, double x, double y, double vx, double vy)> release_item_to_world = {};
     // A double in [0, 1) from the engine's shared generator.
-    std::function<double()> random_unit;
+    std::function<double()> random_unit = {};
 };
 
 // Mode 2 destroys the holder's items (kill_inventory_item); any other mode

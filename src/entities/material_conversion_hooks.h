@@ -41,7 +41,7 @@ struct EntityStampTarget {
     EntityRuntime& world;
     const GpuEntityTable* table = nullptr;  // sprite instances and the pixel atlas; null: no sprites
     std::span<const EntityState> ents;      // the host copy of the slots, for their positions
-    std::function<void(int x, int y, int material)> set_cell;
+    std::function<void(int x, int y, int material)> set_cell = {};
 };
 
 // Stamps every pixel of the entity's first sprite with alpha 128 or more into the world as a cell of the
@@ -58,9 +58,9 @@ struct StainState {
 
 struct StainTarget {
     // The entity's stain state, made empty when it has none. Empty: no status effects, no stains.
-    std::function<StainState&(int entity)> state_of;
+    std::function<StainState&(int entity)> state_of = {};
     // The material's liquid_stains value; 0 for a material that does not stain.
-    std::function<float(int material)> liquid_stains;
+    std::function<float(int material)> liquid_stains = {};
     std::mt19937* rng = nullptr;
 };
 

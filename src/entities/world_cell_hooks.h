@@ -22,12 +22,12 @@ struct WindowOrigin {
 
 // What a cell write reaches; the engine core binds each member to its live state.
 struct CellWriteTarget {
-    std::function<CellReadback()> readback;  // last frame's read-back now
-    std::function<WindowOrigin()> window;    // the GPU window's origin now
+    std::function<CellReadback()> readback = {};  // last frame's read-back now
+    std::function<WindowOrigin()> window = {};    // the GPU window's origin now
     size_t material_count = 0;
-    std::mt19937* rng = nullptr;    // the shade of a cell the read-back does not hold
-    GpuBytesWriter write_cells;     // the window's cell words, 4 bytes a cell
-    GpuBytesWriter write_cell_aux;  // the window's companion bytes, 8 a cell
+    std::mt19937* rng = nullptr;         // the shade of a cell the read-back does not hold
+    GpuBytesWriter write_cells = {};     // the window's cell words, 4 bytes a cell
+    GpuBytesWriter write_cell_aux = {};  // the window's companion bytes, 8 a cell
 };
 
 // Writes a material into world cell (x, y), keeping the cell's shade; material 0 clears the whole word. Nothing

@@ -27,13 +27,13 @@ struct CameraPoint {
 struct WorldCutTarget {
     CellWriteTarget cells;  // the read-back, the GPU window and the material count
     // A cell of the stored chunks outside the window, none where the store holds none; and its write.
-    std::function<std::optional<uint32_t>(int x, int y)> stored_cell;
-    std::function<void(int x, int y, int32_t word)> store_cell;
+    std::function<std::optional<uint32_t>(int x, int y)> stored_cell = {};
+    std::function<void(int x, int y, int32_t word)> store_cell = {};
     std::span<const uint32_t> material_records;  // the GPU material table, kMaterialRecordWords a material
-    std::function<CameraPoint()> camera;
-    std::function<int()> frame;
-    std::function<size_t()> cut_count;                 // records already in the cut list
-    std::function<void(const CutRecord&)> append_cut;  // into the cut list and, while it fits, the buffer
+    std::function<CameraPoint()> camera = {};
+    std::function<int()> frame = {};
+    std::function<size_t()> cut_count = {};                 // records already in the cut list
+    std::function<void(const CutRecord&)> append_cut = {};  // into the cut list and, while it fits, the buffer
 };
 
 // The region near the camera that a cut reaches, each bound a multiple of 512 (floor division, so that a
@@ -56,11 +56,11 @@ struct RainDrop {
 
 struct RainTarget {
     const MaterialTable* materials = nullptr;
-    std::function<WindowOrigin()> window;
-    std::function<int(int x, int y)> cell_material_at;  // -1 outside the read-back
-    IEntityWorld* world = nullptr;                      // the wind of the world state; null: none
+    std::function<WindowOrigin()> window = {};
+    std::function<int(int x, int y)> cell_material_at = {};  // -1 outside the read-back
+    IEntityWorld* world = nullptr;                           // the wind of the world state; null: none
     std::mt19937* rng = nullptr;
-    std::function<void(const RainDrop&)> push_drop;  // a particle request while the list has room
+    std::function<void(const RainDrop&)> push_drop = {};  // a particle request while the list has room
 };
 
 void emit_rain_particles(const RainTarget& t, int count, double width, const std::string& material, double speed_min,

@@ -24,7 +24,7 @@ namespace kr {
 // instance extensions the surface needs and the call that makes it.
 struct SurfaceSource {
     std::vector<std::string> instance_extensions;
-    std::function<VkSurfaceKHR(VkInstance)> create;
+    std::function<VkSurfaceKHR(VkInstance)> create = {};
 };
 
 struct GpuContext {

@@ -43,7 +43,7 @@ struct GpuLuaHandoff {
     const TwinServices* twins = nullptr;  // twin list, read-back slots, GPU entity slots
     const ProjectileTypes* types = nullptr;
     // Queues bytes for LuaTasks (binding 64) at a byte offset; the GPU gets them with the next submit.
-    std::function<void(uint64_t offset, const void* bytes, size_t size)> write_tasks;
+    std::function<void(uint64_t offset, const void* bytes, size_t size)> write_tasks = {};
 };
 
 }  // namespace kr

@@ -76,7 +76,7 @@ public:
     IEntityWorld* world = nullptr;
     GunRuntime* gun = nullptr;
     bool persistent_flags_default = true;
-    std::function<std::vector<MaterialBrief>()> material_briefs;
+    std::function<std::vector<MaterialBrief>()> material_briefs = {};
     struct BiomeMapImage {
         int32_t width = 0;
         int32_t height = 0;
@@ -86,11 +86,11 @@ public:
     std::string current_mod;
     int32_t biome_map_width = 70;
     int32_t biome_map_height = 48;
-    std::function<double(double x, double y)> vertical_position_in_biome;
-    std::function<bool(double x0, double y0, double x1, double y1, double& hit_x, double& hit_y)> raytrace;
-    std::function<int(const std::string& name)> material_index;
-    std::function<std::string(int index)> material_name;
-    std::function<std::string(int index)> material_ui_name;
+    std::function<double(double x, double y)> vertical_position_in_biome = {};
+    std::function<bool(double x0, double y0, double x1, double y1, double& hit_x, double& hit_y)> raytrace = {};
+    std::function<int(const std::string& name)> material_index = {};
+    std::function<std::string(int index)> material_name = {};
+    std::function<std::string(int index)> material_ui_name = {};
     std::map<int32_t, std::string> spawn_functions;
     RunState run_state;
     std::string game_folder;

@@ -41,7 +41,7 @@ struct DumpEntitySlots {
 struct PhysicsDumpSources {
     const phys::PhysSystem* system = nullptr;
     PoseHistory* poses = nullptr;
-    std::function<void(int frame)> record_poses;  // appends a pose frame to *poses
+    std::function<void(int frame)> record_poses = {};  // appends a pose frame to *poses
     DumpBodyTable bodies;
     DumpEntitySlots slots;
     EntityRuntime* world = nullptr;      // null: no entities.csv

@@ -37,9 +37,9 @@ inline constexpr size_t kPoseHistoryTicks = 180;
 
 // What the engine core knows beside the table. Empty members give the defaults.
 struct PoseLookups {
-    std::function<int(int body)> body_material;          // -1 when the body has none
-    std::function<int(int slot)> slot_entity;            // 0 when the slot has no entity
-    std::function<std::string(int entity)> entity_file;  // empty when the entity has no record
+    std::function<int(int body)> body_material = {};          // -1 when the body has none
+    std::function<int(int slot)> slot_entity = {};            // 0 when the slot has no entity
+    std::function<std::string(int entity)> entity_file = {};  // empty when the entity has no record
 };
 
 // Appends the poses of every body with a world body for `frame`, dropping the

@@ -7,9 +7,9 @@
 namespace kr {
 
 struct KeySource {
-    std::function<bool()> foreground;
-    std::function<bool(int virtual_key)> key_held;
-    std::function<bool(int button)> button_held;
+    std::function<bool()> foreground = {};
+    std::function<bool(int virtual_key)> key_held = {};
+    std::function<bool(int button)> button_held = {};
 };
 
 }  // namespace kr

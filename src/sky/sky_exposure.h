@@ -38,9 +38,9 @@ inline constexpr int32_t kSkyBlockClosed = 2;  // never terrain: blocks nothing
 // x and y), the kind of a block and the solidity of a block without a probe
 // answer (negative: lets the sky in again).
 struct SkyFunctions {
-    std::function<float(double x, int y)> sky_value;
-    std::function<int32_t(int bx, int by)> block_kind;
-    std::function<int32_t(int bx, int by)> default_solidity;
+    std::function<float(double x, int y)> sky_value = {};
+    std::function<int32_t(int bx, int by)> block_kind = {};
+    std::function<int32_t(int bx, int by)> default_solidity = {};
     bool installed() const { return sky_value && block_kind && default_solidity; }
 };
 

@@ -64,7 +64,7 @@ struct WeatherInputs {
     EntityRuntime* world = nullptr;             // null without an entity world
     std::mt19937* rng = nullptr;                // the engine's shared random engine
     // The configuration file's text; empty when there is none.
-    std::function<std::string()> read_config;
+    std::function<std::string()> read_config = {};
     std::optional<CalendarDate> date;  // today; empty: never midsummer
 };
 

@@ -26,15 +26,15 @@ struct AreaDamageContext {
     std::span<EntityState> ents;                      // the host copy of the slots
     const std::vector<int>* slot_entities = nullptr;  // entity id per slot; slot 0 is the player's
     // Uploads bytes [offset, offset + size) of the slot's host record.
-    std::function<void(int slot, size_t offset, size_t size)> upload;
+    std::function<void(int slot, size_t offset, size_t size)> upload = {};
     // The slot's multiplier of a damage type. Empty: 1.
-    std::function<float(const EntityState&, const std::string& type)> damage_multiplier_of;
+    std::function<float(const EntityState&, const std::string& type)> damage_multiplier_of = {};
     // Lowers the hit points of a slot whose hit points live on the host. Empty: they stay.
-    std::function<void(int slot, double amount)> subtract_slot_hp;
+    std::function<void(int slot, double amount)> subtract_slot_hp = {};
     // Blood and leaks: (slot, damage, x, y, dir x, dir y, bleed, count scale, speed scale). Empty: none.
-    std::function<void(int, float, float, float, float, float, int, float, float)> bleed_on_damage;
+    std::function<void(int, float, float, float, float, float, int, float, float)> bleed_on_damage = {};
     // Plays an audio loop component with two intensities. Empty: silent.
-    std::function<void(int component, double intensity, double intensity2)> update_audio_loop;
+    std::function<void(int component, double intensity, double intensity2)> update_audio_loop = {};
 };
 
 // The herd of an area: its last GenomeDataComponent's herd_id as a herd id, -1 without one.

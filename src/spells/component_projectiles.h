@@ -74,7 +74,7 @@ struct ShotHookWorld {
     std::vector<PendingShot>* queue = nullptr;  // creature_shot_queue
     std::set<int>* newly_spawned = nullptr;     // spawned entities still to be checked for a ProjectileComponent
     // Removes the slot's rigid bodies, frees it and clears its entity word. Empty: the slot stays.
-    std::function<void(int slot)> release_gpu_slot;
+    std::function<void(int slot)> release_gpu_slot = {};
 };
 
 // The entity world's shoot_projectile: an entity with a ProjectileComponent becomes a pending shot and loses its

@@ -18,9 +18,9 @@ struct DigWorld {
     std::vector<EditRecord>* edits = nullptr;  // the frame's cell edits
     bool automated = false;                    // --frames given: one line per explosion
     // Rigid bodies within the radius pushed away: (x, y, radius, strength). Empty: no bodies.
-    std::function<void(double x, double y, double radius, double strength)> radial_impulse;
+    std::function<void(double x, double y, double radius, double strength)> radial_impulse = {};
     // Rigid-body pixels blasted: (x, y, radius, durability, energy, reach). Empty: no bodies.
-    std::function<void(double x, double y, double radius, double durability, double energy, double reach)> body_blast;
+    std::function<void(double x, double y, double radius, double durability, double energy, double reach)> body_blast{};
 };
 
 // The cell record of an explosion: mode 2 with no material up to 64 cells, else half the radius in mode 0.

@@ -30,7 +30,7 @@ struct EmitterPassWorld {
     const EntityState* player_record = nullptr;  // slot 0 as last read back; null: the fast movement waits
     float flight = 0;                            // the control block's flight value now
     double centre_x = 0, centre_y = 0;           // the window centre
-    EmitFn emit;
+    EmitFn emit = {};
 };
 
 // Effect holders' children, the player's movement emitters and the player, then the others within 1024 x 576

@@ -19,7 +19,7 @@ constexpr uint64_t fx_ring_record_offset(uint32_t slot) { return kFxRingOffset +
 // bytes into fxState. An empty writer drops the records (the counter still counts).
 struct FxEventWriter {
     uint32_t counter = 0;  // records written so far
-    std::function<void(uint64_t offset, const void* bytes, size_t size)> write_fx_state;
+    std::function<void(uint64_t offset, const void* bytes, size_t size)> write_fx_state = {};
 };
 
 // Writes the next record of the shared counter: position and velocity per

@@ -54,11 +54,11 @@ struct EmitterTargets {
     int frame = 0;  // the engine core's frame counter
     // The position in the entity's GPU record and whether it faces left;
     // false when the entity has no GPU slot (then its transform is used).
-    std::function<bool(int entity, double& x, double& y, bool& facing_left)> slot_position;
+    std::function<bool(int entity, double& x, double& y, bool& facing_left)> slot_position = {};
     // The world position of the entity's named sprite hotspot; false when it has none.
-    std::function<bool(int entity, const std::string& hotspot, double& x, double& y)> hotspot_position;
+    std::function<bool(int entity, const std::string& hotspot, double& x, double& y)> hotspot_position = {};
     // Whether the component of an item runs for the held item's state; empty: always.
-    std::function<bool(int component)> component_active;
+    std::function<bool(int component)> component_active = {};
 };
 
 // The first ParticleEmitterComponent of the entity with the tag, disabled ones included; null when none.

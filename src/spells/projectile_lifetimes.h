@@ -21,7 +21,7 @@ struct ProjectileLifetimeWorld {
     std::span<const EntityState> ents;  // host records of the GPU slots in use
     // An explosion made of the given config_explosion fields (prefix dropped) at (x, y), owned by the shooter.
     // Empty: nothing explodes.
-    std::function<void(const std::map<std::string, std::string>& fields, double x, double y, int shooter)> explode;
+    std::function<void(const std::map<std::string, std::string>& fields, double x, double y, int shooter)> explode = {};
     std::vector<int>& deferred_kills;
     bool log = false;  // KR_SCRIPTLOG
 };

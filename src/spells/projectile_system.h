@@ -57,7 +57,7 @@ public:
     void spawn_effect_anim(const EffectAnim& anim, float x, float y, int frame);
 
     // The engine core's material index of a name, -1 for an unknown one; may stay empty.
-    std::function<int(const std::string&)> material_index;
+    std::function<int(const std::string&)> material_index = {};
 
     // The type packing over the bound tables; valid once the buffers are bound.
     ProjectileTypes& types() { return *types_; }

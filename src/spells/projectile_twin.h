@@ -19,7 +19,7 @@ struct ProjectileTwin {
     int slot = -1;                // projectile slot 0..32767 of the FProj the twin mirrors
     uint32_t serial = 0;          // the slot's d.w when the twin was made; the binding lives while it matches
     int entity = 0;               // the twin entity's id
-    std::string signature;        // twin_signature at the last comparison
+    std::string signature{};      // twin_signature at the last comparison
     bool retype_pending = false;  // a script changed a field of the kind that has no lane
     int trail_frame = -1;         // the last transform jump the component mirror saw, and where
     double trail_x = 0, trail_y = 0;
@@ -30,7 +30,7 @@ struct ProjectileTwin {
     uint64_t effects_stamp = kTwinStampUnseen;  // stamp at which has_effect_components was computed
     uint64_t shield_stamp = kTwinStampUnseen;   // stamp of the energy-shield cache
     int64_t shield_revision = -1;               // the cached shield component's last seen version
-    std::vector<int> projectile_components;     // the entity's ProjectileComponents while mirror_valid holds
+    std::vector<int> projectile_components{};   // the entity's ProjectileComponents while mirror_valid holds
     bool velocity_sets_rotation = true;
     bool has_effect_components = true;
     bool finished = false;     // removed at the end of the tick's twin pass

@@ -48,7 +48,7 @@ public:
     const std::vector<HitEffectEntry>& hit_effects_of_type(int type) const;
 
     // Material index by name; without it material words are 0 or -1.
-    std::function<int(const std::string&)> material_index;
+    std::function<int(const std::string&)> material_index = {};
 
 private:
     void pack_emitter(const EmitterSpec& e, uint32_t out[16]) const;

@@ -16,7 +16,7 @@ struct ShotScriptsWorld {
     // run_script_shot with the shooter: (entry, modifier text, cast point, launch velocity per second).
     std::function<ScriptShotResult(const ShotProjectile& entry, const std::string& modifiers, double x, double y,
                                    double vx, double vy)>
-        script_shot;
+        script_shot = {};
 };
 
 // Entries whose scripts killed them are erased; a changed entry takes its new kind key.

@@ -28,9 +28,9 @@ public:
     EffectAnim explosion_anim(const std::map<std::string, std::string>& attrs);
 
     // Installed by the engine core at start-up; each may be unset.
-    std::function<uint32_t(const std::string&)> material_colour;  // 0 for an unknown material
-    std::function<bool(const std::string&)> material_glows;
-    std::function<float(const std::string&)> material_alpha;  // 0..1; 1.0 for an unknown material
+    std::function<uint32_t(const std::string&)> material_colour = {};  // 0 for an unknown material
+    std::function<bool(const std::string&)> material_glows = {};
+    std::function<float(const std::string&)> material_alpha = {};  // 0..1; 1.0 for an unknown material
 
     const Wak& archive;
     std::map<std::string, std::unique_ptr<SpriteFrames>> sprites;  // "file|animation"; null for a failed load

@@ -41,20 +41,20 @@ struct TwinDeathWorld {
     int frame = 0;
     const MaterialTable* materials = nullptr;
     // Bytes into the fxState buffer at an offset, through the upload queue.
-    std::function<void(uint64_t offset, const void* bytes, uint64_t length)> write_fx_state;
+    std::function<void(uint64_t offset, const void* bytes, uint64_t length)> write_fx_state = {};
     // The loaded cell window: 1024 x 576 cell words from this world cell on; null before the first read-back.
     const uint32_t* cells = nullptr;
     int window_x = 0, window_y = 0;
     // GPU entity records: the count in use, the host copy and the writer of one record's bytes.
     uint32_t entity_slots = 0;
     std::span<EntityState> ents;
-    std::function<void(uint32_t slot, uint64_t offset, const void* bytes, uint64_t length)> write_ent;
+    std::function<void(uint32_t slot, uint64_t offset, const void* bytes, uint64_t length)> write_ent = {};
     // The player's controller takes a new position. Empty: none.
-    std::function<void(double x, double y)> move_player;
+    std::function<void(double x, double y)> move_player = {};
     // A projectile lightning's bolt: its end point from a start towards (x, y), and its strike there.
     // Empty until the lightning effects exist: a projectile lightning then only records that it is done.
-    std::function<void(double sx, double sy, double& x, double& y)> trace_lightning_path;
-    std::function<void(int entity, double x, double y)> explode_twin_lightning;
+    std::function<void(double sx, double sy, double& x, double& y)> trace_lightning_path = {};
+    std::function<void(int entity, double x, double y)> explode_twin_lightning = {};
     bool log = false;  // KR_SCRIPTLOG
 };
 

@@ -30,14 +30,14 @@ struct TwinServices {
     const FProj* read = nullptr;       // the read-back projectile slots (kProjectileSlots records), one frame old
     const bool* read_ready = nullptr;  // whether a simulation has filled the read-back yet; null: it has
     // Queues bytes for fxState (binding 36) at a byte offset; the GPU gets them with the next submit.
-    std::function<void(uint64_t offset, const void* bytes, size_t size)> write_fx_state;
+    std::function<void(uint64_t offset, const void* bytes, size_t size)> write_fx_state = {};
     const std::vector<int>* slot_entities = nullptr;  // entity id per GPU entity slot
     const uint32_t* slot_count = nullptr;             // GPU entity slots in use
     // The material of the read-back window cell at world (x, y); 0 outside the window or before the
     // first read-back. Empty: every cell reads 0.
-    std::function<int(int x, int y)> window_material;
+    std::function<int(int x, int y)> window_material = {};
     // The kind registered for a projectile type index; none for an unknown one. Empty: no kinds.
-    std::function<const ProjectileKind*(int type)> kind_of_type;
+    std::function<const ProjectileKind*(int type)> kind_of_type = {};
 
     // The read-back record of a slot; none without a read-back or outside the table.
     const FProj* slot(int s) const;

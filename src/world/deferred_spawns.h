@@ -55,12 +55,12 @@ struct SpawnWorld {
     int player = 1;
     // The entity's GPU slot (1 to 4095) is below the table's count, names it
     // and holds a live record of a parkable kind.
-    std::function<bool(const EntityRecord&)> gpu_parkable;
-    std::function<void(int)> park_entity;  // empty: nothing is parkable
-    std::function<void(int)> wake_entity;
-    std::function<std::vector<int>()> parked_ids;  // the parked-entity map's keys, in order
+    std::function<bool(const EntityRecord&)> gpu_parkable = {};
+    std::function<void(int)> park_entity = {};  // empty: nothing is parkable
+    std::function<void(int)> wake_entity = {};
+    std::function<std::vector<int>()> parked_ids = {};  // the parked-entity map's keys, in order
     // A global of the runtime's Lua host; "-" without one.
-    std::function<std::string(const std::string&)> global_value;
+    std::function<std::string(const std::string&)> global_value = {};
     // For the live tile scripts of marker tiles.
     const Wak* archive = nullptr;
     const BiomeMap* biome_map = nullptr;

@@ -39,11 +39,11 @@ struct SceneContext {
     int32_t seed = 0;
     AreaBuild& out;
     int32_t box_x0 = 0, box_y0 = 0, box_x1 = 0, box_y1 = 0;  // x1, y1 exclusive
-    std::unordered_map<uint32_t, int32_t> wang_colours;
+    std::unordered_map<uint32_t, int32_t> wang_colours{};
     int32_t air = -1;  // index of "air"
-    std::set<PlacementKey> spawn_keys;
-    std::set<PlacementKey> scene_keys;
-    std::vector<PlacedScene> scenes;
+    std::set<PlacementKey> spawn_keys{};
+    std::set<PlacementKey> scene_keys{};
+    std::vector<PlacedScene> scenes{};
 
     bool in_box(int64_t x, int64_t y) const { return x >= box_x0 && x < box_x1 && y >= box_y0 && y < box_y1; }
 };

@@ -41,13 +41,13 @@ struct PendingSwitch {
 // What the region switch reaches of the engine.
 struct RegionSwitchHooks {
     // Copies the table whole into the region-table buffer at offset 0.
-    std::function<void(const std::vector<uint32_t>&)> upload_table;
+    std::function<void(const std::vector<uint32_t>&)> upload_table = {};
     // Last frame's read-back of the view window and its origin; null cells
     // while there is none.
-    std::function<const int32_t*(int& view_x, int& view_y)> view_readback;
+    std::function<const int32_t*(int& view_x, int& view_y)> view_readback = {};
     WorldStore* store = nullptr;
     // Empty while there is no entity world.
-    std::function<void(const std::string& area_key, const std::vector<SpawnEntry>&)> queue_spawns;
+    std::function<void(const std::string& area_key, const std::vector<SpawnEntry>&)> queue_spawns = {};
 };
 
 // Packs a finished plan into a region on the main thread.
@@ -56,19 +56,19 @@ using PackRegion = std::function<RegionData()>;
 struct RegionStreaming {
     // Starts the plan of a tile on a worker thread (asynchronous launch);
     // empty while there is no generated world.
-    std::function<std::future<PackRegion>(int tile_x, int tile_y, int dir_x, int dir_y)> start_plan;
+    std::function<std::future<PackRegion>(int tile_x, int tile_y, int dir_x, int dir_y)> start_plan = {};
     // Builds the rings of areas around a tile; empty without a generator.
-    std::function<void(int tile_x, int tile_y)> prefetch_rings;
+    std::function<void(int tile_x, int tile_y)> prefetch_rings = {};
     // Resets the fixed-step clock, so that packing time gives no catch-up ticks.
-    std::function<void()> reset_clock;
+    std::function<void()> reset_clock = {};
     std::future<PackRegion> plan_task;
     int32_t plan_tile[2] = {0, 0};
     bool plan_running = false;
     std::future<void> prefetch_task;
     bool async_test = false;  // KR_ASYNCTEST
     PoolResidency* residency = nullptr;
-    AreaUploadSink upload_areas;
-    std::function<bool(RegionData&, int, int)> region_switch_hook;
+    AreaUploadSink upload_areas = {};
+    std::function<bool(RegionData&, int, int)> region_switch_hook = {};
     int32_t requested_tile[2] = {kNoRequest, kNoRequest};
     int32_t requested_dir[2] = {0, 0};
     int32_t current_tile[2] = {0, 0};
@@ -98,9 +98,9 @@ bool switch_region(RegionStreaming& s, const RegionSwitchHooks& hooks, RegionDat
 // plan_and_pack means there is no generated world.
 struct TeleportHooks {
     // plan_region (radius 1) and pack_region of the tile, on the calling thread.
-    std::function<RegionData(int tile_x, int tile_y)> plan_and_pack;
+    std::function<RegionData(int tile_x, int tile_y)> plan_and_pack = {};
     // Puts the player, its GPU record, the camera and the view at the point.
-    std::function<void(double x, double y)> move_player;
+    std::function<void(double x, double y)> move_player = {};
 };
 // A synchronous region switch to the tile of (x, y), then the player moves
 // there. A tile without areas leaves the player and the current tile as

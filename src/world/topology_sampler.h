@@ -12,7 +12,7 @@ struct CaveGrid;
 
 struct TopologySampler {
     // The block of a biome-map cell, or null.
-    std::function<const BiomeBlock*(int cx, int cy)> block_at;
+    std::function<const BiomeBlock*(int cx, int cy)> block_at = {};
 
     float gradient_at(int x, int y, uint32_t seed) const;
     float inside_noise_at(int x, int y, uint32_t seed) const;

@@ -26,9 +26,9 @@ struct BiomeBlockTable {
 inline constexpr float kSkySolidityLoss = 0.0014453125f;
 
 struct WorldCallbacks {
-    std::function<int32_t(int px, int py)> coarse_terrain;
-    std::function<float(double x, int y)> column_sky_light;
-    std::function<int32_t(int px, int py)> coarse_cell_class;
+    std::function<int32_t(int px, int py)> coarse_terrain = {};
+    std::function<float(double x, int y)> column_sky_light = {};
+    std::function<int32_t(int px, int py)> coarse_cell_class = {};
 };
 WorldCallbacks& world_callbacks();
 // Fills the callbacks over a map that outlives them.

@@ -88,8 +88,12 @@ TEST_F(MaterialDamageTest, StandingInAcidCountsEveryTickAndAppliesEvery15) {
     const int first = next_apply(id, 1);
     for (int f = 1; f <= first + 15; ++f) {
         tick(f);
-        if (f == first) EXPECT_EQ(pending(id), f * 10 * 100) << "every tick so far counted 10 cells of 0.1";
-        if (f > first && f < first + 15) EXPECT_EQ(pending(id), first * 1000) << f;
+        if (f == first) {
+            EXPECT_EQ(pending(id), f * 10 * 100) << "every tick so far counted 10 cells of 0.1";
+        }
+        if (f > first && f < first + 15) {
+            EXPECT_EQ(pending(id), first * 1000) << f;
+        }
     }
     EXPECT_EQ(pending(id), (first + 15) * 1000);
     EXPECT_EQ(fx.ent_writes().back(), std::make_pair(test::ent_byte(slot_of(id), ent_offset::x), size_t(4)));

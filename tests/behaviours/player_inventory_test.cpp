@@ -173,7 +173,9 @@ TEST(PlayerInventory, DragAndDropRules) {
         InventoryLocation after = c.after;
         if (after.kind == 4) after.wand = c.moved ? wand : before.wand;
         EXPECT_EQ(f.inv.location_of(e), after);
-        if (c.other) EXPECT_EQ(f.inv.location_of(f.*c.other), before);
+        if (c.other) {
+            EXPECT_EQ(f.inv.location_of(f.*c.other), before);
+        }
         EXPECT_EQ(f.wand_changes, c.wand_changes);
     }
 }

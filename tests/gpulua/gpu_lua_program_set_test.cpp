@@ -111,7 +111,7 @@ TEST(GpuLuaProgramSet, OnlyCarriageReturnsMayChangeInAScript) {
 }
 
 TEST(GpuLuaProgramSet, AMissingFileFailsTheWholeBuild) {
-    for (const std::string path : {std::string(gpu_lua_script_table[4].path), std::string(kUtilitiesPath)}) {
+    for (const std::string& path : {std::string(gpu_lua_script_table[4].path), std::string(kUtilitiesPath)}) {
         test::DemoReader reader;
         reader.missing.insert(path);
         EXPECT_EQ(build_error(reader), "Lua GPU: missing " + path);

@@ -97,7 +97,9 @@ TEST(CellWorld, ExplosionClearsDiscThatFollowsItsRadius) {
                 if (d > b.r + 1.5f && m != rock && m != granite) ++outside_gone;
             }
         EXPECT_EQ(outside_gone, 0) << "nothing beyond the radius is carved";
-        if (b.r < 30.0f) EXPECT_EQ(inside_left, 0) << "the whole disc is carved";
+        if (b.r < 30.0f) {
+            EXPECT_EQ(inside_left, 0) << "the whole disc is carved";
+        }
     }
     EXPECT_EQ(w.material_at(5, 100), 0u) << "a blast centred outside the window carves into it";
     EXPECT_EQ(w.material_at(8, 100), rock);

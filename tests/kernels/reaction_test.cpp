@@ -44,7 +44,9 @@ TEST(CellWorld, WaterAndLavaReactAtTheirContact) {
     const int rock = w.material("rock");
     for (int y = 90; y < 122; ++y)
         for (int x = 102; x < 140; ++x)
-            if (int(w.material_at(x, y)) == rock) EXPECT_TRUE(y >= 112 && y <= 116) << "rock at " << x << "," << y;
+            if (int(w.material_at(x, y)) == rock) {
+                EXPECT_TRUE(y >= 112 && y <= 116) << "rock at " << x << "," << y;
+            }
 }
 
 TEST(CellWorld, ReactionOfProbabilityZeroNeverFires) {

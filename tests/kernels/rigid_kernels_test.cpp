@@ -61,7 +61,7 @@ public:
     EntityState ent(int slot) {
         const std::vector<uint32_t> w = read_words(g.ents, uint64_t(slot + 1) * kEntRecordBytes);
         EntityState e;
-        std::memcpy(&e, w.data() + size_t(slot) * kEntRecordBytes / 4, sizeof e);
+        std::memcpy(&e, reinterpret_cast<const uint8_t*>(w.data()) + size_t(slot) * kEntRecordBytes, sizeof e);
         return e;
     }
 

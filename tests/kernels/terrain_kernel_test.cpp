@@ -64,7 +64,7 @@ TEST_F(TerrainKernel, WindowMatchesTheHostCellByCell) {
 // so the window equals a full refill at the new view, word for word.
 TEST_F(TerrainKernel, ScrollGeneratesTheCellsComingIntoView) {
     load_region(35, 15);
-    for (const auto [sx, sy] : {std::pair{40, 0}, std::pair{-3, 20}}) {
+    for (const auto& [sx, sy] : {std::pair{40, 0}, std::pair{-3, 20}}) {
         SCOPED_TRACE(testing::Message() << "shift " << sx << ", " << sy);
         generate_window(-256, 472);
         run_frame(-256 + sx, 472 + sy, sx, sy, false);

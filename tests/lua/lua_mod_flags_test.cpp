@@ -181,8 +181,9 @@ TEST(LuaModFlags, UnknownFlagsAreSetUntilTheProfileIsRead) {
              Case{"flags folder with a file", "full", false, false, true},
          }) {
         PersistentFlags flags;
-        if (c.profile_folder)
+        if (c.profile_folder) {
             EXPECT_EQ(flags.add_profile_flags(dir / c.profile_folder), fs::exists(dir / c.profile_folder));
+        }
         EXPECT_EQ(flags.has("zz", true), c.zz) << c.name;
         EXPECT_EQ(flags.has("zz", false), c.zz_without_host_default) << c.name;
         EXPECT_EQ(flags.has("found", true), c.found) << c.name;

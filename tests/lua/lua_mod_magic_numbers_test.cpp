@@ -102,8 +102,8 @@ TEST(LuaModMagicNumbers, PathsOutsideDataAndModsAreRefused) {
                             text_file("other/magic.xml", "<M REFUSED_OTHER=\"1\"/>")});
     SeedState seed{0, 0};
     LuaHost host(a.wak(), &seed);
-    for (const std::string path : {(outside / "magic.xml").string(), std::string("other/magic.xml"),
-                                   std::string("data/../other/magic.xml"), std::string("C:/magic.xml")}) {
+    for (const std::string& path : {(outside / "magic.xml").string(), std::string("other/magic.xml"),
+                                    std::string("data/../other/magic.xml"), std::string("C:/magic.xml")}) {
         EXPECT_NE(run_error(host, "ModMagicNumbersFileAdd([[" + path + "]])")
                       .find("ModMagicNumbersFileAdd: path refused: " + path),
                   std::string::npos)

@@ -30,9 +30,9 @@ struct TwinKillTargets {
 // Services of other subsystems in the chain; an empty one is left out.
 struct KillServices {
     // The death effects of a twin at its entity's last place.
-    std::function<void(const ProjectileTwin& twin, double x, double y)> twin_death;
-    std::function<void(int entity)> destroyed_audio;   // the entity's sounds released
-    std::function<void(int entity)> death_explosions;  // its explosions that go off on death
+    std::function<void(const ProjectileTwin& twin, double x, double y)> twin_death = {};
+    std::function<void(int entity)> destroyed_audio = {};   // the entity's sounds released
+    std::function<void(int entity)> death_explosions = {};  // its explosions that go off on death
 };
 
 void chain_kill_hooks(EntityRuntime& world, const TwinKillTargets& targets, const KillServices& services,

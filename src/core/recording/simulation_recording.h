@@ -54,7 +54,7 @@ struct SimulationInputs {
     GpuWriteContext* uploads = nullptr;
     // Called once the GPU-Lua dispatch is recorded: the host empties its
     // lists of cancelled callbacks and queued neighbour fields.
-    std::function<void()> gpu_lua_sent;
+    std::function<void()> gpu_lua_sent = {};
 };
 
 // The fx kernels after the projectile step: fx_anims, then particle_req

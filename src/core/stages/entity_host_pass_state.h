@@ -13,10 +13,10 @@ struct EntityHostPassState {
     std::set<int> sprite_refresh_queue;  // entities whose GPU entity is set up again in the next host passes
     MaterialSuckerState suckers;
     // The per-tick polymorph game effects. Empty until polymorph exists.
-    std::function<void()> update_polymorph_effects;
+    std::function<void()> update_polymorph_effects = {};
     // The per-tick entity audio, then the music. Empty until the audio client exists.
-    std::function<void()> update_entity_audio;
-    std::function<void()> update_music;
+    std::function<void()> update_entity_audio = {};
+    std::function<void()> update_music = {};
 };
 
 }  // namespace kr

@@ -19,7 +19,7 @@ struct LateSwitchSources {
     EntityWorldState& entities;
     const float* ctrl;  // the mapped control record
     ReadBacks reads;
-    std::function<void(double x, double y)> teleport;  // teleport_to with the player, camera and view
+    std::function<void(double x, double y)> teleport = {};  // teleport_to with the player, camera and view
 };
 
 void run_late_switches(const LateSwitchSources& s);

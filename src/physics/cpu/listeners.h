@@ -15,11 +15,11 @@ class WorldToi;
 
 // The owner's view of contacts; every member may be empty.
 struct ContactListeners {
-    std::function<void(WorldToi&, int)> touch_begin;
-    std::function<void(WorldToi&, int)> touch_end;
-    std::function<void(WorldToi&, int, const ContactManifold&)> pre_solve;
-    std::function<void(WorldToi&, int, std::span<const ContactImpulse>)> post_solve;
-    std::function<bool(WorldToi&, int, int)> pair_filter;
+    std::function<void(WorldToi&, int)> touch_begin = {};
+    std::function<void(WorldToi&, int)> touch_end = {};
+    std::function<void(WorldToi&, int, const ContactManifold&)> pre_solve = {};
+    std::function<void(WorldToi&, int, std::span<const ContactImpulse>)> post_solve = {};
+    std::function<bool(WorldToi&, int, int)> pair_filter = {};
 };
 
 // An island handed to an island solver (discrete or time of impact).
@@ -33,18 +33,18 @@ struct ToiIsland {
 };
 
 struct WorldToiHooks {
-    std::function<void(WorldToi&, int)> contact_hook;
-    std::function<void(WorldToi&, const ToiIsland&)> island_hook;
-    std::function<void(WorldToi&)> pairs_hook;
+    std::function<void(WorldToi&, int)> contact_hook = {};
+    std::function<void(WorldToi&, const ToiIsland&)> island_hook = {};
+    std::function<void(WorldToi&)> pairs_hook = {};
 };
 
 // The constraint kernel that WorldToi::solve_toi_island runs on its rows.
 struct ToiKernel {
-    std::function<void(std::span<BodyKinematics>)> load;
-    std::function<bool(std::span<BodyKinematics>, int, int)> solve_positions;
-    std::function<void(std::span<BodyKinematics>)> init_velocities;
-    std::function<void(std::span<BodyKinematics>)> solve_velocities;
-    std::function<void()> report;
+    std::function<void(std::span<BodyKinematics>)> load = {};
+    std::function<bool(std::span<BodyKinematics>, int, int)> solve_positions = {};
+    std::function<void(std::span<BodyKinematics>)> init_velocities = {};
+    std::function<void(std::span<BodyKinematics>)> solve_velocities = {};
+    std::function<void()> report = {};
 };
 
 struct ToiStats {

@@ -30,11 +30,11 @@ public:
     std::vector<WorldJoint> joints;
     std::vector<std::int32_t> joint_list;        // live joints, newest first
     std::vector<std::int32_t> breakable_joints;  // live joints, creation order
-    WorldListener on_joint_created;
-    WorldListener on_joint_destroyed;
-    WorldListener on_body_created;
-    WorldListener on_body_destroyed;
-    WorldListener on_fixture_destroyed;
+    WorldListener on_joint_created = {};
+    WorldListener on_joint_destroyed = {};
+    WorldListener on_body_created = {};
+    WorldListener on_body_destroyed = {};
+    WorldListener on_fixture_destroyed = {};
     std::vector<std::int32_t> contact_list;  // live contacts, newest first
     BroadPhase broad_phase;
     std::vector<std::int32_t> fixture_free;

@@ -31,7 +31,7 @@ struct ExplosionFlareWorld {
     EntityRuntime& world;
     SpriteCache* sprites = nullptr;  // null: no flare is made
     // Bytes into fxState at an offset, through the upload queue.
-    std::function<void(uint64_t offset, const void* bytes, uint64_t length)> write_fx_state;
+    std::function<void(uint64_t offset, const void* bytes, uint64_t length)> write_fx_state = {};
 };
 
 // Every queued entity that is alive and has no GPU slot, and whose first additive SpriteComponent (disabled ones

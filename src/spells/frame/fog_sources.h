@@ -42,7 +42,7 @@ struct FogSourceWorld {
     int frame = 0;
     int view_x = 0, view_y = 0;  // the simulated window's top-left world cell; it is 1024 x 576 cells
     // Words into matTables from a word offset, through the upload queue.
-    std::function<void(size_t word, const void* bytes, uint64_t length)> write_mat_tables;
+    std::function<void(size_t word, const void* bytes, uint64_t length)> write_mat_tables = {};
     size_t material_count = 0;  // the GPU material table's, which places the fog tables
 };
 

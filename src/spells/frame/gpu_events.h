@@ -35,23 +35,23 @@ struct BodyMotion {
 // The rigid bodies the events push. Empty members: nothing is pushed.
 struct EventBodyServices {
     // The records of the rigid-body table owned by the GPU slot and not freed, in table order.
-    std::function<std::vector<int>(int slot)> live_bodies_of_slot;
+    std::function<std::vector<int>(int slot)> live_bodies_of_slot = {};
     // The physics body of a record, none when it has no body.
-    std::function<std::optional<BodyMotion>(int body)> body_state;
-    std::function<void(int body, float vx, float vy, float angular)> set_velocity;
-    std::function<void(int body, float x, float y, float ix, float iy)> apply_impulse_at;
+    std::function<std::optional<BodyMotion>(int body)> body_state = {};
+    std::function<void(int body, float vx, float vy, float angular)> set_velocity = {};
+    std::function<void(int body, float x, float y, float ix, float iy)> apply_impulse_at = {};
     // Queued for the next physics step.
-    std::function<void(float x, float y, float radius, float f1, float f2)> add_explosion;
-    std::function<void(float x, float y, float radius, float strength)> radial_impulse;
+    std::function<void(float x, float y, float radius, float f1, float f2)> add_explosion = {};
+    std::function<void(float x, float y, float radius, float strength)> radial_impulse = {};
     // An explosion into the cells and the bodies' pixels.
-    std::function<void(float x, float y, float radius, float durability, float energy, float stains)> body_blast;
+    std::function<void(float x, float y, float radius, float durability, float energy, float stains)> body_blast = {};
 };
 
 // The music state's memory of large blasts near the player. Empty: not kept.
 struct EventMusicServices {
-    std::function<float()> largest_blast_radius;
+    std::function<float()> largest_blast_radius = {};
     // Takes the radius as the largest blast and the frame as both last-large-blast marks.
-    std::function<void(float radius, int frame)> take_large_blast;
+    std::function<void(float radius, int frame)> take_large_blast = {};
 };
 
 // What a projectile entity's scripts made of a creature's shot.
@@ -62,13 +62,13 @@ struct ScriptShotResult {
 
 // The CPU twins of GPU projectiles. Empty members: no twin is made, synced or run.
 struct EventTwinServices {
-    std::function<int(const ProjectileKind& kind, float x, float y)> spawn_kind_entity;  // 0 on failure
-    std::function<void(int twin, const FProj& projectile)> sync_twin_from_gpu;
-    std::function<std::string(int twin)> twin_signature;
-    std::function<void(ProjectileTwin& twin, const EntityRecord& record)> update_effect_components;
+    std::function<int(const ProjectileKind& kind, float x, float y)> spawn_kind_entity = {};  // 0 on failure
+    std::function<void(int twin, const FProj& projectile)> sync_twin_from_gpu = {};
+    std::function<std::string(int twin)> twin_signature = {};
+    std::function<void(ProjectileTwin& twin, const EntityRecord& record)> update_effect_components = {};
     // (shooter entity, entity file, x, y, velocity per second x, y).
     std::function<ScriptShotResult(int shooter, const std::string& file, float x, float y, float vx, float vy)>
-        run_script_shot;
+        run_script_shot = {};
 };
 
 struct GpuEventLogs {

@@ -55,10 +55,10 @@ using SpawnShot =
 struct CastServices {
     struct Audio {
         bool ready = false;
-        std::function<void(std::string_view event, float x, float y, float volume)> play;
+        std::function<void(std::string_view event, float x, float y, float volume)> play = {};
     } audio;
     // May change the kind keys of the shot's entries or drop entries: (shot, cast point, direction).
-    std::function<void(Shot& shot, float x, float y, float dx, float dy)> run_shot_scripts;
+    std::function<void(Shot& shot, float x, float y, float dx, float dy)> run_shot_scripts = {};
     SpawnShot spawn_shot;
 };
 

@@ -28,8 +28,8 @@ struct EntityRecord;
 
 // What other subsystems do for a twin. Empty: nothing runs.
 struct TwinEffectHooks {
-    std::function<void(ProjectileTwin& twin, const EntityRecord& entity)> update_effect_components;
-    std::function<void(const ProjectileTwin& twin, double x, double y)> twin_death;  // at the entity's last place
+    std::function<void(ProjectileTwin& twin, const EntityRecord& entity)> update_effect_components = {};
+    std::function<void(const ProjectileTwin& twin, double x, double y)> twin_death = {};  // at the entity's last place
 };
 
 struct ProjectileState {

@@ -371,7 +371,9 @@ TEST_F(SimulationRecording, FullTickKernelOrder) {
     EXPECT_EQ(sink.dispatches("proj_step")[1].src, "work63");
     EXPECT_EQ(sink.dispatches("proj_step")[1].offset, kWork63StepGroupsOffset);
     for (const Command& c : sink.of(Cmd::copy))
-        if (c.dst == "rigidBodies" || c.dst == "rigidHost") EXPECT_EQ(c.size, 2u * 224 + 16);
+        if (c.dst == "rigidBodies" || c.dst == "rigidHost") {
+            EXPECT_EQ(c.size, 2u * 224 + 16);
+        }
 }
 
 TEST_F(SimulationRecording, ReadBacksFollowTheSwitchesAndTicks) {

@@ -85,7 +85,9 @@ TEST_F(StartupProfileRun, HostileModLeavesTheRunAlone) {
     EXPECT_TRUE(std::regex_search(r.out, std::regex("ran [0-9]+ frames"))) << r.out;
     EXPECT_NE(r.out.find("mods: kr_hostile\n"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("mod kr_hostile: callback OnWorldPreUpdate ran too long"), std::string::npos) << r.err;
-    if (!marker_before) EXPECT_FALSE(fs::exists(marker));
+    if (!marker_before) {
+        EXPECT_FALSE(fs::exists(marker));
+    }
 }
 
 }  // namespace

@@ -160,7 +160,9 @@ TEST_F(LuaWorldHooksRain, NoRainDeepDownUnderARoofOrBeyondTheList) {
         const std::mt19937 start = rng;
         hooks.emit_rain_particles(c.count, 0, c.material, 60, 120, 36, false, false);
         EXPECT_EQ(requests->count, c.after) << c.view_y << " " << c.material << " " << c.count;
-        if (c.count == 0 || c.view_y >= 1500 || c.material != "water") EXPECT_EQ(rng, start);
+        if (c.count == 0 || c.view_y >= 1500 || c.material != "water") {
+            EXPECT_EQ(rng, start);
+        }
     }
 }
 

@@ -34,7 +34,9 @@ TEST_F(LuaGameApiValues, SettersAndGettersInOneComponent) {
         {"", "GetValueBool('v1_none'), GetValueBool('v1_none', true), GetValueInteger('v1_none', 7.9)", "false true 7"},
     };
     for (const Case& k : cases) {
-        if (*k.set) EXPECT_EQ(run_in(c, "(function() " + std::string(k.set) + " end)()"), "") << k.set;
+        if (*k.set) {
+            EXPECT_EQ(run_in(c, "(function() " + std::string(k.set) + " end)()"), "") << k.set;
+        }
         EXPECT_EQ(run_in(c, k.get), k.expected) << k.set << " / " << k.get;
     }
 }

@@ -114,7 +114,9 @@ TEST(TerrainColliders, SandBecomesAColliderAtRestAge20OnceABodyIsNear) {
     EXPECT_EQ(t.step_counting_rebuilds(), 1u);
     EXPECT_GT(t.terrain_pieces(kPowderCategory), 0u);
     for (const ColliderPolygon& p : t.sys.list_colliders())
-        if (p.category == kPowderCategory) EXPECT_EQ(p.mask, 0xFFDF);
+        if (p.category == kPowderCategory) {
+            EXPECT_EQ(p.mask, 0xFFDF);
+        }
 
     // Sand that rested as another material has not settled yet.
     Terrain other;

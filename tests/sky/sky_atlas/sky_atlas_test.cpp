@@ -69,7 +69,9 @@ TEST(SkyAtlas, HeaderNamesEachPictureAndPixelsFollowInOrder) {
         EXPECT_EQ(atlas[kSkyPictureWord + 3 * i], kSkyHeaderWords + pixels);
         EXPECT_EQ(atlas[kSkyPictureWord + 3 * i + 1], w);
         EXPECT_EQ(atlas[kSkyPictureWord + 3 * i + 2], h);
-        if (i > 0) EXPECT_EQ(atlas[kSkyHeaderWords + pixels], (0x80u + i) << 24 | 0x102030u * i) << "PNG to ARGB";
+        if (i > 0) {
+            EXPECT_EQ(atlas[kSkyHeaderWords + pixels], (0x80u + i) << 24 | 0x102030u * i) << "PNG to ARGB";
+        }
         pixels += uint64_t(w) * h;
     }
     ASSERT_EQ(atlas.size(), kSkyHeaderWords + pixels);

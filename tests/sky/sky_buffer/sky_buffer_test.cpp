@@ -22,7 +22,9 @@ TEST(SkyAtlas, BufferAppendsTheFrameBlockAndNamesItInWord60) {
     ASSERT_EQ(stand_in.size(), 1104u + 200u);
     EXPECT_EQ(stand_in[60], 1104u);
     for (size_t i = 0; i < stand_in.size(); ++i)
-        if (i != 60) ASSERT_EQ(stand_in[i], 0u) << i;
+        if (i != 60) {
+            ASSERT_EQ(stand_in[i], 0u) << i;
+        }
 
     // The demo game's atlas keeps its words; the block follows its pixels.
     const Wak demo(std::filesystem::path(KR_TEST_GAME_DIR) / "data" / "data.wak");

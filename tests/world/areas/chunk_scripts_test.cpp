@@ -90,7 +90,9 @@ TEST(ChunkScriptThreads, GatherRunsEveryIndexOnce) {
             if (std::this_thread::get_id() != caller) only_caller = false;
         });
         for (size_t i = 0; i < count; ++i) EXPECT_EQ(hits[i].load(), 1) << count << " " << i;
-        if (count == 1) EXPECT_TRUE(only_caller);
+        if (count == 1) {
+            EXPECT_TRUE(only_caller);
+        }
         EXPECT_EQ(tile_script_threads_running(), 0);
     }
 }
