@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -69,8 +68,7 @@ std::string item_text(EntityRuntime& world, int entity) {
 }
 
 void root_list(EntityRuntime& world) {
-    const std::vector<int> wallets = components_of(world, world.player, "WalletComponent");
-    std::printf("money %d%c", wallets.empty() ? 0 : std::atoi(text_of(world, wallets[0], "money").c_str()), '\n');
+    std::printf("money %d%c", world.player_money(), '\n');
     for (const auto& [id, e] : world.entities) {
         if (!e.alive || e.parent != 0) continue;
         std::printf("rt %d %s (%.0f, %.0f) gpu %d%s%c", id, e.filename.c_str(), e.x, e.y, e.gpu_slot,
