@@ -2,6 +2,7 @@
 // too long, so an endless loop in a mod's callback costs one cut-off line and
 // the run goes on.
 #include <chrono>
+#include <cstdint>
 
 #include <lua.hpp>
 
@@ -18,27 +19,47 @@ constexpr int kHookInterval = 10'000;
 // Registry key: set once the state runs interpreted only.
 constexpr const char* kInterpretedKey = "kr_budget_interpreted";
 
+// C stack a budgeted run may take below its start. LuaJIT bounds the Lua
+// stack only: recursion through C functions that call back into Lua
+// (gsub, coroutine.wrap, the host's loaders) takes kilobytes of C stack a
+// level and would overflow it long before.
+constexpr uintptr_t kMaxCStackBytes = uintptr_t(1) << 20;
+
 struct Budget {
     int64_t left = 0;
     std::chrono::steady_clock::time_point deadline;
+    uintptr_t stack_start = 0;
     bool exhausted = false;
+    bool too_deep = false;
 };
 
 // The budget of the run in progress on this thread.
 thread_local Budget* t_budget = nullptr;
 
-void budget_hook(lua_State* L, lua_Debug*) {
+bool stack_too_deep(const Budget& budget) {
+    const uintptr_t here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    return budget.stack_start > here && budget.stack_start - here > kMaxCStackBytes;
+}
+
+// Counts instructions and reads the clock on count events; measures the C
+// stack on call events.
+void budget_hook(lua_State* L, lua_Debug* ar) {
     Budget* budget = t_budget;
     if (!budget) return;
     if (!budget->exhausted) {
-        budget->left -= lua_gethookcount(L);
-        if (budget->left > 0 && std::chrono::steady_clock::now() < budget->deadline) return;
+        if (ar->event == LUA_HOOKCOUNT) {
+            budget->left -= lua_gethookcount(L);
+            if (budget->left > 0 && std::chrono::steady_clock::now() < budget->deadline) return;
+        } else {
+            if (!stack_too_deep(*budget)) return;
+            budget->too_deep = true;
+        }
         budget->exhausted = true;
         // From now on every instruction fails: no handler inside the run can
         // carry on after catching the error.
         lua_sethook(L, budget_hook, LUA_MASKCOUNT, 1);
     }
-    luaL_error(L, "instruction budget used up");
+    luaL_error(L, budget->too_deep ? "C stack too deep" : "instruction budget used up");
 }
 
 // Compiled traces run without the count hook, so a state whose mod code is
@@ -61,7 +82,7 @@ public:
         : L_(L), outer_(t_budget), hook_(lua_gethook(L)), mask_(lua_gethookmask(L)), count_(lua_gethookcount(L)) {
         t_budget = &budget;
         const int interval = budget.left < kHookInterval ? int(budget.left > 0 ? budget.left : 1) : kHookInterval;
-        lua_sethook(L, budget_hook, LUA_MASKCOUNT, interval);
+        lua_sethook(L, budget_hook, LUA_MASKCOUNT | LUA_MASKCALL, interval);
     }
     ~BudgetScope() {
         lua_sethook(L_, hook_, mask_, count_);
@@ -122,13 +143,17 @@ ModCallResult run_mod_budgeted(LuaHost& host, const std::string& mod_name, const
                                const std::function<bool(std::string* error)>& run, int64_t budget,
                                std::chrono::milliseconds time_budget) {
     run_interpreted(host.L);
-    Budget state{budget, std::chrono::steady_clock::now() + time_budget, false};
+    Budget state{budget, std::chrono::steady_clock::now() + time_budget,
+                 reinterpret_cast<uintptr_t>(__builtin_frame_address(0)), false, false};
     ModCallResult result;
     {
         BudgetScope scope(host.L, state);
         result.ok = run(&result.error);
     }
-    if (state.exhausted) {
+    if (state.too_deep) {
+        result.ok = false;
+        result.error = "mod " + mod_name + ": too deep";
+    } else if (state.exhausted) {
         result.ok = false;
         result.ran_too_long = true;
         result.error = "mod " + mod_name + ": " + what + " ran too long";

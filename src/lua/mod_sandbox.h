@@ -61,7 +61,8 @@ constexpr size_t kMaxRepeatedStringBytes = size_t(16) << 20;
 struct ModCallResult {
     bool ok = true;
     // Cut off by the budget; `error` is then exactly
-    // "mod <name>: <what> ran too long" ("callback <fn>" for a callback).
+    // "mod <name>: <what> ran too long" ("callback <fn>" for a callback). A
+    // run that took too much C stack fails with "mod <name>: too deep".
     bool ran_too_long = false;
     std::string error;
 };

@@ -184,6 +184,35 @@ TEST(ModBudget, CHeavyWorkIsBounded) {
     }
 }
 
+// Recursion through C functions that call back into Lua fails the callback
+// before the C stack runs out; the host stays usable.
+TEST(ModDepth, RecursionThroughCIsTooDeep) {
+    HostileGame g;
+    std::string error;
+    g.host->env = "init:kr_a";
+    const char* const bodies[] = {
+        "local function f(s) return (string.gsub(s, '.', f)) end f('x')",
+        "local function f() return coroutine.wrap(f)() end f()",
+        "local function f() return pcall(coroutine.wrap(f)) end f()",
+        "local function f(a, b) table.sort({1, 2, 3}, f) return a < b end f(1, 2)",
+    };
+    for (const char* body : bodies) {
+        ASSERT_TRUE(g.run_mod_text("kr_a", "deep", std::string("function KrDeep() ") + body + " end", &error)) << error;
+        const ModCallResult r = call_mod_callback(*g.host, "kr_a", "KrDeep", {});
+        EXPECT_FALSE(r.ok) << body;
+        EXPECT_FALSE(r.ran_too_long) << body;
+        EXPECT_EQ(r.error, "mod kr_a: too deep") << body;
+    }
+    // Deep Lua recursion alone is no C depth.
+    ASSERT_TRUE(g.run_mod_text("kr_a", "lua_deep",
+                               "function KrLuaDeep() local function f(n) if n == 0 then return 0 end"
+                               " return 1 + f(n - 1) end return f(5000) end",
+                               &error))
+        << error;
+    const ModCallResult lua_deep = call_mod_callback(*g.host, "kr_a", "KrLuaDeep", {});
+    EXPECT_TRUE(lua_deep.ok) << lua_deep.error;
+}
+
 // Through the mod host, as the frame loop calls it: one line, and every tick
 // goes on with the other callbacks.
 TEST(ModIsolation, TheCutOffIsOneLineAndTheTicksGoOn) {
