@@ -8,6 +8,7 @@
 #include "audio/audio_client.h"
 #include "audio/sounds/audio_loop_table.h"
 #include "audio/sounds/entity_sounds.h"
+#include "audio/sounds/impact_sounds.h"
 
 namespace kr {
 
@@ -16,6 +17,7 @@ struct AudioState {
     AudioLoopTable loops;  // the started AudioLoopComponents
     // Over the client, the loops and the entity world; set with the host callbacks.
     std::optional<EntitySoundContext> entity_sounds;
+    ImpactMemories impacts;  // where and when each audio material last sounded on an impact
 
     AudioState() = default;
     AudioState(const AudioState&) = delete;

@@ -94,7 +94,8 @@ void physics_dump_stage(Engine& e, WindowInput& in) {
         s.player_y = ctrl[kCtrlPlayerY];
     }
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    run_physics_dump(s, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    const PhysicsDumpResult r = run_physics_dump(s, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    post_screen_message(e.frame.screen_messages, (r.saved ? "Physics dump saved: " : "Physics dump failed: ") + r.folder);
 }
 
 void physics_stage(Engine& e, PhysicsStages& stages) {
@@ -148,6 +149,14 @@ void physics_stage(Engine& e, PhysicsStages& stages) {
         effect_services.push_particle = [list = e.projectiles.fx.requests](const ParticleRequest& r) {
             append_particle_request(list, r);
         };
+    // An impact sounds at most once a material within a short time and distance, by the entity world's frames.
+    effect_services.audio_ready = e.audio.client.is_ready();
+    effect_services.play_impact_sound = [&audio = e.audio, &relations = e.material_relations,
+                                         world = e.entities.world.get()](const ImpactSound& sound, float volume,
+                                                                          float speed, double x, double y) {
+        play_impact_sound(audio.client, relations, audio.impacts, world ? world->frame_number() : 0, sound.event,
+                          volume, speed, float(x), float(y));
+    };
     run_contact_effects(p, physics_sw, effects, owners, EffectRandom{&e.entities.rng}, effect_services);
 }
 

@@ -2,15 +2,16 @@
 // The audio material relations table of the impact sounds: for a material
 // name and a second name, a text value, read once at start-up from
 // data/audio/material_relations.csv.
-#include <map>
 #include <string>
 #include <string_view>
+
+#include "audio/sounds/impact_sounds.h"
 
 namespace kr {
 
 class Wak;
 
-using MaterialRelations = std::map<std::string, std::map<std::string, std::string>>;
+using MaterialRelations = AudioMaterialRelations;
 
 // Row 0 names the columns; every later row whose first field is not empty
 // gives table[field 0][column name] for each column both it and the header have.
