@@ -21,6 +21,7 @@ BehaviourSwitches read_behaviour_switches() {
     s.inventory_log = env_is_set("KR_INVLOG");
     s.ai_log = env_is_set("KR_AILOG");
     s.teleport_debug = env_is_set("KR_TPDEBUG");
+    s.park_log = env_is_set("KR_PARKLOG");
     s.entity_track = env_text("KR_ENTTRACK");
     return s;
 }

@@ -23,6 +23,7 @@ struct BehaviourSwitches {
     bool ai_log = false;         // KR_AILOG: creature AI lines (an NPC dropping its item)
     bool teleport_debug = false;  // KR_TPDEBUG: a line per teleporter that takes an entity
     // Creatures.
+    bool park_log = false;                    // KR_PARKLOG: a line per entity parked or woken
     std::optional<std::string> entity_track;  // KR_ENTTRACK: "x,y,r" or an entity id for the per-entity debug line
 };
 

@@ -12,6 +12,7 @@
 #include "behaviours/ai_probes.h"
 #include "behaviours/entity_slot_uploads.h"
 #include "behaviours/gpu_mirror.h"
+#include "behaviours/parking.h"
 #include "behaviours/npc_held_items.h"
 #include "behaviours/pick_up_state.h"
 #include "behaviours/released_item.h"
@@ -56,6 +57,7 @@ struct EntityWorldState {
     std::unique_ptr<ItemRules> item_rules;  // the pick-up rules the item hooks reach
     PathGrid path_grid;                // the creatures' navigation grid, one for the run
     MaterialDangerBytes material_danger_bytes;  // danger bits per material, read with the grid
+    ParkingState parking;              // far entities parked, with their park modes
 
     EntityWorldState();
     EntityWorldState(const EntityWorldState&) = delete;

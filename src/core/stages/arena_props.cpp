@@ -86,6 +86,8 @@ const EntityState* live_dummy_record(EntityRuntime& world, const DummyTarget& d,
 }
 
 void step_dummy(ArenaDummy& d, EntityRuntime& world, const ArenaFrame& f, bool flash_log) {
+    // A parked dummy's slot is freed, yet it is not dead: it wakes again, and a respawn would make two.
+    if (const EntityRecord* e = world.find_entity(d.entity); e && e->parked) return;
     const EntityState* r = live_dummy_record(world, d, f.records);
     if (!r) {
         if (d.dead_since < 0) d.dead_since = f.frame;

@@ -35,9 +35,9 @@ const std::map<std::string, std::string> kShots = {
     {"data/shots/dart.xml", "<Entity><ProjectileComponent/></Entity>"},
 };
 
-struct Ranged : ::testing::Test, test::SlotsFixture, test::ProjectileStateFixture {
+struct RangedRows : ::testing::Test, test::SlotsFixture, test::ProjectileStateFixture {
     RangedShotCache cache;
-    Ranged() : ProjectileStateFixture(world, kShots) {
+    RangedRows() : ProjectileStateFixture(world, kShots) {
         slots.new_ranged_shot = [this](const std::string& file) { return ranged_shot_of(p, file); };
         add(test::record_of_kind(EntityKind::player));  // slot 0
     }
@@ -56,7 +56,7 @@ struct Ranged : ::testing::Test, test::SlotsFixture, test::ProjectileStateFixtur
     }
 };
 
-TEST_F(Ranged, RowsComeOnePerProjectileFile) {
+TEST_F(RangedRows, RowsComeOnePerProjectileFile) {
     table.creature_projectiles = {{.file = "data/shots/spit.xml"}, {.file = "data/shots/spit.xml"},
                                   {.file = "data/shots/dart.xml"}};
     EntityState a, b, c, far;
@@ -85,7 +85,7 @@ TEST_F(Ranged, RowsComeOnePerProjectileFile) {
     EXPECT_EQ(record(shooter).rg.x, c.rg.x);
 }
 
-TEST_F(Ranged, ManyChangesDoNotUseUpTheRows) {
+TEST_F(RangedRows, ManyChangesDoNotUseUpTheRows) {
     const int shooter = creature();
     for (int i = 0; i < 200; ++i) shoots(shooter, i % 2 ? "data/shots/spit.xml" : "data/shots/dart.xml");
     EXPECT_GE(record(shooter).rg.x, 0);
