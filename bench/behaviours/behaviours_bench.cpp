@@ -1,130 +1,58 @@
-// The creatures' world work: rebuilding the navigation grid over a cave
-// window, path searches alone and in a frame's budget, the line walkers, and
-// parking and waking 500 entities.
+// The material count of the material area checkers over the whole cell window
+// and over a 2000 x 2000 box half outside it in stored chunks, and the
+// player's pick-up search among 2,000 items.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <vector>
 
-#include "behaviours/ai_probes.h"
-#include "behaviours/parking.h"
-#include "behaviours/path_grid.h"
-#include "behaviours/path_search.h"
-#include "data/material_gpu.h"
-#include "gpu_slots_fixture.h"
+#include "behaviours/area_count.h"
+#include "entities/entity_runtime.h"
 
 namespace {
 
-using namespace kr;
+struct AreaWorld {
+    std::vector<uint32_t> window = std::vector<uint32_t>(size_t(kr::kViewW) * kr::kViewH, 3);
+    kr::ChunkCells chunks;
+    kr::AreaCells cells{window.data(), 0, 0, &chunks};
 
-constexpr int kW = 1024, kH = 576;
-
-// Rock where a few waves add up above a level: winding tunnels and chambers.
-bool cave_rock(int x, int y) {
-    const double v = std::sin(x * 0.021) + std::sin(y * 0.034) + std::sin((x + y) * 0.013) * 0.8;
-    return v > 0.9 || y >= kH - 8;
-}
-
-// The window's pixel flags, drawn once: the probe is a lookup, as the real one is.
-const std::vector<uint8_t>& cave_pixels() {
-    static const std::vector<uint8_t> pixels = [] {
-        std::vector<uint8_t> p(size_t(kW) * kH);
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) p[size_t(y) * kW + size_t(x)] = cave_rock(x, y) ? path_flag::solid : 0;
-        return p;
-    }();
-    return pixels;
-}
-
-uint8_t cave_probe(int x, int y) { return cave_pixels()[size_t(y) * kW + size_t(x)]; }
-
-const PathGrid& cave_grid() {
-    static PathGrid g = [] {
-        PathGrid made;
-        made.rebuild(0, 0, kW, kH, cave_probe);
-        return made;
-    }();
-    return g;
-}
-
-void BM_PathGridRebuild(benchmark::State& state) {
-    PathGrid g;
-    for (auto _ : state) g.rebuild(0, 0, kW, kH, cave_probe);
-    state.SetLabel("1024 x 576 pixels");
-}
-
-PathRequest wide_search() {
-    PathRequest q;
-    q.can_fly = 1;
-    q.goal_mode = 3;
-    q.goal_x = 1000;
-    q.goal_y = 20;
-    q.max_depth = 4096;
-    return q;
-}
-
-void BM_FindPath1500Nodes(benchmark::State& state) {
-    const PathGrid& g = cave_grid();
-    const PathRequest q = wide_search();
-    int counted = 0;
-    for (auto _ : state) {
-        PathRequest counting = q;
-        counting.iteration_counter = &counted;
-        benchmark::DoNotOptimize(find_path(g, 40, 300, counting));
+    AreaWorld() {
+        // Stored chunks to the window's right, far enough for a 2000-wide box from x 1000.
+        for (int cy = 0; cy < 2000 / 64 + 1; ++cy)
+            for (int cx = 0; cx < 3000 / 64 + 1; ++cx) chunks[kr::chunk_key(cx, cy)] = std::vector<int32_t>(64 * 64, 5);
     }
-    state.counters["nodes"] = benchmark::Counter(double(counted), benchmark::Counter::kAvgIterations);
-}
+};
 
-void BM_FrameSearchBudget(benchmark::State& state) {
-    const PathGrid& g = cave_grid();
-    PathRequest q = wide_search();
-    q.iterations_max = 20000;
-    int total = 0;
+void BM_CountTheWindow(benchmark::State& state) {
+    AreaWorld w;
     for (auto _ : state) {
-        int counted = 0;
-        q.iteration_counter = &counted;
-        for (int i = 0; i < 6 && counted < 20000; ++i)
-            benchmark::DoNotOptimize(search_path(g, 40.f + 100.f * float(i), 300, q));
-        total += counted;
-    }
-    state.counters["nodes"] = benchmark::Counter(double(total), benchmark::Counter::kAvgIterations);
-    state.SetLabel("6 searches, at most 20,000 nodes");
-}
-
-void BM_LineWalkers200Cells(benchmark::State& state) {
-    std::vector<uint32_t> cells(size_t(kW) * kH, 0);
-    std::vector<uint32_t> records(2 * kMaterialRecordWords, 0);
-    records[kMaterialRecordWords + 1] = kMatKindStatic;
-    AiProbeView v;
-    v.cells = cells.data();
-    v.material_records = records;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(ai_line_of_sight(v, 10.5f, 100.5f, 210.5f, 160.5f));
-        benchmark::DoNotOptimize(limb_line_of_sight(v, 10.5f, 100.5f, 210.5f, 160.5f));
-    }
-    state.SetLabel("two walkers");
-}
-
-void BM_ParkAndWake500(benchmark::State& state) {
-    test::SlotsFixture f;
-    f.add(test::record_of_kind(EntityKind::player));
-    std::vector<int> ids;
-    for (int i = 0; i < 500; ++i) ids.push_back(f.add_entity(test::record_of_kind(EntityKind::walker)));
-    ParkingState parking;
-    ParkingWorld w{.slots = f.slots};
-    for (auto _ : state) {
-        for (int id : ids) park_entity(parking, w, id);
-        for (int id : ids) wake_entity(parking, w, id);
-        state.PauseTiming();
-        f.pending.clear();
-        state.ResumeTiming();
+        int mode = 0;
+        benchmark::DoNotOptimize(kr::count_area_materials(w.cells, 3, 5, 0, 0, kr::kViewW - 1, kr::kViewH - 1, mode));
     }
 }
+BENCHMARK(BM_CountTheWindow)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_PathGridRebuild)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindPath1500Nodes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FrameSearchBudget)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LineWalkers200Cells)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParkAndWake500)->Unit(benchmark::kMillisecond);
+void BM_CountHalfOutsideTheWindow(benchmark::State& state) {
+    AreaWorld w;
+    for (auto _ : state) {
+        int mode = 0;
+        // x 24..2023 overlaps the window's 1024 columns by 1000; rows 0..1999 run below it.
+        benchmark::DoNotOptimize(kr::count_area_materials(w.cells, 3, 5, 24, 0, 2023, 1999, mode));
+    }
+}
+BENCHMARK(BM_CountHalfOutsideTheWindow)->Unit(benchmark::kMillisecond);
+
+void BM_PickUpSearchAmongItems(benchmark::State& state) {
+    kr::EntityRuntime world(nullptr, nullptr);
+    const int player = world.create_entity("player");
+    world.set_player(player);
+    for (int i = 0; i < 2000; ++i) {
+        const int item = world.create_entity("item");
+        world.find_entity(item)->x = (i % 100) * 7.0;
+        world.find_entity(item)->y = (i / 100) * 7.0;
+        world.create_component(item, "ItemComponent", {});
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(world.pick_up_items_near(-500, -500, true));
+}
+BENCHMARK(BM_PickUpSearchAmongItems)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
