@@ -195,6 +195,29 @@ TEST(ArenaProps, DeadDummyRespawnsWithFullHealth) {
     }
 }
 
+TEST(ArenaProps, AParkedDummyIsNotRespawned) {
+    Arena a;
+    a.run(2);
+    a.run(3);
+    ArenaDummy& d = a.props.dummies.at(1);
+    const int old = d.entity;
+    // Parked far away: its slot freed, the entity neither alive nor dead.
+    a.record_of(old).st.w |= ent_flag::freed;
+    a.world.find_entity(old)->alive = false;
+    a.world.find_entity(old)->parked = true;
+    a.run(10);
+    a.run(200);
+    EXPECT_EQ(d.entity, old);
+    EXPECT_EQ(d.dead_since, -1);
+    // Woken with its slot again: counted as before.
+    a.record_of(old).st.w &= ~ent_flag::freed;
+    a.world.find_entity(old)->alive = true;
+    a.world.find_entity(old)->parked = false;
+    a.run(201);
+    EXPECT_EQ(d.entity, old);
+    EXPECT_EQ(d.dead_since, -1);
+}
+
 TEST(ArenaProps, SpawnDummyTargetKeepsFileValuesWithoutADamageModel) {
     auto wak = test::make_archive({{kDummyTargetFile, R"(<Entity name="plain"><HitboxComponent /></Entity>)"}});
     EntityRuntime world{wak.get(), nullptr};
