@@ -19,7 +19,7 @@ struct AreaCheck {
     int entity = 0, component = 0;
     bool look_for_failure = false;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    std::string material, material2;
+    std::string material{}, material2{};
     int count_min = 0;
 };
 

@@ -27,7 +27,7 @@ struct ItemRules {
     NpcHeldItems& npc_items;
     std::mt19937& rng;                  // the engine's shared generator
     const ReleaseItem& release_item_to_world;
-    std::function<WorldPoint()> player_position;
+    std::function<WorldPoint()> player_position = {};
     // Plays a sound event at a world point with a volume. Empty: silence.
     std::function<void(const std::string& event, double x, double y, double volume)> play_event = {};
 };

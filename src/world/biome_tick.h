@@ -37,9 +37,9 @@ bool step_color_grading(BiomeTickState& state, const BiomeInfo* biome);
 void run_biome_trackers(EntityRuntime& world, const ReadBacks& reads, const BiomeLookup& biome_at, int frame, bool log);
 
 struct BiomeMessageServices {
-    std::function<std::string(const std::string& key)> translate;  // the entity world's texts
+    std::function<std::string(const std::string& key)> translate = {};  // the entity world's texts
     // The audio client's one-shot event. Empty: silent.
-    std::function<void(std::string_view event, float x, float y, float volume)> play_event;
+    std::function<void(std::string_view event, float x, float y, float volume)> play_event = {};
 };
 
 // The player's message and sound on entering a biome other than the first of
@@ -55,7 +55,7 @@ struct BiomeTickFrame {
     float player_x = 0, player_y = 0;
     bool script_log = false;  // KR_SCRIPTLOG: a line per tracker that runs its script
     // The new-biome cue through the audio client; empty: silent.
-    std::function<void(std::string_view event, float x, float y, float volume)> play_event;
+    std::function<void(std::string_view event, float x, float y, float volume)> play_event = {};
 };
 
 // One tick: the grading towards the biome under the view's centre, written

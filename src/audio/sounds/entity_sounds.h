@@ -20,7 +20,7 @@ struct EntitySoundContext {
     AudioLoopTable& loops;
     EntityRuntime* world = nullptr;  // null until the entity world exists
     // An entity's position: its slot's read-back position, else its runtime one, else (0, 0).
-    std::function<WorldPoint(int entity)> position;
+    std::function<WorldPoint(int entity)> position = {};
     const int& window_x;  // world cell at the top-left of the 1024 x 576 window
     const int& window_y;
     const bool& unloading;  // set while the entities of tiles that left the active area are killed

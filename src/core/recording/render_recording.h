@@ -78,8 +78,8 @@ struct RenderInputs {
     bool paused = false;  // a tick ran: due and not paused
     bool player = false;  // a player exists
     uint32_t entity_slots = 0;
-    float player_hp = 1;                       // first float of slot 0's hp vector
-    std::function<bool(uint32_t)> slot_freed;  // whether an Ent record is freed; empty: none is
+    float player_hp = 1;                            // first float of slot 0's hp vector
+    std::function<bool(uint32_t)> slot_freed = {};  // whether an Ent record is freed; empty: none is
     std::span<const LightSource> lights;
     float zoom = 2;  // pixels per cell
     // Time of day, weather and sky exposure, computed by the engine core.

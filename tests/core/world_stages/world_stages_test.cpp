@@ -108,15 +108,18 @@ TEST(CameraStage, TeleportKeyHandsTheMouseCellBack) {
     in.mouse_moved = true;
     in.mouse_x = 20;
     in.mouse_y = 10;
+    ScreenMessages messages;
     testing::internal::CaptureStdout();
-    const std::optional<TeleportRequest> t = run_free_camera_controls(view, clock, in, options, true);
+    const std::optional<TeleportRequest> t = run_free_camera_controls(view, clock, in, options, true, messages);
     const std::string out = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(t);
     EXPECT_EQ(t->x, 110.0);
     EXPECT_EQ(t->y, 55.0);
     EXPECT_EQ(out, "teleported to 110, 55\n");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "teleported to 110, 55") << "the teleport line goes on the screen too";
     EXPECT_FALSE(in.teleport_request) << "the request is consumed";
-    EXPECT_FALSE(run_free_camera_controls(view, clock, in, options, false));
+    EXPECT_FALSE(run_free_camera_controls(view, clock, in, options, false, messages));
 }
 
 TEST(WorldStoreStage, TheLeavingStripIsStoredUnlessSwitchedOff) {
