@@ -16,7 +16,9 @@ if [ -n "$MISSING" ]; then
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $MISSING
 fi
 BUILD_TYPE=${KR_BUILD_TYPE:-RelWithDebInfo}
-# KR_WARNINGS_AS_ERRORS=ON (as .ci/run sets it) makes every compiler warning an error.
-WERROR=${KR_WARNINGS_AS_ERRORS:-OFF}
-cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE="$BUILD_TYPE" -DKR_WARNINGS_AS_ERRORS="$WERROR" >/dev/null
+# KR_WARNINGS_AS_ERRORS=ON (as .ci/run sets it) makes every compiler warning an error; unset, the
+# build folder keeps what it was configured with, so run.sh after a CI run rebuilds nothing.
+set -- -DCMAKE_BUILD_TYPE="$BUILD_TYPE"
+[ -n "${KR_WARNINGS_AS_ERRORS:-}" ] && set -- "$@" -DKR_WARNINGS_AS_ERRORS="$KR_WARNINGS_AS_ERRORS"
+cmake -S "$ROOT" -B "$ROOT/build" -G Ninja "$@" >/dev/null
 cmake --build "$ROOT/build"
