@@ -9,7 +9,6 @@
 
 #include <sys/stat.h>
 
-#include "capture/clip_codec.h"
 #include "capture/clip_recorder.h"
 #include "capture/gif_palette.h"
 #include "capture/gif_writer.h"
@@ -95,20 +94,20 @@ std::string clip_info_text(const ClipSnapshot& frames) {
 
 bool decompress_frame_rgb(const ClipFrame& frame, std::vector<uint8_t>& rgb) {
     const size_t pixels = size_t(frame.width) * size_t(frame.height);
-    std::vector<uint8_t> bgra(pixels * 4, 0);
-    int n = -1;
-    {
-        std::lock_guard lock(clip_codec_mutex);
-        n = blosc2_decompress(frame.data.data(), int32_t(frame.data.size()), bgra.data(), int32_t(bgra.size()));
-    }
-    if (n != int(bgra.size())) std::fill(bgra.begin(), bgra.end(), 0);
+    // One buffer a writer thread, so that a folder of many frames does not
+    // allocate and clear a whole frame for each.
+    thread_local std::vector<uint8_t> bgra;
+    const bool decoded = frame.decompress(bgra);
+    if (!decoded) std::fill(bgra.begin(), bgra.end(), 0);
     rgb.resize(pixels * 3);
-    for (size_t p = 0; p < pixels; ++p) {
-        rgb[p * 3] = bgra[p * 4 + 2];
-        rgb[p * 3 + 1] = bgra[p * 4 + 1];
-        rgb[p * 3 + 2] = bgra[p * 4];
+    const uint8_t* in = bgra.data();
+    uint8_t* out = rgb.data();
+    for (size_t p = 0; p < pixels; ++p, in += 4, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
     }
-    return n == int(bgra.size());
+    return decoded;
 }
 
 void halve_rgb(const uint8_t* rgb, int width, int height, std::vector<uint8_t>& out) {

@@ -11,8 +11,16 @@ struct DeflateBitWriter {
     uint32_t bits = 0;
     int count = 0;
 
-    // The low `count` bits of value, least significant first.
-    void put_bits(uint32_t value, int n);
+    // The low `n` bits of value (n at most 24), least significant first.
+    void put_bits(uint32_t value, int n) {
+        bits |= (value & ((1u << n) - 1)) << count;
+        count += n;
+        while (count >= 8) {
+            out.push_back(uint8_t(bits));
+            bits >>= 8;
+            count -= 8;
+        }
+    }
     // A Huffman code, most significant bit first.
     void put_code(uint32_t code, int length);
     // Pads a partly filled last byte with zero bits.
