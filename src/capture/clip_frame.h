@@ -18,6 +18,17 @@ struct ClipFrameInfo {
     float player_frame_x = 0, player_frame_y = 0;  // the player in the frame's own pixels
 };
 
+// A rectangle of a frame's pixels.
+struct ClipCrop {
+    int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// The clip editor's size presets 1 to 5 in world cells; preset 0 is the whole frame.
+struct ClipPresetSize {
+    int32_t width = 0, height = 0;
+};
+ClipPresetSize clip_preset_size(int32_t preset);
+
 // Stored once and never changed, so any thread holding it may read it.
 struct ClipFrame {
     int32_t width = 0, height = 0;
@@ -28,6 +39,10 @@ struct ClipFrame {
     // buffer does not decompress to exactly that size (out's content is then
     // unspecified).
     bool decompress(std::vector<uint8_t>& out) const;
+    // The crop of a size preset: the preset's cells at the frame's scale,
+    // centred on the player and kept inside the frame; preset 0 or below is
+    // the whole frame.
+    ClipCrop crop_for_preset(int32_t preset) const;
 };
 
 // The player's position in the pixels of a window of width x height that

@@ -4,9 +4,11 @@
 #include "platform/program_folder.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -72,6 +74,22 @@ const std::optional<std::string>& gif_signing_key() {
         if (!found) std::printf("gif metadata: %s; GIFs are exported unsigned\n", problem.c_str());
         return found;
     }();
+    return key;
+}
+
+std::optional<std::string> random_signing_key() {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    unsigned char bytes[kKeyLength];
+    size_t got = 0;
+    while (got < kKeyLength) {
+        const ssize_t n = ::getrandom(bytes + got, kKeyLength - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        got += size_t(n);
+    }
+    // 64 letters: the low six bits of a random byte pick one without bias.
+    std::string key(kKeyLength, '\0');
+    for (size_t i = 0; i < kKeyLength; ++i) key[i] = kAlphabet[bytes[i] & 63];
     return key;
 }
 

@@ -27,6 +27,10 @@ std::optional<std::string> read_signing_key(const char* env_value, const std::fi
 // standard output says that GIFs are exported unsigned.
 const std::optional<std::string>& gif_signing_key();
 
+// A new key of 48 characters drawn from the system's random source; nothing
+// when the source fails.
+std::optional<std::string> random_signing_key();
+
 // Writes a valid key to `file` (its folder created when missing), readable and
 // writable by the owner only, replacing an old key in one rename.
 bool store_signing_key(const std::filesystem::path& file, std::string_view key);
