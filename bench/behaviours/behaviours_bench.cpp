@@ -1,11 +1,12 @@
 // The material count of the material area checkers over the whole cell window
-// and over a 2000 x 2000 box half outside it in stored chunks, and the
-// player's pick-up search among 2,000 items.
+// and over a 2000 x 2000 box half outside it in stored chunks, the player's
+// pick-up search among 2,000 items, and an electricity tick of 20 walkers.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "behaviours/area_count.h"
+#include "behaviours/electricity.h"
 #include "entities/entity_runtime.h"
 
 namespace {
@@ -54,5 +55,28 @@ void BM_PickUpSearchAmongItems(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(world.pick_up_items_near(-500, -500, true));
 }
 BENCHMARK(BM_PickUpSearchAmongItems)->Unit(benchmark::kMicrosecond);
+
+// 20 walkers of speed 32 running through a world where every cell conducts, one tick per iteration; the
+// marked cells grow and are pruned as in a run.
+void BM_ElectricityTick20Walkers(benchmark::State& state) {
+    kr::EntityRuntime world(nullptr, nullptr);
+    for (int i = 0; i < 20; ++i) {
+        const int walker = world.create_entity("electricity");
+        world.find_entity(walker)->x = i * 40.0;
+        world.find_entity(walker)->y = (i % 4) * 40.0;
+        world.create_component(walker, "ElectricityComponent",
+                               {{"speed", "32"}, {"energy", "1000000000"}, {"mAvgDir.x", i % 2 ? "1" : "-1"}});
+    }
+    kr::ElectricityState electricity;
+    const kr::ElectricityCellOps ops{[](int, int) { return true; }, [](int, int) { return true; },
+                                     [](int, int) { return false; }, [](int, int, int) {}};
+    int frame = 0;
+    for (auto _ : state) {
+        world.set_frame(++frame);
+        electricity.update(world, frame, ops);
+    }
+    state.counters["marked"] = double(electricity.marked_cells.size());
+}
+BENCHMARK(BM_ElectricityTick20Walkers)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -23,6 +23,7 @@ BehaviourSwitches read_behaviour_switches() {
     s.teleport_debug = env_is_set("KR_TPDEBUG");
     s.park_log = env_is_set("KR_PARKLOG");
     s.entity_track = env_text("KR_ENTTRACK");
+    s.electricity_log = env_is_set("KR_ELECLOG");
     return s;
 }
 

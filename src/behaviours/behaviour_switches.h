@@ -25,6 +25,8 @@ struct BehaviourSwitches {
     // Creatures.
     bool park_log = false;                    // KR_PARKLOG: a line per entity parked or woken
     std::optional<std::string> entity_track;  // KR_ENTTRACK: "x,y,r" or an entity id for the per-entity debug line
+    // Electricity.
+    bool electricity_log = false;  // KR_ELECLOG: sources, walkers and receivers, and water's properties on frame 1
 };
 
 // Reads every switch from the environment.

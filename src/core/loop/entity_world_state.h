@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "behaviours/ai_probes.h"
+#include "behaviours/electricity.h"
 #include "behaviours/entity_slot_uploads.h"
 #include "behaviours/gpu_mirror.h"
 #include "behaviours/parking.h"
@@ -58,6 +59,7 @@ struct EntityWorldState {
     PathGrid path_grid;                // the creatures' navigation grid, one for the run
     MaterialDangerBytes material_danger_bytes;  // danger bits per material, read with the grid
     ParkingState parking;              // far entities parked, with their park modes
+    ElectricityState electricity;      // marked cells, the walkers' generator, the conductive materials
 
     EntityWorldState();
     EntityWorldState(const EntityWorldState&) = delete;

@@ -19,7 +19,6 @@ CoreSwitches read_core_switches() {
     s.render_alpha = env_text("KR_RENDER_ALPHA");
     s.gpu_rigid = env_is_set("KR_GPU_RIGID");
     s.twin_log = env_is_set("KR_TWINLOG");
-    s.electricity_log = env_is_set("KR_ELECLOG");
     s.collision_debug = env_is_set("KR_COLLDBG");
     s.no_displace = env_is_set("KR_NODISPLACE");
     s.all_tiles_awake = env_is_set("KR_ALLTILES");

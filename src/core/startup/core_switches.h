@@ -20,7 +20,6 @@ struct CoreSwitches {
     std::optional<std::string> render_alpha;        // KR_RENDER_ALPHA: fixed render alpha
     bool gpu_rigid = false;                         // KR_GPU_RIGID: rigid bodies on the GPU
     bool twin_log = false;                          // KR_TWINLOG: a line per CPU twin event of the GPU events
-    bool electricity_log = false;                   // KR_ELECLOG: water's electricity properties on frame 1
     bool collision_debug = false;                   // KR_COLLDBG: lines for blasts and body impulses of the GPU events
     bool no_displace = false;                       // KR_NODISPLACE: no displace pass
     bool all_tiles_awake = false;                   // KR_ALLTILES: the movement passes run every tile

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "behaviours/behaviour_switches.h"
 #include "behaviours/electricity.h"
 #include "core/loop/core_callbacks.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
-#include "core/startup/core_switches.h"
 #include "core/tick/electricity_materials.h"
 #include "core/tick/tick_passes.h"
 #include "data/material_table.h"
@@ -34,20 +34,19 @@ ElectricityCellOps electricity_cell_ops(const CoreCallbacks& cb, const std::vect
 }
 
 void electricity_pass(TickContext& tick) {
-    static ElectricityState state;
-    static std::vector<uint8_t> conductive;
     EntityRuntime* world = tick.entities.world.get();
     if (!world) return;
+    ElectricityState& state = tick.entities.electricity;
     const int frame = tick.frame.clock.tick;
-    if (core_switches().electricity_log && frame == 1 && tick.materials)
+    if (behaviour_switches().electricity_log && frame == 1 && tick.materials)
         if (const MaterialDef* water = tick.materials->find("water"))
             for (const auto& [name, value] : water->props)
                 if (name.find("electr") != std::string::npos || name.find("conduct") != std::string::npos)
                     std::printf("water attr %s = %s%c", name.c_str(), value.c_str(), '\n');
-    if (tick.materials && tick.materials->size() != conductive.size())
-        conductive = conductive_materials(*tick.materials);
+    if (tick.materials && tick.materials->size() != state.conductive_materials.size())
+        state.conductive_materials = conductive_materials(*tick.materials);
     if (!tick.callbacks) return;
-    state.update(*world, frame, electricity_cell_ops(*tick.callbacks, conductive));
+    state.update(*world, frame, electricity_cell_ops(*tick.callbacks, state.conductive_materials));
 }
 
 }  // namespace kr
