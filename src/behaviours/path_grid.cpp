@@ -7,7 +7,7 @@ namespace kr {
 
 namespace {
 
-constexpr int kCellPixels = 4;
+constexpr int kCellPixels = kPathCellPixels;
 constexpr int kMostlySolidAbove = 14;
 constexpr int kLiquidAbove = 10;
 constexpr int kDangerAbove = 2;
@@ -16,32 +16,19 @@ constexpr int kRays = 12;
 
 int ceil_to_cell(int v) { return int(std::ceil(v / 4.0)) * kCellPixels; }
 
-uint8_t cell_flags_of(const PathPixelProbe& probe, int px, int py, uint8_t& liquid) {
-    int solid = 0, wet = 0, danger[4] = {0, 0, 0, 0};
-    for (int y = py; y < py + kCellPixels; ++y)
-        for (int x = px; x < px + kCellPixels; ++x) {
-            const uint8_t f = probe(x, y);
-            if (f & path_flag::solid)
-                ++solid;
-            else if (f & path_flag::liquid)
-                ++wet;
-            for (int b = 0; b < 4; ++b)
-                if (f & (1u << b)) ++danger[b];
-        }
-    uint8_t flags = 0;
-    if (solid > 0) flags |= path_flag::solid;
-    if (solid > kMostlySolidAbove) flags |= path_flag::mostly_solid;
-    if (wet > kLiquidAbove && solid == 0) flags |= path_flag::liquid;
-    for (int b = 0; b < 4; ++b)
-        if (danger[b] > kDangerAbove) flags |= uint8_t(1u << b);
-    liquid = uint8_t(wet);
-    return flags;
-}
-
 }  // namespace
 
-void PathGrid::rebuild(int window_x, int window_y, int window_width, int window_height,
-                       const PathPixelProbe& probe) {
+uint8_t PathCellCounts::flags() const {
+    uint8_t f = 0;
+    if (solid > 0) f |= path_flag::solid;
+    if (solid > kMostlySolidAbove) f |= path_flag::mostly_solid;
+    if (wet > kLiquidAbove && solid == 0) f |= path_flag::liquid;
+    for (int b = 0; b < 4; ++b)
+        if (danger[b] > kDangerAbove) f |= uint8_t(1u << b);
+    return f;
+}
+
+void PathGrid::resize_for_window(int window_x, int window_y, int window_width, int window_height) {
     const int old_x = origin_x, old_y = origin_y, old_w = width, old_h = height;
     std::vector<uint8_t> old_marks = std::move(timed_marks);
     std::vector<int> old_expiry = std::move(mark_expiry);
@@ -60,40 +47,46 @@ void PathGrid::rebuild(int window_x, int window_y, int window_width, int window_
     marker_entity.assign(n, 0);
     ray_marks.assign(n, 0);
 
+    // Old cells lie on the new ones only when the origins differ by whole cells.
+    const int dx = origin_x - old_x, dy = origin_y - old_y;
+    if (old_marks.empty() || dx % kCellPixels || dy % kCellPixels) return;
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
-            const int i = index(c, r);
-            cell_flags[size_t(i)] = cell_flags_of(probe, origin_x + c * kCellPixels, origin_y + r * kCellPixels,
-                                                  liquid_count[size_t(i)]);
+            const int oc = c + dx / kCellPixels, orow = r + dy / kCellPixels;
+            if (oc < 0 || orow < 0 || oc >= old_w || orow >= old_h) continue;
+            const size_t from = size_t(oc + orow * old_w), to = size_t(index(c, r));
+            timed_marks[to] = old_marks[from];
+            mark_expiry[to] = old_expiry[from];
         }
+}
 
-    if (!old_marks.empty()) {
-        for (int r = 0; r < height; ++r)
-            for (int c = 0; c < width; ++c) {
-                const int dx = origin_x + c * kCellPixels - old_x, dy = origin_y + r * kCellPixels - old_y;
-                if (dx % kCellPixels || dy % kCellPixels) continue;
-                const int oc = dx / kCellPixels, orow = dy / kCellPixels;
-                if (oc < 0 || orow < 0 || oc >= old_w || orow >= old_h) continue;
-                const size_t from = size_t(oc + orow * old_w), to = size_t(index(c, r));
-                timed_marks[to] = old_marks[from];
-                mark_expiry[to] = old_expiry[from];
-            }
+void PathGrid::compute_clearance() {
+    constexpr int cap = kClearanceRings + 1;
+    // Per row, the distance along the row to the nearest solid cell; past the edges counts as solid.
+    std::vector<uint8_t> along(cell_flags.size());
+    for (int r = 0; r < height; ++r) {
+        int d = 0;  // the cell left of the row is outside
+        for (int c = 0; c < width; ++c) {
+            d = (cell_flags[size_t(index(c, r))] & path_flag::solid) ? 0 : std::min(d + 1, cap);
+            along[size_t(index(c, r))] = uint8_t(d);
+        }
+        d = 0;
+        for (int c = width - 1; c >= 0; --c) {
+            uint8_t& a = along[size_t(index(c, r))];
+            d = a == 0 ? 0 : std::min(d + 1, cap);
+            a = uint8_t(std::min<int>(a, d));
+        }
     }
-
+    // The nearest ring: the least over the rows within 3 of max(row distance, distance along that row).
     for (int r = 0; r < height; ++r)
         for (int c = 0; c < width; ++c) {
-            uint8_t& out = clearance[size_t(index(c, r))];
-            if (solid_at(c, r)) continue;
-            out = kClearanceRings + 1;
-            for (int d = 1; d <= kClearanceRings && out > kClearanceRings; ++d)
-                for (int y = r - d; y <= r + d && out > kClearanceRings; ++y)
-                    for (int x = c - d; x <= c + d; ++x) {
-                        if (std::abs(x - c) != d && std::abs(y - r) != d) continue;
-                        if (solid_at(x, y)) {
-                            out = uint8_t(d);
-                            break;
-                        }
-                    }
+            int best = along[size_t(index(c, r))];
+            for (int k = 1; k < cap && k < best; ++k) {
+                const int up = r - k >= 0 ? along[size_t(index(c, r - k))] : 0;
+                const int down = r + k < height ? along[size_t(index(c, r + k))] : 0;
+                best = std::min(best, std::max(k, std::min(up, down)));
+            }
+            clearance[size_t(index(c, r))] = uint8_t(best);
         }
 }
 

@@ -4,6 +4,7 @@
 // for solid ground, liquid and four kinds of danger, a clearance to the nearest
 // solid cell, and per-frame layers of marked creatures and the player's sight
 // rays. Main thread only.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -32,6 +33,23 @@ inline constexpr uint8_t down = 8;
 // A world pixel's flag byte: path_flag's solid, liquid and danger bits.
 using PathPixelProbe = std::function<uint8_t(int x, int y)>;
 
+inline constexpr int kPathCellPixels = 4;
+
+// What the 16 pixels of one grid cell add up to: its flags and its liquid count.
+struct PathCellCounts {
+    int solid = 0, wet = 0;
+    int danger[4] = {0, 0, 0, 0};
+
+    void add(uint8_t f) {
+        if (f & path_flag::solid)
+            ++solid;
+        else if (f & path_flag::liquid)
+            ++wet;
+        for (int b = 0; b < 4; ++b) danger[b] += (f >> b) & 1;
+    }
+    uint8_t flags() const;
+};
+
 struct PathGrid {
     int origin_x = 0, origin_y = 0;  // world pixel of the first cell, multiples of 4
     int width = 0, height = 0;       // cells per row, rows
@@ -44,7 +62,11 @@ struct PathGrid {
     std::vector<int> marker_entity;    // 0 none
     std::vector<uint8_t> ray_marks;    // 1 where a player sight ray passed
 
-    void rebuild(int window_x, int window_y, int window_width, int window_height, const PathPixelProbe& probe);
+    // The grid over the window: origin rounded up to a multiple of 4, every cell's flags and liquid count
+    // from the probe of its 16 pixels (any callable (x, y) -> uint8_t, called once a pixel), timed marks
+    // carried where old and new cells coincide, and the clearance.
+    template <class Probe>
+    void rebuild(int window_x, int window_y, int window_width, int window_height, const Probe& probe);
     void expire_timed_marks(int frame);
     void clear_markers();
     void set_marker(float x, float y, unsigned herd, int entity);
@@ -58,6 +80,31 @@ struct PathGrid {
     bool solid_at(int column, int row) const { return (flags_at(column, row) & path_flag::solid) != 0; }
     // The cell and the two above it are free and the cell below is solid.
     bool standing_spot(int column, int row) const;
+
+private:
+    // Sizes the layers for the window and carries the timed marks over; the flags are left to fill.
+    void resize_for_window(int window_x, int window_y, int window_width, int window_height);
+    // Each cell's Chebyshev distance to the nearest solid cell or the grid's edge, capped at 4.
+    void compute_clearance();
 };
+
+template <class Probe>
+void PathGrid::rebuild(int window_x, int window_y, int window_width, int window_height, const Probe& probe) {
+    resize_for_window(window_x, window_y, window_width, window_height);
+    std::vector<PathCellCounts> row(size_t(width > 0 ? width : 0));
+    for (int r = 0; r < height; ++r) {
+        std::fill(row.begin(), row.end(), PathCellCounts{});
+        const int y0 = origin_y + r * kPathCellPixels;
+        for (int y = y0; y < y0 + kPathCellPixels; ++y)
+            for (int c = 0, x = origin_x; c < width; ++c)
+                for (int k = 0; k < kPathCellPixels; ++k, ++x) row[size_t(c)].add(probe(x, y));
+        for (int c = 0; c < width; ++c) {
+            const size_t i = size_t(index(c, r));
+            cell_flags[i] = row[size_t(c)].flags();
+            liquid_count[i] = uint8_t(row[size_t(c)].wet);
+        }
+    }
+    compute_clearance();
+}
 
 }  // namespace kr

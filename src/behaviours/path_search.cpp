@@ -1,8 +1,10 @@
 #include "behaviours/path_search.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <queue>
+#include <functional>
 
 #include "behaviours/path_grid.h"
 #include "lua/genome_relations.h"
@@ -35,11 +37,15 @@ struct PathNode {
 };
 static_assert(sizeof(PathNode) == 28);
 
-struct Open {
-    float priority;
-    int node;
-    bool operator>(const Open& o) const { return priority != o.priority ? priority > o.priority : node > o.node; }
-};
+// An open entry: the priority as an ordered key above the node index, so that one integer comparison
+// orders by priority and then by node index.
+using Open = uint64_t;
+Open open_entry(float priority, int node) {
+    const uint32_t bits = std::bit_cast<uint32_t>(priority);
+    const uint32_t key = bits & 0x80000000u ? ~bits : bits | 0x80000000u;  // floats in the order of their values
+    return uint64_t(key) << 32 | uint32_t(node);
+}
+int open_node(Open o) { return int(uint32_t(o)); }
 
 int cell_of(float p, int origin) { return int(std::floor((p - float(origin)) * 0.25f)); }
 
@@ -52,20 +58,22 @@ public:
 private:
     bool tracking() const { return q_.goal_mode == 1 || q_.goal_mode == 3 || q_.goal_mode == 4; }
     bool avoids_marked() const { return q_.goal_mode == 2 || q_.goal_mode == 6 || q_.goal_mode == 7; }
-    int h(int cell) const {
+    int h(int c, int r) const {
         if (!tracking()) return 0;
-        return kTrackCost * (std::abs(cell % g_.width - goal_c_) + std::abs(cell / g_.width - goal_r_));
+        return kTrackCost * (std::abs(c - goal_c_) + std::abs(r - goal_r_));
     }
     uint8_t flags(int c, int r) const { return g_.flags_at(c, r); }
     bool solid(int c, int r) const { return g_.solid_at(c, r); }
     bool liquid(int c, int r) const { return (flags(c, r) & path_flag::liquid) != 0; }
     bool marked(int cell) const { return g_.marker_herd[size_t(cell)] >= 0; }
-    bool is_goal(int cell) const;
-    void add(int cell, int parent, float cost, int depth, uint8_t jump = 0, float vx = 0, float vy = 0);
-    void expand(int node);
-    void jumps(int node);
-    void try_jump(int node, float dx, float dy, float lob);
-    void neighbours(int node);
+    bool is_goal(int c, int r) const;
+    void add(int c, int r, int parent, float cost, int depth, uint8_t jump = 0, float vx = 0, float vy = 0);
+    void push_open(Open o);
+    Open pop_open();
+    void expand(int node, int c, int r);
+    void jumps(int node, int c, int r);
+    void try_jump(int node, int c, int r, float dx, float dy, float lob);
+    void neighbours(int node, int c, int r);
     uint8_t blocked_bits(int c, int r) const;
     std::vector<PathPoint> build(int last) const;
 
@@ -75,12 +83,12 @@ private:
     int goal_c_ = 0, goal_r_ = 0;
     std::vector<float> best_;
     std::vector<PathNode> nodes_;
-    std::priority_queue<Open, std::vector<Open>, std::greater<Open>> open_;
+    std::vector<Open> open_;  // a binary heap, smallest on top
     bool initial_jumps_done_ = false;
 };
 
-bool Search::is_goal(int cell) const {
-    const int c = cell % g_.width, r = cell / g_.width;
+bool Search::is_goal(int c, int r) const {
+    const int cell = g_.index(c, r);
     const float px = float(g_.origin_x + 4 * c + 2), py = float(g_.origin_y + 4 * r + 2);
     const float cx = float(g_.origin_x + 4 * c), cy = float(g_.origin_y + 4 * r);
     const int mode = q_.goal_mode;
@@ -124,12 +132,25 @@ bool Search::is_goal(int cell) const {
     }
 }
 
-void Search::add(int cell, int parent, float cost, int depth, uint8_t jump, float vx, float vy) {
+void Search::add(int c, int r, int parent, float cost, int depth, uint8_t jump, float vx, float vy) {
+    const int cell = g_.index(c, r);
     if (!(cost < best_[size_t(cell)])) return;
     if (parent >= 0 && avoids_marked() && marked(cell)) return;
     best_[size_t(cell)] = cost;
     nodes_.push_back({cell, cost, depth, parent, jump, vx, vy});
-    open_.push({cost + float(h(cell)), int(nodes_.size()) - 1});
+    push_open(open_entry(cost + float(h(c, r)), int(nodes_.size()) - 1));
+}
+
+void Search::push_open(Open o) {
+    open_.push_back(o);
+    std::push_heap(open_.begin(), open_.end(), std::greater<Open>());
+}
+
+Open Search::pop_open() {
+    std::pop_heap(open_.begin(), open_.end(), std::greater<Open>());
+    const Open top = open_.back();
+    open_.pop_back();
+    return top;
 }
 
 uint8_t Search::blocked_bits(int c, int r) const {
@@ -142,9 +163,8 @@ uint8_t Search::blocked_bits(int c, int r) const {
     return bits;
 }
 
-void Search::neighbours(int node) {
+void Search::neighbours(int node, int c, int r) {
     const PathNode n = nodes_[size_t(node)];
-    const int c = n.cell % g_.width, r = n.cell / g_.width;
     const uint8_t blocked = blocked_bits(c, r);
     struct Dir {
         int dc, dr;
@@ -176,11 +196,11 @@ void Search::neighbours(int node) {
             if (!(ground || d.dr > 0 || liquid(c, r) || step_down)) continue;
             if (!q_.can_walk && ground) continue;
         }
-        add(cell, node, n.cost + kMoveCost + extra, n.depth + 1);
+        add(nc, nr, node, n.cost + kMoveCost + extra, n.depth + 1);
     }
 }
 
-void Search::try_jump(int node, float dx, float dy, float lob) {
+void Search::try_jump(int node, int c, int r, float dx, float dy, float lob) {
     const float length = std::hypot(dx, dy);
     if (length < 1.0f / 8388608.0f || q_.jump_speed <= 0) return;
     const float frames = length / q_.jump_speed * lob * 60;
@@ -192,7 +212,6 @@ void Search::try_jump(int node, float dx, float dy, float lob) {
     if (samples < 1 || samples > kMaxJumpSamples) return;
 
     const PathNode n = nodes_[size_t(node)];
-    const int c = n.cell % g_.width, r = n.cell / g_.width;
     const float corner_x = float(g_.origin_x + 4 * c), corner_y = float(g_.origin_y + 4 * r);
     int counted = 0, last_row = r;
     for (int i = 1; i <= samples; ++i) {
@@ -210,15 +229,14 @@ void Search::try_jump(int node, float dx, float dy, float lob) {
         if (!lands) continue;
         const int cell = g_.index(sc, sr);
         if (g_.clearance[size_t(cell)] >= q_.space_cells)
-            add(cell, node, n.cost + kMoveCost + kJumpSampleCost * float(counted), n.depth + 1, 1, vx, vy);
+            add(sc, sr, node, n.cost + kMoveCost + kJumpSampleCost * float(counted), n.depth + 1, 1, vx, vy);
         return;
     }
 }
 
-void Search::jumps(int node) {
+void Search::jumps(int node, int c, int r) {
     if (!q_.can_jump || q_.can_fly) return;
     const PathNode n = nodes_[size_t(node)];
-    const int c = n.cell % g_.width, r = n.cell / g_.width;
     if (!solid(c, r + 1) || solid(c, r)) return;
     bool due = n.depth % kJumpEvery == 0;
     if (!due && n.parent >= 0) {
@@ -232,18 +250,18 @@ void Search::jumps(int node) {
         for (float dx = -q_.initial_jump_max_distance_x; dx <= q_.initial_jump_max_distance_x; dx += kInitialJumpStep)
             for (float dy = -q_.initial_jump_max_distance_y; dy <= q_.initial_jump_max_distance_y;
                  dy += kInitialJumpStep)
-                if (dx != 0 || dy != 0) try_jump(node, dx, dy, q_.initial_jump_lob);
+                if (dx != 0 || dy != 0) try_jump(node, c, r, dx, dy, q_.initial_jump_lob);
         return;
     }
     for (const PathRequest::Jump& j : q_.jump_trajectories) {
-        try_jump(node, j.x, j.y, j.lob);
-        try_jump(node, -j.x, j.y, j.lob);
+        try_jump(node, c, r, j.x, j.y, j.lob);
+        try_jump(node, c, r, -j.x, j.y, j.lob);
     }
 }
 
-void Search::expand(int node) {
-    jumps(node);
-    neighbours(node);
+void Search::expand(int node, int c, int r) {
+    jumps(node, c, r);
+    neighbours(node, c, r);
 }
 
 std::vector<PathPoint> Search::build(int last) const {
@@ -290,22 +308,23 @@ PathSearchResult Search::run() {
     best_.assign(size_t(g_.width) * size_t(g_.height), kUnreached);
     nodes_.clear();
     nodes_.reserve(kReservedNodes);
-    add(g_.index(c, r), -1, 0, 0);
+    open_.reserve(4 * kReservedNodes);
+    add(c, r, -1, 0, 0);
 
     int expanded = 0, closest = -1, closest_h = 0;
     while (!open_.empty() && expanded < q_.iterations_max) {
-        const Open top = open_.top();
-        open_.pop();
-        const PathNode n = nodes_[size_t(top.node)];
+        const int node = open_node(pop_open());
+        const PathNode n = nodes_[size_t(node)];
         if (n.cost > best_[size_t(n.cell)]) continue;
         ++expanded;
         if (q_.iteration_counter) ++*q_.iteration_counter;
-        if (top.node != 0 && is_goal(n.cell)) return {build(top.node), PathSearchOutcome::complete};
-        if (tracking() && (closest < 0 || h(n.cell) < closest_h)) {
-            closest = top.node;
-            closest_h = h(n.cell);
+        const int nc = n.cell % g_.width, nr = n.cell / g_.width;
+        if (node != 0 && is_goal(nc, nr)) return {build(node), PathSearchOutcome::complete};
+        if (tracking() && (closest < 0 || h(nc, nr) < closest_h)) {
+            closest = node;
+            closest_h = h(nc, nr);
         }
-        if (n.depth < q_.max_depth) expand(top.node);
+        if (n.depth < q_.max_depth) expand(node, nc, nr);
     }
     if (open_.empty()) return {};
     PathSearchResult partial{{}, PathSearchOutcome::partial};
