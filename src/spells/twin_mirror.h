@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "gpu/projectile_table.h"
+#include "spells/particle_requests.h"
 #include "spells/projectile_twin.h"
 
 namespace kr {
@@ -38,6 +40,10 @@ struct TwinServices {
     std::function<int(int x, int y)> window_material = {};
     // The kind registered for a projectile type index; none for an unknown one. Empty: no kinds.
     std::function<const ProjectileKind*(int type)> kind_of_type = {};
+    // The cosmetic particles of a twin's jump trail, drawn from the engine's shared generator. Empty or
+    // null: no trails.
+    std::function<void(const ParticleLaunch& particle)> push_particle = {};
+    std::mt19937* rng = nullptr;
 
     // The read-back record of a slot; none without a read-back or outside the table.
     const FProj* slot(int s) const;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "entities/entity_runtime.h"
+#include "lua/random_unit.h"
 #include "spells/projectile_kind.h"
 #include "spells/twin_mirror.h"
 
@@ -31,15 +32,63 @@ void write_float(const TwinServices& s, int slot, uint32_t lane, double v) {
     s.write_lane(slot, lane, &value);
 }
 
-// The twin's entity position into lanes 0 and 1, and its mirrored scale into the
-// rotation lane of a kind without a physics body.
-void push_transform(const TwinServices& s, const ProjectileTwin& twin, const EntityRecord& e) {
-    if (!s.write_fx_state) return;
-    const float pos[2] = {float(e.x), float(e.y)};
+constexpr int kTrailParticleBudget = 768;  // a frame's trail particles of one emitter, shared by every twin
+constexpr int kTrailCapMax = 12;
+constexpr double kTrailJumpMax = 512;  // a longer jump is a teleport: no trail
+
+// Trail particles of one emitter for one jump: the budget shared by the twins, clamped to 1..12.
+int trail_cap(size_t twins) {
+    return int(std::clamp<size_t>(size_t(kTrailParticleBudget) / std::max<size_t>(1, twins), 1, kTrailCapMax));
+}
+
+// A jump of the twin's entity leaves cosmetic particles of the kind's trail emitters along the way, from the
+// position the twin had this frame (or its projectile's, as last read back) to the new one.
+void jump_trail(const TwinServices& s, ProjectileTwin& twin, const ProjectileKind& kind, const FProj& read,
+                const EntityRecord& e) {
+    const int frame = s.world->frame_number();
+    const double px = twin.trail_frame == frame ? twin.trail_x : double(read.a.x);
+    const double py = twin.trail_frame == frame ? twin.trail_y : double(read.a.y);
+    twin.trail_frame = frame;
+    twin.trail_x = e.x;
+    twin.trail_y = e.y;
+    const double distance = std::hypot(e.x - px, e.y - py);
+    if (!(distance > 1 && distance < kTrailJumpMax) || !s.push_particle || !s.rng) return;
+    const int cap = trail_cap(s.twins->records.size());
+    for (const EmitterSpec& emitter : kind.emitters) {
+        if (!emitter.is_trail || !(emitter.trail_gap > 0) || emitter.real_particles) continue;
+        const int count = std::min(int(distance / double(emitter.trail_gap)), cap);
+        for (int v = 0; v < count; ++v) {
+            const double f = random_unit(*s.rng), rx = random_unit(*s.rng), ry = random_unit(*s.rng);
+            const double rl = random_unit(*s.rng);
+            ParticleLaunch p;
+            p.x = px + (e.x - px) * (f + v) / count;
+            p.y = py + (e.y - py) * (f + v) / count;
+            p.vx = emitter.x_vel_min + (emitter.x_vel_max - emitter.x_vel_min) * rx;
+            p.vy = emitter.y_vel_min + (emitter.y_vel_max - emitter.y_vel_min) * ry;
+            p.lifetime = float(emitter.lifetime_min + (emitter.lifetime_max - emitter.lifetime_min) * rl);
+            p.gravity = emitter.gravity_y;
+            p.colour = emitter.colour;
+            p.kind = particle_kind::cosmetic;
+            p.collides = emitter.collide_with_grid;
+            p.forced = emitter.cosmetic_force_create;
+            p.alpha = uint32_t(std::clamp(emitter.alpha, 0, 255));
+            p.glows = emitter.glows;
+            p.fades = emitter.fade_based_on_lifetime;
+            s.push_particle(p);
+        }
+    }
+}
+
+// The twin's jump trail, its entity position into lanes 0 and 1, and its mirrored scale into the rotation
+// lane of a kind without a physics body.
+void push_transform(const TwinServices& s, ProjectileTwin& twin, const EntityRecord& e) {
     if (twin.slot < 0 || uint32_t(twin.slot) >= kProjectileSlots) return;
-    s.write_fx_state(fproj_state_offset(uint32_t(twin.slot), fproj_lane::pos_x), pos, sizeof pos);
     const FProj* r = s.slot(twin.slot);
     const ProjectileKind* kind = r && s.kind_of_type ? s.kind_of_type(r->d.x) : nullptr;
+    if (kind) jump_trail(s, twin, *kind, *r, e);
+    if (!s.write_fx_state) return;
+    const float pos[2] = {float(e.x), float(e.y)};
+    s.write_fx_state(fproj_state_offset(uint32_t(twin.slot), fproj_lane::pos_x), pos, sizeof pos);
     if (kind && !kind->has_physics_body && std::fabs(e.scale_x - 1.0) > 0.0001)
         write_float(s, twin.slot, fproj_lane::rotation, -std::max(std::fabs(e.scale_x), 0.01));
 }

@@ -41,6 +41,8 @@ void attach_twin_hooks(ProjectileState& p, EntityWorldState& ent, FrameState& fr
     ts.window_material = [window](int x, int y) { return window_material_or_air(window.now(), x, y); };
     ProjectileSystem* system = p.system.get();
     if (system) ts.kind_of_type = [system](int type) { return system->types().kind_of_type(type); };
+    ts.push_particle = [&fx = p.fx](const ParticleLaunch& particle) { push_particle_request(fx.requests, particle); };
+    ts.rng = &ent.rng;
 
     if (ent.gpu_slots)
         ent.gpu_slots->sync_twin_field = [&ts](int entity, const std::string& component, const std::string& field) {
