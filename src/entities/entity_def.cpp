@@ -20,6 +20,15 @@ std::vector<const ComponentDef*> EntityDef::components_of_type(const char* type)
     return out;
 }
 
+std::vector<std::string> EntityDef::audio_event_roots() const {
+    std::vector<std::string> roots;
+    for (const ComponentDef* audio : components_of_type("AudioComponent")) {
+        std::string root = component_def_value(*audio, "event_root", "");
+        if (!root.empty() && component_def_value(*audio, "_enabled", "1") != "0") roots.push_back(std::move(root));
+    }
+    return roots;
+}
+
 const ComponentDef* EntityDef::first_component(const char* type) const {
     for (const ComponentDef& c : components)
         if (c.type == type) return &c;

@@ -35,6 +35,8 @@ struct EntityDef {
     double scale_y = 1.0;
 
     std::vector<const ComponentDef*> components_of_type(const char* type) const;
+    // The event_root of each enabled AudioComponent that has one, in component order.
+    std::vector<std::string> audio_event_roots() const;
     const ComponentDef* first_component(const char* type) const;
     // Root offset of the first PhysicsBody2Component plus the offset of its
     // root image shape; false without a PhysicsBody2Component.

@@ -16,6 +16,7 @@ std::array<uint32_t, kCtrlWords> ctrl_start_words(const CtrlStart& s) {
     w[kCtrlPlayerHp] = std::bit_cast<uint32_t>(4.0f);
     w[kCtrlPlayerFacing] = std::bit_cast<uint32_t>(1.0f);
     w[kCtrlPlayerFlight] = std::bit_cast<uint32_t>(1.0f);
+    w[kCtrlPlayerAir] = std::bit_cast<uint32_t>(1.0f);
     w[kCtrlRenderAlpha] = std::bit_cast<uint32_t>(1.0f);
     w[kCtrlGravityScale] = std::bit_cast<uint32_t>(s.gravity_scale);
     return w;

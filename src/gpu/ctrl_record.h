@@ -28,6 +28,7 @@ enum CtrlWord : uint32_t {
     kCtrlPlayerHp = 14,            // float, the player's hit points, written back by the kernels
     kCtrlPlayerFacing = 15,        // float, the player's facing: >= 0 right
     kCtrlPlayerFlight = 16,        // float, the player's flight budget left, 0 to 1
+    kCtrlPlayerAir = 18,           // float, the player's air in the lungs, 0 to 1 (1 full)
     kCtrlCamOffsetX = 20,          // float, camera's sub-cell offset from the window centre
     kCtrlCamOffsetY = 21,          // float
     kCtrlRenderAlpha = 22,         // float, 0 to 1

@@ -23,14 +23,14 @@ double number(EntityRuntime& world, int component, const std::string& field) {
     return world.component_number_or(component, field, 0.0);
 }
 
-bool in_window(const EntitySoundContext& c, double x, double y) {
-    return c.window_x <= x && x < c.window_x + 1024 && c.window_y <= y && y < c.window_y + 576;
-}
-
 // Names an entity on its way out with its tile must not play.
 bool unload_skips(const std::string& name) { return name == "destroy" || name.starts_with("collision/"); }
 
 }  // namespace
+
+bool in_sound_window(const EntitySoundContext& c, double x, double y) {
+    return c.window_x <= x && x < c.window_x + 1024 && c.window_y <= y && y < c.window_y + 576;
+}
 
 void play_entity_audio_event(const EntitySoundContext& c, int entity, const std::string& name) {
     if (!active(c)) return;
@@ -40,7 +40,7 @@ void play_entity_audio_event(const EntitySoundContext& c, int entity, const std:
     for (int id : world.get_components(entity, "AudioComponent", {}, false)) {
         const std::string root = text(world, id, "event_root");
         if (root.empty()) continue;
-        if (text(world, id, "play_only_if_visible") == "1" && !in_window(c, at.x, at.y)) continue;
+        if (text(world, id, "play_only_if_visible") == "1" && !in_sound_window(c, at.x, at.y)) continue;
         if (skipped) continue;
         c.client.play_event(root + "/" + name, float(at.x), float(at.y), kFullVolume);
     }

@@ -27,6 +27,8 @@ struct EntitySoundContext {
     bool debug = false;     // KR_AUDIODEBUG: a line per spawned entity
 };
 
+// Whether a world position lies in the 1024 x 576 window.
+bool in_sound_window(const EntitySoundContext& c, double x, double y);
 // Plays event_root + "/" + name of each enabled AudioComponent of the entity.
 void play_entity_audio_event(const EntitySoundContext& c, int entity, const std::string& name);
 // A new entity's "create" event and its automatic loops.

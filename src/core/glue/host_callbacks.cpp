@@ -14,6 +14,7 @@
 #include "core/glue/kill_hooks.h"
 #include "core/glue/lua_host_hooks.h"
 #include "core/glue/material_conversion_hooks.h"
+#include "core/glue/music_hooks.h"
 #include "core/glue/particle_hooks.h"
 #include "core/glue/player_hooks.h"
 #include "core/glue/projectile_effect_hooks.h"
@@ -51,7 +52,10 @@ void install_host_callbacks(Engine& e) {
     if (!e.entities.world) return;
     EntityRuntime& world = *e.entities.world;
     attach_audio_hooks(e.audio, e.entities, e.world, e.view, e.mapped, e.frame.sim);
+    attach_entity_audio_pass(e.audio, e.entities, e.mapped, e.frame.sim, e.materials.table.get(), e.material_relations,
+                             e.projectiles);
     const EntitySoundContext& sounds = *e.audio.entity_sounds;
+    attach_music_hooks(e.audio, e.entities, e.world, e.mapped, e.frame.sim, e.materials.table.get());
     attach_input_hooks(e.frame, world.hooks);
     attach_cell_hooks(window, e.world, e.frame.cell_edits, world.hooks, world.callbacks);
     attach_world_cell_hooks({e.frame, e.view, e.world, e.materials, *e.g, e.mapped, e.entities.rng}, world);

@@ -148,7 +148,7 @@ bool start_engine(Engine& e) {
     mark("world file and clips");
     if (!go_on()) return false;
 
-    // 30. Loop clocks.
+    // 30. Loop clocks, and the music's generator.
     FrameState& f = e.frame;
     f.clock = FrameClock{};
     f.clock.tick_length = e.options.tick_length;
@@ -158,6 +158,7 @@ bool start_engine(Engine& e) {
     f.loop_start = f.last_time = f.title_time = std::chrono::steady_clock::now();
     f.key_source = window_key_source(*e.window, window_input());
     f.arena.switches = arena_switches(core_switches());
+    e.audio.music_rng.seed(kMusicSeed);
     if (!go_on()) return false;
 
     // 31. The first area builds.

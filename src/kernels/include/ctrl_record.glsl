@@ -19,6 +19,7 @@ const uint kCtrlPlayerY = 13u;
 const uint kCtrlPlayerHp = 14u;
 const uint kCtrlPlayerFacing = 15u;
 const uint kCtrlPlayerFlight = 16u;
+const uint kCtrlPlayerAir = 18u;
 const uint kCtrlCamOffsetX = 20u;
 const uint kCtrlCamOffsetY = 21u;
 const uint kCtrlRenderAlpha = 22u;

@@ -121,12 +121,8 @@ const std::vector<std::string>& create_sound_roots(PlayerCastState& state, Entit
                                                    const std::string& file) {
     auto found = state.projectile_create_sounds.find(file);
     if (found != state.projectile_create_sounds.end()) return found->second;
-    std::vector<std::string> roots;
-    if (const EntityDef* def = defs.get(file))
-        for (const ComponentDef* audio : def->components_of_type("AudioComponent")) {
-            std::string root = component_def_value(*audio, "event_root", "");
-            if (!root.empty() && component_def_value(*audio, "_enabled", "1") != "0") roots.push_back(std::move(root));
-        }
+    const EntityDef* def = defs.get(file);
+    std::vector<std::string> roots = def ? def->audio_event_roots() : std::vector<std::string>{};
     return state.projectile_create_sounds.emplace(file, std::move(roots)).first->second;
 }
 
