@@ -1,6 +1,7 @@
 // run.sh's demo run with the audio host: the sounds of the cast, its blast, the
-// dummies and the lanterns reach the host, every one of them known to the demo
-// banks, and the run's state line is that of the silent run.
+// dummies, the lanterns and the player's wind reach the host, every one of them
+// known to the demo banks, the listener follows the player, and the run's state
+// line is that of the silent run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,9 +55,12 @@ TEST(SoundRun, TheDemoRunsSoundsReachTheHost) {
     EXPECT_GE(lines_beginning(log, "start event:/explosion_small ("), 1u) << log;
     EXPECT_EQ(lines_beginning(log, "play event:/props/dummy_target/create ("), 3u) << log;
     EXPECT_GE(lines_beginning(log, "start event:/props/temple_lantern/hum ("), 6u) << log;
+    EXPECT_EQ(lines_beginning(log, "start event:/player/air_whoosh ("), 1u) << log;
     EXPECT_EQ(count_of(log, "MISSING"), 0u) << log;
     // The blast's instance gets its size before it is released.
     const std::string trace = slurp(scratch / "trace.txt");
+    // The listener follows the player every tick.
+    EXPECT_GE(count_of(trace, "FMOD_Studio_System_SetListenerAttributes 0 "), 55u);
     std::smatch blast;
     ASSERT_TRUE(std::regex_search(
         trace, blast, std::regex("FMOD_Studio_EventDescription_CreateInstance event:/explosion_small -> 0 (#[0-9]+)")));
