@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "lua/polymorph_tables.h"
 
 namespace kr {
 
@@ -33,6 +36,21 @@ EntityState make_damageable_ent(const FieldMap& damage_model, double x, double y
     e.ex14.z = multiplier_of(damage_model, "holy");
     e.ex19.w = -float(link + 1);
     return e;
+}
+
+std::string pick_random_polymorph_target(const Wak& archive, std::mt19937& rng, const std::string& current_file) {
+    constexpr int kRareDraw = 95;
+    constexpr int kRedraws = 64;
+    const auto entry = [&rng](const std::vector<std::string>& list) { return list[uint32_t(rng()) % list.size()]; };
+    if (std::uniform_int_distribution<int>(0, 20000)(rng) == kRareDraw) {
+        const std::vector<std::string> rare = polymorph_table(archive, true);
+        if (!rare.empty()) return entry(rare);
+    }
+    const std::vector<std::string> common = polymorph_table(archive, false);
+    if (common.empty()) return "";
+    std::string pick = entry(common);
+    for (int again = 0; again < kRedraws && common.size() >= 2 && pick == current_file; ++again) pick = entry(common);
+    return pick;
 }
 
 }  // namespace kr

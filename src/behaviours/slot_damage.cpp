@@ -9,6 +9,7 @@
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
 #include "entities/knockback.h"
+#include "entities/pending_damage.h"
 
 namespace kr {
 
@@ -73,7 +74,7 @@ void damage_slot(GpuSlots& s, int slot, double damage) {
     if (!is_ent_slot(slot)) return;
     EntityState& e = s.ents[size_t(slot)];
     if (s.bleed_on_damage) s.bleed_on_damage(slot, float(damage), e.a.x, e.a.y, 0.0f, 0.0f, 1, 1.0f, 1.0f);
-    e.x.x += int32_t(std::lround(damage * 1000.0));
+    e.x.x = pending_after(e.x.x, damage);
     upload_host_ent(s, slot, ent_offset::x + ent_offset::lx, 4);
     if (s.attacker > 0) {
         e.ex8.w = s.attacker | (s.frame << 12);

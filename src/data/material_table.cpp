@@ -19,6 +19,11 @@ int MaterialDef::prop_int(std::string_view key, int def) const {
     return it == props.end() ? def : std::atoi(it->second.c_str());
 }
 
+std::string MaterialDef::prop_text(std::string_view key, std::string_view def) const {
+    auto it = props.find(key);
+    return it == props.end() ? std::string(def) : it->second;
+}
+
 bool MaterialDef::has_tag(std::string_view tag) const { return std::find(tags.begin(), tags.end(), tag) != tags.end(); }
 
 std::vector<std::string> split_tag_list(std::string_view text) {

@@ -35,6 +35,8 @@ struct MaterialDef {
 
     float prop_float(std::string_view key, float def) const;
     int prop_int(std::string_view key, int def) const;
+    // The property's text, or the default text when the material lacks it.
+    std::string prop_text(std::string_view key, std::string_view def) const;
     bool has_tag(std::string_view tag) const;
 };
 

@@ -23,6 +23,11 @@ float multiplier_field_or(const FieldMap& fields, std::string_view name, float d
     return it == fields.end() ? def : float(std::atof(it->second.c_str()));
 }
 
+int teleport_field_int_or(const FieldMap& fields, std::string_view name, int def) {
+    auto it = fields.find(std::string(name));
+    return it == fields.end() || it->second.empty() ? def : std::atoi(it->second.c_str());
+}
+
 float explosion_field_or(const MaterialDef& m, std::string_view name, float def) {
     std::string key = "explosion.";
     key += name;

@@ -71,10 +71,10 @@ void convert_entity_to_material(const EntityStampTarget& t, int entity, const st
 
 void add_random_stains(const StainTarget& t, int entity, int material, double amount) {
     if (!t.state_of || !t.liquid_stains || !t.rng || material <= 0 || t.liquid_stains(material) == 0) return;
-    StainState& st = t.state_of(entity);
+    EntityStatusState& st = t.state_of(entity);
     const size_t n = st.pixel_count;
     if (n == 0) return;
-    std::vector<float>& cov = st.coverage[material];
+    std::vector<float>& cov = st.pixel_coverage[material];
     if (cov.size() != n) cov.resize(n, 0.0f);
     size_t unstained = 0;
     for (float c : cov) unstained += c < 1 ? 1 : 0;
@@ -84,7 +84,7 @@ void add_random_stains(const StainTarget& t, int entity, int material, double am
         for (int attempt = 0; attempt < kStainTries; ++attempt) {
             const size_t idx = size_t(uint32_t((*t.rng)())) % n;
             if (cov[idx] >= 1) continue;
-            for (auto& [other, list] : st.coverage)
+            for (auto& [other, list] : st.pixel_coverage)
                 if (other != material && list.size() > idx) list[idx] = 0;
             cov[idx] = 1;
             --unstained;
@@ -92,10 +92,10 @@ void add_random_stains(const StainTarget& t, int entity, int material, double am
             break;
         }
     if (!changed) return;
-    for (const auto& [index, list] : st.coverage) {
+    for (const auto& [index, list] : st.pixel_coverage) {
         float sum = 0;
         for (float c : list) sum += c;
-        st.fraction[index] = sum / float(n);
+        st.material_levels[index] = sum / float(n);
     }
 }
 

@@ -6,7 +6,6 @@
 // entity's sprite pixels.
 #include <cstddef>
 #include <functional>
-#include <map>
 #include <optional>
 #include <random>
 #include <span>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "entities/entity_state.h"
+#include "entities/status_state.h"
 
 namespace kr {
 
@@ -49,16 +49,9 @@ struct EntityStampTarget {
 // entity.
 void convert_entity_to_material(const EntityStampTarget& t, int entity, const std::string& material, bool kill);
 
-// What the stains of one entity keep (the status effects' stain state of the entity).
-struct StainState {
-    size_t pixel_count = 0;                      // sprite pixels of the entity's stain grid
-    std::map<int, std::vector<float>> coverage;  // per material, per pixel; 1 = stained
-    std::map<int, float> fraction;               // per material, the stained part of the entity
-};
-
 struct StainTarget {
     // The entity's stain state, made empty when it has none. Empty: no status effects, no stains.
-    std::function<StainState&(int entity)> state_of = {};
+    std::function<EntityStatusState&(int entity)> state_of = {};
     // The material's liquid_stains value; 0 for a material that does not stain.
     std::function<float(int material)> liquid_stains = {};
     std::mt19937* rng = nullptr;

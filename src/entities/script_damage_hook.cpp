@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "entities/entity_runtime.h"
 #include "entities/knockback.h"
+#include "entities/pending_damage.h"
 
 namespace kr {
 
@@ -20,14 +20,6 @@ int slot_of(EntityRuntime& world, int entity, uint32_t live_slots) {
     const EntityRecord* r = world.find_entity(entity);
     if (!r || r->gpu_slot < 0 || uint32_t(r->gpu_slot) >= live_slots) return -1;
     return r->gpu_slot;
-}
-
-// The pending counter plus the damage in thousandths (rounded half away from zero), held in the int32 range.
-int32_t pending_after(int32_t pending, double damage) {
-    const double sum = double(pending) + std::round(damage * 1000);
-    if (sum >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (sum <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    return int32_t(sum);
 }
 
 }  // namespace

@@ -14,26 +14,14 @@ namespace {
 
 constexpr const char* kActionsFile = "data/scripts/gun/gun_actions.lua";
 
-std::string field_text(lua_State* L, int table, const char* name) {
-    lua_getfield(L, table, name);
-    std::string out;
-    if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
-        size_t len = 0;
-        const char* s = lua_tolstring(L, -1, &len);
-        out.assign(s, len);
-    }
-    lua_pop(L, 1);
-    return out;
-}
-
 ActionRow read_row(lua_State* L, int table) {
     ActionRow row;
-    row.id = field_text(L, table, "id");
+    row.id = table_field_text(L, table, "id");
     lua_getfield(L, table, "type");
     row.type = lua_type(L, -1) == LUA_TNUMBER ? trunc_to_i32(lua_tonumber(L, -1)) : 0;
     lua_pop(L, 1);
-    const std::vector<std::string> levels = split_string(field_text(L, table, "spawn_level"), ',');
-    const std::vector<std::string> probabilities = split_string(field_text(L, table, "spawn_probability"), ',');
+    const std::vector<std::string> levels = split_string(table_field_text(L, table, "spawn_level"), ',');
+    const std::vector<std::string> probabilities = split_string(table_field_text(L, table, "spawn_probability"), ',');
     for (size_t i = 0; i < levels.size() && i < probabilities.size(); ++i)
         row.level_probability[std::atoi(levels[i].c_str())] = std::atof(probabilities[i].c_str());
     return row;

@@ -55,6 +55,18 @@ void push_value_typed(lua_State* L, const std::string& text, const std::string& 
         lua_pushnumber(L, std::atof(text.c_str()));
 }
 
+std::string table_field_text(lua_State* L, int table, const char* name) {
+    lua_getfield(L, table, name);
+    std::string out;
+    if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
+        size_t len = 0;
+        const char* s = lua_tolstring(L, -1, &len);
+        out.assign(s, len);
+    }
+    lua_pop(L, 1);
+    return out;
+}
+
 std::vector<std::string> split_string(const std::string& text, char separator) {
     std::vector<std::string> out;
     size_t start = 0;

@@ -17,6 +17,8 @@ bool lua_bool_arg_or(lua_State* L, int index, bool def);
 void push_int_list(lua_State* L, const std::vector<int>& list);
 void push_value_typed(lua_State* L, const std::string& text, const std::string& type);
 std::vector<std::string> split_string(const std::string& text, char separator);
+// The text of a field of the table at the index: a string, or a number as Lua writes it; else empty.
+std::string table_field_text(lua_State* L, int table, const char* name);
 // The texts in order with the separator between them; the empty text for none.
 template <class Texts>
 std::string join_strings(const Texts& texts, char separator) {

@@ -42,7 +42,8 @@ struct SlotsFixture {
                    .ctrl = std::span<float, kCtrlWords>(ctrl.data(), kCtrlWords),
                    .world = world};
 
-    SlotsFixture() {
+    // archive: where the entity world reads its entity files; null for none.
+    explicit SlotsFixture(const Wak* archive = nullptr) : world(archive, nullptr) {
         // A buffer handle that is never used: batched writes only check the range.
         g.ents.buf = reinterpret_cast<VkBuffer>(uintptr_t{1});
         g.ents.size = kEntTableBytes;

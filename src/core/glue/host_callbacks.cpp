@@ -1,7 +1,9 @@
 #include "core/glue/host_callbacks.h"
 
+#include "behaviours/status_effects.h"
 #include "core/glue/area_count_hooks.h"
 #include "core/glue/audio_hooks.h"
+#include "core/glue/bleeding_hooks.h"
 #include "core/glue/camera_hooks.h"
 #include "core/glue/cell_hooks.h"
 #include "core/glue/core_callback_hooks.h"
@@ -17,12 +19,15 @@
 #include "core/glue/music_hooks.h"
 #include "core/glue/particle_hooks.h"
 #include "core/glue/player_hooks.h"
+#include "core/glue/polymorph_hooks.h"
 #include "core/glue/projectile_effect_hooks.h"
 #include "core/glue/region_hooks.h"
 #include "core/glue/rigid_body_hooks.h"
 #include "core/glue/script_damage_hooks.h"
 #include "core/glue/ranged_shot_hooks.h"
 #include "core/glue/shared_hooks.h"
+#include "core/glue/status_hooks.h"
+#include "core/glue/teleport_hooks.h"
 #include "core/glue/twin_hooks.h"
 #include "core/glue/window_view.h"
 #include "core/glue/world_cell_hooks.h"
@@ -37,6 +42,7 @@ void install_host_callbacks(Engine& e) {
     e.entities.spawn_set_up.gun = e.player.gun.get();
     attach_entity_slot_hooks(e.entities, e.frame, e.mapped, e.physics.make_rigid);
     attach_ranged_shot_hooks(e.entities, e.projectiles);
+    if (e.materials.table) attach_bleeding_hooks(e.entities, *e.materials.table, e.mapped, e.view);
     if (e.materials.table) attach_rigid_body_hooks(e.physics, e.entities, *e.materials.table, *e.g);
     const WindowView window{e.frame.sim, e.mapped, e.view, e.materials};
     attach_core_callbacks(window,
@@ -49,6 +55,18 @@ void install_host_callbacks(Engine& e) {
                            .danger = &e.entities.material_danger_bytes},
                           e.callbacks);
     attach_area_count_hooks(window, e.world.store, e.callbacks);
+    attach_polymorph_hooks(e.entities, *e.wak);
+    if (e.materials.table)
+        attach_teleport_hooks({.entities = e.entities,
+                               .materials = *e.materials.table,
+                               .world = e.world,
+                               .g = *e.g,
+                               .mapped = e.mapped,
+                               .frame_pc = e.frame.pc,
+                               .player = {e.view, e.frame.sim, static_cast<float*>(e.mapped.ctrlPtr),
+                                          e.entities.world.get()},
+                               .audio = &e.audio},
+                              e.callbacks);
     if (!e.entities.world) return;
     EntityRuntime& world = *e.entities.world;
     attach_audio_hooks(e.audio, e.entities, e.world, e.view, e.mapped, e.frame.sim);
@@ -63,6 +81,7 @@ void install_host_callbacks(Engine& e) {
                            e.g->fxState},
                           world.hooks);
     if (e.materials.table) attach_material_conversion_hooks(*e.materials.table, e.world, e.entities);
+    if (e.entities.statuses) attach_status_hooks(*e.entities.statuses, e.entities.rng, world.hooks);
     attach_script_damage_hooks(e.entities, sounds);
     attach_joint_hooks(e.physics, world.callbacks);
     attach_camera_hooks(e.view, window_input(), {e.frame.uploads.context, e.g->fxCtl}, e.hud.assets.font_pixel_white,

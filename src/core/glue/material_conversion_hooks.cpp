@@ -25,7 +25,6 @@ void attach_material_conversion_hooks(const MaterialTable& materials, WorldState
                                                      double, double) {
         convert_entity_to_material(stamp, entity, material, kill);
     };
-    // add_random_stains stays empty until the status effects keep the entities' stain states.
 }
 
 }  // namespace kr

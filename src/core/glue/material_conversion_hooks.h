@@ -7,7 +7,7 @@ class MaterialTable;
 struct EntityWorldState;
 struct WorldState;
 
-// Needs the world-cell hooks (set_cell) for the stamping; stains wait for the status effects.
+// Needs the world-cell hooks (set_cell) for the stamping.
 void attach_material_conversion_hooks(const MaterialTable& materials, WorldState& world_state,
                                       EntityWorldState& entities);
 

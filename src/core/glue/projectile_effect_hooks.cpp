@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "behaviours/bleeding.h"
 #include "behaviours/entity_slot_uploads.h"
 #include "behaviours/player_state.h"
 #include "bodies/physics_state.h"
@@ -110,6 +111,12 @@ void attach_effect_pass(const ProjectileEffectTargets& t) {
     ctx->material_tag_bit = tag_bit_service(t);
     if (ent.gpu_slots)
         ctx->area_damage = std::make_shared<AreaDamageContext>(area_damage_context(*ent.gpu_slots, t.sounds));
+    if (ent.bleeding)
+        ctx->bleed_for_projectile_damage = [&b = *ent.bleeding](int slot, const EntityState& victim,
+                                                                const FProj& projectile, const ProjectileKind& kind,
+                                                                float damage) {
+            bleed_for_projectile_damage(b, slot, victim, projectile, kind, damage);
+        };
     ctx->spawn_component_projectile = component_spawner(p, ent, t.frame.clock.tick);
     ctx->trace_lightning_path = [c = ctx.get(), &events = p.fx.events](double sx, double sy, double tx, double ty,
                                                                        double& out_x, double& out_y) {

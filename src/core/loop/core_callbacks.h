@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "gpu/cell_probe.h"
 
 namespace kr {
 
@@ -31,6 +34,10 @@ struct CoreCallbacks {
                       const std::string& material2, int& mode)>
         count_area_materials = {};
     std::function<uint8_t(int x, int y)> path_cell_flags = {};  // the navigation grid's pixel probe
+    // A box that touches a pixel scene only partly loaded (the teleport effects' test). Empty: never.
+    std::function<bool(double x0, double y0, double x1, double y1)> box_touches_partial_pixel_scene = {};
+    // Answers the probes in one GPU submission, stored cells over answers from outside the live window.
+    std::function<bool(std::vector<CellProbe>& probes)> probe_cells = {};
 
     // A shot's world.
     std::function<bool(double x, double y, double radius, double damage)> hit_entity_at = {};

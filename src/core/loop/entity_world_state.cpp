@@ -1,6 +1,7 @@
 #include "core/loop/entity_world_state.h"
 
 #include "behaviours/item_pick_up_rules.h"
+#include "behaviours/status_effects.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
 #include "lua/lua_host.h"

@@ -10,15 +10,18 @@
 #include <vector>
 
 #include "behaviours/ai_probes.h"
+#include "behaviours/bleeding.h"
 #include "behaviours/electricity.h"
 #include "behaviours/entity_slot_uploads.h"
 #include "behaviours/gpu_mirror.h"
 #include "behaviours/parking.h"
 #include "behaviours/npc_held_items.h"
 #include "behaviours/pick_up_state.h"
+#include "behaviours/polymorph.h"
 #include "behaviours/released_item.h"
 #include "behaviours/path_grid.h"
 #include "behaviours/spawned_entity_slot.h"
+#include "behaviours/teleport_effects.h"
 #include "core/stages/entity_host_pass_state.h"
 #include "core/stages/game_effect_pass_state.h"
 #include "entities/script_damage_hook.h"
@@ -29,6 +32,7 @@ namespace kr {
 class LuaHost;
 class EntityRuntime;
 class GpuEntityTable;
+class StatusEffects;
 struct ItemRules;
 
 struct EntityWorldState {
@@ -52,6 +56,14 @@ struct EntityWorldState {
     ScriptDamageNotes script_damage;   // the last script damage per slot
     EntityHostPassState host_passes;   // the tick's host passes: sprite refresh queue, suckers
     GameEffectPassState game_effects;  // material damage states, the player's movement emitter switches
+    std::unique_ptr<StatusEffects> statuses;  // the status table: stains and ingestion per entity
+    GoreState gore;                           // the world's gore of the frame and the frozen entities
+    std::unique_ptr<BleedTarget> bleeding;    // what the bleeding of a hit reaches; made with the hooks
+    PolymorphState polymorph;                 // the hidden creatures, the player's polymorph, polymorph_rng
+    std::unique_ptr<PolymorphTarget> polymorphs;  // what the polymorph effects reach; made with the hooks
+    TeleportBlockTable teleport_blocks;           // which materials block a teleport
+    std::mt19937 teleport_rng{2115932231u};
+    std::unique_ptr<TeleportTarget> teleports;  // what the teleport effects reach; made with the hooks
     PickUpState pick_up;                // the refused purchase's text, the pending wand, the logged items
     NpcHeldItems npc_held_items;        // the items NPCs hold
     ReleaseItem release_item_to_world;  // an item back into the world; empty until the item hooks

@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "behaviours/bleeding.h"
 #include "capture/capture_switches.h"
 #include "core/diagnostics/cpu_busy.h"
 #include "core/diagnostics/frame_counters.h"
@@ -264,6 +265,9 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     GpuLuaHandoff& gpu_lua = e.gpu_lua_handoff;
     run_gpu_lua_batch_stage(gpu_lua, f.clock.tick, [&p = e.projectiles] { restore_cpu_scripts(p); });
     write_hit_liquid_policies(e.mapped.hitLiquidPtr, e.entities.slots,
+                              e.materials.table ? hit_liquid_frame(*e.materials.table, e.entities.gore,
+                                                                   e.entities.world.get(), e.entities.slot_entities)
+                                                : HitLiquidFrame{},
                               e.projectiles.system ? &e.projectiles.system->types() : nullptr);
     st.simulation.enter(profiler);
     fill_frame_pc(f.pc, e.view, f.clock, e.options, f.brush, e.entities.uploads.packed_instances);

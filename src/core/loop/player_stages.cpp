@@ -21,6 +21,7 @@ void player_control_stage(FrameState& f, EntityWorldState& ent, const ViewState&
     flags.free_camera = view.camera.free_camera;
     flags.automated = options.automated();
     flags.held = f.clock.no_game_step;
+    flags.polymorphed = ent.polymorph.player.active;
     flags.text_focus = window_proc_context().text_field_active;
     flags.panel_open = window_proc_context().panel_open;
     const ControlInputs inputs{

@@ -105,8 +105,9 @@ bool start_engine(Engine& e) {
     start_slot_tables(e.entities);
     if (!go_on()) return false;
 
-    // 21. The gun runtime and the projectiles' sprite cache; status effects come here.
+    // 21. The gun runtime, the status table and the projectiles' sprite cache.
     start_gun(e);
+    start_status_effects(e);
     start_sprite_cache(e);
     // 22. The per-material effect rows, with a projectile type per exploding material.
     start_material_explosions(e, scratch);

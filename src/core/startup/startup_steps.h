@@ -25,6 +25,7 @@ void start_gpu_buffers(Engine& e, StartupScratch& s);          // noise and wang
 void start_projectile_system(Engine& e);                       // the projectile system over the mapped fx buffers
 void start_frame_profiler(Engine& e);
 void start_gun(Engine& e);                                     // the player's gun runtime, with the world seed
+void start_status_effects(Engine& e);                          // the status table, from status_list.lua
 void start_sprite_cache(Engine& e);                            // the projectiles' sprites and material hooks
 void start_material_explosions(Engine& e, StartupScratch& s);  // explosion kinds and the per-material effect rows
 void start_projectile_kinds(Engine& e);                        // the kinds, which take the cast's shots from here on

@@ -1,7 +1,9 @@
-// The tick's biome row: the world's biome work for the view and the player.
-// The polymorph and teleport upkeep of the same section follow once the
-// polymorph effects exist.
+// The tick's biome row: the world's biome work for the view and the player,
+// then the upkeep of the hidden creatures, the end of the player's polymorph
+// and the teleport effects.
 #include "audio/sounds/audio_state.h"
+#include "behaviours/polymorph.h"
+#include "behaviours/teleport_effects.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/view_state.h"
@@ -37,6 +39,11 @@ void biome_pass(TickContext& tick) {
     const BiomeMap* map = tick.world.area_gen ? &tick.world.area_gen->biome_map() : nullptr;
     run_biome_tick(tick.world.biome, map, tick.entities.world.get(), tick.entities.lua.get(), tick.reads, frame,
                    tick.frame.uploads.context);
+    if (PolymorphTarget* polymorphs = tick.entities.polymorphs.get()) {
+        sweep_polymorphed_creatures(*polymorphs);
+        check_player_polymorph(*polymorphs);
+    }
+    if (TeleportTarget* teleports = tick.entities.teleports.get()) update_teleportation_effects(*teleports);
 }
 
 }  // namespace kr

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "gpu/hit_liquid.h"
 #include "spells/projectile_kind.h"
 #include "spells/projectile_types.h"
 
@@ -12,12 +11,16 @@ namespace kr {
 
 float ragdoll_hit_factor(float multiplier) { return multiplier == 0 ? 1.0f : std::sqrt(0.005f / multiplier); }
 
-void write_hit_liquid_policies(void* hit_liquid, uint32_t slots, const ProjectileTypes* types) {
+void write_hit_liquid_policies(void* hit_liquid, uint32_t slots, const HitLiquidFrame& frame,
+                               const ProjectileTypes* types) {
     if (!hit_liquid) return;
     auto* bytes = static_cast<uint8_t*>(hit_liquid);
-    const BleedProfile profile;
-    for (uint32_t i = 0; i < std::min(slots, kEntitySlots); ++i)
+    const int32_t header[2] = {frame.gore, frame.gore_in_force};
+    std::memcpy(bytes, header, sizeof header);
+    for (uint32_t i = 0; i < std::min(slots, kEntitySlots); ++i) {
+        const BleedProfile profile = frame.profile_of ? frame.profile_of(i) : BleedProfile{};
         std::memcpy(bytes + kHitLiquidProfilesOffset + i * sizeof(BleedProfile), &profile, sizeof profile);
+    }
     if (!types) return;
     const int count = std::min(types->type_count(), int(kHitLiquidProjectileTypes));
     for (int j = 0; j < count; ++j) {

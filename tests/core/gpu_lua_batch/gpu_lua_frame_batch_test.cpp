@@ -112,7 +112,7 @@ TEST_F(GpuLuaFrameBatch, HitLiquidPoliciesOfSlotsAndTypes) {
     const int heavy = types.register_type(fx.p.kinds->get("data/e/heavy.xml"));
     const int plain = types.register_type(fx.p.kinds->get("data/e/plain.xml"));
     std::vector<uint8_t> buffer(kr::kHitLiquidBytes, 0);
-    kr::write_hit_liquid_policies(buffer.data(), 2, &types);
+    kr::write_hit_liquid_policies(buffer.data(), 2, {}, &types);
 
     const auto type_lanes = [&](int j) {
         float lanes[2];

@@ -2,6 +2,7 @@
 // material inventories, sprites stamped into cells, and random stains.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 #include <tuple>
@@ -93,39 +94,39 @@ TEST_F(LuaWorldHooksConversion, TheFirstSpriteIsStampedWhereItsAlphaIsHalfOrMore
 }
 
 struct LuaWorldHooksStains : ::testing::Test {
-    std::map<int, StainState> states;
+    std::map<int, EntityStatusState> states;
     std::mt19937 rng{99};
-    StainTarget target{[this](int entity) -> StainState& { return states[entity]; },
+    StainTarget target{[this](int entity) -> EntityStatusState& { return states[entity]; },
                        [](int material) { return material == kWater || material == kBlood ? 1.0f : 0.0f; }, &rng};
 };
 
 TEST_F(LuaWorldHooksStains, TruncatedAmountOfFreshPixelsTakenFromOtherLiquids) {
     states[1].pixel_count = 40;
     add_random_stains(target, 1, kBlood, 3.9);
-    const std::vector<float>& blood = states[1].coverage[kBlood];
+    const std::vector<float>& blood = states[1].pixel_coverage[kBlood];
     ASSERT_EQ(blood.size(), 40u);
     int stained = 0;
     for (float c : blood) stained += c == 1 ? 1 : 0;
     EXPECT_GE(stained, 1);
     EXPECT_LE(stained, 3);
-    EXPECT_FLOAT_EQ(states[1].fraction[kBlood], float(stained) / 40);
+    EXPECT_FLOAT_EQ(states[1].material_levels[kBlood], float(stained) / 40);
 
     // Water over every pixel takes them all from blood; both fractions are recomputed.
     add_random_stains(target, 1, kWater, 1000);
-    EXPECT_FLOAT_EQ(states[1].fraction[kWater], 1.0f);
-    EXPECT_FLOAT_EQ(states[1].fraction[kBlood], 0.0f);
+    EXPECT_FLOAT_EQ(states[1].material_levels[kWater], 1.0f);
+    EXPECT_FLOAT_EQ(states[1].material_levels[kBlood], 0.0f);
 }
 
 TEST_F(LuaWorldHooksStains, NothingWithoutPixelsOrForAMaterialThatDoesNotStain) {
     const std::mt19937 start = rng;
     add_random_stains(target, 2, kBlood, 5);  // no stain pixels yet: the state is made, nothing else
     ASSERT_EQ(states.count(2), 1u);
-    EXPECT_TRUE(states[2].coverage.empty());
+    EXPECT_TRUE(states[2].pixel_coverage.empty());
     states[3].pixel_count = 10;
     add_random_stains(target, 3, kOil, 5);
     add_random_stains(target, 3, kAir, 5);
     add_random_stains(target, 3, kBlood, -2);
-    EXPECT_TRUE(states[3].fraction.empty());
+    EXPECT_TRUE(states[3].material_levels.empty());
     EXPECT_EQ(rng, start);
 }
 
