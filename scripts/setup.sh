@@ -22,3 +22,6 @@ set -- -DCMAKE_BUILD_TYPE="$BUILD_TYPE"
 [ -n "${KR_WARNINGS_AS_ERRORS:-}" ] && set -- "$@" -DKR_WARNINGS_AS_ERRORS="$KR_WARNINGS_AS_ERRORS"
 cmake -S "$ROOT" -B "$ROOT/build" -G Ninja "$@" >/dev/null
 cmake --build "$ROOT/build"
+# The installation's GIF signing key beside the built program, made once from
+# the system's random source and readable by the owner only; never printed.
+"$ROOT/build/bin/kr_gifkey" "$ROOT/build/bin/save/gif_signing_key.txt" >/dev/null

@@ -9,6 +9,7 @@
 
 namespace kr {
 
+struct ClipEditor;
 struct EntityWorldState;
 struct FrameState;
 struct HudFrame;
@@ -30,6 +31,7 @@ struct HudContext {
     const WindowInput& input;
     const float* ctrl = nullptr;         // the mapped control block
     uint8_t* overlay_stage = nullptr;    // the mapped overlay staging buffer
+    ClipEditor* clip_editor = nullptr;   // when the clip editor was open at the frame start: drawn over the HUD
 };
 
 }  // namespace kr

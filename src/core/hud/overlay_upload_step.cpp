@@ -1,5 +1,7 @@
-// The canvas's changed tiles staged for the overlay, copied by the frame's
-// simulation recording.
+// The clip editor's screen over the HUD when it was open at the frame start,
+// then the canvas's changed tiles staged for the overlay, copied by the
+// frame's simulation recording.
+#include "capture/clip_editor.h"
 #include "core/hud/hud_steps.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/hud_state.h"
@@ -7,6 +9,7 @@
 namespace kr {
 
 void overlay_upload_step(HudContext& c) {
+    if (c.clip_editor) c.clip_editor->draw(c.state.canvas);
     if (!c.overlay_stage) return;
     c.frame.sim.overlay_regions.clear();
     std::vector<OverlayCopy> copies;

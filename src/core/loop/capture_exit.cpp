@@ -9,6 +9,8 @@
 namespace kr {
 
 void end_capture(Engine& e) {
+    // The editor's decode worker and GIF writer hold the recorder's frames: they end first.
+    e.capture.editor.reset();
     e.capture.recorder.reset();
     if (!e.capture.world_save) return;
     // The device is idle, so the last simulation's read-back holds the window's final cells.

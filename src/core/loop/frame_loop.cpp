@@ -7,13 +7,13 @@
 #include <optional>
 #include <thread>
 
-#include "behaviours/bleeding.h"
 #include "capture/capture_switches.h"
 #include "core/diagnostics/cpu_busy.h"
 #include "core/diagnostics/frame_counters.h"
 #include "core/diagnostics/perf_report_due.h"
 #include "core/hud/hud_steps.h"
 #include "core/loop/capture_exit.h"
+#include "core/loop/clip_editor_stage.h"
 #include "core/loop/engine_state.h"
 #include "core/loop/gpu_events_stage.h"
 #include "core/loop/main_window.h"
@@ -101,18 +101,6 @@ LoopSwitches loop_switches(const CoreSwitches& sw) {
     return l;
 }
 
-// F9 and the KR_CLIPTEST frame save a clip folder. The clip editor's toggle
-// and input have no editor to serve yet; they are consumed so that they do
-// not pile up.
-void serve_clip_requests(CaptureState& capture, WindowInput& in, int32_t tick, ScreenMessages& messages) {
-    if (auto message = serve_clip_save(capture, in.clip_save_request, tick, capture_switches().clip_test))
-        post_screen_message(messages, std::move(*message));
-    in.clip_save_request = false;
-    in.clip_editor_toggle_request = false;
-    in.editor_keys.clear();
-    in.editor_left_clicks = in.editor_right_clicks = in.editor_wheel = 0;
-}
-
 // The clip captured by the last render, whose fence submit_simulation waited for.
 void submit_pending_clip(CaptureState& capture, PendingClip& clip, const MappedBuffers& mapped) {
     if (!clip.pending || !capture.recorder) return;
@@ -174,7 +162,7 @@ void update_window_scale(ViewState& v) {
 }
 
 void fixed_step(FrameState& f, const RunOptions& options, const RunProfile& profile, const std::optional<double>& alpha,
-                WindowInput& in) {
+                bool clip_editor_open, WindowInput& in) {
     apply_speed_request(f.clock, in.speed_request);
     in.speed_request = 0;
 
@@ -183,6 +171,7 @@ void fixed_step(FrameState& f, const RunOptions& options, const RunProfile& prof
     step.elapsed = seconds_between(f.last_time, now);
     f.last_time = now;
     step.automated = options.automated();
+    step.clip_editor_open = clip_editor_open;
     step.pause_request = in.pause_request;
     in.pause_request = false;
     step.render_alpha_override = alpha;
@@ -265,9 +254,6 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     GpuLuaHandoff& gpu_lua = e.gpu_lua_handoff;
     run_gpu_lua_batch_stage(gpu_lua, f.clock.tick, [&p = e.projectiles] { restore_cpu_scripts(p); });
     write_hit_liquid_policies(e.mapped.hitLiquidPtr, e.entities.slots,
-                              e.materials.table ? hit_liquid_frame(*e.materials.table, e.entities.gore,
-                                                                   e.entities.world.get(), e.entities.slot_entities)
-                                                : HitLiquidFrame{},
                               e.projectiles.system ? &e.projectiles.system->types() : nullptr);
     st.simulation.enter(profiler);
     fill_frame_pc(f.pc, e.view, f.clock, e.options, f.brush, e.entities.uploads.packed_instances);
@@ -456,7 +442,7 @@ void frame_loop(Engine& e) {
         const CpuBusyPass load = run_cpu_busy(busy);
         in.perf_report_request = in.perf_report_request || load.request_report;
         in.quit = in.quit || load.quit;
-        serve_clip_requests(e.capture, in, f.clock.tick, f.screen_messages);
+        const bool editor_open = clip_editor_stage(e, in);
         take_cpu_stamp(d.profile, 0);
 
         st.input_camera.enter(*d.profiler);
@@ -471,7 +457,7 @@ void frame_loop(Engine& e) {
                 run_free_camera_controls(e.view, f.clock, in, e.options, e.entities.player_present,
                                          f.screen_messages))
             teleport_player(e.world, teleport_targets(e), teleport->x, teleport->y);
-        fixed_step(f, e.options, d.profile, loop.render_alpha, in);
+        fixed_step(f, e.options, d.profile, loop.render_alpha, editor_open, in);
         const ReadBacks reads = last_read_backs(e.mapped, f.sim, e.entities.slots);
         physics_dump_stage(e, in);
         player_control_stage(e.frame, e.entities, e.view, e.options, *e.materials.table,
@@ -509,6 +495,7 @@ void frame_loop(Engine& e) {
         take_cpu_stamp(d.profile, 2);
         HudContext hud{f.hud,   e.hud,  e.entities, e.player, e.view, f, e.physics, reads, in,
                        static_cast<const float*>(e.mapped.ctrlPtr), static_cast<uint8_t*>(e.mapped.overlayStagePtr)};
+        if (editor_open) hud.clip_editor = e.capture.editor.get();
         st.hud.run(hud, *d.profiler);
         take_cpu_stamp(d.profile, 3);
         st.recording_other.enter(*d.profiler);

@@ -1,5 +1,6 @@
 // Start-up steps of the capture subsystem: the world file before the first
-// areas are built (step 26), the clip recorder and its run clock (step 29).
+// areas are built (step 26), the clip recorder, the clip editor (closed) and
+// the run clock (step 29).
 #include <mutex>
 
 #include "capture/capture_switches.h"
@@ -23,6 +24,7 @@ void start_clips(Engine& e) {
     const CaptureSwitches& sw = capture_switches();
     if (wants_clip_recorder(e.options.automated(), sw.clip_on, sw.no_clip))
         e.capture.recorder = std::make_unique<ClipRecorder>(sw.clip_frames, sw.clip_budget);
+    e.capture.editor = std::make_unique<ClipEditor>();
     e.capture.run_clock = std::chrono::steady_clock::now();
 }
 
