@@ -1,12 +1,16 @@
 // The instruction budget of mod code: a count hook stops a run that goes on
 // too long, so an endless loop in a mod's callback costs one cut-off line and
-// the run goes on.
+// the run goes on. A run's allocations are its mod's, and a run over the
+// mod's memory ends the same way.
 #include <chrono>
 #include <cstdint>
+#include <string>
 
 #include <lua.hpp>
 
 #include "lua/lua_host.h"
+#include "lua/lua_memory.h"
+#include "lua/mod_files.h"
 #include "lua/mod_sandbox.h"
 #include "lua/sandbox_context.h"
 
@@ -31,6 +35,13 @@ struct Budget {
     uintptr_t stack_start = 0;
     bool exhausted = false;
     bool too_deep = false;
+    bool out_of_memory = false;
+    // A run of the game's own environment names the mod whose text was
+    // running when it was stopped.
+    bool find_mod = false;
+    std::string found_mod;
+    LuaMemory* memory = nullptr;
+    int64_t collected_at = 0;  // the account's bytes after the last full collection
 };
 
 // The budget of the run in progress on this thread.
@@ -41,6 +52,52 @@ bool stack_too_deep(const Budget& budget) {
     return budget.stack_start > here && budget.stack_start - here > kMaxCStackBytes;
 }
 
+void budget_hook(lua_State* L, lua_Debug* ar);
+
+// The mod whose text the innermost Lua function on the stack is: a file under
+// mods/<mod>/, or a game file a mod replaced; "" when none is.
+std::string mod_of_running_text(lua_State* L) {
+    lua_Debug ar;
+    for (int level = 0; lua_getstack(L, level, &ar); ++level) {
+        if (!lua_getinfo(L, "S", &ar) || !ar.source || ar.source[0] != '@') continue;
+        const std::string path = ar.source + 1;
+        if (path.starts_with("mods/")) {
+            const size_t end = path.find('/', 5);
+            if (end != std::string::npos && end > 5) return path.substr(5, end - 5);
+        }
+        std::string setter = mod_text_file_setter(path);
+        if (!setter.empty()) return setter;
+    }
+    return {};
+}
+
+// Takes instructions off the budget and reads the clock: false when either
+// is used up.
+bool spend(Budget& budget, int64_t instructions) {
+    budget.left -= instructions;
+    return budget.left > 0 && std::chrono::steady_clock::now() < budget.deadline;
+}
+
+// From now on every instruction fails: no handler inside the run can carry
+// on after catching the error.
+void end_run(lua_State* L, Budget& budget) {
+    if (budget.find_mod) budget.found_mod = mod_of_running_text(L);
+    budget.exhausted = true;
+    lua_sethook(L, budget_hook, LUA_MASKCOUNT, 1);
+}
+
+// The collector runs in steps paced by the whole state's memory, so a mod
+// that makes garbage fast may near its cap with little it still holds: from
+// half the cap on, a full collection each time the account grew by another
+// eighth of it.
+void collect_near_cap(lua_State* L, Budget& budget) {
+    LuaMemory& memory = *budget.memory;
+    const int64_t held = memory.held[memory.current];
+    if (held < memory.cap / 2 || held < budget.collected_at + memory.cap / 8) return;
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    budget.collected_at = memory.held[memory.current];
+}
+
 // Counts instructions and reads the clock on count events; measures the C
 // stack on call events.
 void budget_hook(lua_State* L, lua_Debug* ar) {
@@ -48,16 +105,13 @@ void budget_hook(lua_State* L, lua_Debug* ar) {
     if (!budget) return;
     if (!budget->exhausted) {
         if (ar->event == LUA_HOOKCOUNT) {
-            budget->left -= lua_gethookcount(L);
-            if (budget->left > 0 && std::chrono::steady_clock::now() < budget->deadline) return;
+            collect_near_cap(L, *budget);
+            if (spend(*budget, lua_gethookcount(L))) return;
         } else {
             if (!stack_too_deep(*budget)) return;
             budget->too_deep = true;
         }
-        budget->exhausted = true;
-        // From now on every instruction fails: no handler inside the run can
-        // carry on after catching the error.
-        lua_sethook(L, budget_hook, LUA_MASKCOUNT, 1);
+        end_run(L, *budget);
     }
     luaL_error(L, budget->too_deep ? "C stack too deep" : "instruction budget used up");
 }
@@ -99,11 +153,43 @@ private:
     int count_;
 };
 
+// Makes the mod's memory account the current one for its lifetime.
+class MemoryAccountScope {
+public:
+    MemoryAccountScope(LuaMemory& memory, const std::string& mod)
+        : memory_(memory), outer_(memory.current) {
+        memory.current = mod_memory_account(memory, mod);
+    }
+    ~MemoryAccountScope() { memory_.current = outer_; }
+    MemoryAccountScope(const MemoryAccountScope&) = delete;
+    MemoryAccountScope& operator=(const MemoryAccountScope&) = delete;
+
+private:
+    LuaMemory& memory_;
+    uint32_t outer_;
+};
+
 }  // namespace
 
 namespace sandbox {
 
 bool budget_exhausted() { return t_budget && t_budget->exhausted; }
+
+bool charge_budget(lua_State* L, int64_t instructions) {
+    Budget* budget = t_budget;
+    if (!budget) return true;
+    if (budget->exhausted) return false;
+    if (spend(*budget, instructions)) return true;
+    end_run(L, *budget);
+    return false;
+}
+
+void stop_run_out_of_memory(lua_State* L) {
+    Budget* budget = t_budget;
+    if (!budget || budget->exhausted) return;
+    budget->out_of_memory = true;
+    end_run(L, *budget);
+}
 
 int budget_aware_pcall(lua_State* L) {
     luaL_checkany(L, 1);
@@ -143,20 +229,31 @@ ModCallResult run_mod_budgeted(LuaHost& host, const std::string& mod_name, const
                                const std::function<bool(std::string* error)>& run, int64_t budget,
                                std::chrono::milliseconds time_budget) {
     run_interpreted(host.L);
-    Budget state{budget, std::chrono::steady_clock::now() + time_budget,
-                 reinterpret_cast<uintptr_t>(__builtin_frame_address(0)), false, false};
+    Budget state;
+    state.left = budget;
+    state.deadline = std::chrono::steady_clock::now() + time_budget;
+    state.stack_start = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    state.find_mod = mod_name.empty();
+    state.memory = host.memory.get();
     ModCallResult result;
     {
+        MemoryAccountScope account(*host.memory, mod_name);
+        collect_near_cap(host.L, state);
         BudgetScope scope(host.L, state);
         result.ok = run(&result.error);
     }
-    if (state.too_deep) {
+    const std::string mod = state.find_mod ? state.found_mod : mod_name;
+    const std::string who = mod.empty() ? "game" : "mod " + mod;
+    if (state.out_of_memory) {
         result.ok = false;
-        result.error = "mod " + mod_name + ": too deep";
+        result.error = who + ": out of memory";
+    } else if (state.too_deep) {
+        result.ok = false;
+        result.error = who + ": too deep";
     } else if (state.exhausted) {
         result.ok = false;
         result.ran_too_long = true;
-        result.error = "mod " + mod_name + ": " + what + " ran too long";
+        result.error = who + ": " + what + " ran too long";
     }
     return result;
 }

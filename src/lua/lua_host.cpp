@@ -1,5 +1,8 @@
 #include "lua/lua_host.h"
 
+#include <cstdio>
+
+#include "lua/lua_memory.h"
 #include "lua/lua_switches.h"
 #include "lua/mod_sandbox.h"
 
@@ -68,10 +71,21 @@ void set_error(std::string* error, const std::string& text) {
     if (error) *error = text;
 }
 
+// An error outside every protected call ends the process, as Lua's own state does.
+int unprotected_error(lua_State* L) {
+    const char* text = lua_tostring(L, -1);
+    std::fprintf(stderr, "PANIC: unprotected error in call to Lua API (%s)\n", text ? text : "?");
+    std::fflush(stderr);
+    return 0;
+}
+
 }  // namespace
 
-LuaHost::LuaHost(const Wak& archive, SeedState* seed_state) : wak(&archive), seed(seed_state) {
-    L = luaL_newstate();
+LuaHost::LuaHost(const Wak& archive, SeedState* seed_state)
+    : memory(std::make_unique<LuaMemory>()), wak(&archive), seed(seed_state) {
+    L = lua_newstate(counted_lua_alloc, memory.get());
+    memory->L = L;
+    lua_atpanic(L, unprotected_error);
     luaL_openlibs(L);
     register_core_api();
     lua_pushvalue(L, LUA_GLOBALSINDEX);

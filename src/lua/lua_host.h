@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ namespace kr {
 class Wak;
 class IEntityWorld;
 class GunRuntime;
+struct LuaMemory;
 
 class LuaHost {
 public:
@@ -100,6 +102,8 @@ public:
     std::map<int32_t, SpawnComponentRef> spawn_components;
     std::map<std::string, std::vector<ComponentDef>> spawn_templates;
     std::vector<std::string> print_log;
+    // The state's allocator and its accounts (lua_memory.h).
+    std::unique_ptr<LuaMemory> memory;
     lua_State* L = nullptr;
     const Wak* wak = nullptr;
     SeedState* seed = nullptr;

@@ -70,6 +70,14 @@ std::string mod_text_file_setter(const std::string& path) {
     return it == g.value.end() ? std::string() : it->second;
 }
 
+bool mod_replaced_lua_files() {
+    auto& g = text_file_setters();
+    std::lock_guard guard(g.lock);
+    for (const auto& [path, mod] : g.value)
+        if (!mod.empty() && path.ends_with(".lua")) return true;
+    return false;
+}
+
 void push_string_list(lua_State* L, const std::vector<std::string>& list) {
     lua_createtable(L, int(list.size()), 0);
     for (size_t i = 0; i < list.size(); ++i) {

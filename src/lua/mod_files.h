@@ -29,6 +29,8 @@ std::vector<std::string> mod_material_files();
 
 // The mod that last replaced the file under exactly this path text; "" for none.
 std::string mod_text_file_setter(const std::string& path);
+// Whether a mod replaced a Lua file.
+bool mod_replaced_lua_files();
 
 // A table of the strings at keys 1..n (each pushed up to a zero byte).
 void push_string_list(lua_State* L, const std::vector<std::string>& list);

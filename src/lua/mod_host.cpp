@@ -12,6 +12,7 @@
 #include "lua/mod_files.h"
 #include "lua/mod_sandbox.h"
 #include "lua/mod_settings.h"
+#include "lua/script_loading.h"
 
 namespace kr {
 
@@ -58,12 +59,19 @@ void add_configured_mods(std::vector<std::string>& mods, const std::filesystem::
     }
 }
 
-// Calls a function of the current environment when it has one; a mod's
-// code runs under the instruction budget. A missing function is no failure.
+// Whether runs in the environment of the mod (the game's for "") are
+// budgeted: a mod's always, the game's once a mod's text can run there (a
+// file appended to a script, a script replaced).
+bool budgeted(const std::string& mod) {
+    return !mod.empty() || any_mod_lua_file_appends() || mod_replaced_lua_files();
+}
+
+// Calls a function of the current environment when it has one, under the
+// budget where its environment has one. A missing function is no failure.
 ModCallResult call_if_defined(LuaHost& host, const std::string& name, const std::vector<LVal>& args) {
     if (!host.has_function(name)) return {};
     const std::string mod = mod_of_env_name(host.env);
-    if (!mod.empty()) return call_mod_callback(host, mod, name, args);
+    if (budgeted(mod)) return call_mod_callback(host, mod, name, args);
     ModCallResult result;
     result.ok = host.call_function(name, args, &result.error);
     return result;
@@ -105,10 +113,10 @@ void ModHost::run_mod_file(const std::string& env_name, const std::string& path)
     const std::string mod = mod_of_env_name(env_name);
     const auto run = [this, &path](std::string* error) { return host->run_file(path, error); };
     ModCallResult result;
-    if (mod.empty())
-        result.ok = run(&result.error);
-    else
+    if (budgeted(mod))
         result = run_mod_budgeted(*host, mod, "script " + path, run);
+    else
+        result.ok = run(&result.error);
     if (!result.ok) std::fprintf(stderr, "mod init: %s: %s\n", path.c_str(), result.error.c_str());
     host->env = saved;
 }

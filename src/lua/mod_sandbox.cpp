@@ -8,6 +8,7 @@
 #include "lua/lua_host.h"
 #include "lua/lua_literal.h"
 #include "lua/sandbox_context.h"
+#include "lua/string_patterns.h"
 
 namespace kr {
 
@@ -227,6 +228,7 @@ void push_state(lua_State* L) {
     lua_setfield(L, state, kRestricted);
     build_safe_libraries(L, state);
     bound_string_rep(L);
+    count_string_patterns(L);
     lua_pushvalue(L, state);
     lua_setfield(L, LUA_REGISTRYINDEX, kStateKey);
 }

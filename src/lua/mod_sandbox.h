@@ -62,7 +62,8 @@ struct ModCallResult {
     bool ok = true;
     // Cut off by the budget; `error` is then exactly
     // "mod <name>: <what> ran too long" ("callback <fn>" for a callback). A
-    // run that took too much C stack fails with "mod <name>: too deep".
+    // run that took too much C stack fails with "mod <name>: too deep", one
+    // over its mod's memory cap with "mod <name>: out of memory".
     bool ran_too_long = false;
     std::string error;
 };
@@ -72,6 +73,9 @@ struct ModCallResult {
 // instructions are counted). Over either the running code is stopped
 // with an error that no pcall inside it can keep, and the host stays usable.
 // `what` names the work in the cut-off line: "callback OnWorldPreUpdate".
+// An empty `mod_name` is a run of the game's own environment: the line names
+// the mod whose text was running when it was stopped ("game" when none was),
+// and its memory is one account apart from every mod's.
 // Compiled code would not count its instructions, so from the first budgeted
 // run on the host's state runs interpreted.
 ModCallResult run_mod_budgeted(LuaHost& host, const std::string& mod_name, const std::string& what,

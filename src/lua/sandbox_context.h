@@ -5,6 +5,8 @@
 // the game's values ("repl"), and the module tables its require and module
 // use ("loaded", "preload"). Every table a context's code may name as an
 // environment is recorded as that context's in one weak-keyed owner table.
+#include <cstdint>
+
 struct lua_State;
 
 namespace kr {
@@ -42,6 +44,13 @@ void push_read_only(lua_State* L, int lib_index, const char* name);
 
 // Whether a budgeted run on this thread has used up its instructions.
 bool budget_exhausted();
+// Counts work done inside a C function as that many instructions of the
+// budgeted run on this thread, and reads its clock; false once the run is
+// over its budget (it then fails at its next instruction). Outside a
+// budgeted run, true.
+bool charge_budget(lua_State* L, int64_t instructions);
+// Ends the budgeted run on this thread because its mod's memory is used up.
+void stop_run_out_of_memory(lua_State* L);
 // pcall and xpcall that never keep the error of a run cut off by its budget;
 // xpcall calls its handler after the failed call has unwound.
 int budget_aware_pcall(lua_State* L);

@@ -102,6 +102,14 @@ std::vector<std::string> mod_lua_file_appends_of(const std::string& script) {
     return it == c.appends.end() ? std::vector<std::string>{} : it->second;
 }
 
+bool any_mod_lua_file_appends() {
+    ScriptCaches& c = caches();
+    std::lock_guard lock(c.mutex);
+    for (const auto& [script, files] : c.appends)
+        if (!files.empty()) return true;
+    return false;
+}
+
 bool is_archive_script(const Wak& wak, const std::string& path) {
     return !wak.has_override(path) && wak.find_entry(path) != nullptr;
 }

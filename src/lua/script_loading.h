@@ -28,6 +28,8 @@ void append_mod_lua_file(const std::string& script, const std::string& file);
 void set_mod_lua_file_appends(const std::string& script, std::vector<std::string> files);
 // The files appended to a script, in order.
 std::vector<std::string> mod_lua_file_appends_of(const std::string& script);
+// Whether any script has files appended.
+bool any_mod_lua_file_appends();
 
 // The script-side dofile / dofile_always and dofile_once.
 int api_dofile(LuaHost* host, lua_State* L);

@@ -8,9 +8,11 @@
 
 #include "../switch_guard.h"
 #include "hostile_game.h"
+#include "lua/lua_memory.h"
 #include "lua/lua_switches.h"
 #include "lua/mod_host.h"
 #include "lua/mod_sandbox.h"
+#include "lua/script_loading.h"
 
 namespace kr::test {
 namespace {
@@ -142,6 +144,13 @@ TEST(ModIsolation, RunawayCallbacksAreCutOffAndTheRunGoesOn) {
     EXPECT_NE(raised.error.find("plain failure"), std::string::npos) << raised.error;
 }
 
+// A callback of kr_a under the instruction budget and the given time.
+ModCallResult call_with_time_budget(HostileGame& g, const std::string& fn, std::chrono::milliseconds time) {
+    return run_mod_budgeted(
+        *g.host, "kr_a", "callback " + fn, [&](std::string* e) { return g.host->call_function(fn, {}, e); },
+        kModCallbackInstructionBudget, time);
+}
+
 // Work inside C functions runs few instructions: the time budget stops it,
 // and string.rep makes no string over its bound, the game's scripts' methods included.
 TEST(ModBudget, CHeavyWorkIsBounded) {
@@ -153,10 +162,7 @@ TEST(ModBudget, CHeavyWorkIsBounded) {
                                "function KrRep(code) return #loadstring('return ' .. code)() end",
                                &error))
         << error;
-    const ModCallResult heavy =
-        run_mod_budgeted(*g.host, "kr_a", "callback KrHeavy",
-                         [&](std::string* e) { return g.host->call_function("KrHeavy", {}, e); },
-                         kModCallbackInstructionBudget, std::chrono::milliseconds(200));
+    const ModCallResult heavy = call_with_time_budget(g, "KrHeavy", std::chrono::milliseconds(200));
     EXPECT_TRUE(heavy.ran_too_long);
     EXPECT_EQ(heavy.error, "mod kr_a: callback KrHeavy ran too long");
 
@@ -184,13 +190,72 @@ TEST(ModBudget, CHeavyWorkIsBounded) {
     }
 }
 
+// A pattern that backtracks without end is cut off by its steps, which count
+// as instructions: the time budget here is too long to be what stops it.
+TEST(ModBudget, BacktrackingPatternsRunOutOfSteps) {
+    HostileGame g;
+    std::string error;
+    g.host->env = "init:kr_a";
+    ASSERT_TRUE(g.run_mod_text("kr_a", "patterns",
+                               "local s, p = string.rep('a', 40), string.rep('a?', 40) .. string.rep('a', 40)\n"
+                               "function KrFind() return string.find(s, p) end\n"
+                               "function KrMethod() return s:match(p) end\n"
+                               "function KrGsub() return (string.gsub(s, p, '')) end\n"
+                               "function KrGmatch() for w in s:gmatch(p) do end end\n"
+                               "function KrCaught() while true do pcall(string.find, s, p) end end\n"
+                               "function KrFine() return string.gsub('key = value', '(%w+) = (%w+)', '%2 = %1') end",
+                               &error))
+        << error;
+    for (const char* fn : {"KrFind", "KrMethod", "KrGsub", "KrGmatch", "KrCaught"}) {
+        const ModCallResult r = call_with_time_budget(g, fn, std::chrono::minutes(10));
+        EXPECT_TRUE(r.ran_too_long) << fn << ": " << r.error;
+        EXPECT_EQ(r.error, std::string("mod kr_a: callback ") + fn + " ran too long");
+    }
+    const ModCallResult fine = call_mod_callback(*g.host, "kr_a", "KrFine", {});
+    EXPECT_TRUE(fine.ok) << fine.error;
+}
+
+// Text of a mod that runs in the game's own environment, from a file
+// appended to a game script or a script a mod replaced, runs under the
+// budget, and the line names that mod.
+TEST(ModBudget, ModTextInTheGamesScriptsIsBudgeted) {
+    HostileGame g;
+    const std::string target = "data/test/appended_by_main.lua";
+    write_text_file(g.game / "mods/kr_text/files/endless.lua", "while true do end");
+    write_text_file(g.game / "mods/kr_text/files/hook.lua", "function KrGameHook() while true do end end");
+    write_text_file(g.game / "mods/kr_text/init.lua",
+                    "ModTextFileSetContent('data/test/kr_replaced.lua', 'KR_REPLACED = 1 while true do end')\n"
+                    "ModLuaFileAppend('" + target + "', 'mods/kr_text/files/hook.lua')\n"
+                    "ModLuaFileAppend('" + target + "', 'mods/kr_text/files/endless.lua')");
+    SwitchGuard mods_switch(lua_switches().mods, std::optional<std::string>("kr_text"));
+    ModHost mods(*g.wak, 0);
+    ASSERT_EQ(mods.collect_enabled_mods(g.game, {}), std::vector<std::string>{"kr_text"});
+    run_mod_init(mods);
+    testing::internal::CaptureStderr();
+    mods.run_mod_file("init:game", "data/test/kr_replaced.lua");
+    mods.run_mod_file("init:game", target);
+    call_mod_callbacks(mods, "KrGameHook", {}, true);
+    const std::string lines = testing::internal::GetCapturedStderr();
+    set_mod_lua_file_appends(target, {});
+    EXPECT_EQ(lines,
+              "mod init: data/test/kr_replaced.lua: mod kr_text: script data/test/kr_replaced.lua ran too long\n"
+              "mod init: " + target + ": mod kr_text: script " + target + " ran too long\n"
+              "mod kr_text: callback KrGameHook ran too long\n");
+    // The game's environment goes on.
+    mods.lua().env = "init:game";
+    std::string error;
+    EXPECT_TRUE(mods.lua().run_string("KR_AFTER = 1", "after", &error)) << error;
+}
+
 // Recursion through C functions that call back into Lua fails the callback
 // before the C stack runs out; the host stays usable.
 TEST(ModDepth, RecursionThroughCIsTooDeep) {
     HostileGame g;
     std::string error;
     g.host->env = "init:kr_a";
+    write_text_file(g.game / "mods/kr_a/files/self.lua", "dofile('mods/kr_a/files/self.lua')");
     const char* const bodies[] = {
+        "dofile('mods/kr_a/files/self.lua')",
         "local function f(s) return (string.gsub(s, '.', f)) end f('x')",
         "local function f() return coroutine.wrap(f)() end f()",
         "local function f() return pcall(coroutine.wrap(f)) end f()",
@@ -211,6 +276,47 @@ TEST(ModDepth, RecursionThroughCIsTooDeep) {
         << error;
     const ModCallResult lua_deep = call_mod_callback(*g.host, "kr_a", "KrLuaDeep", {});
     EXPECT_TRUE(lua_deep.ok) << lua_deep.error;
+}
+
+// A mod's Lua memory is capped, whatever makes it: the callback that goes
+// over fails with its line, no pcall keeps it, what the mod keeps counts
+// across calls, and neither other mods nor the game share the cap.
+TEST(ModMemory, AModsMemoryIsCapped) {
+    HostileGame g;
+    g.host->memory->cap = int64_t(64) << 20;
+    std::string error;
+    ASSERT_TRUE(g.run_mod_text("kr_a", "memory",
+                               "function KrHuge() local t = {} for i = 1, 256 do t[i] = string.rep('x', 2^24 - i) end end\n"
+                               "function KrConcat() local t = {} for i = 1, 2^20 do t[i] = 'abcd' end\n"
+                               "  return #table.concat(t, string.rep('y', 4096)) end\n"
+                               "function KrCaught() while true do pcall(KrHuge) end end\n"
+                               "function KrKeep() KR_KEPT = KR_KEPT or {} KR_KEPT[#KR_KEPT + 1] = string.rep('k', 2^24 - #KR_KEPT) end\n"
+                               "function KrSmall() return #string.rep('s', 2^20) end",
+                               &error))
+        << error;
+    ASSERT_TRUE(g.run_mod_text("kr_b", "memory", "function KrSmall() KR_B = string.rep('b', 2^24) end", &error))
+        << error;
+    g.host->env = "init:kr_a";
+    for (const char* fn : {"KrHuge", "KrConcat", "KrCaught"}) {
+        const ModCallResult r = call_mod_callback(*g.host, "kr_a", fn, {});
+        EXPECT_FALSE(r.ok) << fn;
+        EXPECT_FALSE(r.ran_too_long) << fn;
+        EXPECT_EQ(r.error, "mod kr_a: out of memory") << fn;
+        const ModCallResult next = call_mod_callback(*g.host, "kr_a", "KrSmall", {});
+        EXPECT_TRUE(next.ok) << fn << ": " << next.error;
+    }
+    lua_gc(g.host->L, LUA_GCCOLLECT, 0);
+    EXPECT_LT(mod_memory_held(*g.host->memory, "kr_a"), int64_t(8) << 20);  // the library's buffers
+    int kept = 0;
+    while (call_mod_callback(*g.host, "kr_a", "KrKeep", {}).ok && kept < 10) ++kept;
+    EXPECT_GE(kept, 2);  // 16 MB each and the library's 16 MB buffer in 64 MB
+    EXPECT_LE(kept, 3);
+    g.host->env = "init:kr_b";
+    const ModCallResult other = call_mod_callback(*g.host, "kr_b", "KrSmall", {});
+    EXPECT_TRUE(other.ok) << other.error;
+    g.host->env.clear();
+    run_ok(*g.host, "KR_GAME_BIG = string.rep('g', 2^24) .. string.rep('h', 2^24) .. string.rep('i', 2^24)");
+    EXPECT_GT(mod_memory_held(*g.host->memory, "kr_a"), int64_t(32) << 20);
 }
 
 // Through the mod host, as the frame loop calls it: one line, and every tick
