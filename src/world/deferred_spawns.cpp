@@ -15,7 +15,6 @@ namespace kr {
 
 namespace {
 
-constexpr double kSpawnMillis = 3.0;
 constexpr int32_t kSweepFrames = 14;
 
 int tile_distance(int tx, int ty, const SpawnTick& tick) {
@@ -177,7 +176,7 @@ void run_tile_spawn_scripts(DeferredSpawns& s, const SpawnWorld& w, const SpawnT
     for (const Candidate& c : candidates) {
         if (taken >= budget) break;
         if (taken > 0 &&
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() > kSpawnMillis)
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() > tick.spawn_millis)
             break;
         ++taken;
         DeferredSpawn& r = s.deferred_spawns[c.index];

@@ -76,6 +76,9 @@ struct SpawnTick {
     bool region_changed = false;
     const std::vector<uint32_t>* region_table = nullptr;
     bool log = false;  // KR_TILELOG: a line per tile whose spawn scripts run
+    // Wall-clock time the tick's spawns and wakes may take after the first;
+    // a test that counts them lifts it.
+    double spawn_millis = 3.0;
 };
 
 void queue_deferred_spawns(DeferredSpawns& s, const std::string& area_key, const std::vector<SpawnEntry>& spawns);

@@ -52,6 +52,7 @@ protected:
         tick.view_x = 0;
         tick.view_y = 0;
         tick.region_table = &table;
+        tick.spawn_millis = 60'000;  // the tests count spawns; a loaded machine must not cut them short
     }
     void run(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
