@@ -76,10 +76,20 @@ void damage_slot(GpuSlots& s, int slot, double damage) {
     if (s.bleed_on_damage) s.bleed_on_damage(slot, float(damage), e.a.x, e.a.y, 0.0f, 0.0f, 1, 1.0f, 1.0f);
     e.x.x = pending_after(e.x.x, damage);
     upload_host_ent(s, slot, ent_offset::x + ent_offset::lx, 4);
-    if (s.attacker > 0) {
-        e.ex8.w = s.attacker | (s.frame << 12);
+    if (const uint32_t code = attacker_code(s.frame, s.attacker - 1); code != 0) {
+        e.ex8.w = int32_t(code);
         upload_host_ent(s, slot, ent_offset::ex8 + ent_offset::lw, 4);
     }
+}
+
+int recent_attacker_id(const GpuSlots& s, int slot, int max_age) {
+    if (!is_ent_slot(slot)) return 0;
+    const uint32_t code = uint32_t(s.ents[size_t(slot)].ex8.w);
+    const uint32_t attacker = attacker_slot_plus_one(code);
+    if (attacker == 0) return 0;
+    const uint32_t apart = (uint32_t(s.frame) - attacker_tick(code)) & kAttackerTickMask;
+    if (std::min(apart, kAttackerTickMask + 1 - apart) > uint32_t(std::max(max_age, 0))) return 0;
+    return attacker == 1 ? s.world.player : s.slot_entities[attacker - 1];
 }
 
 void explosion_damage_in_radius(GpuSlots& s, double x, double y, double radius, double damage, double knockback) {

@@ -3,8 +3,10 @@
 // knock-back, and the hand-over of a slot to an entity that became damageable.
 // Every change goes into the host copy of the record and is queued for upload,
 // exactly the bytes changed. Slots outside the table are ignored.
+#include <climits>
 #include <string_view>
 
+#include "entities/attacker_code.h"
 #include "entities/gpu_slots.h"
 
 namespace kr {
@@ -16,8 +18,14 @@ float damage_multiplier_of(const EntityState& ent, std::string_view type);
 // An amount of 0 changes nothing.
 void subtract_slot_hp(GpuSlots& s, int slot, double amount);
 
-// Damage already multiplied by the caller: bleeds, adds to the pending damage and stamps the current attacker.
+// Damage already multiplied by the caller: bleeds, adds to the pending damage and stamps the current attacker
+// (`GpuSlots::attacker`, slot + 1) with the tick through attacker_code.
 void damage_slot(GpuSlots& s, int slot, double damage);
+
+// The entity of the last hit's attacker stamped in the slot's ex8.w: the player for attacker slot 0, the
+// slot's entity otherwise; 0 without an attacker or when the hit is more than max_age ticks away from this tick
+// (either way, ticks taken modulo 2^20). The default age takes every stamp.
+int recent_attacker_id(const GpuSlots& s, int slot, int max_age = INT_MAX);
 
 // Damages every live slot within the radius by its explosion multiplier and pushes the creatures that can be
 // pushed away from the centre.

@@ -14,6 +14,7 @@
 #include "bodies/crack.h"
 #include "bodies/make_rigid.h"
 #include "data/image.h"
+#include "physics/collision_explosion.h"
 #include "physics/pose_history.h"
 
 namespace kr {
@@ -52,6 +53,8 @@ struct PhysicsState {
     std::vector<uint8_t> falling_debris = std::vector<uint8_t>(4096, 0);
     std::map<std::string, Image> collapse_images;  // by archive path, loaded on first use
     int chunk_images = 0;                          // running number of the "chunk#" pictures
+    std::vector<CollisionExplosion> collision_explosions;  // from the contact effects, fired by the next tick
+    std::function<void()> update_burning_bodies = {};        // each tick after the deaths; empty: none burn
 
     // A body slot made again or gone: its entries leave every per-body table.
     void forget_body(int body);

@@ -45,6 +45,23 @@ inline constexpr int32_t hidden_creature = 4096;
 // ex.w of a verlet chain's head.
 inline constexpr float kVerletHeadMarker = 777.0f;
 
+// Engine-state bits of ex8.x.
+namespace ent_state_bit {
+inline constexpr int32_t saving_grace = 16;  // a fatal hit leaves the player at 1 hp
+inline constexpr int32_t no_knockback = 0x20 | 0x40;
+inline constexpr int32_t host_hp = 0x10000;  // the slot's hit points live on the host
+inline constexpr int32_t respawn = 0x20000;  // an extra life: a fatal hit restores the player's full hp
+}  // namespace ent_state_bit
+
+// Damage-type bits of ex3.z (the tick's hits) and of the low bits of the hit word ex3.w.
+inline constexpr int32_t kDamageTypeProjectile = 1;
+inline constexpr int32_t kDamageTypeExplosion = 2;
+inline constexpr int32_t kDamageTypeFire = 4;
+inline constexpr int32_t kDamageTypeMelee = 8;
+
+// Hit points at or above this mark something indestructible.
+inline constexpr float kIndestructibleHp = 1e8f;
+
 struct EntityState {
     EntVec4 a;                                //   0 position; verlet previous position or velocity
     EntVec4 box{-2, 2, -3, 3};                //  16 collision box: min x, max x, min y, max y
@@ -58,7 +75,7 @@ struct EntityState {
     EntIVec4 aux;                             // 144 player: hp x1000 at spawn
     EntVec4 ex{-1, -8, 1, 0};                 // 160 senses; verlet head: points, first slot + 1, rest, 777
     EntVec4 ex2;                              // 176 ranged speed, gravity / flight; fire; verlet pins
-    EntIVec4 ex3;                             // 192 blood material + 1, blood colour, damage types, 0
+    EntIVec4 ex3;                             // 192 blood material + 1, blood colour, damage types, hit word
     EntVec4 ex4;                              // 208 air, air max, air damage, fire ticks; verlet surface
     EntVec4 ex5{1.2f, 0.9f, 0.95f, 0.9f};     // 224 swim buoyancy and drag; body friction
     EntVec4 ex6{0.7f, 0, 1e9f, 1e9f};         // 240 swim down, not swimming, last liquid cell
@@ -69,7 +86,7 @@ struct EntityState {
     EntVec4 ex11;                             // 320 min knockback, knockback velocity
     EntVec4 ex12{1, 1, 1, 1};                 // 336 multipliers: electricity, drill, slice, ice
     EntVec4 ex13{1, 1, 1, 1};                 // 352 multipliers: healing, physics hit, radioactive, poison
-    EntVec4 ex14{1, 1, 1, 0};                 // 368 multipliers: overeating, curse, holy
+    EntVec4 ex14{1, 1, 1, 0};                 // 368 multipliers: overeating, curse, holy; damage counter
     EntVec4 ex15;                             // 384 creature AI state
     EntVec4 ex16{1, 0.1f, 0, 0};              // 400 ground, air acceleration, burning at spawn
     EntVec4 ex17{0, 5, 0, 0};                 // 416 flying; verlet animation

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "entities/attacker_code.h"
 #include "entities/entity_runtime.h"
 #include "entities/knockback.h"
 #include "entities/pending_damage.h"
@@ -10,9 +11,6 @@
 namespace kr {
 
 namespace {
-
-constexpr uint32_t kAttackerBits = 12;
-constexpr uint32_t kAttackerLimit = 1u << kAttackerBits;  // attacker slot + 1 must stay below this
 
 // The entity's GPU slot among the slots in use; the player's is slot 0. -1 for none.
 int slot_of(EntityRuntime& world, int entity, uint32_t live_slots) {
@@ -68,9 +66,10 @@ void inflict_script_damage(ScriptDamageTarget& t, int entity, double amount, con
         t.notes.frames[size_t(slot)] = frame;
     }
 
-    const int attacker = responsible == 0 ? -1 : slot_of(t.world, responsible, t.live_slots);
-    if (attacker >= 0 && uint32_t(attacker) + 1 < kAttackerLimit && damage > 0) {
-        s.ex8.w = int32_t((uint32_t(frame) << kAttackerBits) | (uint32_t(attacker) + 1));
+    const uint32_t code =
+        attacker_code(frame, responsible == 0 ? -1 : slot_of(t.world, responsible, t.live_slots));
+    if (code != 0 && damage > 0) {
+        s.ex8.w = int32_t(code);
         if (t.upload) t.upload(slot, ent_offset::ex8 + ent_offset::lw, 4);
     }
 

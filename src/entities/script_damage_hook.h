@@ -24,12 +24,6 @@ struct ScriptDamageNotes {
     std::vector<int> frames = std::vector<int>(kEntitySlots, -1000);
 };
 
-// Bits of EntityState::ex8.x.
-namespace ent_state_bit {
-inline constexpr int32_t host_hp = 0x10000;  // the slot's hit points live on the host
-inline constexpr int32_t no_knockback = 0x20 | 0x40;
-}  // namespace ent_state_bit
-
 struct ScriptDamageTarget {
     EntityRuntime& world;
     std::span<EntityState> ents;  // the host copy of the slots; empty: none yet

@@ -86,7 +86,7 @@ struct RigidBodyRecord {
     float liquid_drag = 0.7f;
     float linear_damping = 0;
     float angular_damping = 0;
-    int32_t origin_plus_one = 0;
+    float origin_plus_one = 0;  // slot + 1 of the creature or prop the body belongs to; 0 none
 };
 
 // Header k of rigidShapes at words 16k ... 16k + 15.

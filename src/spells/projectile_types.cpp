@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <stdexcept>
 
+#include "entities/stain_word.h"
 #include "spells/spells_switches.h"
 
 namespace kr {
@@ -41,12 +42,11 @@ uint32_t critical_boost_code(const std::vector<HitEffectEntry>& effects) {
 
 // Bits 24-30 of t1.w: status and value of the last damage boost on a known status.
 uint32_t damage_boost_bits(const std::vector<HitEffectEntry>& effects) {
-    static constexpr const char* kStatuses[] = {"WET", "OILED", "BLOODY", "ALCOHOLIC", "SLIMY", "RADIOACTIVE"};
     uint32_t bits = 0;
     for (const HitEffectEntry& e : effects) {
         if (e.effect_hit != "DAMAGE_BOOST") continue;
-        for (uint32_t s = 0; s < 6; ++s) {
-            if (e.condition_status != kStatuses[s]) continue;
+        for (uint32_t s = 0; s < kStainNames.size(); ++s) {
+            if (e.condition_status != kStainNames[s]) continue;
             const uint32_t value = static_cast<uint32_t>(std::min(static_cast<int32_t>(e.value), 15)) & 15;
             bits = (s + 1) << 24 | value << 27;
         }

@@ -40,7 +40,7 @@ const uint kRbJointValue = 48u;
 const uint kRbLiquidDrag = 52u;
 const uint kRbLinearDamping = 53u;
 const uint kRbAngularDamping = 54u;
-const uint kRbOriginPlusOne = 55u;
+const uint kRbOriginPlusOne = 55u;  // float: slot + 1 of the owning creature or prop, 0 none
 
 // Flag bits of word kRbFlags.
 const uint kRigidAsleep = 0x1u;

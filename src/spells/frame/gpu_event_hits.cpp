@@ -1,14 +1,15 @@
 // Projectile hits on GPU entity slots and their effects: stain conditions,
 // swapping places, ragdoll material and loaded effect entities; critical hits.
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "entities/attacker_code.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_state.h"
+#include "entities/stain_word.h"
 #include "gpu/ctrl_record.h"
 #include "spells/frame/gpu_event_walk.h"
 #include "spells/projectile_kind.h"
@@ -21,19 +22,8 @@ constexpr const char* kCriticalHitFile = "data/entities/particles/critical_hit.x
 constexpr const char* kCriticalHitTag = "critical_hit";
 constexpr size_t kCriticalHitParticlesMax = 64;
 
-// Stains in the order of their bits in the stain word (ex8.z); the tick of the
-// last staining x 256 lies above them and keeps them fresh for 900 ticks.
-constexpr std::array<const char*, 6> kStains = {"WET", "OILED", "BLOODY", "ALCOHOLIC", "SLIMY", "RADIOACTIVE"};
-constexpr uint32_t kStainTickShift = 8;
-constexpr uint32_t kStainFreshTicks = 900;
-constexpr uint32_t kStainTickMask = 0xffffff;
-
 bool fresh_stain(const EntityState& victim, const std::string& name, int tick) {
-    const auto it = std::find(kStains.begin(), kStains.end(), name);
-    if (it == kStains.end()) return false;
-    const uint32_t word = uint32_t(victim.ex8.z);
-    const uint32_t bit = 1u << uint32_t(it - kStains.begin());
-    return (word & bit) && (uint32_t(tick) & kStainTickMask) < (word >> kStainTickShift) + kStainFreshTicks;
+    return (fresh_stain_bits(uint32_t(victim.ex8.z), tick) & stain_bit(name)) != 0;
 }
 
 bool has_game_effect(const EventWalk& w, int entity, const std::string& effect) {
@@ -130,6 +120,29 @@ int critical_particles(EventWalk& w) {
     return w.critical_particles;
 }
 
+// The hit into the victim's record: the attacker word, the projectile type + 1 and the tick of the hit (modulo
+// 2^20), the tick a protection could block and the projectile damage type. Of several hits in one tick the largest attacker
+// word and type stay, whatever their order.
+void stamp_hit(const EventWalk& w, const Hit& h, int type_plus_one) {
+    EntityState& v = *h.record;
+    const int tick = w.s.tick;
+    const float hit_tick = float(uint32_t(tick) & kAttackerTickMask);  // as the attacker word holds it
+    const bool stamped_this_tick = v.ex19.z == hit_tick;
+    const uint32_t code = attacker_code(tick, h.shooter_slot);
+    if (code != 0) {
+        const uint32_t old = uint32_t(v.ex8.w);
+        v.ex8.w = int32_t(attacker_tick(old) == attacker_tick(code) ? std::max(old, code) : code);
+        w.upload_record(h.victim_slot, ent_offset::ex8 + ent_offset::lw, 4);
+    }
+    v.ex19.y = stamped_this_tick ? std::max(v.ex19.y, float(type_plus_one)) : float(type_plus_one);
+    v.ex19.z = hit_tick;
+    w.upload_record(h.victim_slot, ent_offset::ex19 + ent_offset::ly, 8);
+    v.ex11.w = float(tick);
+    w.upload_record(h.victim_slot, ent_offset::ex11 + ent_offset::lw, 4);
+    v.ex3.z |= kDamageTypeProjectile;
+    w.upload_record(h.victim_slot, ent_offset::ex3 + ent_offset::lz, 4);
+}
+
 }  // namespace
 
 void on_hit(EventWalk& w, const ProjectileEvent& e) {
@@ -137,8 +150,11 @@ void on_hit(EventWalk& w, const ProjectileEvent& e) {
     h.victim_slot = event_int(e.x);
     h.shooter_slot = event_int(e.y) - 1;
     h.record = w.record(h.victim_slot);
-    const ProjectileKind* kind = w.kind_of_type(event_int(e.w) - 1);
-    if (!h.record || !kind) return;
+    if (!h.record) return;
+    const int type_plus_one = event_int(e.w);
+    stamp_hit(w, h, type_plus_one);
+    const ProjectileKind* kind = w.kind_of_type(type_plus_one - 1);
+    if (!kind) return;
     h.victim = w.entity_of_slot(h.victim_slot);
     for (const HitEffectEntry& effect : kind->hit_effects) {
         if (!conditions_hold(w, h, effect)) continue;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "entities/script_damage_hook.h"
 #include "gpu_events_fixture.h"
 
 namespace kr {
@@ -129,8 +130,74 @@ TEST(GpuEventsHits, SwapperExchangesPlacesAndMovesThePlayer) {
         EXPECT_EQ(f.slots.host[1].a.y, swapped ? 2 : 40);
         EXPECT_EQ(f.slots.host[1].a.z, swapped ? 0 : 0.5f);
         EXPECT_EQ(f.slots.ctrl[kCtrlPlayerX], swapped ? 30 : 0);
-        EXPECT_EQ(f.slots.ent_writes().size(), swapped ? 2u : 0u);
+        size_t position_writes = 0;
+        for (const auto& [offset, len] : f.slots.ent_writes()) position_writes += offset % kEntRecordBytes == 0;
+        EXPECT_EQ(position_writes, swapped ? 2u : 0u);
     }
+}
+
+// Hits of one walk on slot 2 by the shooters of slots 3 and 1 with the types 7 and 4, in both orders; slot 3's
+// word and type 7 stay either way. A shooter of slot 4095 stamps no word.
+TEST(GpuEventsHits, AHitStampsTheVictimAndTheLargestCodeAndTypeWin) {
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        EventFixture f;
+        f.add_creatures(2);
+        f.services.tick = 5;
+        f.slots.host[2].ex3.z = kDamageTypeMelee;
+        const int type = f.type("data/p/bolt.xml");
+        std::vector<std::pair<int, int>> hits = {{3, 7}, {1, 4}};
+        if (reversed) std::swap(hits[0], hits[1]);
+        for (const auto& [shooter, t] : hits) f.add(2, float(shooter + 1), xev_code::hit_creature, float(t));
+        f.add(1, 4096, xev_code::hit_creature, float(type + 1));
+        f.run();
+        const EntityState& v = f.slots.host[2];
+        EXPECT_EQ(uint32_t(v.ex8.w), 0x5004u);
+        EXPECT_EQ(v.ex19.y, 7);
+        EXPECT_EQ(v.ex19.z, 5);
+        EXPECT_EQ(v.ex11.w, 5);
+        EXPECT_EQ(v.ex3.z, kDamageTypeMelee | kDamageTypeProjectile);
+        const EntityState& other = f.slots.host[1];
+        EXPECT_EQ(other.ex8.w, 0) << "slot 4095 stamps no attacker";
+        EXPECT_EQ(other.ex19.y, float(type + 1));
+        EXPECT_EQ(other.ex3.z, kDamageTypeProjectile);
+    }
+}
+
+// One attacker word for the three writers: the walk's hits, damage_slot and the script damage hook.
+TEST(GpuEventsHits, OneAttackerCodeForEveryWriter) {
+    constexpr int kLateTick = (1 << 20) + 5;
+    EXPECT_EQ(attacker_code(kLateTick, 4094), (5u << 12) | 4095u);
+    EXPECT_EQ(attacker_code(kLateTick, 4095), 0u);
+    EXPECT_EQ(attacker_code(kLateTick, -1), 0u);
+    EXPECT_EQ(attacker_code(0xFFFFF, 0), 0xFFFFF001u);
+
+    for (const int shooter : {4094, 3}) {
+        SCOPED_TRACE(shooter);
+        EventFixture f;
+        f.add_creatures(1);
+        f.slots.frame = kLateTick;
+        f.slots.attacker = shooter + 1;
+        damage_slot(f.slots.slots, 1, 1.0);
+        EXPECT_EQ(uint32_t(f.slots.host[1].ex8.w), attacker_code(kLateTick, shooter));
+    }
+
+    EventFixture f;
+    const std::vector<int> ids = f.add_creatures(1);
+    f.world.set_frame(kLateTick);
+    f.world.add_component(ids[1], "DamageModelComponent", {});
+    ScriptDamageNotes notes;
+    ScriptDamageTarget target{f.world, f.slots.slots.ents, f.slots.live, notes};
+    inflict_script_damage(target, ids[1], 1.0, "DAMAGE_MELEE", "", "", 0, 0, ids[0], 0, 0, 0);
+    EXPECT_EQ(uint32_t(f.slots.host[1].ex8.w), attacker_code(kLateTick, 0));
+    EXPECT_EQ(recent_attacker_id(f.slots.slots, 1, 6), 0) << "the slots' tick is still 0";
+    f.slots.frame = kLateTick + 6;
+    EXPECT_EQ(recent_attacker_id(f.slots.slots, 1, 6), ids[0]);
+    f.slots.frame = kLateTick + 7;
+    EXPECT_EQ(recent_attacker_id(f.slots.slots, 1, 6), 0);
+    f.slots.frame = kLateTick - 6;
+    EXPECT_EQ(recent_attacker_id(f.slots.slots, 1, 6), ids[0]) << "either way";
+    EXPECT_EQ(recent_attacker_id(f.slots.slots, 1), ids[0]);
 }
 
 TEST(GpuEventsHits, LoadedEffectsFollowStainsLimitsAndTheShootersHerd) {
