@@ -87,7 +87,7 @@ void install_host_callbacks(Engine& e) {
     attach_camera_hooks(e.view, window_input(), {e.frame.uploads.context, e.g->fxCtl}, e.hud.assets.font_pixel_white,
                         world.hooks, world.callbacks);
     attach_player_hooks(*e.entities.gpu_slots, world.hooks);
-    attach_item_hooks(e.entities, e.player, e.frame);
+    attach_item_hooks(e.entities, e.player, e.frame, e.audio.client);
     attach_inventory_drop_hooks(e.entities);
     attach_twin_hooks(e.projectiles, e.entities, e.frame, e.mapped, *e.g, window);
     attach_gpu_lua_hooks(e.gpu_lua_handoff, e.gpu_lua.get(), e.projectiles, e.entities, e.frame, *e.g, *e.wak);

@@ -1,5 +1,6 @@
 #include "core/glue/item_hooks.h"
 
+#include "audio/audio_client.h"
 #include "behaviours/item_pick_up_rules.h"
 #include "behaviours/player_state.h"
 #include "core/loop/entity_world_state.h"
@@ -9,7 +10,7 @@
 
 namespace kr {
 
-void attach_item_hooks(EntityWorldState& ent, PlayerState& player, FrameState& frame) {
+void attach_item_hooks(EntityWorldState& ent, PlayerState& player, FrameState& frame, AudioClient& audio) {
     EntityRuntime& world = *ent.world;
     ent.release_item_to_world = [targets = ReleaseTargets{world, ent.gpu_slots.get(), player, ent.pick_up.logged_items,
                                                           frame.control.spinning}](int item, double x, double y,
@@ -33,6 +34,10 @@ void attach_item_hooks(EntityWorldState& ent, PlayerState& player, FrameState& f
                     host.entity_slots = slots->live_slots;
                 }
                 return entity_world_position(world, host, world.player);
+            },
+        .play_event =
+            [&audio](const std::string& event, double x, double y, double volume) {
+                audio.play_event(event, float(x), float(y), float(volume));
             },
     });
     world.callbacks.pay_for_item = [&rules = *ent.item_rules](int item) { return allow_item_pickup(rules, item); };
