@@ -78,6 +78,9 @@ function(kr_add_test name)
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
+        # Listing a program's cases takes seconds on a loaded machine or in a
+        # sanitized build; the limit only catches a program that hangs.
+        DISCOVERY_TIMEOUT 60
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
         PROPERTIES ${props})
     if(env OR labels)
