@@ -2,7 +2,9 @@
 // One thing a script's GUI draws, in GUI units, as the GUI objects collect
 // it; the engine turns each into a HUD command.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace kr {
 
@@ -19,5 +21,17 @@ struct GuiDrawItem {
     std::string text;   // kind 0
     std::string image;  // archive path of kinds 1 and 2
 };
+
+struct HudGuiCommand;
+struct UiImageCache;
+
+// Every GUI object's items of the frame in drawing order; empty until the
+// scripts' GUI fills it.
+using CollectGuiDrawItems = std::function<void(std::vector<GuiDrawItem>& items)>;
+
+// The HUD command of an item: the numbers as floats, the colour opaque with
+// each channel trunc(clamp(c, 0, 1) x 255), and for a picture kind the
+// picture of its path.
+HudGuiCommand gui_command(const GuiDrawItem& item, UiImageCache& images);
 
 }  // namespace kr

@@ -137,4 +137,15 @@ struct HudFrame {
     std::vector<InfoPanel> panels;
 };
 
+// A polymorphed player holds nothing: no wand or item rows, no cards, no
+// active wand or held item.
+inline void clear_hand_rows(HudFrame& h) {
+    h.wand_slots.clear();
+    h.item_slots.clear();
+    h.spell_icons.clear();
+    h.spell_uses.clear();
+    h.active_wand = -1;
+    h.active_slot = -1;
+}
+
 }  // namespace kr
