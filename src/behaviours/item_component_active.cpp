@@ -1,5 +1,7 @@
 #include "behaviours/item_component_active.h"
 
+#include "behaviours/player_inventory.h"
+#include "behaviours/player_state.h"
 #include "entities/entity_runtime.h"
 
 namespace kr {
@@ -17,6 +19,16 @@ bool item_component_active(EntityRuntime& world, int component, int held_item) {
         return true;
     if (owner->parent != 0) return owner->id == held_item ? in_hand : in_inventory;
     return in_world;
+}
+
+int held_item(const PlayerState& w) {
+    if (!w.inventory) return 0;
+    const PlayerInventory& inv = *w.inventory;
+    if (w.selected_item_slot >= 0 && size_t(w.selected_item_slot) < inv.item_slots.size())
+        return inv.item_slots[size_t(w.selected_item_slot)];
+    if (w.selected_wand_slot >= 0 && size_t(w.selected_wand_slot) < inv.wand_slots.size())
+        return inv.wand_slots[size_t(w.selected_wand_slot)];
+    return 0;
 }
 
 }  // namespace kr

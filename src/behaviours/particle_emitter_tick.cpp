@@ -1,7 +1,6 @@
 #include "behaviours/particle_emitter_tick.h"
 
 #include "behaviours/item_component_active.h"
-#include "behaviours/player_inventory.h"
 #include "behaviours/player_state.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_state.h"
@@ -11,21 +10,6 @@
 #include "spells/particle_emitters.h"
 
 namespace kr {
-
-namespace {
-
-// The entity in the player's hand: the selected item, else the selected wand; 0 when none.
-int held_item(const PlayerState& w) {
-    if (!w.inventory) return 0;
-    const PlayerInventory& inv = *w.inventory;
-    if (w.selected_item_slot >= 0 && size_t(w.selected_item_slot) < inv.item_slots.size())
-        return inv.item_slots[size_t(w.selected_item_slot)];
-    if (w.selected_wand_slot >= 0 && size_t(w.selected_wand_slot) < inv.wand_slots.size())
-        return inv.wand_slots[size_t(w.selected_wand_slot)];
-    return 0;
-}
-
-}  // namespace
 
 void run_particle_emitter_tick(EntityRuntime& world, ProjectileState& projectiles, const PlayerState& player,
                                MovementEmitterState& state, const EmitterTick& tick) {

@@ -335,6 +335,7 @@ ControlEvents run_player_control(PlayerControlState& s, const ControlInputs& in,
     close_and_sound(s, f, out);
 
     s.active = f.castprobe && f.player_present && !f.free_camera;
+    s.polymorphed = f.polymorphed;
     const bool mouse_known = (!f.automated || s.switches.mouse) && w.mouse_moved;
     const Movement m = movement(s, in);
     const EntityState* player = player_record(in.reads);

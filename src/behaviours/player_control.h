@@ -85,6 +85,7 @@ struct PlayerControlState {
     int aim_x = -1, aim_y = -1;  // window cell, -1 for none
     bool down = false;
     bool polymorph_fire_before = false;
+    bool polymorphed = false;     // this frame's flag; the HUD then shows no hand rows
     bool click_consumed = false;  // a click that landed on the interface, until the button comes up
     bool left_before = false;
     int click_count_before = 0;

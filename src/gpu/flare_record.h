@@ -25,6 +25,22 @@ struct FlareRecord {
     uint32_t zero[4] = {};
 };
 
+// A sprite particle: its picture is effect-animation record `sprite`, drawn
+// with its hotspot on (x, y), frame age_frames / the record's frame time,
+// scaled, turned and tinted by colour (0xAARRGGBB, A at least 1). A negative
+// x scale draws it behind the world: only on cells without material.
+struct SpriteParticleRecord {
+    float x = 0, y = 0;  // world position
+    float zero0 = 0, zero1 = 0;
+    int32_t sprite = 0;      // effect-animation record
+    int32_t age_frames = 0;  // age x 60, truncated
+    int32_t age_frames_after = 0;  // age_frames + 3
+    int32_t zero2 = 0;
+    float rotation = 0;  // radians
+    float scale_y = 0, scale_x = 0;
+    uint32_t colour = 0;
+};
+
 inline constexpr int32_t kFlareSprite = -1;
 inline constexpr uint32_t kFlareRingRecords = 256;
 inline constexpr uint64_t kFlareRingOffset = offsetof(FxState, flares);  // in fxState
@@ -38,6 +54,10 @@ constexpr uint64_t flare_ring_offset(uint32_t index) {
 static_assert(sizeof(FlareRecord) == kFlareRecordWords * 4);
 static_assert(offsetof(FlareRecord, sprite) == 16 && offsetof(FlareRecord, age) == 20);
 static_assert(offsetof(FlareRecord, lifetime) == 24 && offsetof(FlareRecord, colour) == 28);
+inline constexpr uint32_t kSpriteParticleRecords = kFlareRecords - kFlareRingRecords;
+
+static_assert(sizeof(SpriteParticleRecord) == sizeof(FlareRecord));
+static_assert(offsetof(SpriteParticleRecord, rotation) == 32 && offsetof(SpriteParticleRecord, colour) == 44);
 static_assert(kFlareRingOffset == 0x3c0010 && kSpriteParticleTableOffset == 3944464);
 static_assert(2 * kFlareRingRecords == kFlareRecords);
 

@@ -12,4 +12,9 @@ inline double window_to_cell(double offset, double scale, double window_coord) {
     return (window_coord + offset) / scale;
 }
 
+// The other way: a world coordinate to a window coordinate, with the view origin, scale and crop offset of that axis.
+inline double world_to_screen(double origin, double scale, double offset, double world_coord) {
+    return (world_coord - origin) * scale - offset;
+}
+
 }  // namespace kr

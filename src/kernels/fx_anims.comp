@@ -15,12 +15,21 @@
 // (sprite -1) whose age is below its lifetime draws a glowing disc of its
 // radius and colour, brightest at its centre and fading with its age, and
 // grows one older. Lane L walks the flares L, L + lanes, ...
+//
+// Then the sprite particles that follow the ring: a record with a picture
+// (an effect-animation record) shows frame (age / its frame time) mod its
+// frames, scaled and turned about the picture's hotspot, which sits on the
+// record's position, its texels tinted by the record's colour. A negative x
+// scale draws it behind the world: only on cells without material. A
+// particle covers at most kSpriteMaxExtent cells each way of its position.
 #include "common.glsl"
 #include "pc.glsl"
+#include "bind/cells.glsl"
 #include "bind/fxTables.glsl"
 #include "bind/fxTex.glsl"
 #include "bind/fxCtl.glsl"
 #include "bind/fxState.glsl"
+#include "cell_state.glsl"
 #include "flare_record.glsl"
 #include "fx_anim_instances.glsl"
 #include "sprite_layers.glsl"
@@ -109,6 +118,70 @@ void draw_flare(uint flare)
         }
 }
 
+const float kSpriteMaxExtent = 64.0;
+
+// The byte at `shift` of a texel times that of the tint, rounded, 0..255.
+uint tinted(uint texel, uint tint, uint shift)
+{
+    return (((texel >> shift) & 0xFFu) * ((tint >> shift) & 0xFFu) + 127u) / 255u;
+}
+
+void draw_sprite_particle(uint k)
+{
+    uint rec = kFlareRingRecords + k;
+    if ((rec + 1u) * kFlareRecordWords > uint(fxFlares.length()))
+        return;
+    uint colour = flare_word(rec, kSpriteWordColour);
+    int anim = int(flare_word(rec, kFlareWordSprite));
+    float sx = uintBitsToFloat(flare_word(rec, kSpriteWordScaleX));
+    float sy = uintBitsToFloat(flare_word(rec, kSpriteWordScaleY));
+    bool behind = sx < 0.0;
+    sx = abs(sx);
+    if ((colour >> 24) == 0u || anim < 0 || uint(anim) >= kEffectAnimRecords || !(sx > 0.0) || !(sy > 0.0))
+        return;
+    uvec4 r0 = anim_row(uint(anim), 0u);
+    ivec2 size = ivec2(r0.yz);
+    if (size.x <= 0 || size.y <= 0)
+        return;
+    int wait = max(int(anim_row(uint(anim), 1u).x), 1);
+    int age = max(int(flare_word(rec, kFlareWordAge)), 0);
+    uint frame = uint((age / wait) % max(int(r0.w), 1));
+    vec2 pivot = uintBitsToFloat(anim_row(uint(anim), 3u).zw);
+    float turn = uintBitsToFloat(flare_word(rec, kSpriteWordRotation));
+    float c = cos(turn), s = sin(turn);
+    vec2 at = uintBitsToFloat(uvec2(flare_word(rec, 0u), flare_word(rec, 1u))) - vec2(pc.view_x, pc.view_y);
+    // The turned picture's bounding box, cut to the extent and the window.
+    vec2 scale = vec2(sx, sy);
+    vec2 lo = vec2(1e9), hi = vec2(-1e9);
+    for (int corner = 0; corner < 4; ++corner) {
+        vec2 p = (vec2(corner & 1, corner >> 1) * vec2(size) - pivot) * scale;
+        vec2 q = vec2(c * p.x - s * p.y, s * p.x + c * p.y);
+        lo = min(lo, q);
+        hi = max(hi, q);
+    }
+    lo = max(lo, vec2(-kSpriteMaxExtent));
+    hi = min(hi, vec2(kSpriteMaxExtent));
+    ivec2 from = ivec2(clamp(floor(at + lo), vec2(0.0), vec2(kGridW, kGridH)));
+    ivec2 to = ivec2(clamp(ceil(at + hi), vec2(0.0), vec2(kGridW, kGridH)));
+    uint base = r0.x + frame * uint(size.x * size.y);
+    for (int y = from.y; y < to.y; ++y)
+        for (int x = from.x; x < to.x; ++x) {
+            vec2 d = vec2(x, y) + 0.5 - at;
+            ivec2 u = ivec2(floor(vec2(c * d.x + s * d.y, c * d.y - s * d.x) / scale + pivot));
+            if (any(lessThan(u, ivec2(0))) || any(greaterThanEqual(u, size)))
+                continue;
+            uint src = base + uint(u.y * size.x + u.x);
+            if (src >= uint(fxTex.length()))
+                continue;
+            uint texel = fxTex[src];
+            uint opacity = tinted(texel, colour, 24u) >> 2;
+            if (opacity == 0u || (behind && cell_material(cells[cell_index(ivec2(x, y))]) != 0u))
+                continue;
+            uint rgb = tinted(texel, colour, 16u) << 16 | tinted(texel, colour, 8u) << 8 | tinted(texel, colour, 0u);
+            atomicMax(spriteLayer0[cell_index(ivec2(x, y))], sprite_word(rgb, opacity, false));
+        }
+}
+
 void main()
 {
     uint lanes = gl_NumWorkGroups.x * gl_WorkGroupSize.x;
@@ -129,4 +202,6 @@ void main()
     }
     for (uint f = lane; f < kFlareRingRecords; f += lanes)
         draw_flare(f);
+    for (uint k = lane; k < kSpriteParticleRecords; k += lanes)
+        draw_sprite_particle(k);
 }

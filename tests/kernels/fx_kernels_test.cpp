@@ -2,12 +2,13 @@
 // particle requests into the effect-particle ring (particle_req), the ring
 // moved and drawn (fx_particles), material particles turned into cells
 // through claims that do not depend on thread timing, and effect-animation
-// instances drawn (fx_anims).
+// instances and sprite particles drawn (fx_anims).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
+#include "gpu/flare_record.h"
 #include "gpu/fx_control.h"
 #include "gpu/hand_pool.h"
 #include "projectile_draw_support.h"
@@ -249,6 +250,59 @@ TEST(FxKernels, HandPoolDrawsTheArmAndAnNpcsHeldPicture) {
     EXPECT_EQ(at(204, 97), layer_word(0x00A000, 63));  // the grip at the hand: (200 + 4, 100.5 - 3)
     EXPECT_EQ(at(205, 97), layer_word(0x00B000, 63));
     EXPECT_EQ(at(203, 97), 0u);
+}
+
+// Sprite particles: picture 7 is a 2 x 2 frame (one frame, hotspot at its
+// centre) of four opaque texels. Record 0 is drawn in front at window cell
+// (60, 30), record 1 behind the world over a rock edge at (80, 300).
+std::vector<uint32_t> draw_sprite_particles() {
+    FxWorld w;
+    w.fill(80, 300, 40, 4, "rock");
+    w.upload();
+    constexpr uint32_t kPool = 0xF0000;
+    auto* pool = static_cast<uint32_t*>(w.mapped.fxTexPtr);
+    const uint32_t texels[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    std::memcpy(pool + kPool, texels, sizeof texels);
+    auto* tables = static_cast<FxTables*>(w.mapped.fxTablesPtr);
+    EffectAnimRecord& anim = tables->anims[7];
+    const float hotspot = 1;
+    anim.r[0].w[0] = kPool;
+    anim.r[0].w[1] = anim.r[0].w[2] = 2;
+    anim.r[0].w[3] = 1;
+    anim.r[1].w[0] = 6;
+    std::memcpy(&anim.r[3].w[2], &hotspot, 4);
+    std::memcpy(&anim.r[3].w[3], &hotspot, 4);
+    SpriteParticleRecord r[2];
+    r[0].x = kViewX + 60.0f;
+    r[0].y = kViewY + 30.0f;
+    r[0].sprite = 7;
+    r[0].scale_x = r[0].scale_y = 1;
+    r[0].colour = 0xFF808080u;  // half the texels' brightness
+    r[1] = r[0];
+    r[1].x = kViewX + 80.0f;
+    r[1].y = kViewY + 300.0f;
+    r[1].scale_x = -1;
+    r[1].colour = 0xFFFFFFFFu;
+    w.g.upload(w.g.fxState, kSpriteParticleTableOffset, r, sizeof r);
+    w.run_frame();
+    return w.sprite_layer0();
+}
+
+TEST(SpriteParticles, RecordIsDrawnAtItsCellAndBehindTheWorldOnlyOnEmptyCells) {
+    const std::vector<uint32_t> layer = draw_sprite_particles();
+    constexpr int W = FxWorld::W;
+    // In front: the four texels about the hotspot, tinted.
+    EXPECT_EQ(layer[29 * W + 59], layer_word(0x800000, 63));
+    EXPECT_EQ(layer[29 * W + 60], layer_word(0x008000, 63));
+    EXPECT_EQ(layer[30 * W + 59], layer_word(0x000080, 63));
+    EXPECT_EQ(layer[30 * W + 60], layer_word(0x808080, 63));
+    EXPECT_EQ(layer[31 * W + 60], 0u);
+    // Behind: the three texels over air show, the one over the rock's corner does not.
+    EXPECT_EQ(layer[299 * W + 79], layer_word(0xFF0000, 63));
+    EXPECT_EQ(layer[299 * W + 80], layer_word(0x00FF00, 63));
+    EXPECT_EQ(layer[300 * W + 79], layer_word(0x0000FF, 63));
+    EXPECT_EQ(layer[300 * W + 80], 0u);
+    EXPECT_TRUE(layer == draw_sprite_particles()) << "two runs drew different layers";
 }
 
 }  // namespace

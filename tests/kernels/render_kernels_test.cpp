@@ -19,6 +19,8 @@
 #include "gpu/mat_render.h"
 #include "gpu/vk_check.h"
 #include "sky/sky_atlas.h"
+#include "ui/overlay_canvas.h"
+#include "ui/overlay_staging.h"
 
 namespace kr {
 namespace {
@@ -289,6 +291,48 @@ TEST(RenderKernels, HudOverlayCoversTheWorldWhereItsAlphaIsSet) {
     EXPECT_EQ(rgb_of(w.pixel(40, 40)), rock) << "a tile whose flag is clear";
     // The clip source keeps the world without the HUD.
     EXPECT_EQ(rgb_of(w.read(w.g.work60, 1)[0]), rock);
+}
+
+// The HUD's own path: a canvas staged into the mapped staging buffer, its
+// regions recorded as the simulation records them, then the render.
+TEST(OverlayUpload, StagedAndRecordedTileShowsOverTheWorld) {
+    RenderWorld w;
+    w.fill(0, 0, W, H, "rock");
+    std::vector<uint32_t> storage(kOverlayWords, 0);
+    OverlayCanvas canvas;
+    canvas.pixels = storage.data();
+    canvas.width = W;
+    canvas.height = H;
+    OverlayStaging staging;
+    auto* stage = static_cast<uint8_t*>(w.mapped.overlayStagePtr);
+    const auto frame = [&] {
+        std::vector<OverlayCopy> copies;
+        stage_overlay_tiles(canvas, staging, stage, copies);
+        std::vector<VkBufferCopy> regions;
+        for (const OverlayCopy& c : copies) regions.push_back({c.offset, c.offset, c.size});
+        w.g.one_shot([&](VkCommandBuffer) {
+            VulkanCommandSink sink(w.g, SetRole::render);
+            sink.copy(w.g.overlayStage, w.g.overlay, regions);
+        });
+        w.render(W, H, 16, kFlat);
+        return copies.size();
+    };
+    const uint32_t rock = rgb_of(w.colour("rock"));
+    canvas.clear();
+    canvas.fill_rect(3, 2, 4, 4, 0xFF112233u);
+    EXPECT_EQ(frame(), 2u);
+    EXPECT_EQ(rgb_of(w.pixel(4, 3)), 0x112233u);
+    EXPECT_EQ(rgb_of(w.pixel(0, 0)), rock) << "alpha 0 in a flagged tile";
+    EXPECT_EQ(rgb_of(w.pixel(40, 3)), rock) << "an unflagged tile";
+    // The same picture again: the flags only, and the tile still shows.
+    canvas.clear();
+    canvas.fill_rect(3, 2, 4, 4, 0xFF112233u);
+    EXPECT_EQ(frame(), 1u);
+    EXPECT_EQ(rgb_of(w.pixel(4, 3)), 0x112233u);
+    // Nothing drawn: the flag clears and the world shows again.
+    canvas.clear();
+    EXPECT_EQ(frame(), 1u);
+    EXPECT_EQ(rgb_of(w.pixel(4, 3)), rock);
 }
 
 TEST(RenderKernels, WideWindowsCaptureClipsAtHalfSize) {

@@ -1,4 +1,5 @@
-// The HUD drawn onto the canvas at the swapchain's size.
+// The HUD drawn onto the canvas at the swapchain's size; a polymorphed player
+// shows no hand rows.
 #include <algorithm>
 
 #include "core/hud/hud_steps.h"
@@ -13,6 +14,7 @@ void hud_drawing_step(HudContext& c) {
     OverlayCanvas& canvas = c.state.canvas;
     canvas.width = std::min(c.view.out_w, kOverlayMaxWidth);
     canvas.height = std::min(c.view.out_h, kOverlayMaxHeight);
+    if (c.frame.control.polymorphed) clear_hand_rows(c.hud);
     draw_hud(canvas, c.state.assets, c.hud);
 }
 

@@ -3,28 +3,33 @@
 #include <string>
 
 #include "core/loop/engine_state.h"
+#include "core/startup/material_lookup.h"
 #include "core/startup/startup_steps.h"
 #include "data/material_table.h"
 #include "ui/ui_switches.h"
 
 namespace kr {
 
-void start_hud(Engine& e) {
-    HudState& h = e.hud;
-    load_hud_assets(h.assets, *e.wak, ui_switches());
-    h.storage.assign(kOverlayWords, 0);
-    h.canvas = OverlayCanvas{};
-    h.canvas.pixels = h.storage.data();
-    const RequiredMaterials& r = e.materials.brush_palette;
+void set_hud_world(HudState& h, const MaterialTable& table, const RequiredMaterials& r, uint32_t seed) {
     const int palette[8] = {r.sand, r.water, r.oil, r.lava, r.acid, r.rock_static, r.wood_static, r.fire};
     for (size_t i = 0; i < 8; ++i) {
-        const MaterialDef& m = e.materials.table->materials[size_t(palette[i])];
+        const MaterialDef& m = table.materials[size_t(palette[i])];
         h.brush_name_texts[i] = m.name;
         h.brush_names[i] = h.brush_name_texts[i].c_str();
         const uint32_t colour = m.graphics_color != 0 ? m.graphics_color : m.wang_color;
         h.brush_colours[i] = colour | 0xFF000000u;
     }
-    h.world_text = "seed " + std::to_string(e.options.world_seed);
+    h.world_text = "seed " + std::to_string(seed);
+}
+
+void start_hud(Engine& e) {
+    HudState& h = e.hud;
+    load_hud_assets(h.assets, *e.wak, ui_switches());
+    h.images.wak = e.wak.get();
+    h.storage.assign(kOverlayWords, 0);
+    h.canvas = OverlayCanvas{};
+    h.canvas.pixels = h.storage.data();
+    set_hud_world(h, *e.materials.table, e.materials.brush_palette, e.options.world_seed);
 }
 
 }  // namespace kr

@@ -1,0 +1,126 @@
+// The frame's world-anchored texts: debug marks at the view's whole scale,
+// F3 labels only for live unparked slots on screen, the scripts' GUI items as
+// commands, and the text sprites with a shop item's price.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/hud/world_texts.h"
+#include "core/loop/view_state.h"
+#include "entities/entity_runtime.h"
+#include "entities/entity_state.h"
+#include "entities/world_cell_hooks.h"
+#include "ui/hud_frame.h"
+#include "ui/ui_image.h"
+
+namespace kr {
+namespace {
+
+ViewState view(double scale) {
+    ViewState v;
+    v.view_x = 100;
+    v.view_y = 50;
+    v.scale = scale;
+    v.crop_x = 1;
+    v.out_w = 640;
+    v.out_h = 360;
+    return v;
+}
+
+TEST(WorldTexts, DebugMarksAtTheViewsWholeScaleThenEmptied) {
+    struct Case {
+        double scale;
+        int32_t text_scale;
+    };
+    for (const Case c : {Case{2.6, 3}, Case{0.4, 1}, Case{1.5, 2}}) {
+        std::vector<DebugMark> marks = {{110, 60, "x", 0xFF00FF00u}};
+        HudFrame hud;
+        debug_mark_texts(marks, view(c.scale), hud);
+        EXPECT_TRUE(marks.empty());
+        ASSERT_EQ(hud.plain_texts.size(), 1u);
+        EXPECT_EQ(hud.plain_texts[0].scale, c.text_scale) << c.scale;
+        EXPECT_EQ(hud.plain_texts[0].x, int32_t(10 * c.scale - 1)) << c.scale;
+        EXPECT_EQ(hud.plain_texts[0].colour, 0xFF00FF00u);
+    }
+}
+
+TEST(WorldTexts, F3LabelsForLiveUnparkedSlotsOnScreen) {
+    EntityRuntime rt{nullptr, nullptr};
+    const int named = rt.create_entity("crate");
+    std::vector<EntityState> slots(6);
+    std::vector<int> ids = {1, named, 7, 8, 9, 10};
+    for (EntityState& s : slots) {
+        s.st.x = 1;
+        s.a.x = 150;
+        s.a.y = 80;
+    }
+    slots[2].st.w = ent_flag::freed;  // parked
+    slots[3].st.x = 0;                // no kind
+    slots[4].a.x = 500;               // off screen
+    ids[5] = 0;                       // no entity
+    ReadBacks reads;
+    reads.entities = reinterpret_cast<const uint8_t*>(slots.data());
+    reads.entity_slots = uint32_t(slots.size());
+    HudFrame hud;
+    f3_labels(reads, ids, &rt, view(2), hud);
+    EXPECT_TRUE(hud.float_texts.empty()) << "F3 is off";
+    hud.show_debug = true;
+    f3_labels(reads, ids, &rt, view(2), hud);
+    ASSERT_EQ(hud.float_texts.size(), 1u);  // slot 0, the player, has none
+    const FloatText& t = hud.float_texts[0];
+    EXPECT_EQ(t.text, std::to_string(named) + " crate");
+    EXPECT_EQ(t.x, 99);
+    EXPECT_EQ(t.y, int32_t((80 + 3 - 4 - 50) * 2) - 8);
+    EXPECT_EQ(t.colour, 0xffffff60u);
+}
+
+TEST(WorldTexts, GuiItemsBecomeCommands) {
+    UiImageCache images;
+    HudFrame hud;
+    gui_draw_commands({}, images, hud);
+    EXPECT_TRUE(hud.gui_commands.empty());
+    const CollectGuiDrawItems collect = [](std::vector<GuiDrawItem>& items) {
+        GuiDrawItem text;
+        text.text = "hi";
+        text.r = 2;
+        text.g = 0.5;
+        text.b = -1;
+        GuiDrawItem image;
+        image.kind = kGuiImage;
+        image.image = "data/none.png";
+        items = {text, image};
+    };
+    gui_draw_commands(collect, images, hud);
+    ASSERT_EQ(hud.gui_commands.size(), 2u);
+    EXPECT_EQ(hud.gui_commands[0].colour, 0xFFFF7F00u);
+    EXPECT_EQ(hud.gui_commands[0].text, "hi");
+    EXPECT_EQ(hud.gui_commands[1].kind, uint32_t(kGuiImage));
+    EXPECT_EQ(hud.gui_commands[1].image, nullptr);
+    EXPECT_EQ(images.images.count("data/none.png"), 1u);
+}
+
+TEST(WorldTexts, TextSpritesShowTheShopPrice) {
+    EntityRuntime rt{nullptr, nullptr};
+    const int item = rt.create_entity("shop_item");
+    rt.find_entity(item)->x = 120;
+    rt.find_entity(item)->y = 70;
+    rt.create_component(item, "ItemCostComponent", {{"cost", "30.7"}});
+    const int price = rt.create_component(item, "SpriteComponent",
+                                          {{"is_text_sprite", "1"}, {"text", "old"}, {"offset_x", "4"}});
+    rt.add_component_tag(price, "shop_cost");
+    const int sign = rt.create_entity("sign");
+    rt.find_entity(sign)->x = 2000;  // too far from the view
+    rt.create_component(sign, "SpriteComponent", {{"is_text_sprite", "1"}, {"text", "far"}});
+    HudFrame hud;
+    text_sprite_texts(rt, view(1.6), hud);
+    EXPECT_EQ(rt.find_component(price)->fields["text"], "30");
+    ASSERT_EQ(hud.plain_texts.size(), 1u);
+    EXPECT_EQ(hud.plain_texts[0].text, "30");
+    EXPECT_EQ(hud.plain_texts[0].x, int32_t(16 * 1.6 - 1));
+    EXPECT_EQ(hud.plain_texts[0].y, int32_t(20 * 1.6));
+    EXPECT_EQ(hud.plain_texts[0].scale, 2);
+    EXPECT_EQ(hud.plain_texts[0].colour, 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace kr
