@@ -10,6 +10,7 @@
 #include "core/glue/entity_slot_hooks.h"
 #include "core/glue/gpu_lua_hooks.h"
 #include "core/glue/input_hooks.h"
+#include "core/glue/hud_hooks.h"
 #include "core/glue/inventory_drop_hooks.h"
 #include "core/glue/item_hooks.h"
 #include "core/glue/joint_hooks.h"
@@ -86,6 +87,7 @@ void install_host_callbacks(Engine& e) {
     attach_joint_hooks(e.physics, world.callbacks);
     attach_camera_hooks(e.view, window_input(), {e.frame.uploads.context, e.g->fxCtl}, e.hud.assets.font_pixel_white,
                         world.hooks, world.callbacks);
+    attach_hud_hooks(e.hud.images, world.hooks);
     attach_player_hooks(*e.entities.gpu_slots, world.hooks);
     attach_item_hooks(e.entities, e.player, e.frame, e.audio.client);
     attach_inventory_drop_hooks(e.entities);

@@ -1,8 +1,8 @@
 #pragma once
 // What the frame's HUD steps see: the frame's HUD record, the HUD's own state,
-// the entity, player, view, frame and physics states, last frame's read-backs,
-// the window input, the control block and the mapped overlay staging buffer.
-// Never the GPU context or the window.
+// the entity, player, view, frame and physics states, the projectiles' sprite
+// pictures, last frame's read-backs, the window input, the control block and
+// the mapped overlay staging buffer. Never the GPU context or the window.
 #include <cstdint>
 
 #include "gpu/read_backs.h"
@@ -16,6 +16,7 @@ struct HudFrame;
 struct HudState;
 struct PhysicsState;
 struct PlayerState;
+struct ProjectileState;
 struct ViewState;
 struct WindowInput;
 
@@ -27,6 +28,7 @@ struct HudContext {
     const ViewState& view;
     FrameState& frame;
     const PhysicsState& physics;
+    ProjectileState* projectiles;  // null before start-up made them
     ReadBacks reads;
     const WindowInput& input;
     const float* ctrl = nullptr;         // the mapped control block

@@ -62,8 +62,6 @@ void hud_frame_step(HudContext& c) {
     h.world_text = c.state.world_text;
     h.brush_names = c.state.brush_names.data();
     h.brush_colours = c.state.brush_colours.data();
-    // The scripts' debug marks last one frame.
-    c.frame.debug_marks.clear();
 }
 
 }  // namespace kr

@@ -3,9 +3,14 @@
 namespace kr {
 namespace {
 
+// Rows without a label stay in the section before them (the tick's last).
 constexpr HudStep kHudSteps[] = {
-    {"text sprites, panels", hud_frame_step},
+    {nullptr, hud_frame_step},
+    {nullptr, sprite_particles_step},
+    {nullptr, world_texts_step},
+    {"text sprites, panels", text_sprites_step},
     {"HUD drawing", hud_drawing_step},
+    {"collider overlay drawing", collider_overlay_step},
     {"HUD overlay upload", overlay_upload_step},
 };
 
@@ -15,12 +20,12 @@ std::span<const HudStep> hud_steps() { return kHudSteps; }
 
 HudRunner::HudRunner(std::span<const HudStep> steps) : steps_(steps) {
     stages_.reserve(steps_.size());
-    for (const HudStep& s : steps_) stages_.emplace_back(s.label);
+    for (const HudStep& s : steps_) stages_.emplace_back(s.label ? s.label : "");
 }
 
 void HudRunner::run(HudContext& hud, FrameProfiler& profiler) {
     for (size_t i = 0; i < steps_.size(); ++i) {
-        stages_[i].enter(profiler);
+        if (steps_[i].label) stages_[i].enter(profiler);
         steps_[i].run(hud);
     }
 }

@@ -14,7 +14,7 @@ namespace kr {
 using HudStepFn = void (*)(HudContext&);
 
 struct HudStep {
-    const char* label;  // the profiler section entered before the step
+    const char* label;  // the profiler section entered before the step; null: none of its own
     HudStepFn run;
 };
 
@@ -31,8 +31,12 @@ private:
 };
 
 // The steps, in table order.
-void hud_frame_step(HudContext& hud);       // the HUD record from the switches, player, messages and view
-void hud_drawing_step(HudContext& hud);     // draw_hud onto the canvas at the swapchain's size
-void overlay_upload_step(HudContext& hud);  // the changed tiles into the staging buffer and the frame's copies
+void hud_frame_step(HudContext& hud);         // the HUD record from the switches, player, messages and view
+void sprite_particles_step(HudContext& hud);  // the entities' sprite particles flown, emitted and recorded
+void world_texts_step(HudContext& hud);       // debug marks, F3 labels and the scripts' GUI items
+void text_sprites_step(HudContext& hud);      // the entities' text sprites, shop prices among them
+void hud_drawing_step(HudContext& hud);       // draw_hud onto the canvas at the swapchain's size
+void collider_overlay_step(HudContext& hud);  // with the debug view and the collider overlay: the bodies over the HUD
+void overlay_upload_step(HudContext& hud);    // the changed tiles into the staging buffer and the frame's copies
 
 }  // namespace kr

@@ -493,7 +493,8 @@ void frame_loop(Engine& e) {
         }
 
         take_cpu_stamp(d.profile, 2);
-        HudContext hud{f.hud,   e.hud,  e.entities, e.player, e.view, f, e.physics, reads, in,
+        HudContext hud{f.hud,   e.hud,          e.entities, e.player, e.view, f,  e.physics,
+                       &e.projectiles, reads, in,
                        static_cast<const float*>(e.mapped.ctrlPtr), static_cast<uint8_t*>(e.mapped.overlayStagePtr)};
         if (editor_open) hud.clip_editor = e.capture.editor.get();
         st.hud.run(hud, *d.profiler);
