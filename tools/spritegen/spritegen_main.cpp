@@ -5,7 +5,7 @@
 // collapse pictures that chunks of loose ground are cut with, the rope
 // segment and the spell cards' background, the castprobe hall's props (the
 // training dummy, the hanging lantern, the spell refresh and the full heal),
-// the projectiles with their explosion strips, and the ring emitter's
+// the spell refresh's glints, the projectiles with their explosion strips, and the ring emitter's
 // emission picture. The frame sizes and strips are those of the sprite XML
 // files beside the pictures.
 // Usage: spritegen <staged game data folder>
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "spritegen/sprite_canvas.h"
 #include "wakpack/wak_writer.h"
@@ -172,6 +173,24 @@ SpriteCanvas wand() {
 }
 
 // Planks and nails in red-green shades without blue, for the material tint.
+// A glint of the spell refresh's sprite particles: a pale four-pointed star
+// of the given arm length with a white core.
+SpriteCanvas glint(int arm) {
+    const int side = 2 * arm + 1;
+    SpriteCanvas c(side, side);
+    for (int i = 0; i < side; ++i) {
+        c.put(i, arm, 0xc0fff0a0u);
+        c.put(arm, i, 0xc0fff0a0u);
+    }
+    c.put(arm, arm, 0xffffffffu);
+    if (arm > 1)
+        for (int d : {-1, 1}) {
+            c.put(arm + d, arm, 0xfffffff0u);
+            c.put(arm, arm + d, 0xfffffff0u);
+        }
+    return c;
+}
+
 SpriteCanvas crate() {
     SpriteCanvas c(12, 12);
     c.fill_rect(0, 0, 12, 12, 0xff505000u);
@@ -382,6 +401,8 @@ int main(int argc, char** argv) {
         write(data / "items_gfx/spell_refresh.png", spell_refresh());
         write(data / "items_gfx/heart_fullhp.png", heart_fullhp());
         write(data / "ui_gfx/inventory/item_bg_spell.png", spell_card_background());
+        for (const auto& [n, arm] : {std::pair{"1", 2}, std::pair{"2", 3}, std::pair{"3", 1}})
+            write(data / (std::string("particles/kr_glint_") + n + ".png"), glint(arm));
         write(data / "projectiles_gfx/kr_spark.png", spark());
         write(data / "projectiles_gfx/kr_ember.png", ember());
         write(data / "projectiles_gfx/kr_stone_wall.png", stone_wall());
