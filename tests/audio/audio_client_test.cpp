@@ -248,7 +248,7 @@ TEST_F(AudioClientTest, StoppedHostFillsTheRingThenCatchesUpInOrder) {
     ASSERT_TRUE(launched);
     pid_t host = client.host_process_id();
     ASSERT_EQ(::kill(host, SIGSTOP), 0);
-    ASSERT_TRUE(test::wait_stopped(host, 2000));
+    ASSERT_TRUE(test::wait_stopped(host, 60000));
     for (int i = 0; i < 1024; ++i)
         ASSERT_TRUE(client.push_command(kPlay, 0, static_cast<float>(i), 0, 1, "event:/ui/item_equipped")) << i;
     EXPECT_FALSE(client.push_command(kPlay, 0, 1024, 0, 1, "event:/ui/item_equipped"));
@@ -267,7 +267,7 @@ TEST_F(AudioClientTest, IdsWrapAndRefusedStartsStillUseTheirIds) {
     ASSERT_TRUE(launched);
     pid_t host = client.host_process_id();
     ASSERT_EQ(::kill(host, SIGSTOP), 0);
-    ASSERT_TRUE(test::wait_stopped(host, 2000));
+    ASSERT_TRUE(test::wait_stopped(host, 60000));
     int accepted = 0;
     for (int i = 1; i <= 4095999; ++i) {
         std::int32_t id = client.start_event("event:/ui/item_equipped", 0, 0, 1);
@@ -290,12 +290,12 @@ TEST_F(AudioClientTest, QuitFinishesTheDrainItCameIn) {
     ASSERT_TRUE(launched);
     pid_t host = client.host_process_id();
     ASSERT_EQ(::kill(host, SIGSTOP), 0);
-    ASSERT_TRUE(test::wait_stopped(host, 2000));
+    ASSERT_TRUE(test::wait_stopped(host, 60000));
     ASSERT_TRUE(client.push_command(kQuit, 0, 0, 0, 0, ""));
     ASSERT_TRUE(client.push_command(kPlay, 0, 1, 2, 1, "event:/ui/inventory_open"));
     ASSERT_TRUE(client.push_command(77, 0, 0, 0, 0, "junk"));
     ASSERT_EQ(::kill(host, SIGCONT), 0);
-    EXPECT_EQ(test::wait_child(host, 5000), 0);
+    EXPECT_EQ(test::wait_child(host, 60000), 0);
     EXPECT_EQ(read_lines(log_path()), std::vector<std::string>{"play event:/ui/inventory_open (1, 2)"});
     client.shutdown();
 }

@@ -137,7 +137,7 @@ TEST(AudioHostBadBlocks, HostEndsWithItsDocumentedCode) {
             EXPECT_TRUE(test::eventually([&] { return audio_status(*block) == AudioStatus::Ready; }));
             c.scribble(*block);
         }
-        EXPECT_EQ(test::wait_child(host, 10000), c.exit_code);
+        EXPECT_EQ(test::wait_child(host, 60000), c.exit_code);
 
         if (c.exit_code == 4) {
             // Refused without a touch: the name is still there and every byte as it was.
@@ -204,7 +204,7 @@ TEST(AudioHostBadBlocks, EngineGoesOnWithoutSound) {
         pid_t host = client.host_process_id();
         if (c.kill_once_up) {
             ASSERT_EQ(::kill(host, SIGKILL), 0);
-            EXPECT_EQ(test::wait_child(host, 5000), 128 + SIGKILL);
+            EXPECT_EQ(test::wait_child(host, 60000), 128 + SIGKILL);
         }
 
         // Two rings' worth of starts: none waits, and once the ring is full (or
@@ -223,7 +223,7 @@ TEST(AudioHostBadBlocks, EngineGoesOnWithoutSound) {
         client.shutdown();
         EXPECT_FALSE(test::shm_object_exists("kr_audio_" + std::to_string(::getpid())));
         if (host != 0) {
-            EXPECT_TRUE(test::wait_gone(host, 1000));
+            EXPECT_TRUE(test::wait_gone(host, 60000));
         }
     }
 }

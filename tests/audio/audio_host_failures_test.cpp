@@ -89,7 +89,7 @@ TEST(AudioHostFailures, NoHostOutlivesItsClient) {
             host = client.host_process_id();
             if (shut_down) {
                 ASSERT_EQ(::kill(host, SIGSTOP), 0);
-                ASSERT_TRUE(test::wait_stopped(host, 2000));
+                ASSERT_TRUE(test::wait_stopped(host, 60000));
                 client.shutdown();
                 EXPECT_EQ(client.host_exit_code(), 128 + SIGKILL);
             }

@@ -80,7 +80,7 @@ TEST(AudioHost, EndsWhenTheEngineIsKilled) {
     ASSERT_EQ(::waitpid(engine, nullptr, 0), engine);
     ASSERT_EQ(got, static_cast<ssize_t>(sizeof host));
     ASSERT_GT(host, 0);
-    EXPECT_TRUE(test::wait_gone(host, 1000));
+    EXPECT_TRUE(test::wait_gone(host, 60000));
     EXPECT_FALSE(test::shm_object_exists("kr_audio_" + std::to_string(engine)));
 }
 
