@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <vector>
@@ -125,6 +126,11 @@ void emit_rain_particles(const RainTarget& t, int count, double width, const std
             wind = std::atof(t.world->get_component_value(c, "wind", false).str_value.c_str());
     const bool valid = m->index >= 0 && size_t(m->index) < t.materials->size();
     const uint32_t colour = valid ? (m->graphics_color ? m->graphics_color : m->wang_color) & 0xffffffu : 0xffffffu;
+    if (count > kMaxRainDropsPerCall) {
+        std::fprintf(stderr, "GameEmitRainParticles: %d drops asked for, %d tried%c", count, kMaxRainDropsPerCall,
+                     '\n');
+        count = kMaxRainDropsPerCall;
+    }
     for (int i = 0; i < count; ++i) {
         const double px = o.x - width + random_unit(*t.rng) * (2 * width + kReadbackW);
         bool sheltered = false;

@@ -63,6 +63,10 @@ struct RainTarget {
     std::function<void(const RainDrop&)> push_drop = {};  // a particle request while the list has room
 };
 
+// The most drops one call tries: the frame's particle request list holds
+// 1,024, so more could never land. A larger count prints one line.
+inline constexpr int kMaxRainDropsPerCall = 1024;
+
 void emit_rain_particles(const RainTarget& t, int count, double width, const std::string& material, double speed_min,
                          double speed_max, double gravity);
 

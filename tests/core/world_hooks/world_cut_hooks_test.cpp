@@ -166,5 +166,32 @@ TEST_F(LuaWorldHooksRain, NoRainDeepDownUnderARoofOrBeyondTheList) {
     }
 }
 
+// A count past what the request list can hold tries as many drops as it
+// holds, with one line for the call: the generator moves as far as for 1,024.
+struct ApiBounds : LuaWorldHooksRain {};
+
+TEST_F(ApiBounds, RainDropsStopAtTheRequestList) {
+    look_at(0, 1000);
+    requests->count = 0;
+    const std::mt19937 start = rng;
+    rain(kMaxRainDropsPerCall, 0, "water");
+    const std::mt19937 after_most = rng;
+    for (int count : {100'000'000, 2'147'483'647}) {
+        rng = start;
+        requests->count = 0;
+        testing::internal::CaptureStderr();
+        rain(count, 0, "water");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "GameEmitRainParticles: " + std::to_string(count) + " drops asked for, 1024 tried\n");
+        EXPECT_EQ(requests->count, kParticleRequestsMax) << count;
+        EXPECT_EQ(rng, after_most) << count;
+    }
+    for (int count : {-100'000'000, int(0x80000000u)}) {
+        rng = start;
+        rain(count, 0, "water");
+        EXPECT_EQ(rng, start) << count;
+    }
+}
+
 }  // namespace
 }  // namespace kr
