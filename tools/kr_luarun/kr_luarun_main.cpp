@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "data/wak.h"
+#include "entities/lua_api_families.h"
 #include "lua/api_registry.h"
 #include "lua/lua_host.h"
+#include "spells/gun_api_table.h"
+#include "world/world_api_tables.h"
 
 namespace {
 
@@ -24,6 +27,19 @@ const std::map<std::string, kr::LuaHostKind> kKinds = {
     {"biome-modifier", kr::LuaHostKind::BiomeModifier},
     {"biome-map", kr::LuaHostKind::BiomeMapScript},
 };
+
+// Every family the engine binds on its host of the kind, from the same
+// tables: the entity families (with the game's on the entity runtime's
+// host), the game family the mod host gets once the world exists, and the
+// biome, biome-modifier and gun families where the kind has them.
+void bind_families_of_kind(kr::LuaHost& host, kr::LuaHostKind kind) {
+    kr::bind_entity_families(host, kind);
+    if (kind == kr::LuaHostKind::Mod) kr::bind_game_family(host, kind);
+    if (kr::host_kind_binds(kind, kr::ApiFamily::Biome)) kr::bind_api(host, kind, kr::ApiFamily::Biome, kr::biome_api());
+    if (kr::host_kind_binds(kind, kr::ApiFamily::BiomeModifier))
+        kr::bind_api(host, kind, kr::ApiFamily::BiomeModifier, kr::biome_modifier_api());
+    if (kr::host_kind_binds(kind, kr::ApiFamily::Gun)) kr::bind_api(host, kind, kr::ApiFamily::Gun, kr::gun_api());
+}
 
 int usage() {
     std::fprintf(stderr,
@@ -69,7 +85,7 @@ int run(int argc, char** argv) {
     kr::SeedState seed{seed_value, 0};
     kr::LuaHost host(wak, &seed);
     host.game_folder = folder.string();
-    bind_host_kind_families(host, kind);
+    bind_families_of_kind(host, kind);
     host.env = env;
     std::string error;
     bool ok = host.run_file(script, &error);
