@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "full_disk.h"
 #include "lua/persistent_flags.h"
 #include "lua_test_game.h"
 #include "scratch_folder.h"
@@ -160,6 +161,30 @@ TEST(LuaModFlags, FailedWriteIsReportedAndTriedAgain) {
     testing::internal::CaptureStderr();
     EXPECT_TRUE(unset.add("a"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// On a full file system the flag file stays as it was, nothing is left
+// beside it, the line says why, and the run keeps the flag; a flag past the
+// bound is refused before any write.
+TEST(WriteFailures, FlagFileOntoAFullDisk) {
+    ScratchFolder dir("kr_flags");
+    fs::create_directory(dir / "full");
+    const FullFileSystem disk(dir / "full");
+    if (!disk.mounted()) GTEST_SKIP() << "this process may not mount a file system";
+    const fs::path file = dir / "full" / "persistent_flags.txt";
+    write_text_file(file, "old_flag\n");
+    PersistentFlags flags;
+    flags.load_flag_file(file);
+    disk.fill();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(flags.add("new_flag"));
+    EXPECT_FALSE(flags.add(std::string(300, 'g')));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "persistent flags: cannot write " + file.string() + ": No space left on device\n"
+              "persistent flags: a flag of 300 bytes refused: longer than 256 bytes\n");
+    EXPECT_TRUE(flags.has("new_flag", false));
+    EXPECT_EQ(read_text(file), "old_flag\n");
+    EXPECT_FALSE(fs::exists(dir / "full" / "persistent_flags.txt.new"));
 }
 
 TEST(LuaModFlags, UnknownFlagsAreSetUntilTheProfileIsRead) {
