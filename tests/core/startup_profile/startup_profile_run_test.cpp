@@ -90,4 +90,22 @@ TEST_F(StartupProfileRun, HostileModLeavesTheRunAlone) {
     }
 }
 
+// A mod whose callbacks each try to hold or end the run: a recursion through
+// gsub, a backtracking pattern, a loop of work in C functions, four gigabytes
+// and an endless loop appended to a game script, run inside the game's call.
+// Each costs its line and the run ends normally.
+struct ModBudgetRun : StartupProfileRun {};
+
+TEST_F(ModBudgetRun, RunawayModCostsALineACallback) {
+    const ProgramRun r = run({"KR_MODS=kr_runaway"}, 3);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("ran [0-9]+ frames"))) << r.out;
+    for (const char* line : {"init:kr_runaway OnMagicNumbersAndWorldSeedInitialized: mod kr_runaway: too deep\n",
+                             "mod kr_runaway: callback OnWorldInitialized ran too long\n",
+                             "mod kr_runaway: callback OnWorldPreUpdate ran too long\n",
+                             "init:kr_runaway OnWorldPostUpdate: mod kr_runaway: out of memory\n",
+                             "mod kr_runaway: callback OnModPostInit ran too long\n"})
+        EXPECT_NE(r.err.find(line), std::string::npos) << line << r.err;
+}
+
 }  // namespace
