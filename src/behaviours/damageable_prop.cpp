@@ -21,7 +21,7 @@ EntityState make_damageable_ent(const FieldMap& damage_model, double x, double y
     e.a.x = float(x);
     e.a.y = float(y);
     e.st.x = int32_t(EntityKind::body);
-    e.st.w = ent_flag::damageable_prop;
+    e.st.w = ent_flag::body_prop;
     e.hp.x = multiplier_field_or(damage_model, "hp", 1.0f);
     e.x.w = int32_t(e.hp.x * 1000.0f);
     e.ex7.x = 0;

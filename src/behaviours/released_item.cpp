@@ -14,7 +14,6 @@ namespace kr {
 namespace {
 
 constexpr int kPickableAfter = 30;       // frames before a released item can be taken again
-constexpr int32_t kBodiesMade = 0x20;    // st.w: the slot has its rigid body
 constexpr int32_t kReleaseCleared = ent_flag::freed | ent_flag::not_self_moving | ent_flag::hovering;
 constexpr size_t kFlagWordOffset = ent_offset::st + 12;
 
@@ -62,7 +61,7 @@ void release_item_to_world(const ReleaseTargets& t, int item, double x, double y
     upload_host_ent(*t.slots, slot, ent_offset::a, sizeof(EntVec4));
     const float spin_start = 1.0f;  // the kernels' spin lane, on the GPU copy only
     gpu_write_ent(t.slots->upload, *t.slots->upload.g, uint32_t(slot), ent_offset::ex7, &spin_start, sizeof(float));
-    if (spins(world, item) && !(record.st.w & kBodiesMade)) t.spinning[item] = 0;
+    if (spins(world, item) && !(record.st.w & ent_flag::body_prop)) t.spinning[item] = 0;  // no spin with a body
 }
 
 }  // namespace kr

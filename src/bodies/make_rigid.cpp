@@ -19,8 +19,6 @@ namespace kr {
 namespace {
 
 constexpr int kLargestBodyImage = 128;
-// The st.w bit of a slot that its rigid body shows (the damageable-prop bit).
-constexpr int32_t kShownByBody = ent_flag::damageable_prop;
 constexpr float kNeverBurns = 1e9f;
 const char* const kBodyComponents[] = {"PhysicsBodyComponent", "PhysicsBody2Component"};
 
@@ -29,7 +27,7 @@ double attr_number(const ComponentDef& c, const char* field, const char* default
 }
 
 void show_by_body(GpuSlots& s, int slot) {
-    s.ents[size_t(slot)].st.w |= kShownByBody;
+    s.ents[size_t(slot)].st.w |= ent_flag::body_prop;
     upload_host_ent(s, slot, ent_offset::st + 12, 4);
 }
 

@@ -34,7 +34,10 @@ inline constexpr int32_t can_jump = 2;
 inline constexpr int32_t can_fly = 4;
 inline constexpr int32_t freed = 8;       // also the hidden bit of non-creatures
 inline constexpr int32_t in_liquid = 16;  // the buoyancy check point of a swimmer is in a liquid
-inline constexpr int32_t damageable_prop = 32;
+// A prop the world treats as a solid body: a damageable prop's record, or a slot its rigid body shows (set
+// when the body is made and on static oversize images). Projectiles take such a slot as a target; a released
+// item with it does not spin.
+inline constexpr int32_t body_prop = 32;
 inline constexpr int32_t not_self_moving = 64;  // worm segment, verlet point, limb segment, hovering item
 inline constexpr int32_t hovering = 128;
 inline constexpr int32_t swims = 256;

@@ -239,7 +239,7 @@ void gather_targets()
     for (uint k = gl_LocalInvocationIndex; k < n; k += 64u) {
         Ent e = ents[k];
         bool creature = (e.st.w & kEntFreed) == 0 && e.st.x >= kEntWalker && e.st.x <= kEntPlayer;
-        bool prop = e.st.x == kEntBody && (e.st.w & (kEntFreed | kEntDamageableProp)) == kEntDamageableProp;
+        bool prop = e.st.x == kEntBody && (e.st.w & (kEntFreed | kEntBodyProp)) == kEntBodyProp;
         if (!creature && !prop)
             continue;
         uint w = target_word(atomicAdd(work63[kWork63Targets], 1u));

@@ -162,12 +162,12 @@ TEST_F(GpuMirror, SpritesSwitchedOffHideCreaturesAndProps) {
 TEST_F(GpuMirror, HoveringItemLandsWhenItsPhysicsSwitchesOn) {
     add_player();
     EntityState item = record_of_kind(EntityKind::body);
-    item.st.w = ent_flag::not_self_moving | ent_flag::hovering | ent_flag::damageable_prop;
+    item.st.w = ent_flag::not_self_moving | ent_flag::hovering | ent_flag::body_prop;
     item.ex7.x = -1.5707964f;
     const int e = add_entity(item);
     const int physics = world.create_component(e, "SimplePhysicsComponent", {{"_enabled", "0"}});
     world.set_component_enabled(physics, true);
-    EXPECT_EQ(host[1].st.w, ent_flag::damageable_prop);
+    EXPECT_EQ(host[1].st.w, ent_flag::body_prop);
     ASSERT_EQ(ent_writes(), (Writes{{ent_byte(1, 76), 4}, {ent_byte(1, 256), 4}}));
     EXPECT_EQ(uploaded_float(1), 1.0f);
     EXPECT_EQ(host[1].ex7.x, -1.5707964f);
