@@ -1,11 +1,13 @@
 // Draws the demo game's sprite pictures: the player in its marker colour with
-// its arm, the slime, the bat and the mossback with their animation strips,
+// its arm, the slime, the grub, the bat and the mossback with their animation strips,
 // the base creature's body and shadow, the flasks, the wand, the crate (in
 // red-green shades, which a physics shape tints with its material), the
 // collapse pictures that chunks of loose ground are cut with, the rope
-// segment and the spell cards' background, the castprobe hall's props (the
-// training dummy, the hanging lantern, the spell refresh and the full heal),
-// the spell refresh's glints, the projectiles with their explosion strips, and the ring emitter's
+// segment, the spell cards' background and the spell icons, the castprobe
+// hall's props (the training dummy, the hanging lantern, the spell refresh,
+// the full heal, the spark coil and the lamp), the electricity spark and the
+// spell refresh's glints,
+// the projectiles with their explosion strips, and the ring emitter's
 // emission picture. The frame sizes and strips are those of the sprite XML
 // files beside the pictures.
 // Usage: spritegen <staged game data folder>
@@ -83,6 +85,18 @@ SpriteCanvas slime() {
     slime_frame(c, 12, 0, 0.6, 0.0);
     const double squash[4] = {0.0, 0.8, 0.3, -0.3}, shift[4] = {-0.5, 0.0, 0.5, 0.0};
     for (int i = 0; i < 4; ++i) slime_frame(c, i * 12, 8, squash[i], shift[i]);
+    return c;
+}
+
+// 8 x 4 frames, one row of 2: a pale grub of three segments, the second
+// frame stretched by a cell.
+SpriteCanvas grub() {
+    SpriteCanvas c(16, 4);
+    for (int f = 0; f < 2; ++f) {
+        const int fx = f * 8, stretch = f;
+        for (int k = 0; k < 3; ++k) c.fill_ellipse(fx + 2.0 + k * (1.5 + 0.5 * stretch), 2.5, 1.4, 1.2, 0xffd8c8a0u);
+        c.put(fx + 6 + stretch, 2, kEye);
+    }
     return c;
 }
 
@@ -172,7 +186,6 @@ SpriteCanvas wand() {
     return c;
 }
 
-// Planks and nails in red-green shades without blue, for the material tint.
 // A glint of the spell refresh's sprite particles: a pale four-pointed star
 // of the given arm length with a white core.
 SpriteCanvas glint(int arm) {
@@ -191,6 +204,49 @@ SpriteCanvas glint(int arm) {
     return c;
 }
 
+// The wand found on the hall floor: a longer, pale shaft with a green crystal.
+SpriteCanvas wand_found() {
+    SpriteCanvas c(14, 4);
+    c.fill_rect(0, 1, 11, 2, 0xffc8b890u);
+    c.fill_rect(0, 1, 2, 2, 0xff8a7040u);
+    c.fill_rect(11, 0, 3, 4, 0xff30d060u);
+    c.put(12, 1, 0xffc0ffd0u);
+    return c;
+}
+
+// The spell icons, 16 x 16 each, one per action of gun_actions.lua: a small
+// emblem of what the card does on a clear ground.
+SpriteCanvas spell_icon(const std::string& id) {
+    SpriteCanvas c(16, 16);
+    if (id == "kr_spark" || id == "kr_spark_timer") {
+        c.fill_ellipse(8.0, 8.0, 3.0, 3.0, 0xffffe080u);
+        c.fill_ellipse(8.0, 8.0, 1.5, 1.5, 0xffffffffu);
+        for (int i = 2; i < 14; i += 3) c.put(i, 15 - i, 0xffffd060u);
+        if (id == "kr_spark_timer") c.fill_rect(11, 1, 4, 4, 0xff60a0ffu);
+    } else if (id == "kr_ember") {
+        c.fill_ellipse(8.0, 9.0, 4.5, 4.0, 0xffc03810u);
+        c.fill_ellipse(8.0, 8.5, 2.5, 2.2, 0xffff9a30u);
+    } else if (id == "kr_stone_wall") {
+        c.fill_rect(5, 2, 6, 12, 0xff707070u);
+        c.fill_rect(6, 3, 4, 10, 0xff8a8a8au);
+    } else if (id == "kr_haste") {
+        for (int i = 0; i < 3; ++i) {
+            c.fill_rect(3 + i * 4, 4, 2, 8, 0xff60e0ffu);
+            c.put(5 + i * 4, 7, 0xff60e0ffu);
+            c.put(5 + i * 4, 8, 0xff60e0ffu);
+        }
+    } else if (id == "kr_double") {
+        c.fill_ellipse(5.0, 8.0, 2.5, 2.5, 0xfff0c040u);
+        c.fill_ellipse(11.0, 8.0, 2.5, 2.5, 0xfff0c040u);
+    } else if (id == "kr_homing") {
+        c.fill_ellipse(8.0, 8.0, 5.5, 5.5, 0xffd04040u);
+        c.fill_ellipse(8.0, 8.0, 4.0, 4.0, 0x00000000u);
+        c.fill_ellipse(8.0, 8.0, 1.5, 1.5, 0xffd04040u);
+    }
+    return c;
+}
+
+// Planks and nails in red-green shades without blue, for the material tint.
 SpriteCanvas crate() {
     SpriteCanvas c(12, 12);
     c.fill_rect(0, 0, 12, 12, 0xff505000u);
@@ -285,6 +341,35 @@ SpriteCanvas heart_fullhp() {
     for (int y = 3; y < 8; ++y) c.fill_rect(y - 3, y, 9 - 2 * (y - 3), 1, 0xffd02030u);
     c.put(2, 1, 0xffffc0c0u);
     c.put(1, 2, 0xffffc0c0u);
+    return c;
+}
+
+// The spark coil, 7 x 10, standing on the floor at the wire's left end: a
+// copper winding round an iron core under a bright terminal.
+SpriteCanvas spark_coil() {
+    SpriteCanvas c(7, 10);
+    c.fill_rect(0, 8, 7, 2, 0xff404448u);
+    c.fill_rect(2, 1, 3, 7, 0xff606468u);
+    for (int y = 2; y < 8; y += 2) c.fill_rect(1, y, 5, 1, 0xffc07830u);
+    c.fill_rect(2, 0, 3, 1, 0xfff0f0ffu);
+    return c;
+}
+
+// The lamp, 7 x 11, standing on the floor at the wire's right end: a glass
+// bulb with a filament on a dark foot.
+SpriteCanvas lamp() {
+    SpriteCanvas c(7, 11);
+    c.fill_rect(1, 8, 5, 3, 0xff383028u);
+    c.fill_ellipse(3.5, 4.0, 3.5, 4.0, 0xc0f0f0d0u);
+    c.fill_rect(3, 3, 1, 5, 0xffffd070u);
+    return c;
+}
+
+// The electricity spark, 5 x 5: a white core in a blue glow.
+SpriteCanvas electricity() {
+    SpriteCanvas c(5, 5);
+    c.fill_ellipse(2.5, 2.5, 2.5, 2.5, 0x9060a0ffu);
+    c.fill_ellipse(2.5, 2.5, 1.2, 1.2, 0xffffffffu);
     return c;
 }
 
@@ -386,12 +471,14 @@ int main(int argc, char** argv) {
         write(data / "entities/player/gfx/arm.png", arm());
         write(data / "entities/animals/gfx/kr_slime.png", slime());
         write(data / "entities/animals/gfx/kr_bat.png", bat());
+        write(data / "entities/animals/gfx/kr_grub.png", grub());
         write(data / "entities/animals/gfx/mossback.png", mossback());
         write(data / "entities/animals/gfx/mossback_eye.png", mossback_eye());
         write(data / "entities/animals/gfx/creature_body.png", creature_body());
         write(data / "entities/animals/gfx/creature_shadow.png", creature_shadow());
         write(data / "items_gfx/flask.png", flask());
         write(data / "items_gfx/wand.png", wand());
+        write(data / "items_gfx/kr_wand_found.png", wand_found());
         write(data / "props_gfx/crate.png", crate());
         for (const auto& [name, w, h] : {std::tuple{"1", 10, 8}, std::tuple{"2", 14, 10}, std::tuple{"3", 8, 12}})
             write(data / (std::string("props_gfx/collapse_") + name + ".png"), collapse(w, h));
@@ -401,6 +488,12 @@ int main(int argc, char** argv) {
         write(data / "items_gfx/spell_refresh.png", spell_refresh());
         write(data / "items_gfx/heart_fullhp.png", heart_fullhp());
         write(data / "ui_gfx/inventory/item_bg_spell.png", spell_card_background());
+        for (const char* id : {"kr_spark", "kr_ember", "kr_stone_wall", "kr_haste", "kr_double", "kr_homing",
+                               "kr_spark_timer"})
+            write(data / "ui_gfx/gun_actions" / (std::string(id) + ".png"), spell_icon(id));
+        write(data / "props_gfx/kr_spark_coil.png", spark_coil());
+        write(data / "props_gfx/kr_lamp.png", lamp());
+        write(data / "particles/kr_electricity.png", electricity());
         for (const auto& [n, arm] : {std::pair{"1", 2}, std::pair{"2", 3}, std::pair{"3", 1}})
             write(data / (std::string("particles/kr_glint_") + n + ".png"), glint(arm));
         write(data / "projectiles_gfx/kr_spark.png", spark());

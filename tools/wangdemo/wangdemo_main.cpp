@@ -2,7 +2,8 @@
 // library's template with glass pockets, open halls and spawn pixels painted
 // into its tiles), the cavern hall with its colour and background pictures,
 // the shrine of the scene list as a .plz picture, and the castprobe start: the
-// arena hall round the spawn point as a .plz picture and the ledge in it.
+// arena hall round the spawn point as a .plz picture, the ledge in it and the
+// copper wire in its floor.
 // Usage: wangdemo <staged game data folder>
 #include <cstdio>
 #include <exception>
@@ -19,7 +20,7 @@ namespace {
 
 constexpr uint32_t kOpen = 0x000000, kRock = 0xffffff, kGlass = 0xcfe8f0, kCoffee = 0xc0ffee;
 constexpr uint32_t kEnemy = 0xff0000, kItem = 0x00ff00, kSoil = 0x6e4c30;
-constexpr uint32_t kRockStatic = 0x707070, kRopeMarker = 0x80c0ff;
+constexpr uint32_t kRockStatic = 0x707070, kRopeMarker = 0x80c0ff, kWire = 0xb87333;
 constexpr uint32_t kAir = 0x0a0a0a;  // the wang colour of air in materials.xml
 
 void write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
@@ -143,6 +144,11 @@ Ledge start_ledge() {
     return ledge;
 }
 
+// The wire of the scene list: 60 cells of kr_wire, two rows deep, laid into
+// the hall's floor at (-80, 780) left of the crate, from the spark coil at its
+// left end to the lamp at its right.
+std::vector<uint32_t> hall_wire() { return std::vector<uint32_t>(60 * 2, 0xff000000u | kWire); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +167,7 @@ int main(int argc, char** argv) {
         write(data / "biome_impl/scenes/kr_arena_hall.plz", arena_hall());
         const Ledge ledge = start_ledge();
         write(data / "biome_impl/scenes/kr_start_ledge.png", kr::encode_png_argb(ledge.w, ledge.h, ledge.material));
+        write(data / "biome_impl/scenes/kr_hall_wire.png", kr::encode_png_argb(60, 2, hall_wire()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wangdemo: %s\n", e.what());
         return 1;

@@ -1,6 +1,8 @@
-// Items leaving the player's inventory in a run of the program: a script at
-// frame 40 lists the player's items and drops them all; each leaves through
-// the release routine, and the wand that was in the hand no longer casts.
+// Items and world machinery in a run of the program: a script at frame 40
+// lists the player's items and drops them all; each leaves through the
+// release routine, and the wand that was in the hand no longer casts. The
+// found wand on the hall floor shows its own picture, and the spark coil's
+// electricity runs along the wire to the lamp, which switches on.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,7 +17,7 @@ namespace {
 
 const std::string kArchive = (fs::path(KR_TEST_GAME_DIR) / "data" / "data.wak").string();
 
-TEST(ItemsRun, DroppedItemsLeaveTheInventoryAndTheHandIsEmpty) {
+TEST(ItemsRun, DroppedItemsLeaveTheHandEmptyTheFoundWandShowsItsPictureAndTheLampLights) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const kr::test::ScratchFolder scratch("kr_items_run");
     const fs::path script = scratch.path() / "drop.lua";
@@ -23,8 +25,8 @@ TEST(ItemsRun, DroppedItemsLeaveTheInventoryAndTheHandIsEmpty) {
                              "#(GameGetAllInventoryItems(p) or {})); GameDropAllItems(p)\n";
     std::vector<std::string> env = display_environment(scratch.path());
     env.insert(env.end(), {"KR_LUA=" + script.string(), "KR_LUAFRAME=40", "KR_LUAPRINT=1", "KR_INVLOG=1",
-                           "KR_WANDDBG=1", "KR_CLICKAT=50", "KR_MOUSE=940:417"});
-    const ProgramRun r = run_program({kProgram.string(), kArchive, "--frames", "60"}, env, scratch.path());
+                           "KR_WANDDBG=1", "KR_ELECLOG=1", "KR_SHOTLOG=1", "KR_CLICKAT=50", "KR_MOUSE=940:417"});
+    const ProgramRun r = run_program({kProgram.string(), kArchive, "--frames", "120"}, env, scratch.path());
     ASSERT_EQ(r.exit_code, 0) << r.err;
 
     std::smatch m;
@@ -37,6 +39,17 @@ TEST(ItemsRun, DroppedItemsLeaveTheInventoryAndTheHandIsEmpty) {
     EXPECT_EQ(count, items) << r.out;
     EXPECT_EQ(r.out.find("frame 50: cast"), std::string::npos) << r.out;  // the dropped wand was in the hand
     EXPECT_EQ(r.out.find("\nlua:"), std::string::npos) << r.out;
+
+    const std::regex found_wand("\non_spawned wand \\d+: 1 sprites, changed 1, first data/items_gfx/kr_wand_found.png\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(r.out.begin(), r.out.end(), found_wand), std::sregex_iterator()), 1)
+        << r.out;
+    ASSERT_TRUE(std::regex_search(
+        r.out, m, std::regex("\nframe 60: 1 sources 1 receivers \\d+ electricity walkers, (\\d+) marked cells\n")))
+        << r.out;
+    EXPECT_GE(std::stoi(m[1]), 1);
+    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nframe \\d+: receiver of entity \\d+ \\(kr_lamp\\) switched on\n")))
+        << r.out;
+    EXPECT_NE(r.out.find("\nlua print: kr_lamp on\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 -- 2 modifier, 3 draw many. The bodies cast through gun.lua: kr_shoot adds a
 -- projectile, kr_draw plays further cards, kr_cast adds a projectile that
 -- carries a payload shot; `c` is the cast state of the shot being built.
+-- Each card's icon is its id in lower case under data/ui_gfx/gun_actions.
 local function spark()
     kr_shoot("data/entities/projectiles/kr_spark.xml")
 end
@@ -9,6 +10,7 @@ end
 actions = {
     {
         id = "KR_SPARK",
+        sprite = "data/ui_gfx/gun_actions/kr_spark.png",
         name = "$action_kr_spark",
         type = 0,
         spawn_level = "0,1,2,3",
@@ -18,6 +20,7 @@ actions = {
     },
     {
         id = "KR_EMBER",
+        sprite = "data/ui_gfx/gun_actions/kr_ember.png",
         name = "$action_kr_ember",
         type = 0,
         spawn_level = "1,2,3,4",
@@ -31,6 +34,7 @@ actions = {
     },
     {
         id = "KR_STONE_WALL",
+        sprite = "data/ui_gfx/gun_actions/kr_stone_wall.png",
         name = "$action_kr_stone_wall",
         type = 1,
         spawn_level = "2,3,4",
@@ -43,6 +47,7 @@ actions = {
     },
     {
         id = "KR_HASTE",
+        sprite = "data/ui_gfx/gun_actions/kr_haste.png",
         name = "$action_kr_haste",
         type = 2,
         spawn_level = "0,1,2,3,4",
@@ -56,6 +61,7 @@ actions = {
     },
     {
         id = "KR_DOUBLE",
+        sprite = "data/ui_gfx/gun_actions/kr_double.png",
         name = "$action_kr_double",
         type = 3,
         spawn_level = "1,2,3",
@@ -67,6 +73,7 @@ actions = {
         -- Only ever put on a wand on purpose: it has no spawn levels. The
         -- next card's projectiles carry the homing entity.
         id = "KR_HOMING",
+        sprite = "data/ui_gfx/gun_actions/kr_homing.png",
         name = "$action_kr_homing",
         type = 2,
         mana = 8,
@@ -78,6 +85,7 @@ actions = {
     {
         -- Only ever put on a wand on purpose: it has no spawn levels.
         id = "KR_SPARK_TIMER",
+        sprite = "data/ui_gfx/gun_actions/kr_spark_timer.png",
         name = "$action_kr_spark_timer",
         type = 0,
         mana = 10,
