@@ -1,6 +1,8 @@
 #version 450
 // Kernel "entities": one invocation per slot moves its own record for one
-// tick. Pending damage goes into the hit points; knock-back, gravity,
+// tick. Pending damage goes into the hit points and the hit word; after the
+// move a creature or prop at or below 0 hp is marked dead, and the player's
+// fatal hit is held, undone or ends at the spawn point. Knock-back, gravity,
 // buoyancy and the player's input go into the velocity; the collision box
 // then moves through the window's cells, stopped by solid and powder cells
 // and climbing steps of up to hp.w cells. Each invocation writes only its own
@@ -115,6 +117,55 @@ bool move_y(inout vec2 p, vec4 box, float dy)
 // Velocity x towards target by at most acc.
 float approach(float v, float target, float acc) { return v + clamp(target - v, -acc, acc); }
 
+// The tick's pending damage (thousandths): into the hit points, or for a slot
+// whose hit points live on the host into its wrapping counter ex14.w, which the
+// host reads as differences modulo 2^32. The tick's damage types (ex3.z) and a
+// hit counter + 1 (bits 8-27) become the hit word ex3.w, and ex3.z is cleared.
+// hp.y keeps the hit points from before the damage.
+void take_pending_damage(uint s, int pending, inout vec4 hp)
+{
+    hp.y = hp.x;
+    if ((ents[s].ex8.x & kEntStateHostHp) != 0)
+        ents[s].ex14.w = uintBitsToFloat(floatBitsToUint(ents[s].ex14.w) + uint(pending));
+    else
+        hp.x -= float(pending) * 0.001;
+    ents[s].hp.xy = hp.xy;
+    ents[s].x.x = 0;
+    uvec2 hits = uvec2(ents[s].ex3.zw);
+    uint count = ((hits.y >> 8) + 1u) & 0xFFFFFu;
+    ents[s].ex3.zw = ivec2(0, int((hits.x & 0xFu) | (count << 8)));
+}
+
+// A creature or a destructible prop at or below 0 hp is dead.
+bool dies(int kind, float hp)
+{
+    bool mortal = kind == kEntWalker || kind == kEntFlyer || kind == kEntBody;
+    return mortal && hp < kEntIndestructibleHp && hp <= 0.0;
+}
+
+// The player at or below 0 hp: a saving grace holds it at 1 hp when it had
+// more than 1 before the hit, else an extra life restores its full hp, else
+// it is put back at its spawn point at rest with full hp. Each counts in its
+// word of the control block.
+void survive_fatal_hit(inout vec4 a, inout vec4 hp)
+{
+    int bits = ents[0].ex8.x;
+    float full = float(ents[0].aux.x) * 0.001;
+    if ((bits & kEntStateSavingGrace) != 0 && hp.y > 1.0) {
+        hp.x = 1.0;
+        ctrl[kCtrlSavingGraces] = ctrl[kCtrlSavingGraces] + 1u;
+    } else if ((bits & kEntStateRespawn) != 0) {
+        hp.x = full;
+        ctrl[kCtrlExtraLives] = ctrl[kCtrlExtraLives] + 1u;
+    } else {
+        a = vec4(vec2(ents[0].x.zw), 0.0, 0.0);
+        hp.x = full;
+        ents[0].a = a;
+        ctrl[kCtrlPlayerDeaths] = floatBitsToUint(uintBitsToFloat(ctrl[kCtrlPlayerDeaths]) + 1.0);
+    }
+    ents[0].hp.x = hp.x;
+}
+
 void main()
 {
     uint s = gl_GlobalInvocationID.x;
@@ -127,12 +178,9 @@ void main()
     vec4 a = ents[s].a;
     vec4 hp = ents[s].hp;
     ivec4 xw = ents[s].x;
-    if (xw.x != 0) {
-        hp.x -= float(xw.x) * 0.001;
-        ents[s].hp.x = hp.x;
-        ents[s].x.x = 0;
-    }
     bool player = s == 0u && ctrl[kCtrlPlayerPresent] == 1u;
+    if (xw.x != 0)
+        take_pending_damage(s, xw.x, hp);
     bool moves = st.x >= kEntWalker && st.x <= kEntBody && in_window(window_of(a.xy));
     if (moves) {
         vec4 box = ents[s].box;
@@ -221,10 +269,15 @@ void main()
         ents[s].a = a;
         ents[s].st.yw = st.yw;
     }
+    float reported_hp = hp.x;
+    if (player && hp.x <= 0.0)
+        survive_fatal_hit(a, hp);
+    else if (s > 0u && dies(st.x, hp.x))
+        ents[s].st.w = ents[s].st.w | kEntFreed;
     if (player) {
         ctrl[kCtrlPlayerX] = floatBitsToUint(a.x);
         ctrl[kCtrlPlayerY] = floatBitsToUint(a.y);
-        ctrl[kCtrlPlayerHp] = floatBitsToUint(hp.x);
+        ctrl[kCtrlPlayerHp] = floatBitsToUint(reported_hp);
         ctrl[kCtrlPlayerFacing] = floatBitsToUint(float(st.y));
     }
 }

@@ -54,5 +54,13 @@ const int kEntSwims = 256;
 const int kEntSpecial = 1024;
 const int kEntHiddenCreature = 4096;
 
+// Engine-state bits of ex8.x that the host sets.
+const int kEntStateSavingGrace = 16;    // a fatal hit leaves the player at 1 hp
+const int kEntStateHostHp = 0x10000;    // hit points live on the host: pending damage goes to the counter ex14.w
+const int kEntStateRespawn = 0x20000;   // an extra life: a fatal hit restores full hp
+
+// Hit points at or above this mark something indestructible.
+const float kEntIndestructibleHp = 1e8;
+
 const float kVerletHeadMarker = 777.0;
 #endif
