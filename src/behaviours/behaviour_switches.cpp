@@ -24,6 +24,9 @@ BehaviourSwitches read_behaviour_switches() {
     s.park_log = env_is_set("KR_PARKLOG");
     s.entity_track = env_text("KR_ENTTRACK");
     s.electricity_log = env_is_set("KR_ELECLOG");
+    s.damage_log = env_is_set("KR_DMGLOG");
+    s.prop_log = env_is_set("KR_PROPLOG");
+    s.leak_log = env_is_set("KR_LEAKLOG");
     return s;
 }
 

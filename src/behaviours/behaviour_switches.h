@@ -27,6 +27,10 @@ struct BehaviourSwitches {
     std::optional<std::string> entity_track;  // KR_ENTTRACK: "x,y,r" or an entity id for the per-entity debug line
     // Electricity.
     bool electricity_log = false;  // KR_ELECLOG: sources, walkers and receivers, and water's properties on frame 1
+    // Damage and deaths.
+    bool damage_log = false;       // KR_DMGLOG: a line per hp drop and per protection block
+    bool prop_log = false;         // KR_PROPLOG: props' hp drops and deaths, the blasts a dying prop meets
+    bool leak_log = false;         // KR_LEAKLOG: every 15th tick a line per leaking prop
 };
 
 // Reads every switch from the environment.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
+#include <vector>
 
 #include "behaviours/entity_slot_uploads.h"
 #include "behaviours/spawned_entity_slot.h"
@@ -24,6 +26,28 @@ bool kind_moves_itself(int32_t kind) {
 }
 
 }  // namespace
+
+void take_gpu_positions(GpuSlots& s) {
+    const int live = int(std::min<uint32_t>(s.live_slots, kEntitySlots));
+    for (int slot = 0; slot < live; ++slot) {
+        const EntityState& e = s.ents[size_t(slot)];
+        if (e.st.x == int32_t(EntityKind::part)) continue;
+        const int id = slot == 0 && s.slot_entities[0] == 0 ? s.world.player : s.slot_entities[size_t(slot)];
+        if (EntityRecord* r = id != 0 ? s.world.find_entity(id) : nullptr) {
+            r->x = e.a.x;
+            r->y = e.a.y;
+        }
+    }
+}
+
+void take_gpu_player_hp(GpuSlots& s) {
+    if (s.world.player == 0) return;
+    const std::vector<int> models = s.world.get_components(s.world.player, "DamageModelComponent", "", true);
+    if (models.empty()) return;
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", double(s.ctrl[kCtrlPlayerHp]));
+    s.world.set_component_value(models.front(), "hp", LVal::string(text));
+}
 
 void follow_parents_on_gpu(GpuSlots& s) {
     for (int slot = 1; slot <= last_slot(s); ++slot) {

@@ -12,6 +12,7 @@ namespace kr {
 namespace {
 
 constexpr int kDebugEvery = 30;
+constexpr double kPortalProbeAbove = 4;
 
 int last_enabled(EntityRuntime& world, int entity, const char* type) {
     const std::vector<int> list = world.get_components(entity, type, "", false);
@@ -45,6 +46,20 @@ bool teleporter_at(EntityRuntime& world, double x, double y, double& target_x, d
         return true;
     }
     return false;
+}
+
+void run_portals(EntityRuntime& world, int& cooldown, double x, double y,
+                 const std::function<void(double x, double y)>& teleport) {
+    if (cooldown > 0) --cooldown;
+    if (cooldown > 0) return;
+    double to_x = 0, to_y = 0;
+    int portal = 0;
+    if (!teleporter_at(world, x, y - kPortalProbeAbove, to_x, to_y, &portal)) return;
+    if (teleport) teleport(to_x, to_y);
+    if (portal == 0) return;
+    world.send_script_event(portal, "script_portal_teleport_used", "portal_teleport_used",
+                            {LVal::number(world.player), LVal::number(x), LVal::number(y), LVal::number(to_x),
+                             LVal::number(to_y)});
 }
 
 }  // namespace kr

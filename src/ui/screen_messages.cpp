@@ -2,6 +2,12 @@
 
 namespace kr {
 
+std::string screen_message_text(const std::string& title, const std::string& description) {
+    if (description.empty()) return title;
+    if (title.empty()) return description;
+    return title + ": " + description;
+}
+
 void post_screen_message(ScreenMessages& messages, std::string text) { messages.push_back({std::move(text), 0}); }
 
 void age_screen_messages(ScreenMessages& messages) {

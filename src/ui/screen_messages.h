@@ -15,6 +15,10 @@ struct ScreenMessage {
 
 using ScreenMessages = std::vector<ScreenMessage>;
 
+// The line of a message with a title and a description: either alone when the other is empty, else
+// "title: description".
+std::string screen_message_text(const std::string& title, const std::string& description);
+
 // Appends a new line of age 0.
 void post_screen_message(ScreenMessages& messages, std::string text);
 

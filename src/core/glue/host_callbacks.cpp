@@ -99,7 +99,8 @@ void install_host_callbacks(Engine& e) {
                               if (effects.twin_death) effects.twin_death(twin, x, y);
                           },
                       .destroyed_audio = [&sounds](int entity) { on_entity_destroyed_audio(sounds, entity); },
-                      .death_explosions = death_explosion_link(e.projectiles, world)},
+                      .death_explosions = death_explosion_link(e.projectiles, world),
+                      .quiet_entity = &e.entities.quiet_kill},
                      world.callbacks);
     attach_projectile_effect_hooks({e.projectiles, e.entities, e.player, e.frame, e.gpu_events, e.physics,
                                     e.materials.table.get(), *e.g, window, &sounds});

@@ -39,6 +39,7 @@ void kill_projectile_of_twin(EntityRuntime& world, const TwinKillTargets& t, con
 void chain_kill_hooks(EntityRuntime& world, const TwinKillTargets& targets, const KillServices& services,
                       RuntimeCallbacks& callbacks) {
     KillLink link = callbacks.on_entity_killed;
+    KillLink quiet = link;
     if (services.destroyed_audio)
         link = [audio = services.destroyed_audio, slot = link](int entity) {
             audio(entity);
@@ -49,9 +50,10 @@ void chain_kill_hooks(EntityRuntime& world, const TwinKillTargets& targets, cons
             if (inner) inner(entity);
             explode(entity);
         };
-    callbacks.on_entity_killed = [&world, targets, services, inner = link](int entity) {
+    callbacks.on_entity_killed = [&world, targets, services, inner = link, quiet](int entity) {
         kill_projectile_of_twin(world, targets, services, entity);
-        if (inner) inner(entity);
+        const KillLink& next = services.quiet_entity && *services.quiet_entity == entity ? quiet : inner;
+        if (next) next(entity);
     };
 }
 

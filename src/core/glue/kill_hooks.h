@@ -33,6 +33,7 @@ struct KillServices {
     std::function<void(const ProjectileTwin& twin, double x, double y)> twin_death = {};
     std::function<void(int entity)> destroyed_audio = {};   // the entity's sounds released
     std::function<void(int entity)> death_explosions = {};  // its explosions that go off on death
+    const int* quiet_entity = nullptr;  // an entity that dies without its sounds and death explosions; 0 none
 };
 
 void chain_kill_hooks(EntityRuntime& world, const TwinKillTargets& targets, const KillServices& services,

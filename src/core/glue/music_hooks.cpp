@@ -1,5 +1,7 @@
 #include "core/glue/music_hooks.h"
 
+#include <cmath>
+
 #include "audio/sounds/audio_state.h"
 #include "audio/sounds/music_triggers.h"
 #include "core/loop/entity_world_state.h"
@@ -12,6 +14,21 @@
 #include "world/biome_map.h"
 
 namespace kr {
+
+namespace {
+
+constexpr int kGameOverCountdown = 150;
+constexpr int kFadingOut = 2;
+
+}  // namespace
+
+EventMusicServices event_music_services(MusicState& music) {
+    return {[&music] { return music.explosion_strength; },
+            [&music](float radius, int frame) {
+                music.explosion_strength = radius;
+                music.explosion_frame = frame;
+            }};
+}
 
 void attach_music_hooks(AudioState& audio, EntityWorldState& entities, const WorldState& world,
                         const MappedBuffers& mapped, const SimulationFrame& sim, const MaterialTable* materials) {
@@ -34,6 +51,18 @@ void attach_music_hooks(AudioState& audio, EntityWorldState& entities, const Wor
     };
     hooks.trigger_music_cue = [&audio, ctrl](const std::string& cue) {
         trigger_music_cue(audio.client, cue, ctrl[kCtrlPlayerX], ctrl[kCtrlPlayerY]);
+    };
+    hooks.fade_out_music = [&music = audio.music, &runtime](double seconds) {
+        if (music.music_instance != 0) music.phase = kFadingOut;
+        music.no_music_until = runtime.frame_number() + int(std::trunc(seconds * 60));
+    };
+    // Once per run: the death countdown, the music's game over and the cue at the player.
+    hooks.trigger_game_over = [&audio, &entities, &runtime] {
+        if (audio.music.game_over) return;
+        audio.music.game_over = true;
+        entities.life.death_countdown = kGameOverCountdown;
+        if (const EntityRecord* player = runtime.find_entity(runtime.player))
+            audio.client.play_event("event_cues/game_over/create", float(player->x), float(player->y), 1.0f);
     };
 }
 

@@ -4,6 +4,7 @@
 // pictures, last frame's read-backs, the window input, the control block and
 // the mapped overlay staging buffer. Never the GPU context or the window.
 #include <cstdint>
+#include <functional>
 
 #include "gpu/read_backs.h"
 
@@ -31,9 +32,10 @@ struct HudContext {
     ProjectileState* projectiles;  // null before start-up made them
     ReadBacks reads;
     const WindowInput& input;
-    const float* ctrl = nullptr;         // the mapped control block
+    float* ctrl = nullptr;               // the mapped control block; the player's event counters are zeroed here
     uint8_t* overlay_stage = nullptr;    // the mapped overlay staging buffer
-    ClipEditor* clip_editor = nullptr;   // when the clip editor was open at the frame start: drawn over the HUD
+    std::function<void(double x, double y)> teleport_player = {};  // the engine's one teleport; empty: none
+    ClipEditor* clip_editor = nullptr;  // when the clip editor was open at the frame start: drawn over the HUD
 };
 
 }  // namespace kr

@@ -43,8 +43,6 @@ void hud_frame_step(HudContext& c) {
         h.on_fire = slot0.ex4.w > 0.5f;
     }
     if (c.entities.world) h.money = c.entities.world->player_money();
-    // The lines age here once a tick until the tick's message step takes them over.
-    if (f.clock.tick_due) age_screen_messages(c.frame.screen_messages);
     for (const ScreenMessage& m : c.frame.screen_messages) h.messages.push_back(m.text);
     h.gui_scale = ui_scale(c.view.out_w);
     h.view_x = c.view.view_x;

@@ -9,6 +9,7 @@ constexpr HudStep kHudSteps[] = {
     {nullptr, sprite_particles_step},
     {nullptr, world_texts_step},
     {"text sprites, panels", text_sprites_step},
+    {nullptr, player_events_step},
     {"HUD drawing", hud_drawing_step},
     {"collider overlay drawing", collider_overlay_step},
     {"HUD overlay upload", overlay_upload_step},

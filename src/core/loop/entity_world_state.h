@@ -5,12 +5,15 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "behaviours/ai_probes.h"
 #include "behaviours/bleeding.h"
+#include "behaviours/damage_events.h"
+#include "behaviours/deaths.h"
 #include "behaviours/electricity.h"
 #include "behaviours/entity_slot_uploads.h"
 #include "behaviours/gpu_mirror.h"
@@ -18,6 +21,7 @@
 #include "behaviours/npc_held_items.h"
 #include "behaviours/pick_up_state.h"
 #include "behaviours/polymorph.h"
+#include "behaviours/player_life.h"
 #include "behaviours/released_item.h"
 #include "behaviours/path_grid.h"
 #include "behaviours/spawned_entity_slot.h"
@@ -72,6 +76,13 @@ struct EntityWorldState {
     MaterialDangerBytes material_danger_bytes;  // danger bits per material, read with the grid
     ParkingState parking;              // far entities parked, with their park modes
     ElectricityState electricity;      // marked cells, the walkers' generator, the conductive materials
+    PlayerLife life;                   // the player's max hp on the GPU and the death countdown
+    DamageEventState damage_events;    // the tick's damage watches per slot and per entity
+    DeathState deaths;                 // the props' damage watches and explode marks
+    int quiet_kill = 0;                // the entity being killed without its sounds and death explosions
+    // The death of a creature slot the death step found dead: its sounds, drops and body. Empty: the death
+    // step runs its death scripts and kills it.
+    std::function<void(int slot)> handle_entity_death = {};
 
     EntityWorldState();
     EntityWorldState(const EntityWorldState&) = delete;

@@ -462,6 +462,8 @@ void frame_loop(Engine& e) {
         physics_dump_stage(e, in);
         player_control_stage(e.frame, e.entities, e.view, e.options, *e.materials.table,
                              static_cast<uint32_t*>(e.mapped.ctrlPtr), in, reads, e.audio.client);
+        f.interact_request = f.interact_request || in.interact_request;
+        in.interact_request = false;
         report_window_tiles(e.world, e.view, f.clock, e.options);
         camera_stage(e, in, wait_ms);
         brush_and_arena_stage(e, in, reads);
@@ -495,7 +497,8 @@ void frame_loop(Engine& e) {
         take_cpu_stamp(d.profile, 2);
         HudContext hud{f.hud,   e.hud,          e.entities, e.player, e.view, f,  e.physics,
                        &e.projectiles, reads, in,
-                       static_cast<const float*>(e.mapped.ctrlPtr), static_cast<uint8_t*>(e.mapped.overlayStagePtr)};
+                       static_cast<float*>(e.mapped.ctrlPtr), static_cast<uint8_t*>(e.mapped.overlayStagePtr),
+                       [&e](double x, double y) { teleport_player(e.world, teleport_targets(e), x, y); }};
         if (editor_open) hud.clip_editor = e.capture.editor.get();
         st.hud.run(hud, *d.profiler);
         take_cpu_stamp(d.profile, 3);

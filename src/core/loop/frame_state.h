@@ -17,6 +17,7 @@
 #include "gpu/gpu_write.h"
 #include "gpu/push_constants.h"
 #include "spells/frame/player_cast.h"
+#include "ui/damage_numbers.h"
 #include "ui/hud_frame.h"
 #include "ui/screen_messages.h"
 
@@ -36,6 +37,8 @@ struct FrameState {
     std::vector<DebugMark> debug_marks;  // the scripts' marks of this frame, emptied at the HUD drawing
     HudFrame hud;                        // what the HUD shows this frame, emptied at the HUD drawing
     ScreenMessages screen_messages;      // the message lines of the top centre, oldest first
+    bool interact_request = false;       // the E key since the last tick; the tick clears it
+    DamageNumbers damage_numbers;        // the floating numbers of damage, filled by the tick, drawn by the HUD
     KeySource key_source;                // the main window's keyboard, from start-up on
     KeyState keys;                       // sampled once per tick, read by the scripts
     PlayerControlState control;

@@ -1,6 +1,7 @@
 #include "core/loop/gpu_events_stage.h"
 
 #include "behaviours/slot_damage.h"
+#include "core/glue/music_hooks.h"
 #include "core/loop/engine_state.h"
 #include "core/startup/core_switches.h"
 #include "entities/entity_runtime.h"
@@ -68,8 +69,8 @@ EventTwinServices event_twin_services(ProjectileState& p) {
 
 }  // namespace
 
-// The music state and the blasts into the bodies' pixels are not part of the
-// engine yet: their services stay empty.
+// The blasts into the bodies' pixels are not part of the engine yet: their
+// services stay empty.
 void gpu_events_stage(Engine& e) {
     FrameState& f = e.frame;
     const CoreSwitches& sw = core_switches();
@@ -92,6 +93,7 @@ void gpu_events_stage(Engine& e) {
     s.bodies = event_body_services(e.physics);
     s.twin_ops = event_twin_services(e.projectiles);
     s.audio = &e.audio.client;
+    s.music = event_music_services(e.audio.music);
     run_gpu_events(e.gpu_events, *static_cast<ProjectileEvents*>(e.mapped.fxXevPtr), s);
 }
 

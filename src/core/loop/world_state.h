@@ -35,6 +35,7 @@ struct WorldState {
     WorldCuts cuts;                   // the scripts' vertical cuts, mirrored in the worldCuts buffer
     MaterialConversions conversions;  // whole-world material conversions, turned into cell edits
     FogSourceState fog;               // the fog-hole images made so far
+    int portal_cooldown = 0;          // ticks until a portal takes the player again; every teleport restarts it
 };
 
 }  // namespace kr

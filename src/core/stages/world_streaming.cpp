@@ -11,10 +11,12 @@ namespace kr {
 namespace {
 
 constexpr int kWindowReportEvery = 30;
+constexpr int kPortalCooldownTicks = 60;
 
 }  // namespace
 
 void teleport_player(WorldState& world, const TeleportTargets& targets, double x, double y) {
+    world.portal_cooldown = kPortalCooldownTicks;
     if (!world.area_gen || !world.residency) return;
     teleport_to(world.streaming, teleport_hooks_over(world, targets), x, y);
 }

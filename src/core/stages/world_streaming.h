@@ -38,7 +38,8 @@ struct TeleportTargets {
 };
 
 // A synchronous region switch to the tile of (x, y); the player, the camera
-// and the view move there when the tile has areas.
+// and the view move there when the tile has areas. Every teleport restarts
+// the portal cooldown.
 void teleport_player(WorldState& world, const TeleportTargets& targets, double x, double y);
 
 }  // namespace kr

@@ -45,6 +45,7 @@ struct CoreSwitches {
     bool frame_stat = false;                        // KR_FRAMESTAT: region switch timings
     bool tile_log = false;                          // KR_TILELOG: tile spawn script lines
     bool portals = false;                           // KR_PORTALS: the start spawns that are teleports
+    int interact = -1;                              // KR_INTERACT: tick of the first of six interactions
     bool ent_log = false;                           // KR_ENT_LOG: spawns per entity file at start
     bool all_unlocked = false;                      // KR_ALLUNLOCKED: the game profile is not read
     bool kill_log = false;                          // KR_KILLLOG: a line per entity killed

@@ -5,8 +5,9 @@ namespace kr {
 namespace {
 
 constexpr TickPass kTickPasses[] = {
-    {TickSection::game_logic, entity_frame_pass},
+    {TickSection::game_logic, entity_sync_pass},
     {TickSection::game_logic, regions_pass},
+    {TickSection::portals_test_hooks, portals_pass},
     {TickSection::portals_test_hooks, test_switches_pass},
     {TickSection::projectile_twin_sync, projectile_twin_sync_pass},
     {TickSection::loose_ground, loose_ground_pass},
@@ -31,8 +32,11 @@ constexpr TickPass kTickPasses[] = {
     {TickSection::materials, script_shots_pass},
     {TickSection::materials, deferred_set_ups_pass},
     {TickSection::materials, test_hooks_pass},
-    {TickSection::inventory_hud, player_cast_pass},
     {TickSection::inventory_hud, flask_suction_pass},
+    {TickSection::inventory_hud, player_cast_pass},
+    {TickSection::inventory_hud, damage_events_pass},
+    {TickSection::inventory_hud, deaths_pass},
+    {TickSection::inventory_hud, bodies_hp_messages_pass},
 };
 
 }  // namespace

@@ -56,9 +56,13 @@ private:
     std::vector<ProfiledStage> stages_;
 };
 
+// Whether KR_INTERACT's schedule from the tick `from` (-1: none) asks for an interaction at the tick.
+bool interact_due(int tick, int from);
+
 // The passes, in table order; the three test rows are in core/testing/.
-void entity_frame_pass(TickContext& tick);          // the entity world's frame number is the tick
+void entity_sync_pass(TickContext& tick);  // the tick as frame number, GPU positions and hp, pick-ups, interaction
 void regions_pass(TickContext& tick);               // KR_HOP, region plans, tile spawn scripts, the region ahead
+void portals_pass(TickContext& tick);  // temple and material area checkers, the portal cooldown and portals
 void test_switches_pass(TickContext& tick);         // the tick's test switches (KR_CONVTEST to KR_TESTFX)
 void projectile_twin_sync_pass(TickContext& tick);  // CPU twins follow their GPU projectiles or end with them
 void loose_ground_pass(TickContext& tick);          // LooseGroundComponents loosen ground and break chunks out
@@ -83,7 +87,10 @@ void spawned_projectiles_pass(TickContext& tick);   // projectile entities that 
 void script_shots_pass(TickContext& tick);          // the shots creatures and scripts asked for become projectiles
 void deferred_set_ups_pass(TickContext& tick);      // projectiles set up once the tick is done
 void test_hooks_pass(TickContext& tick);     // the other test hooks of the materials step, KR_MATBOX to KR_BOMBAT
-void player_cast_pass(TickContext& tick);    // the fire button fires the wand in the player's hand
 void flask_suction_pass(TickContext& tick);  // flasks suck liquids: the one in the hand and those lying about
+void player_cast_pass(TickContext& tick);    // the fire button fires the wand in the player's hand
+void damage_events_pass(TickContext& tick);  // counted damage into hp, blocks, damage numbers, damage scripts
+void deaths_pass(TickContext& tick);         // exploding props, dead creatures and props, collision explosions
+void bodies_hp_messages_pass(TickContext& tick);  // bodies of dead owners, the player's hp, the screen messages
 
 }  // namespace kr

@@ -12,6 +12,7 @@
 #include "core/loop/frame_state.h"
 #include "core/loop/view_state.h"
 #include "core/loop/world_state.h"
+#include "core/stages/world_streaming.h"
 #include "core/startup/run_options.h"
 #include "core/tick/tick_passes.h"
 #include "entities/entity_runtime.h"
@@ -43,6 +44,46 @@ TEST(TickPasses, RowsFollowTheSectionsOnce) {
     for (const TickPass& row : table) sections.insert(row.section);
     EXPECT_EQ(table.front().section, TickSection::game_logic);
     EXPECT_EQ(int(sections.size()), int(table.back().section) + 1);
+}
+
+// The rows of the entity sync, the portals and the damage work stand in the tick's order.
+TEST(TickPasses, TheSyncPortalAndDamageRowsInTheTicksOrder) {
+    const std::span<const TickPass> table = tick_passes();
+    auto row_of = [&table](TickPassFn pass) {
+        for (size_t i = 0; i < table.size(); ++i)
+            if (table[i].run == pass) return int(i);
+        return -1;
+    };
+    const std::vector<TickPassFn> order = {entity_sync_pass,   regions_pass,       portals_pass,
+                                           test_switches_pass, flask_suction_pass, player_cast_pass,
+                                           damage_events_pass, deaths_pass,        bodies_hp_messages_pass};
+    for (size_t i = 0; i < order.size(); ++i) {
+        EXPECT_GE(row_of(order[i]), 0) << "pass " << i;
+        if (i > 0) EXPECT_EQ(row_of(order[i]), row_of(order[i - 1]) + 1) << "pass " << i;
+    }
+    EXPECT_EQ(table[size_t(row_of(entity_sync_pass))].section, TickSection::game_logic);
+    EXPECT_EQ(table[size_t(row_of(portals_pass))].section, TickSection::portals_test_hooks);
+    EXPECT_EQ(table[size_t(row_of(damage_events_pass))].section, TickSection::inventory_hud);
+    EXPECT_EQ(row_of(bodies_hp_messages_pass), int(table.size()) - 1);
+}
+
+// KR_INTERACT=50: ticks 50, 70, ..., 150 only.
+TEST(EntitySync, TheInteractScheduleOfSixTicks) {
+    std::vector<int> due;
+    for (int tick = 0; tick < 300; ++tick)
+        if (interact_due(tick, 50)) due.push_back(tick);
+    EXPECT_EQ(due, (std::vector<int>{50, 70, 90, 110, 130, 150}));
+    EXPECT_FALSE(interact_due(50, -1));
+}
+
+// Every teleport, the free camera's T key among them, goes through teleport_player and restarts the cooldown.
+TEST(EntitySync, ATeleportRestartsThePortalCooldown) {
+    WorldState world;
+    ViewState view;
+    FrameState frame;
+    std::vector<float> ctrl(kCtrlWords);
+    teleport_player(world, {view, frame.sim, ctrl.data(), nullptr}, 10, 20);
+    EXPECT_EQ(world.portal_cooldown, 60);
 }
 
 // What the test passes saw of the entity world's frame number.

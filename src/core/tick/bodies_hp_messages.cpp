@@ -1,0 +1,44 @@
+// The last of the tick's damage work: burning bodies, the bodies of dead
+// owners, the player's hp as scripts set it, the runtime's messages onto the
+// screen and, in automated runs, the scripts' errors.
+#include <cstdio>
+#include <string>
+
+#include "behaviours/body_owners.h"
+#include "behaviours/player_hp_sync.h"
+#include "bodies/physics_state.h"
+#include "core/loop/entity_world_state.h"
+#include "core/loop/frame_state.h"
+#include "core/startup/run_options.h"
+#include "core/tick/tick_passes.h"
+#include "entities/entity_runtime.h"
+#include "entities/entity_switches.h"
+#include "physics/rigid_body_table.h"
+#include "ui/screen_messages.h"
+
+namespace kr {
+
+namespace {
+
+constexpr size_t kErrorPrintBytes = 300;
+
+}  // namespace
+
+void bodies_hp_messages_pass(TickContext& t) {
+    EntityWorldState& ent = t.entities;
+    if (!ent.world || !ent.gpu_slots) return;
+    if (t.physics) {
+        if (t.physics->update_burning_bodies) t.physics->update_burning_bodies();
+        if (t.physics->table) free_bodies_of_dead_owners(*t.physics->table, *ent.gpu_slots);
+    }
+    sync_player_hp_from_scripts(*ent.gpu_slots, ent.life, ent.damage_events, entity_switches().script_log);
+    for (const OnScreenMessage& m : ent.world->take_messages())
+        if (std::string text = screen_message_text(m.title, m.description); !text.empty()) post_screen_message(t.frame.screen_messages, text);
+    age_screen_messages(t.frame.screen_messages);
+    if (!t.options.automated()) return;
+    for (const std::string& error : ent.world->script_errors)
+        std::printf("script error: %s\n", error.substr(0, kErrorPrintBytes).c_str());
+    ent.world->clear_script_errors();
+}
+
+}  // namespace kr
