@@ -33,6 +33,7 @@ enum CtrlWord : uint32_t {
     kCtrlCamOffsetY = 21,          // float
     kCtrlRenderAlpha = 22,         // float, 0 to 1
     kCtrlGravityScale = 23,        // float
+    kCtrlReverseOrder = 24,        // tests: 1 walks the invocations of order-free kernels backwards (lane_order.glsl)
     // Counters of the player's life that the entities kernel counts and the host reads and zeroes each frame.
     kCtrlPlayerDeaths = 37,  // float, deaths put back at the spawn point
     kCtrlSavingGraces = 38,  // int, fatal hits a saving grace held at 1 hp

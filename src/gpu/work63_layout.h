@@ -5,6 +5,11 @@
 
 namespace kr {
 
+// The trigger queue proj_step fills for the next tick's proj_spawn: a
+// 4-word header (the entry count first), then 1,024 entries of 9 words.
+inline constexpr uint32_t kWork63TriggersWord = 32768;
+inline constexpr uint32_t kWork63TriggersEndWord = 41988;
+
 // proj_step's set-up pass gathers the live projectile slots here: a count
 // word, then the three group counts of the step's indirect dispatch.
 inline constexpr uint32_t kWork63LiveSlotsWord = 74760;

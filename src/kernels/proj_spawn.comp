@@ -35,8 +35,6 @@ const uint kSerialMax = 0xffffffu;
 
 shared uint s_free[kLanes];
 shared uint s_slots[kLanes];
-shared uint s_keys[kWork63TriggersMax];
-shared uint s_order[kWork63TriggersMax];
 
 uint g_cursor;
 uint g_serial;
@@ -170,23 +168,12 @@ SpawnRequest queued_request(uint e)
                         uintBitsToFloat(work63[w + 6u]), uintBitsToFloat(work63[w + 7u]));
 }
 
-// The queued payloads in key order: entry i goes to place rank(i).
+// The queued payloads, in key order as proj_step writes them.
 void launch_queued()
 {
-    uint lane = gl_LocalInvocationIndex;
     uint n = min(work63[kWork63Triggers], kWork63TriggersMax);
-    for (uint i = lane; i < n; i += kLanes)
-        s_keys[i] = work63[trigger_entry(i) + kTriggerEntryKey];
-    barrier();
-    for (uint i = lane; i < n; i += kLanes) {
-        uint rank = 0u;
-        for (uint k = 0u; k < n; ++k)
-            rank += s_keys[k] < s_keys[i] || (s_keys[k] == s_keys[i] && k < i) ? 1u : 0u;
-        s_order[rank] = i;
-    }
-    barrier();
-    for (uint k = 0u; k < n; ++k)
-        launch(queued_request(s_order[k]));
+    for (uint i = 0u; i < n; ++i)
+        launch(queued_request(i));
 }
 
 void main()

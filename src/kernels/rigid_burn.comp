@@ -8,6 +8,12 @@
 // host in the control block. A pixel's state is its word in the record's
 // block of work41; pixels from index kBodyPixelBlockWords on have none and
 // never burn. Word kRbKernelWord tells whether the body burns.
+//
+// pass_ 0 ages the pixels and counts, per record, the pixels due to burn out
+// and those burning (work41 after the pixel blocks); pass_ 1 reports the due
+// pixels in record and pixel order after the reports already in the block,
+// as many as fit, so which pixels burn out never depends on thread timing.
+// A due pixel without a report stays burning and is due again next tick.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -26,6 +32,7 @@
 #include "entity_table.glsl"
 #include "fire_rules.glsl"
 #include "rigid_body_access.glsl"
+#include "lane_order.glsl"
 
 KR_RECORD_GROUP
 
@@ -61,26 +68,79 @@ bool catches_fire(ivec2 m, ivec2 size, vec2 pos, float angle, vec2 c)
     return false;
 }
 
-// A report slot for the burnt pixel, or false when the frame's 256 are taken.
-bool report_burnt(uint r, uint pixel)
+// Per record after the pixel blocks of work41: the pixels due to burn out
+// and the pixels burning, then (one word) the report count before pass 1.
+const uint kBurnCountsWord = kRigidBodiesMax * kBodyPixelBlockWords;
+const uint kBurnReportsBeforeWord = kBurnCountsWord + 2u * kRigidBodiesMax;
+
+bool burnt_out(uint state, uint burn_ticks)
 {
-    uint k = atomicAdd(ctrl[kBurntReportCountWord], 1u);
-    if (k >= kBurntReportsMax) {
-        atomicMin(ctrl[kBurntReportCountWord], kBurntReportsMax);
-        return false;
+    return (state & (kBodyPixelBurning | kBodyPixelBurnt)) == kBodyPixelBurning &&
+           (state & kBodyPixelAgeMask) >= burn_ticks;
+}
+
+shared uint due_pixels;
+shared uint reports_before;
+shared uint round_due[64];
+
+// Pass 1: the record's due pixels into the reports, in pixel order, from
+// the count of due pixels in the records before it.
+void report_due_pixels(uint r, uint lane, uint pixels, uint block, uint burn_ticks)
+{
+    uint due = work41[kBurnCountsWord + 2u * r];
+    if (due == 0u)
+        return;
+    uint start = work41[kBurnReportsBeforeWord];
+    if (lane == 0u)
+        reports_before = 0u;
+    barrier();
+    for (uint k = lane; k < r; k += gl_WorkGroupSize.x)
+        atomicAdd(reports_before, work41[kBurnCountsWord + 2u * k]);
+    barrier();
+    uint first = start + reports_before;
+    if (first >= kBurntReportsMax)
+        return;
+    // Rounds of 64 pixels: a due pixel's rank is the due pixels before it.
+    uint rank = 0u;
+    for (uint base = 0u; base < pixels; base += 64u) {
+        uint i = base + lane;
+        bool is_due = i < pixels && burnt_out(work41[block + i], burn_ticks);
+        round_due[lane] = is_due ? 1u : 0u;
+        barrier();
+        uint before = 0u, all = 0u;
+        for (uint j = 0u; j < 64u; ++j) {
+            before += j < lane ? round_due[j] : 0u;
+            all += round_due[j];
+        }
+        uint k = first + rank + before;
+        if (is_due && k < kBurntReportsMax) {
+            uint at = kBurntReportsWord + 4u * k;
+            ctrl[at] = r;
+            ctrl[at + 1u] = i;
+            ctrl[at + 2u] = 0u;
+            ctrl[at + 3u] = 0u;
+            work41[block + i] = kBodyPixelBurnt | (255u << kBodyPixelFadeShift) | burn_ticks;
+        }
+        rank += all;
+        barrier();
     }
-    uint at = kBurntReportsWord + 4u * k;
-    ctrl[at] = r;
-    ctrl[at + 1u] = pixel;
-    ctrl[at + 2u] = 0u;
-    ctrl[at + 3u] = 0u;
-    return true;
+    uint reported = min(first + due, kBurntReportsMax) - first;
+    if (lane == 0u) {
+        atomicMax(ctrl[kBurntReportCountWord], first + reported);
+        if (reported == work41[kBurnCountsWord + 2u * r + 1u])
+            rb_set_uint(r, kRbKernelWord, 0u);
+    }
 }
 
 void main()
 {
-    uint r = gl_WorkGroupID.x;
-    uint lane = gl_LocalInvocationID.x;
+    uint r = in_lane_order(gl_WorkGroupID.x, gl_NumWorkGroups.x);
+    uint lane = in_lane_order(gl_LocalInvocationID.x, gl_WorkGroupSize.x);
+    if (pc.pass_ == 0 && lane == 0u) {
+        work41[kBurnCountsWord + 2u * r] = work41[kBurnCountsWord + 2u * r + 1u] = 0u;
+        if (r == 0u)
+            work41[kBurnReportsBeforeWord] = min(ctrl[kBurntReportCountWord], kBurntReportsMax);
+    }
     uint shape;
     if (r >= rigid_count() || !rb_live(r) || !rb_shape(r, shape))
         return;
@@ -94,8 +154,14 @@ void main()
     ivec2 size = rs_size(shape);
     uint pixels = min(uint(size.x * size.y), kBodyPixelBlockWords);
     uint block = r * kBodyPixelBlockWords;
-    if (lane == 0u)
+    if (pc.pass_ == 1) {
+        report_due_pixels(r, lane, pixels, block, burn_ticks);
+        return;
+    }
+    if (lane == 0u) {
         burning_pixels = 0u;
+        due_pixels = 0u;
+    }
     for (uint i = lane; i < pixels; i += gl_WorkGroupSize.x)
         states[i] = work41[block + i];
     barrier();
@@ -116,14 +182,16 @@ void main()
             uint age = min((state & kBodyPixelAgeMask) + 1u, burn_ticks);
             uint fade = min(255u, age * 255u / burn_ticks);
             state = kBodyPixelBurning | (fade << kBodyPixelFadeShift) | age;
-            if (age >= burn_ticks && report_burnt(r, i))
-                state = kBodyPixelBurnt | (255u << kBodyPixelFadeShift) | age;
+            if (age >= burn_ticks)
+                atomicAdd(due_pixels, 1u);
         }
-        if ((state & kBodyPixelBurning) != 0u)
-            atomicAdd(burning_pixels, 1u);
+        atomicAdd(burning_pixels, 1u);
         work41[block + i] = state;
     }
     barrier();
-    if (lane == 0u)
+    if (lane == 0u) {
+        work41[kBurnCountsWord + 2u * r] = due_pixels;
+        work41[kBurnCountsWord + 2u * r + 1u] = burning_pixels;
         rb_set_uint(r, kRbKernelWord, burning_pixels > 0u ? 1u : 0u);
+    }
 }

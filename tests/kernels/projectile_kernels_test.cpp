@@ -239,15 +239,6 @@ TEST(ProjectileKernels, EffectAnimationRequestShowsTheAnimationAlone) {
     EXPECT_EQ(ctl[11], 1u) << "started on tick 1";
 }
 
-EntityState creature_at(float x, float y, int herd) {
-    EntityState e;
-    e.a = {x, y, 0, 0};
-    e.st.x = int32_t(EntityKind::walker);
-    e.st.w = ent_flag::not_self_moving;
-    e.ex8.y = herd + 1;
-    return e;
-}
-
 TEST(ProjectileKernels, HomingTurnsTowardsTheNearestCreatureOfAnotherHerd) {
     ProjectileStepWorld& w = fresh();
     const EntityState records[3] = {EntityState(), creature_at(100, 290, 0), creature_at(100, 340, 1)};

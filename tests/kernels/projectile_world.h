@@ -28,6 +28,16 @@
 
 namespace kr::test {
 
+// A still walker of the herd (the entities kernel leaves a slot that does not move itself): a target for shots.
+inline EntityState creature_at(float x, float y, int herd) {
+    EntityState e;
+    e.a = {x, y, 0, 0};
+    e.st.x = int32_t(EntityKind::walker);
+    e.st.w = ent_flag::not_self_moving;
+    e.ex8.y = herd + 1;
+    return e;
+}
+
 class ProjectileStepWorld : public EntityWorld {
 public:
     ProjectileStepWorld(std::string_view materials_xml, const std::map<std::string, std::string>& files)

@@ -1,6 +1,7 @@
 #include "core/recording/simulation_recording.h"
 
 #include <algorithm>
+#include <array>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,7 @@ constexpr uint64_t kCellBytes = kCellsPerWindow * 4;  // one word per window cel
 constexpr uint64_t kStripBytes = 102400;
 constexpr uint64_t kLuaTaskBytes = 524288;
 constexpr uint32_t kEditGroupsMax = 256;
+constexpr std::array<int32_t, 2> kRigidBurnPasses{0, 1};
 
 uint64_t rigid_bytes(uint32_t n) { return uint64_t(n) * kRigidRecordBytes + kRigidCountBlockBytes; }
 
@@ -144,9 +146,9 @@ void record_rigid_bodies(CommandSink& sink, PassRecorder& rec, GpuContext& g, co
         }
     }
     rec.pass(KernelId::rigid_frame, pc, record_groups(n));
-    rec.bind(KernelId::rigid_burn);
-    rec.push(pc);
-    sink.dispatch(n);
+    // Pixels age and count what is due, then the due ones are reported in order.
+    PC burn = pc;
+    rec.phases(KernelId::rigid_burn, burn, kRigidBurnPasses, {n});
     sink.barrier(BarrierKind::before_readback);
     sink.copy(g.rigidBodies, 0, g.rigidHost, 0, rigid_bytes(n));
     sink.barrier(BarrierKind::readback_done);
@@ -187,6 +189,7 @@ void record_effects(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc,
     sink.pass_stamp(PassStamp::projectile_step);
     // The step dispatches only the groups its set-up pass found live slots
     // for (at most 512 of 64); paused frames reuse the last tick's counts.
+    // Its records pass writes what the step did in slot order.
     rec.bind(KernelId::proj_step);
     if (in.tick_due) {
         pc.pass_ = 2;
@@ -195,6 +198,11 @@ void record_effects(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc,
         rec.push(pc);
     }
     rec.dispatch_indirect(pc, g.work63, kWork63StepGroupsOffset);
+    if (in.tick_due) {
+        pc.pass_ = 3;
+        rec.dispatch(pc, {1});
+        pc.pass_ = 0;
+    }
     record_fx_kernels(sink, rec, pc);
 }
 

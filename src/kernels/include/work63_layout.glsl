@@ -32,7 +32,7 @@ const uint kWork63TargetsEnd = kWork63Targets + 4u + kWork63TargetsMax * kWork63
 // The live projectile slots of this tick, gathered by proj_step pass 2 and
 // stepped by pass 0: a count word, the three group counts of pass 0's
 // indirect dispatch (gpu/work63_layout.h), then one slot index per live
-// slot, in no order.
+// slot, in slot order.
 const uint kWork63LiveSlots = kWork63TargetsEnd;  // 74,760
 const uint kWork63StepGroups = kWork63LiveSlots + 1u;
 const uint kWork63LiveSlotsEnd = kWork63LiveSlots + 4u + 32768u;  // 107,532
@@ -59,4 +59,21 @@ const uint kWork63FxWaitingMax = 16384u;        // the whole ring: a record wait
 const uint kWork63FxWaitingList = kWork63FxWaiting + 4u;
 const uint kWork63FxClaims = kWork63FxWaitingList + 2u * kWork63FxWaitingMax;  // 1,319,972
 const uint kWork63FxClaimsEnd = kWork63FxClaims + 1024u * 576u;                // 1,909,796
+
+// What proj_step's step pass did to each live slot, by its index in the live
+// list, for the records pass that writes the tick's events, cell edits,
+// explosion animations and triggers in slot order (proj_step.comp):
+//   0  outcome bits          1  the entity slot hit
+//   2, 3  the position before the step (float bits)
+//   4  the slot's serial before the step
+const uint kWork63StepOutcomes = kWork63FxClaimsEnd;  // 1,909,796
+const uint kWork63StepOutcomeWords = 5u;
+const uint kWork63StepOutcomesEnd = kWork63StepOutcomes + 32768u * kWork63StepOutcomeWords;  // 2,073,636
+
+// The knockback of this tick's projectile hits, two words (x, y) per entity
+// slot: fixed-point sums (kKnockbackUnit), whatever the order of the hits;
+// the records pass adds them to the slots' ex11.yz and clears them.
+const uint kWork63Knockback = kWork63StepOutcomesEnd;  // 2,073,636
+const uint kWork63KnockbackEnd = kWork63Knockback + 2u * 4096u;  // 2,081,828
+const float kKnockbackUnit = 4096.0;
 #endif
