@@ -1,11 +1,11 @@
 #version 450
 // Kernel "sky_cols": one invocation per window column walks down from the top
 // of the window and leaves in work47 how much sky light reaches each cell.
-// Light enters with the exposure of the column's top block (the host's grid,
+// Light enters with the grid's exposure at the column's top (the host's grid,
 // which knows what lies above the window) and is thinned by every cell it
 // passes: solids and powders stop most of it, liquids some, gases and fire a
 // little, so cave mouths fade into darkness instead of cutting off. Open air
-// scatters light back in, toward the exposure of the block it lies in, so the
+// scatters light back in, toward the grid's exposure at the cell, so the
 // shade under an overhang fills in while a cave deep down stays dark. Only
 // the columns the picture shows are walked, and only down to its last row,
 // since no cell reads the light of a cell below it.
@@ -52,16 +52,12 @@ void main()
     uint rows = uint(clamp(last.y, 0, int(kGridH)));
     uint n = material_count();
     float light = sky_exposure(ivec2(pc.view_x + int(x), pc.view_y));
-    float block_exposure = light;
     for (uint y = 0u; y < rows; ++y) {
-        int wy = pc.view_y + int(y);
-        if ((wy & 63) == 0)
-            block_exposure = sky_exposure(ivec2(pc.view_x + int(x), wy));
         uint i = y * kGridW + x;
         work47[4u + i] = floatBitsToUint(light);
         float through = passes_light(cells[i], n);
         if (through < 0.0)
-            light += (block_exposure - light) * kAirScatter;
+            light += (sky_exposure(ivec2(pc.view_x + int(x), pc.view_y + int(y))) - light) * kAirScatter;
         else
             light *= through;
     }

@@ -123,9 +123,18 @@ vec3 weather_fog(vec3 colour)
 
 // Sky-exposure grid: 18 x 11 blocks of 64 cells from world block (bx0, by0),
 // written each frame at the word index in sky word 60, from the view of the
-// last cell read-back (a block behind at most after a scroll). Without a
-// grid, or with one whose origin is not near the view's (never written, or
-// from another place), the sky is taken as open: 1.
+// last cell read-back (a block behind at most after a scroll). The light of
+// a cell lies between the exposures of the four block centres around it
+// (bilinear; the edge blocks reach to the grid's border), so no block edge
+// shows. Without a grid, or with one whose origin is not near the view's
+// (never written, or from another place), the sky is taken as open: 1.
+float sky_block_exposure(uint g, ivec2 b)
+{
+    b = clamp(b, ivec2(0), ivec2(kSkyGridColumns - 1, kSkyGridRows - 1));
+    float v = uintBitsToFloat(sky[g + 2u + uint(b.y * kSkyGridColumns + b.x)]);
+    return isnan(v) ? 1.0 : clamp(v, 0.0, 1.0);
+}
+
 float sky_exposure(ivec2 world)
 {
     uint g = sky[kSkyBlockWord];
@@ -135,9 +144,13 @@ float sky_exposure(ivec2 world)
     ivec2 lag = origin - (ivec2(pc.view_x, pc.view_y) >> 6);
     if (any(greaterThan(abs(lag), ivec2(1))))
         return 1.0;
-    ivec2 b = clamp((world >> 6) - origin, ivec2(0), ivec2(kSkyGridColumns - 1, kSkyGridRows - 1));
-    float v = uintBitsToFloat(sky[g + 2u + uint(b.y * kSkyGridColumns + b.x)]);
-    return isnan(v) ? 1.0 : clamp(v, 0.0, 1.0);
+    // Block coordinates of the cell's centre, measured from the first block's centre.
+    ivec2 rel = world - origin * 64 - 32;
+    ivec2 b = rel >> 6;
+    vec2 t = (vec2(rel & 63) + 0.5) / 64.0;
+    float top = mix(sky_block_exposure(g, b), sky_block_exposure(g, b + ivec2(1, 0)), t.x);
+    float bottom = mix(sky_block_exposure(g, b + ivec2(0, 1)), sky_block_exposure(g, b + ivec2(1, 1)), t.x);
+    return mix(top, bottom, t.y);
 }
 
 // Glow planes in work49.

@@ -77,4 +77,41 @@ TEST(SkyExposureRun, TheGridSwitchPrintsElevenRowsOfEighteen) {
     EXPECT_EQ(open.out.find("sky grid at blocks"), std::string::npos) << open.out;
 }
 
+// The default run's picture as run.sh takes it: the sky light shows no edge
+// of the exposure grid's 64-cell blocks. At each column edge of the picture,
+// the median over its rows of the brightness step between the pixels on
+// either side: a block edge of flat exposures steps in most rows (4 to 45
+// levels of 255 in the picture of flat blocks), while every other column
+// edge of that picture stays under 1 level.
+TEST(SkyExposureRun, TheDefaultPictureShowsNoBlockEdges) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const kr::test::ScratchFolder pictures("kr_sky_edges");
+    const fs::path shot = pictures.path() / "castprobe.png";
+    const ProgramRun r = run_frames(
+        "60",
+        {"KR_CLICKAT=" + run_sh_default("KR_CLICKAT"), "KR_MOUSE=" + run_sh_default("KR_MOUSE"),
+         "XDG_DATA_HOME=" + (fs::path(KR_TEST_SOURCE_DIR) / "testdata" / "profile").string()},
+        {"--shot", shot.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::string bytes = slurp(shot);
+    kr::Image image;
+    ASSERT_TRUE(kr::decode_png(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image));
+    const auto brightness = [&](int x, int y) {
+        const uint32_t p = image.pixels[size_t(y) * size_t(image.width) + size_t(x)];
+        return (double(p & 0xFF) + double((p >> 8) & 0xFF) + double((p >> 16) & 0xFF)) / 3.0;
+    };
+    double worst = 0;
+    int worst_x = 0;
+    std::vector<double> steps(size_t(image.height));
+    for (int x = 1; x < image.width; ++x) {
+        for (int y = 0; y < image.height; ++y) steps[size_t(y)] = std::abs(brightness(x, y) - brightness(x - 1, y));
+        std::nth_element(steps.begin(), steps.begin() + image.height / 2, steps.end());
+        if (steps[size_t(image.height / 2)] > worst) {
+            worst = steps[size_t(image.height / 2)];
+            worst_x = x;
+        }
+    }
+    EXPECT_LT(worst, 3.0) << "a step at x " << worst_x << " of the picture";
+}
+
 }  // namespace
