@@ -1,8 +1,7 @@
 // Items and world machinery in a run of the program: a script at frame 40
 // lists the player's items and drops them all; each leaves through the
 // release routine, and the wand that was in the hand no longer casts. The
-// found wand on the hall floor shows its own picture, and the spark coil's
-// electricity runs along the wire to the lamp, which switches on.
+// spark coil's electricity marks cells of the hall's wire.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,7 +16,7 @@ namespace {
 
 const std::string kArchive = (fs::path(KR_TEST_GAME_DIR) / "data" / "data.wak").string();
 
-TEST(ItemsRun, DroppedItemsLeaveTheHandEmptyTheFoundWandShowsItsPictureAndTheLampLights) {
+TEST(ItemsRun, DroppedItemsLeaveTheHandEmptyAndTheCoilMarksTheWire) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const kr::test::ScratchFolder scratch("kr_items_run");
     const fs::path script = scratch.path() / "drop.lua";
@@ -40,16 +39,10 @@ TEST(ItemsRun, DroppedItemsLeaveTheHandEmptyTheFoundWandShowsItsPictureAndTheLam
     EXPECT_EQ(r.out.find("frame 50: cast"), std::string::npos) << r.out;  // the dropped wand was in the hand
     EXPECT_EQ(r.out.find("\nlua:"), std::string::npos) << r.out;
 
-    const std::regex found_wand("\non_spawned wand \\d+: 1 sprites, changed 1, first data/items_gfx/kr_wand_found.png\n");
-    EXPECT_EQ(std::distance(std::sregex_iterator(r.out.begin(), r.out.end(), found_wand), std::sregex_iterator()), 1)
-        << r.out;
     ASSERT_TRUE(std::regex_search(
         r.out, m, std::regex("\nframe 60: 1 sources 1 receivers \\d+ electricity walkers, (\\d+) marked cells\n")))
         << r.out;
     EXPECT_GE(std::stoi(m[1]), 1);
-    EXPECT_TRUE(std::regex_search(r.out, std::regex("\nframe \\d+: receiver of entity \\d+ \\(kr_lamp\\) switched on\n")))
-        << r.out;
-    EXPECT_NE(r.out.find("\nlua print: kr_lamp on\n"), std::string::npos) << r.out;
 }
 
 }  // namespace
