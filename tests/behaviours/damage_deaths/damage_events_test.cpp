@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "damage_fixture.h"
+#include "entities/attacker_code.h"
 #include "entities/entity_runtime.h"
 #include "lua/random_unit.h"
 
@@ -15,6 +16,7 @@ namespace kr {
 namespace {
 
 using test::DamageFixture;
+using test::record_of_kind;
 
 // One tick that sees the slot first, then one that sees its hp drop by `lost`.
 void hit(DamageFixture& f, int slot, float lost) {

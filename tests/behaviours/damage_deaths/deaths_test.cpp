@@ -10,6 +10,7 @@
 #include "behaviours/liquid_stain.h"
 #include "data/material_table.h"
 #include "damage_fixture.h"
+#include "entities/attacker_code.h"
 #include "entities/entity_runtime.h"
 #include "spells/particle_requests.h"
 
@@ -17,6 +18,7 @@ namespace kr {
 namespace {
 
 using test::DamageFixture;
+using test::record_of_kind;
 
 struct Blast {
     FieldMap fields;

@@ -9,12 +9,14 @@
 #include "behaviours/entity_slot_sync.h"
 #include "behaviours/teleporters.h"
 #include "damage_fixture.h"
+#include "entities/attacker_code.h"
 #include "entities/entity_runtime.h"
 
 namespace kr {
 namespace {
 
 using test::DamageFixture;
+using test::record_of_kind;
 
 TEST(EntitySync, PositionsOfSlotsWithAKindAndThePlayersHpText) {
     DamageFixture f;

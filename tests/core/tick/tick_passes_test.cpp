@@ -59,7 +59,9 @@ TEST(TickPasses, TheSyncPortalAndDamageRowsInTheTicksOrder) {
                                            damage_events_pass, deaths_pass,        bodies_hp_messages_pass};
     for (size_t i = 0; i < order.size(); ++i) {
         EXPECT_GE(row_of(order[i]), 0) << "pass " << i;
-        if (i > 0) EXPECT_EQ(row_of(order[i]), row_of(order[i - 1]) + 1) << "pass " << i;
+        if (i > 0) {
+            EXPECT_EQ(row_of(order[i]), row_of(order[i - 1]) + 1) << "pass " << i;
+        }
     }
     EXPECT_EQ(table[size_t(row_of(entity_sync_pass))].section, TickSection::game_logic);
     EXPECT_EQ(table[size_t(row_of(portals_pass))].section, TickSection::portals_test_hooks);
