@@ -13,7 +13,7 @@ namespace {
 
 const std::string kArchive = (fs::path(KR_TEST_GAME_DIR) / "data" / "data.wak").string();
 // A throwaway key of this test's own.
-const std::string kKey = "test-key_0123456789abcdefghijklmnopqrstuvwxyzABCD";
+const std::string kKey = "test-key_0123456789abcdefghijklmnopqrstuvwxyzABC";
 
 // run.sh's exported defaults, its folder put in.
 std::vector<std::string> run_sh_environment() {
@@ -113,6 +113,22 @@ TEST(ClipEditorRun, TheAutomatedEditorExportsTwiceWhileTheWorldStandsStill) {
     ASSERT_FALSE(resumed.empty());
     for (int f : resumed) EXPECT_GT(f, 28);
     EXPECT_NE(run.out.find("ran 101 frames"), std::string::npos) << run.out;
+}
+
+// Without KR_GIFEDIT_CLOSE an automated run, whose frames are ticks, would
+// wait for ever with the editor open: it closes once the export is done.
+TEST(ClipEditorRun, AnAutomatedExportWithoutItsCloseStillEnds) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const kr::test::ScratchFolder scratch("kr_clip_editor_run");
+    std::vector<std::string> env = display_environment(scratch.path());
+    env.insert(env.end(), {"KR_CLIP_ON=1", "KR_GIFEDIT=10:0:5:0:3:1", "KR_GIFKEY=" + kKey});
+    RunControl control;
+    control.hang_seconds = 300;
+    const ProgramRun run = run_program({kProgram.string(), kArchive, "--frames", "20"}, env, scratch.path(), control);
+    ASSERT_FALSE(run.hung) << run.out;
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(count_of(run.out, "gif written: clips/gif_"), 1u) << run.out;
+    EXPECT_NE(run.out.find("ran 21 frames"), std::string::npos) << run.out;
 }
 
 }  // namespace
