@@ -45,9 +45,6 @@ inline constexpr int32_t special = 1024;
 inline constexpr int32_t hidden_creature = 4096;
 }  // namespace ent_flag
 
-// ex.w of a verlet chain's head.
-inline constexpr float kVerletHeadMarker = 777.0f;
-
 // Engine-state bits of ex8.x.
 namespace ent_state_bit {
 inline constexpr int32_t saving_grace = 16;  // a fatal hit leaves the player at 1 hp
@@ -64,6 +61,9 @@ inline constexpr int32_t kDamageTypeMelee = 8;
 
 // Hit points at or above this mark something indestructible.
 inline constexpr float kIndestructibleHp = 1e8f;
+
+// ex.w of a verlet chain's head.
+inline constexpr float kVerletHeadMarker = 777.0f;
 
 struct EntityState {
     EntVec4 a;                                //   0 position; verlet previous position or velocity

@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "behaviours/bleeding.h"
 #include "capture/capture_switches.h"
 #include "core/diagnostics/cpu_busy.h"
 #include "core/diagnostics/frame_counters.h"
@@ -254,6 +255,9 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     GpuLuaHandoff& gpu_lua = e.gpu_lua_handoff;
     run_gpu_lua_batch_stage(gpu_lua, f.clock.tick, [&p = e.projectiles] { restore_cpu_scripts(p); });
     write_hit_liquid_policies(e.mapped.hitLiquidPtr, e.entities.slots,
+                              e.materials.table ? hit_liquid_frame(*e.materials.table, e.entities.gore,
+                                                                   e.entities.world.get(), e.entities.slot_entities)
+                                                : HitLiquidFrame{},
                               e.projectiles.system ? &e.projectiles.system->types() : nullptr);
     st.simulation.enter(profiler);
     fill_frame_pc(f.pc, e.view, f.clock, e.options, f.brush, e.entities.uploads.packed_instances);
@@ -458,12 +462,12 @@ void frame_loop(Engine& e) {
                                          f.screen_messages))
             teleport_player(e.world, teleport_targets(e), teleport->x, teleport->y);
         fixed_step(f, e.options, d.profile, loop.render_alpha, editor_open, in);
+        f.interact_request = f.interact_request || in.interact_request;
+        in.interact_request = false;
         const ReadBacks reads = last_read_backs(e.mapped, f.sim, e.entities.slots);
         physics_dump_stage(e, in);
         player_control_stage(e.frame, e.entities, e.view, e.options, *e.materials.table,
                              static_cast<uint32_t*>(e.mapped.ctrlPtr), in, reads, e.audio.client);
-        f.interact_request = f.interact_request || in.interact_request;
-        in.interact_request = false;
         report_window_tiles(e.world, e.view, f.clock, e.options);
         camera_stage(e, in, wait_ms);
         brush_and_arena_stage(e, in, reads);
