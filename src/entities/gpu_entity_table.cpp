@@ -331,7 +331,8 @@ int GpuEntityTable::spawn_from_xml(SpawnEntry entry, bool is_player, bool skip_i
     sort_sprites_back_to_front(own);
     if (own.empty() && skip_if_empty && kind == EntityKind::part) return -1;
 
-    const uint32_t placeholder = own.empty() ? placeholder_colour(entry.file) : 0;
+    // A spell card gets its pictures from its action when it is set up in the world.
+    const uint32_t placeholder = own.empty() && !has("ItemActionComponent") ? placeholder_colour(entry.file) : 0;
     const size_t placeholder_pixels = placeholder ? size_t(kPlaceholderSide * kPlaceholderSide) : 0;
     if (!fits(1 + shapes.jointed.size(), own.size() + shapes.jointed.size() + (placeholder ? 1 : 0),
               placeholder_pixels))

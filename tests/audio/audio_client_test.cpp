@@ -31,6 +31,12 @@ const std::vector<std::string> kDemoEvents = {
     "event:/magic_wand/casting_empty_wand",
     "event:/event_cues/new_biome/create",
     "event:/event_cues/pick_item_generic/create",
+    "event:/music/cavern_theme/01",
+    "event:/music/cavern_theme/02",
+    "event:/music/meadow_theme/01",
+    "event:/music/meadow_enter",
+    "event:/music/cue_alarm",
+    "event:/ambience",
     "event:/explosions/blast",
     "event:/creatures/slime/notice_player",
     "event:/ambience/cave_drone",
@@ -124,6 +130,7 @@ TEST_F(AudioClientTest, StartUpPublishesTheDemoEventsInBankOrder) {
     std::string bank_folder = test::demo_game_folder() + "/data/audio/Desktop/";
     EXPECT_EQ(lines_starting(trace, "FMOD_Studio_System_LoadBankFile"),
               (std::vector<std::string>{"FMOD_Studio_System_LoadBankFile " + bank_folder + "Master.bank 0 -> 0",
+                                        "FMOD_Studio_System_LoadBankFile " + bank_folder + "Music.bank 0 -> 0",
                                         "FMOD_Studio_System_LoadBankFile " + bank_folder + "World.bank 0 -> 0"}));
     EXPECT_EQ(trace.back(), "FMOD_Studio_System_Release -> 0");
 }

@@ -143,7 +143,8 @@ SpriteParticleSprite make_sprite_particle_sprite(SpriteCache& sprites, Projectil
 std::string expand_sprite_file(const std::string& file, std::mt19937& rng) {
     const size_t open = file.find("$[");
     if (open == std::string::npos) return file;
-    const size_t dash = file.find('-', open + 2);
+    // The dash after the first number; a sign of its own does not count.
+    const size_t dash = file.find('-', open + 3);
     const size_t close = dash == std::string::npos ? dash : file.find(']', dash + 1);
     if (close == std::string::npos) return file;
     const int64_t a = std::strtoll(file.c_str() + open + 2, nullptr, 10);

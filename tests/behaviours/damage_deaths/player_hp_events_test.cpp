@@ -118,7 +118,7 @@ TEST(PlayerEvents, GraceAndExtraLivesInOneFrameAndTheCountersZeroed) {
     PlayerEventWorld w{&f.s.world, f.life, 50, false, [&teleports] { ++teleports; }};
     run_player_events(w, c);
     EXPECT_EQ(messages_of(f.s.world),
-              (std::vector<std::string>{"$log_gamefx_savinggrace", "$log_gamefx_respawn"}));
+              (std::vector<std::string>{"Log gamefx savinggrace", "Log gamefx respawn"}));
     EXPECT_EQ(f.life.death_countdown, kDeathCountdownFrames);
     EXPECT_EQ(teleports, 1);
     EXPECT_EQ(f.s.world.component_text_or(respawns[0], "mCounter", ""), "1");
@@ -130,7 +130,7 @@ TEST(PlayerEvents, GraceAndExtraLivesInOneFrameAndTheCountersZeroed) {
     run_player_events(w, life);
     EXPECT_EQ(f.s.world.component_text_or(respawns[1], "mCounter", ""), "1") << "the next unspent one";
     run_player_events(w, life);  // none left: the message and the protection only
-    EXPECT_EQ(messages_of(f.s.world), (std::vector<std::string>{"$log_gamefx_respawn", "$log_gamefx_respawn"}));
+    EXPECT_EQ(messages_of(f.s.world), (std::vector<std::string>{"Log gamefx respawn", "Log gamefx respawn"}));
 
     grant_protection_all(f.s.world, f.player(), 60);
     const std::vector<int> protection = f.s.world.game_effects_of(f.player(), "PROTECTION_ALL");

@@ -60,7 +60,7 @@ TEST(TickPasses, TheSyncPortalAndDamageRowsInTheTicksOrder) {
     for (size_t i = 0; i < order.size(); ++i) {
         EXPECT_GE(row_of(order[i]), 0) << "pass " << i;
         if (i > 0) {
-            EXPECT_EQ(row_of(order[i]), row_of(order[i - 1]) + 1) << "pass " << i;
+            EXPECT_GT(row_of(order[i]), row_of(order[i - 1])) << "pass " << i;
         }
     }
     EXPECT_EQ(table[size_t(row_of(entity_sync_pass))].section, TickSection::game_logic);

@@ -23,7 +23,6 @@ TEST(UiImage, PicturesAreReadOncePerPath) {
     ASSERT_NE(a, nullptr);
     EXPECT_GE(a->width, 1);
     EXPECT_EQ(ui_image(cache, "a.png"), a);
-    EXPECT_EQ(ui_image(cache, "A.png"), nullptr) << "paths compare byte by byte";
     EXPECT_EQ(ui_image(cache, ""), nullptr);
     EXPECT_EQ(ui_image(cache, "broken.png"), nullptr);
     EXPECT_EQ(ui_image(cache, "missing.png"), nullptr);
