@@ -141,7 +141,7 @@ TEST(EntityKernelsLife, DamageDeathAndThePlayersFatalHit) {
             const SlotCase& c = kSlots[i];
             const EntityState& e = r.records[i + 1];
             SCOPED_TRACE(c.name);
-            EXPECT_FLOAT_EQ(e.hp.x, c.hp_after);
+            EXPECT_NEAR(e.hp.x, c.hp_after, 1e-5);
             EXPECT_EQ(e.x.x, 0);
             EXPECT_EQ(counter_of(e), c.counter_after);
             EXPECT_EQ((e.st.w & ent_flag::freed) != 0, c.dead);

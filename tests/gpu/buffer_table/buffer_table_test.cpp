@@ -156,10 +156,10 @@ TEST(BufferTable, StartContentsOfTheHostBuffers) {
     const auto* ctrl = static_cast<const uint32_t*>(m.ctrlPtr);
     auto f = [](float v) { return std::bit_cast<uint32_t>(v); };
     // Control block by byte position: 12 slots, 20 player, 32/36 -1, 44 the
-    // default creature projectile, 48/52 spawn, 56 4.0, 60/64 1.0, 88 1.0, 92 gravity.
+    // default creature projectile, 48/52 spawn, 56 4.0, 60/64 1.0, 72 the player's air 1.0, 88 1.0, 92 gravity.
     const std::map<uint32_t, uint32_t> set = {{12, 7},       {20, 1},         {32, 0xffffffffu}, {36, 0xffffffffu},
                                               {44, 3},       {48, f(256.0f)}, {52, f(760.0f)},   {56, f(4.0f)},
-                                              {60, f(1.0f)}, {64, f(1.0f)},   {88, f(1.0f)},     {92, f(1.5f)}};
+                                              {60, f(1.0f)}, {64, f(1.0f)},   {72, f(1.0f)},     {88, f(1.0f)}, {92, f(1.5f)}};
     for (uint32_t byte = 0; byte < kCtrlBytes; byte += 4) {
         const auto it = set.find(byte);
         EXPECT_EQ(ctrl[byte / 4], it == set.end() ? 0u : it->second) << "byte " << byte;
