@@ -32,7 +32,7 @@ TEST(UiImage, PicturesAreReadOncePerPath) {
     EXPECT_EQ(ui_image(cache, "missing.png"), nullptr);
     for (int i = 0; i < 100; ++i) ui_image(cache, "p" + std::to_string(i));
     EXPECT_EQ(ui_image(cache, "a.png"), a);
-    EXPECT_EQ(cache.images.size(), 105u);
+    EXPECT_EQ(cache.images.size(), 104u);
 }
 
 }  // namespace
