@@ -24,6 +24,21 @@ void SpriteCanvas::fill_ellipse(double cx, double cy, double rx, double ry, uint
         }
 }
 
+void SpriteCanvas::paint(std::initializer_list<Stroke> strokes, int dx, int dy) {
+    for (const Stroke& s : strokes) {
+        if (s.kind == Stroke::oval)
+            fill_ellipse(s.x + dx, s.y + dy, s.w, s.h, s.colour);
+        else
+            fill_rect(int(s.x) + dx, int(s.y) + dy, int(s.w), int(s.h), s.colour);
+    }
+}
+
+SpriteCanvas painted(int w, int h, std::initializer_list<Stroke> strokes) {
+    SpriteCanvas c(w, h);
+    c.paint(strokes);
+    return c;
+}
+
 std::vector<uint8_t> SpriteCanvas::png() const { return encode_png_argb(uint32_t(width), uint32_t(height), argb); }
 
 }  // namespace kr

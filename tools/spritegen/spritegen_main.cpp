@@ -24,6 +24,10 @@
 
 namespace {
 
+using kr::dot;
+using kr::oval;
+using kr::painted;
+using kr::rect;
 using kr::SpriteCanvas;
 
 // No material of the demo game has this colour, so a picture of the world
@@ -39,15 +43,11 @@ void write(const std::filesystem::path& path, const SpriteCanvas& canvas) {
 // 10 x 16 frames: "stand" (2 frames, a blink) in the first row, "walk"
 // (4 frames, the legs swinging) in the second. The feet are the last row.
 void player_frame(SpriteCanvas& c, int fx, int fy, int leg_swing, bool blink) {
-    c.fill_rect(fx + 3, fy + 0, 5, 5, kMarker);  // head
-    if (!blink) {
-        c.put(fx + 5, fy + 2, kEye);
-        c.put(fx + 7, fy + 2, kEye);
-    }
-    c.fill_rect(fx + 2, fy + 5, 6, 6, kMarker);      // body
-    c.fill_rect(fx + 2, fy + 9, 6, 1, 0xffa01c80u);  // belt
-    c.fill_rect(fx + 3 - leg_swing, fy + 11, 2, 5, kMarker);
-    c.fill_rect(fx + 6 + leg_swing, fy + 11, 2, 5, kMarker);
+    c.paint({rect(3, 0, 5, 5, kMarker)}, fx, fy);  // head
+    if (!blink) c.paint({dot(5, 2, kEye), dot(7, 2, kEye)}, fx, fy);
+    c.paint({rect(2, 5, 6, 6, kMarker), rect(2, 9, 6, 1, 0xffa01c80u),  // body, belt, legs
+             rect(3 - leg_swing, 11, 2, 5, kMarker), rect(6 + leg_swing, 11, 2, 5, kMarker)},
+            fx, fy);
 }
 
 SpriteCanvas player() {
@@ -59,24 +59,16 @@ SpriteCanvas player() {
     return c;
 }
 
-SpriteCanvas arm() {
-    SpriteCanvas c(6, 3);
-    c.fill_rect(0, 0, 5, 2, kMarker);
-    c.put(5, 0, 0xffe8b090u);  // the hand
-    c.put(5, 1, 0xffe8b090u);
-    return c;
-}
+SpriteCanvas arm() { return painted(6, 3, {rect(0, 0, 5, 2, kMarker), rect(5, 0, 1, 2, 0xffe8b090u)}); }  // and hand
 
 // 12 x 8 frames: "stand" (2 frames of a wobble) in the first row, "walk"
 // (4 frames of a squash that creeps forward) in the second.
 void slime_frame(SpriteCanvas& c, int fx, int fy, double squash, double shift) {
     const double rx = 5.0 + squash, ry = 3.5 - squash;
     const double cx = fx + 6.0 + shift, cy = fy + 8.0 - ry;
-    c.fill_ellipse(cx, cy, rx, ry, 0xff2e7a24u);
-    c.fill_ellipse(cx, cy - 0.5, rx - 0.8, ry - 0.8, 0xff48b838u);
-    c.put(int(cx) - 2, int(cy - ry) + 1, 0xffa0f090u);  // a shine
-    c.put(int(cx) + 1, int(cy) - 1, kEye);
-    c.put(int(cx) + 3, int(cy) - 1, kEye);
+    c.paint({oval(cx, cy, rx, ry, 0xff2e7a24u), oval(cx, cy - 0.5, rx - 0.8, ry - 0.8, 0xff48b838u),
+             dot(int(cx) - 2, int(cy - ry) + 1, 0xffa0f090u),  // a shine
+             dot(int(cx) + 1, int(cy) - 1, kEye), dot(int(cx) + 3, int(cy) - 1, kEye)});
 }
 
 SpriteCanvas slime() {
@@ -112,9 +104,7 @@ SpriteCanvas bat() {
             c.fill_rect(fx + 5 - k, 3 + lift, 1, 2, 0xff3a2236u);
             c.fill_rect(fx + 6 + k, 3 + lift, 1, 2, 0xff3a2236u);
         }
-        c.fill_ellipse(fx + 6.0, 4.0, 2.0, 2.5, 0xff503048u);
-        c.put(fx + 5, 3, 0xffff4040u);
-        c.put(fx + 6, 3, 0xffff4040u);
+        c.paint({oval(6, 4, 2, 2.5, 0xff503048u), rect(5, 3, 2, 1, 0xffff4040u)}, fx);
     }
     return c;
 }
@@ -122,68 +112,44 @@ SpriteCanvas bat() {
 // 16 x 10 frames: "stand" (1 frame) in the first row, "walk" (2 frames) in
 // the second: a brown crawler under a mossy shell.
 void mossback_frame(SpriteCanvas& c, int fx, int fy, int step) {
-    c.fill_rect(fx + 3 + step, fy + 8, 2, 2, 0xff4a3020u);
-    c.fill_rect(fx + 11 - step, fy + 8, 2, 2, 0xff4a3020u);
-    c.fill_ellipse(fx + 8.0, fy + 6.5, 6.5, 2.5, 0xff6a4a30u);
-    c.fill_ellipse(fx + 7.5, fy + 4.0, 6.0, 3.5, 0xff5a8a30u);
-    c.put(fx + 4, fy + 2, 0xff88b848u);
-    c.put(fx + 9, fy + 1, 0xff88b848u);
+    c.paint({rect(3 + step, 8, 2, 2, 0xff4a3020u), rect(11 - step, 8, 2, 2, 0xff4a3020u),
+             oval(8, 6.5, 6.5, 2.5, 0xff6a4a30u), oval(7.5, 4, 6, 3.5, 0xff5a8a30u), dot(4, 2, 0xff88b848u),
+             dot(9, 1, 0xff88b848u)},
+            fx, fy);
 }
 
-SpriteCanvas mossback() {
-    SpriteCanvas c(32, 20);
-    mossback_frame(c, 0, 0, 0);
-    mossback_frame(c, 0, 10, -1);
-    mossback_frame(c, 16, 10, 1);
-    return c;
-}
-
-SpriteCanvas mossback_eye() {
-    SpriteCanvas c(3, 3);
-    c.fill_rect(0, 0, 3, 3, 0xfff0f0d0u);
-    c.put(1, 1, kEye);
-    return c;
-}
+SpriteCanvas mossback_eye() { return painted(3, 3, {rect(0, 0, 3, 3, 0xfff0f0d0u), dot(1, 1, kEye)}); }
 
 // 8 x 8 frames of a plain creature: "stand" (1 frame), "walk" (2 frames).
 void creature_body_frame(SpriteCanvas& c, int fx, int fy, int step) {
-    c.fill_rect(fx + 2 + step, fy + 6, 1, 2, 0xff584838u);
-    c.fill_rect(fx + 5 - step, fy + 6, 1, 2, 0xff584838u);
-    c.fill_ellipse(fx + 4.0, fy + 3.5, 3.5, 3.0, 0xff8a7868u);
-    c.put(fx + 5, fy + 2, kEye);
+    c.paint({rect(2 + step, 6, 1, 2, 0xff584838u), rect(5 - step, 6, 1, 2, 0xff584838u),
+             oval(4, 3.5, 3.5, 3, 0xff8a7868u), dot(5, 2, kEye)},
+            fx, fy);
 }
 
-SpriteCanvas creature_body() {
-    SpriteCanvas c(16, 16);
-    creature_body_frame(c, 0, 0, 0);
-    creature_body_frame(c, 0, 8, -1);
-    creature_body_frame(c, 8, 8, 1);
+// A strip of w x h frames of a creature drawn by `frame`: "stand" (1 frame)
+// in the first row, "walk" (2 frames, its feet a step back and forth) in the
+// second.
+SpriteCanvas stand_and_walk(int w, int h, void (*frame)(SpriteCanvas& c, int fx, int fy, int step)) {
+    SpriteCanvas c(2 * w, 2 * h);
+    frame(c, 0, 0, 0);
+    frame(c, 0, h, -1);
+    frame(c, w, h, 1);
     return c;
 }
 
-SpriteCanvas creature_shadow() {
-    SpriteCanvas c(8, 2);
-    c.fill_ellipse(4.0, 1.0, 4.0, 1.0, 0x60000000u);
-    return c;
-}
+SpriteCanvas creature_shadow() { return painted(8, 2, {oval(4, 1, 4, 1, 0x60000000u)}); }
 
 // A corked flask of clear glass, half full of a blue liquid.
 SpriteCanvas flask() {
-    SpriteCanvas c(8, 10);
-    c.fill_rect(3, 0, 2, 1, 0xff8a5e38u);
-    c.fill_rect(3, 1, 2, 2, 0xc0d8e8f0u);
-    c.fill_ellipse(4.0, 6.5, 4.0, 3.5, 0xc0d8e8f0u);
-    c.fill_ellipse(4.0, 7.0, 3.0, 2.5, 0xff4070ffu);
-    c.put(2, 5, 0xffffffffu);
-    return c;
+    return painted(8, 10,
+                   {rect(3, 0, 2, 1, 0xff8a5e38u), rect(3, 1, 2, 2, 0xc0d8e8f0u), oval(4, 6.5, 4, 3.5, 0xc0d8e8f0u),
+                    oval(4, 7, 3, 2.5, 0xff4070ffu), dot(2, 5, 0xffffffffu)});
 }
 
 SpriteCanvas wand() {
-    SpriteCanvas c(12, 3);
-    c.fill_rect(0, 1, 10, 1, 0xff7a4e28u);
-    c.fill_rect(0, 0, 3, 3, 0xff5a3a1eu);
-    c.fill_rect(10, 0, 2, 3, 0xff40b0ffu);
-    return c;
+    return painted(12, 3,
+                   {rect(0, 1, 10, 1, 0xff7a4e28u), rect(0, 0, 3, 3, 0xff5a3a1eu), rect(10, 0, 2, 3, 0xff40b0ffu)});
 }
 
 // A glint of the spell refresh's sprite particles: a pale four-pointed star
@@ -206,12 +172,9 @@ SpriteCanvas glint(int arm) {
 
 // The wand found on the hall floor: a longer, pale shaft with a green crystal.
 SpriteCanvas wand_found() {
-    SpriteCanvas c(14, 4);
-    c.fill_rect(0, 1, 11, 2, 0xffc8b890u);
-    c.fill_rect(0, 1, 2, 2, 0xff8a7040u);
-    c.fill_rect(11, 0, 3, 4, 0xff30d060u);
-    c.put(12, 1, 0xffc0ffd0u);
-    return c;
+    return painted(14, 4,
+                   {rect(0, 1, 11, 2, 0xffc8b890u), rect(0, 1, 2, 2, 0xff8a7040u), rect(11, 0, 3, 4, 0xff30d060u),
+                    dot(12, 1, 0xffc0ffd0u)});
 }
 
 // The spell icons, 16 x 16 each, one per action of gun_actions.lua: a small
@@ -219,43 +182,28 @@ SpriteCanvas wand_found() {
 SpriteCanvas spell_icon(const std::string& id) {
     SpriteCanvas c(16, 16);
     if (id == "kr_spark" || id == "kr_spark_timer") {
-        c.fill_ellipse(8.0, 8.0, 3.0, 3.0, 0xffffe080u);
-        c.fill_ellipse(8.0, 8.0, 1.5, 1.5, 0xffffffffu);
+        c.paint({oval(8, 8, 3, 3, 0xffffe080u), oval(8, 8, 1.5, 1.5, 0xffffffffu)});
         for (int i = 2; i < 14; i += 3) c.put(i, 15 - i, 0xffffd060u);
         if (id == "kr_spark_timer") c.fill_rect(11, 1, 4, 4, 0xff60a0ffu);
     } else if (id == "kr_ember") {
-        c.fill_ellipse(8.0, 9.0, 4.5, 4.0, 0xffc03810u);
-        c.fill_ellipse(8.0, 8.5, 2.5, 2.2, 0xffff9a30u);
+        c.paint({oval(8, 9, 4.5, 4, 0xffc03810u), oval(8, 8.5, 2.5, 2.2, 0xffff9a30u)});
     } else if (id == "kr_stone_wall") {
-        c.fill_rect(5, 2, 6, 12, 0xff707070u);
-        c.fill_rect(6, 3, 4, 10, 0xff8a8a8au);
+        c.paint({rect(5, 2, 6, 12, 0xff707070u), rect(6, 3, 4, 10, 0xff8a8a8au)});
     } else if (id == "kr_haste") {
-        for (int i = 0; i < 3; ++i) {
-            c.fill_rect(3 + i * 4, 4, 2, 8, 0xff60e0ffu);
-            c.put(5 + i * 4, 7, 0xff60e0ffu);
-            c.put(5 + i * 4, 8, 0xff60e0ffu);
-        }
+        for (int i = 0; i < 3; ++i) c.paint({rect(3, 4, 2, 8, 0xff60e0ffu), rect(5, 7, 1, 2, 0xff60e0ffu)}, i * 4);
     } else if (id == "kr_double") {
-        c.fill_ellipse(5.0, 8.0, 2.5, 2.5, 0xfff0c040u);
-        c.fill_ellipse(11.0, 8.0, 2.5, 2.5, 0xfff0c040u);
+        c.paint({oval(5, 8, 2.5, 2.5, 0xfff0c040u), oval(11, 8, 2.5, 2.5, 0xfff0c040u)});
     } else if (id == "kr_homing") {
-        c.fill_ellipse(8.0, 8.0, 5.5, 5.5, 0xffd04040u);
-        c.fill_ellipse(8.0, 8.0, 4.0, 4.0, 0x00000000u);
-        c.fill_ellipse(8.0, 8.0, 1.5, 1.5, 0xffd04040u);
+        c.paint({oval(8, 8, 5.5, 5.5, 0xffd04040u), oval(8, 8, 4, 4, 0x00000000u), oval(8, 8, 1.5, 1.5, 0xffd04040u)});
     }
     return c;
 }
 
 // Planks and nails in red-green shades without blue, for the material tint.
 SpriteCanvas crate() {
-    SpriteCanvas c(12, 12);
-    c.fill_rect(0, 0, 12, 12, 0xff505000u);
-    c.fill_rect(1, 1, 10, 10, 0xff909000u);
+    SpriteCanvas c = painted(12, 12, {rect(0, 0, 12, 12, 0xff505000u), rect(1, 1, 10, 10, 0xff909000u)});
     for (int i = 1; i < 11; ++i) c.put(i, i, 0xff606000u);
-    for (const int p : {1, 10}) {
-        c.put(p, 1, 0xff303000u);
-        c.put(p, 10, 0xff303000u);
-    }
+    c.paint({dot(1, 1, 0xff303000u), dot(10, 1, 0xff303000u), dot(1, 10, 0xff303000u), dot(10, 10, 0xff303000u)});
     return c;
 }
 
@@ -275,37 +223,26 @@ SpriteCanvas collapse(int w, int h) {
 
 // The frame a spell card is drawn on in the inventory.
 SpriteCanvas spell_card_background() {
-    SpriteCanvas c(16, 16);
-    c.fill_rect(0, 0, 16, 16, 0xff3a3448u);
-    c.fill_rect(1, 1, 14, 14, 0xff6a5a88u);
-    c.fill_rect(2, 2, 12, 12, 0xff241e30u);
-    return c;
+    return painted(16, 16,
+                   {rect(0, 0, 16, 16, 0xff3a3448u), rect(1, 1, 14, 14, 0xff6a5a88u), rect(2, 2, 12, 12, 0xff241e30u)});
 }
 
 // One point of a rope: a short twisted strand.
 SpriteCanvas rope_segment() {
-    SpriteCanvas c(3, 4);
-    c.fill_rect(0, 0, 3, 4, 0xff9a7040u);
-    c.put(1, 0, 0xff6a4a28u);
-    c.put(0, 2, 0xff6a4a28u);
-    c.put(2, 3, 0xff6a4a28u);
-    return c;
+    return painted(3, 4,
+                   {rect(0, 0, 3, 4, 0xff9a7040u), dot(1, 0, 0xff6a4a28u), dot(0, 2, 0xff6a4a28u),
+                    dot(2, 3, 0xff6a4a28u)});
 }
 
 // The training dummy, 12 x 20, its foot on the bottom row: a straw body with
 // a sack head and a target painted on its chest, on a wooden post.
 SpriteCanvas dummy_target() {
-    SpriteCanvas c(12, 20);
-    c.fill_rect(5, 4, 2, 15, 0xff7a4e28u);  // post
-    c.fill_rect(3, 19, 6, 1, 0xff5a3a1eu);  // foot
-    c.fill_rect(0, 7, 12, 2, 0xffc8a050u);  // arms
-    c.fill_ellipse(6.0, 9.5, 3.5, 4.0, 0xffd8b860u);
-    c.fill_ellipse(6.0, 3.0, 3.0, 3.0, 0xffb89870u);  // head
-    c.fill_ellipse(6.0, 9.5, 2.0, 2.0, 0xffd02020u);
-    c.fill_ellipse(6.0, 9.5, 1.0, 1.0, 0xfff0e0c0u);
-    c.fill_rect(1, 7, 1, 2, 0xffa08040u);  // straw ends
-    c.fill_rect(10, 7, 1, 2, 0xffa08040u);
-    return c;
+    return painted(12, 20,
+                   {rect(5, 4, 2, 15, 0xff7a4e28u), rect(3, 19, 6, 1, 0xff5a3a1eu),     // post, foot
+                    rect(0, 7, 12, 2, 0xffc8a050u), oval(6, 9.5, 3.5, 4, 0xffd8b860u),  // arms, body
+                    oval(6, 3, 3, 3, 0xffb89870u), oval(6, 9.5, 2, 2, 0xffd02020u),     // head, target
+                    oval(6, 9.5, 1, 1, 0xfff0e0c0u), rect(1, 7, 1, 2, 0xffa08040u),     // straw ends
+                    rect(10, 7, 1, 2, 0xffa08040u)});
 }
 
 // The hanging lantern, 7 x 20: a chain of 12 rows up to the ceiling above the
@@ -313,43 +250,30 @@ SpriteCanvas dummy_target() {
 SpriteCanvas temple_lantern() {
     SpriteCanvas c(7, 20);
     for (int y = 0; y < 12; ++y) c.put(3, y, y % 2 ? 0xff806a40u : 0xff5a4a30u);
-    c.fill_rect(1, 12, 5, 1, 0xffb08a30u);
-    c.fill_rect(0, 13, 7, 5, 0xffb08a30u);
-    c.fill_rect(1, 13, 5, 5, 0xffffd890u);
-    c.fill_rect(2, 14, 3, 3, 0xffffffe0u);
-    c.fill_rect(1, 18, 5, 1, 0xffb08a30u);
-    c.put(3, 19, 0xff806a40u);
+    c.paint({rect(1, 12, 5, 1, 0xffb08a30u), rect(0, 13, 7, 5, 0xffb08a30u), rect(1, 13, 5, 5, 0xffffd890u),
+             rect(2, 14, 3, 3, 0xffffffe0u), rect(1, 18, 5, 1, 0xffb08a30u), dot(3, 19, 0xff806a40u)});
     return c;
 }
 
 // The spell refresh, 10 x 10: a violet orb with a bright rune across it.
 SpriteCanvas spell_refresh() {
-    SpriteCanvas c(10, 10);
-    c.fill_ellipse(5.0, 5.0, 5.0, 5.0, 0xff6030a0u);
-    c.fill_ellipse(5.0, 5.0, 3.8, 3.8, 0xffa060f0u);
-    c.fill_rect(4, 2, 2, 6, 0xfff0d8ffu);
-    c.fill_rect(2, 4, 6, 2, 0xfff0d8ffu);
-    c.put(3, 2, 0xffffffffu);
-    return c;
+    return painted(10, 10,
+                   {oval(5, 5, 5, 5, 0xff6030a0u), oval(5, 5, 3.8, 3.8, 0xffa060f0u), rect(4, 2, 2, 6, 0xfff0d8ffu),
+                    rect(2, 4, 6, 2, 0xfff0d8ffu), dot(3, 2, 0xffffffffu)});
 }
 
 // The full heal, 9 x 8: a red heart with a shine.
 SpriteCanvas heart_fullhp() {
-    SpriteCanvas c(9, 8);
-    c.fill_ellipse(2.5, 2.5, 2.5, 2.5, 0xffd02030u);
-    c.fill_ellipse(6.5, 2.5, 2.5, 2.5, 0xffd02030u);
+    SpriteCanvas c = painted(9, 8, {oval(2.5, 2.5, 2.5, 2.5, 0xffd02030u), oval(6.5, 2.5, 2.5, 2.5, 0xffd02030u)});
     for (int y = 3; y < 8; ++y) c.fill_rect(y - 3, y, 9 - 2 * (y - 3), 1, 0xffd02030u);
-    c.put(2, 1, 0xffffc0c0u);
-    c.put(1, 2, 0xffffc0c0u);
+    c.paint({dot(2, 1, 0xffffc0c0u), dot(1, 2, 0xffffc0c0u)});
     return c;
 }
 
 // The spark coil, 7 x 10, standing on the floor at the wire's left end: a
 // copper winding round an iron core under a bright terminal.
 SpriteCanvas spark_coil() {
-    SpriteCanvas c(7, 10);
-    c.fill_rect(0, 8, 7, 2, 0xff404448u);
-    c.fill_rect(2, 1, 3, 7, 0xff606468u);
+    SpriteCanvas c = painted(7, 10, {rect(0, 8, 7, 2, 0xff404448u), rect(2, 1, 3, 7, 0xff606468u)});
     for (int y = 2; y < 8; y += 2) c.fill_rect(1, y, 5, 1, 0xffc07830u);
     c.fill_rect(2, 0, 3, 1, 0xfff0f0ffu);
     return c;
@@ -358,19 +282,13 @@ SpriteCanvas spark_coil() {
 // The lamp, 7 x 11, standing on the floor at the wire's right end: a glass
 // bulb with a filament on a dark foot.
 SpriteCanvas lamp() {
-    SpriteCanvas c(7, 11);
-    c.fill_rect(1, 8, 5, 3, 0xff383028u);
-    c.fill_ellipse(3.5, 4.0, 3.5, 4.0, 0xc0f0f0d0u);
-    c.fill_rect(3, 3, 1, 5, 0xffffd070u);
-    return c;
+    return painted(7, 11,
+                   {rect(1, 8, 5, 3, 0xff383028u), oval(3.5, 4, 3.5, 4, 0xc0f0f0d0u), rect(3, 3, 1, 5, 0xffffd070u)});
 }
 
 // The electricity spark, 5 x 5: a white core in a blue glow.
 SpriteCanvas electricity() {
-    SpriteCanvas c(5, 5);
-    c.fill_ellipse(2.5, 2.5, 2.5, 2.5, 0x9060a0ffu);
-    c.fill_ellipse(2.5, 2.5, 1.2, 1.2, 0xffffffffu);
-    return c;
+    return painted(5, 5, {oval(2.5, 2.5, 2.5, 2.5, 0x9060a0ffu), oval(2.5, 2.5, 1.2, 1.2, 0xffffffffu)});
 }
 
 // The spark, two 5 x 3 frames side by side: a white-hot head on the right
@@ -395,19 +313,16 @@ SpriteCanvas spark() {
 SpriteCanvas ember() {
     SpriteCanvas c(12, 6);
     for (int f = 0; f < 2; ++f) {
-        const double cx = f * 6 + 3.0;
-        c.fill_ellipse(cx, 3.0, 2.8, 2.6, 0xffc03810u);
-        c.fill_ellipse(cx - 0.3 + 0.6 * f, 2.8, 1.8, 1.6, 0xffff7a20u);
-        c.fill_ellipse(cx - 0.5 + f, 2.6, 0.9, 0.9, 0xffffd060u);
+        c.paint({oval(3, 3, 2.8, 2.6, 0xffc03810u), oval(2.7 + 0.6 * f, 2.8, 1.8, 1.6, 0xffff7a20u),
+                 oval(2.5 + f, 2.6, 0.9, 0.9, 0xffffd060u)},
+                f * 6);
     }
     return c;
 }
 
 // The stone wall, 6 x 16: a grey slab with lighter chips and a dark crack.
 SpriteCanvas stone_wall() {
-    SpriteCanvas c(6, 16);
-    c.fill_rect(0, 0, 6, 16, 0xff585858u);
-    c.fill_rect(1, 1, 4, 14, 0xff707070u);
+    SpriteCanvas c = painted(6, 16, {rect(0, 0, 6, 16, 0xff585858u), rect(1, 1, 4, 14, 0xff707070u)});
     for (const int y : {2, 7, 12}) c.put(2, y, 0xff8a8a8au);
     for (const int y : {4, 10}) c.put(4, y, 0xff8a8a8au);
     for (int y = 5; y < 10; ++y) c.put(1 + (y % 3 == 0), y, 0xff404040u);
@@ -472,9 +387,9 @@ int main(int argc, char** argv) {
         write(data / "entities/animals/gfx/kr_slime.png", slime());
         write(data / "entities/animals/gfx/kr_bat.png", bat());
         write(data / "entities/animals/gfx/kr_grub.png", grub());
-        write(data / "entities/animals/gfx/mossback.png", mossback());
+        write(data / "entities/animals/gfx/mossback.png", stand_and_walk(16, 10, mossback_frame));
         write(data / "entities/animals/gfx/mossback_eye.png", mossback_eye());
-        write(data / "entities/animals/gfx/creature_body.png", creature_body());
+        write(data / "entities/animals/gfx/creature_body.png", stand_and_walk(8, 8, creature_body_frame));
         write(data / "entities/animals/gfx/creature_shadow.png", creature_shadow());
         write(data / "items_gfx/flask.png", flask());
         write(data / "items_gfx/wand.png", wand());
@@ -488,8 +403,8 @@ int main(int argc, char** argv) {
         write(data / "items_gfx/spell_refresh.png", spell_refresh());
         write(data / "items_gfx/heart_fullhp.png", heart_fullhp());
         write(data / "ui_gfx/inventory/item_bg_spell.png", spell_card_background());
-        for (const char* id : {"kr_spark", "kr_ember", "kr_stone_wall", "kr_haste", "kr_double", "kr_homing",
-                               "kr_spark_timer"})
+        for (const char* id :
+             {"kr_spark", "kr_ember", "kr_stone_wall", "kr_haste", "kr_double", "kr_homing", "kr_spark_timer"})
             write(data / "ui_gfx/gun_actions" / (std::string(id) + ".png"), spell_icon(id));
         write(data / "props_gfx/kr_spark_coil.png", spark_coil());
         write(data / "props_gfx/kr_lamp.png", lamp());
