@@ -1,5 +1,7 @@
 #pragma once
-// The entity world's scripts run in a LuaHost.
+// The entity world's scripts run in a LuaHost; once a mod's text can run in
+// them (a file appended to a script, a script replaced), under the callback
+// budget.
 #include "entities/script_host.h"
 
 namespace kr {

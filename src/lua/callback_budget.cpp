@@ -13,6 +13,7 @@
 #include "lua/mod_files.h"
 #include "lua/mod_sandbox.h"
 #include "lua/sandbox_context.h"
+#include "lua/script_loading.h"
 
 namespace kr {
 
@@ -232,7 +233,11 @@ ModCallResult run_mod_budgeted(LuaHost& host, const std::string& mod_name, const
     Budget state;
     state.left = budget;
     state.deadline = std::chrono::steady_clock::now() + time_budget;
-    state.stack_start = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    // A run started inside another (a script that spawns an entity whose
+    // script runs) measures its C stack from the outermost start: nesting
+    // gives no fresh stack.
+    state.stack_start =
+        t_budget ? t_budget->stack_start : reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
     state.find_mod = mod_name.empty();
     state.memory = host.memory.get();
     ModCallResult result;
@@ -255,6 +260,16 @@ ModCallResult run_mod_budgeted(LuaHost& host, const std::string& mod_name, const
         result.ran_too_long = true;
         result.error = who + ": " + what + " ran too long";
     }
+    return result;
+}
+
+bool mod_text_in_game_scripts() { return any_mod_lua_file_appends() || mod_replaced_lua_files(); }
+
+ModCallResult run_game_script(LuaHost& host, const std::string& what,
+                              const std::function<bool(std::string* error)>& run) {
+    if (mod_text_in_game_scripts()) return run_mod_budgeted(host, "", what, run);
+    ModCallResult result;
+    result.ok = run(&result.error);
     return result;
 }
 

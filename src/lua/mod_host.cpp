@@ -12,7 +12,6 @@
 #include "lua/mod_files.h"
 #include "lua/mod_sandbox.h"
 #include "lua/mod_settings.h"
-#include "lua/script_loading.h"
 
 namespace kr {
 
@@ -59,22 +58,15 @@ void add_configured_mods(std::vector<std::string>& mods, const std::filesystem::
     }
 }
 
-// Whether runs in the environment of the mod (the game's for "") are
-// budgeted: a mod's always, the game's once a mod's text can run there (a
-// file appended to a script, a script replaced).
-bool budgeted(const std::string& mod) {
-    return !mod.empty() || any_mod_lua_file_appends() || mod_replaced_lua_files();
-}
-
-// Calls a function of the current environment when it has one, under the
-// budget where its environment has one. A missing function is no failure.
+// Calls a function of the current environment when it has one: a mod's under
+// the budget, the game's once a mod's text can run there. A missing function
+// is no failure.
 ModCallResult call_if_defined(LuaHost& host, const std::string& name, const std::vector<LVal>& args) {
     if (!host.has_function(name)) return {};
     const std::string mod = mod_of_env_name(host.env);
-    if (budgeted(mod)) return call_mod_callback(host, mod, name, args);
-    ModCallResult result;
-    result.ok = host.call_function(name, args, &result.error);
-    return result;
+    if (!mod.empty()) return call_mod_callback(host, mod, name, args);
+    return run_game_script(host, "callback " + name,
+                           [&](std::string* error) { return host.call_function(name, args, error); });
 }
 
 }  // namespace
@@ -112,11 +104,8 @@ void ModHost::run_mod_file(const std::string& env_name, const std::string& path)
     host->env = env_name;
     const std::string mod = mod_of_env_name(env_name);
     const auto run = [this, &path](std::string* error) { return host->run_file(path, error); };
-    ModCallResult result;
-    if (budgeted(mod))
-        result = run_mod_budgeted(*host, mod, "script " + path, run);
-    else
-        result.ok = run(&result.error);
+    const ModCallResult result = mod.empty() ? run_game_script(*host, "script " + path, run)
+                                             : run_mod_budgeted(*host, mod, "script " + path, run);
     if (!result.ok) std::fprintf(stderr, "mod init: %s: %s\n", path.c_str(), result.error.c_str());
     host->env = saved;
 }

@@ -83,6 +83,17 @@ ModCallResult run_mod_budgeted(LuaHost& host, const std::string& mod_name, const
                                int64_t budget = kModCallbackInstructionBudget,
                                std::chrono::milliseconds time_budget = kModCallbackTimeBudget);
 
+// Whether a mod's text can run inside the game's own scripts: a file appended
+// to a script, or a Lua file a mod replaced. From then on every run of the
+// game's environments goes under the budget.
+bool mod_text_in_game_scripts();
+
+// Runs `run` of a game environment (see run_mod_budgeted): under the budget,
+// naming the mod whose text was running, once a mod's text can run there;
+// else as it is.
+ModCallResult run_game_script(LuaHost& host, const std::string& what,
+                              const std::function<bool(std::string* error)>& run);
+
 // LuaHost::call_function of a mod callback in the host's current environment,
 // under the budget.
 ModCallResult call_mod_callback(LuaHost& host, const std::string& mod_name, const std::string& callback,

@@ -5,6 +5,7 @@
 #include "entities/entity_runtime.h"
 #include "entity_test_support.h"
 #include "lua/lua_host.h"
+#include "lua/script_loading.h"
 
 namespace kr {
 namespace {
@@ -15,6 +16,8 @@ struct EntityWorldLua : ::testing::Test {
         {"data/scripts/count.lua", "runs = (runs or 0) + 1\n_G.kr_runs = runs\n"},
         {"data/scripts/fails.lua", "error('broken on purpose')\n"},
         {"data/scripts/func.lua", "function shot(a) _G.kr_arg = a end\n"},
+        {"data/scripts/hurt.lua", "function damage_received() end\n"},
+        {"mods/kr_text/files/hurt_more.lua", "function damage_received() while true do end end\n"},
     });
     SeedState seed;
     LuaHost host{*wak, &seed};
@@ -72,6 +75,38 @@ TEST_F(EntityWorldLua, FunctionsGetArgumentsAndFailuresAreRecorded) {
     EXPECT_NE(rt->script_errors[0].find("broken on purpose"), std::string::npos);
     EXPECT_EQ(rt->script_errors[1], "data/scripts/func.lua: global function not defined: missing");
     EXPECT_EQ(rt->script_errors[2].rfind("data/scripts/none.lua: ", 0), 0u);
+}
+
+// A world script that a mod replaced or appended to runs under the callback
+// budget: an endless loop of the mod's costs the run its line, naming the
+// mod, and the world's scripts go on.
+struct ModBudget : EntityWorldLua {};
+
+TEST_F(ModBudget, WorldScriptsThatRunModTextAreBudgeted) {
+    std::string error;
+    host.current_mod = "kr_text";
+    ASSERT_TRUE(host.run_string("ModTextFileSetContent('data/scripts/fails.lua', 'while true do end')\n"
+                                "ModLuaFileAppend('data/scripts/hurt.lua', 'mods/kr_text/files/hurt_more.lua')",
+                                "kr_text init", &error))
+        << error;
+    host.current_mod.clear();
+    const int c = lua_component(nullptr);
+    const int e = rt->component_entity(c);
+    EXPECT_FALSE(rt->run_script(e, c, "data/scripts/fails.lua", "", {}));
+    EXPECT_FALSE(rt->run_script(e, c, "data/scripts/hurt.lua", "damage_received", {}));
+    ASSERT_EQ(rt->script_errors.size(), 2u);
+    EXPECT_EQ(rt->script_errors[0], "data/scripts/fails.lua: mod kr_text: script data/scripts/fails.lua ran too long");
+    EXPECT_EQ(rt->script_errors[1], "data/scripts/hurt.lua: mod kr_text: callback damage_received ran too long");
+    EXPECT_EQ(run(c), 1);
+    EXPECT_EQ(host.env, "");
+
+    // Without the mod's text the game's scripts run as before.
+    set_mod_lua_file_appends("data/scripts/hurt.lua", {});
+    ASSERT_TRUE(host.run_string("ModTextFileSetContent('data/scripts/fails.lua', 'KR_FIXED = 1')", "game", &error))
+        << error;
+    EXPECT_TRUE(rt->run_script(e, c, "data/scripts/hurt.lua", "damage_received", {}));
+    EXPECT_TRUE(rt->run_script(e, c, "data/scripts/fails.lua", "", {}));
+    EXPECT_EQ(rt->script_errors.size(), 2u);
 }
 
 }  // namespace
