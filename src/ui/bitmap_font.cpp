@@ -76,6 +76,15 @@ BitmapFont load_bitmap_font(const Wak& wak, std::string_view path) {
     return font;
 }
 
+GlyphTexels glyph_texels(const FontGlyph& g, const Image& texture) {
+    GlyphTexels in;
+    in.c0 = std::max<int64_t>(0, -int64_t(g.rect_x));
+    in.c1 = std::min<int64_t>(g.rect_w, int64_t(texture.width) - g.rect_x);
+    in.r0 = std::max<int64_t>(0, -int64_t(g.rect_y));
+    in.r1 = std::min<int64_t>(g.rect_h, int64_t(texture.height) - g.rect_y);
+    return in;
+}
+
 void OverlayCanvas::draw_text(int32_t x, int32_t y, std::string_view text, uint32_t colour, int32_t scale,
                               bool shadow) {
     const uint32_t alpha = colour >> 24;
@@ -86,13 +95,9 @@ void OverlayCanvas::draw_text(int32_t x, int32_t y, std::string_view text, uint3
         for (unsigned char b : text) {
             const FontGlyph& g = font->glyphs[b];
             if (g.present) {
-                // Only the part of the rectangle inside the texture has texels.
-                const int64_t c0 = std::max<int64_t>(0, -int64_t(g.rect_x));
-                const int64_t c1 = std::min<int64_t>(g.rect_w, int64_t(tex.width) - g.rect_x);
-                const int64_t r0 = std::max<int64_t>(0, -int64_t(g.rect_y));
-                const int64_t r1 = std::min<int64_t>(g.rect_h, int64_t(tex.height) - g.rect_y);
-                for (int64_t r = r0; r < r1; ++r)
-                    for (int64_t c = c0; c < c1; ++c) {
+                const GlyphTexels in = glyph_texels(g, tex);
+                for (int64_t r = in.r0; r < in.r1; ++r)
+                    for (int64_t c = in.c0; c < in.c1; ++c) {
                         const uint32_t t = tex.pixels[size_t(g.rect_y + r) * size_t(tex.width) + size_t(g.rect_x + c)];
                         if ((t >> 24) < 128) continue;
                         const bool is_dark = (t & 0xFFFFFFu) < 0x404040u;

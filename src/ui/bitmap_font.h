@@ -2,6 +2,7 @@
 // Bitmap fonts of the game's data: a texture and a glyph rectangle per byte,
 // read from a font XML file by plain substring search (the file is not parsed
 // as XML).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -28,6 +29,15 @@ struct BitmapFont {
 
     bool usable() const { return texture.width > 0; }
 };
+
+// The part of a glyph's rectangle that lies inside the font's texture: its
+// columns [c0, c1) and rows [r0, r1), counted from the rectangle's corner.
+// Drawing the glyph visits these texels only, whatever the rectangle says.
+struct GlyphTexels {
+    int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    int64_t count() const { return std::max<int64_t>(c1 - c0, 0) * std::max<int64_t>(r1 - r0, 0); }
+};
+GlyphTexels glyph_texels(const FontGlyph& glyph, const Image& texture);
 
 // Missing or unreadable parts keep their defaults; only an error reading an
 // archive entry that exists passes through.

@@ -2,7 +2,6 @@
 // loaded font and with the built-in one.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "canvas_fixture.h"
@@ -77,16 +76,42 @@ TEST(BitmapFont, LoadedFontDrawsInTheCallersColour) {
     }
 }
 
+// A glyph visits the texels its rectangle shares with the texture, however
+// large or far off the rectangle is: at most the texture's 8 here.
 TEST(BitmapFont, HugeGlyphRectangleDrawsOnlyItsTexels) {
     const BitmapFont f = font_of(std::string(kTexture) +
                                  "<QuadChar id=\"66\" rect_x=\"0\" rect_y=\"1\" rect_w=\"2000000000\" "
                                  "rect_h=\"2000000000\" width=\"5\"/>");
     CanvasFixture fx(64, 32);
     fx.canvas.font = &f;
-    const auto start = std::chrono::steady_clock::now();
     fx.canvas.draw_text(0, 0, "BB", 0xFFFFFFFFu, 1, false);
     EXPECT_EQ(fx.drawn().size(), 8u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+
+    constexpr int32_t kBig = 2147483647, kLow = -2147483647 - 1;
+    struct Case {
+        int32_t rect_x, rect_y, rect_w, rect_h;
+        int64_t texels;
+    } cases[] = {{0, 1, 2000000000, 2000000000, 4},
+                 {-1000000000, -1000000000, kBig, kBig, 8},
+                 {kLow, kLow, kBig, kBig, 0},
+                 {-3, 0, kBig, 1, 4},
+                 {3, 1, kBig, kBig, 1},
+                 {kBig, kBig, kBig, kBig, 0},
+                 {kLow, 0, 4, 2, 0},
+                 {0, 0, kLow, kLow, 0},
+                 {1, 0, 2, 2, 4}};
+    for (const Case& c : cases) {
+        FontGlyph g;
+        g.rect_x = c.rect_x, g.rect_y = c.rect_y, g.rect_w = c.rect_w, g.rect_h = c.rect_h;
+        const GlyphTexels in = glyph_texels(g, f.texture);
+        EXPECT_EQ(in.count(), c.texels) << c.rect_x << " " << c.rect_y << " " << c.rect_w << " " << c.rect_h;
+        if (in.count() == 0) continue;
+        // Every texel visited is inside the texture.
+        EXPECT_GE(c.rect_x + in.c0, 0);
+        EXPECT_LE(c.rect_x + in.c1, f.texture.width);
+        EXPECT_GE(c.rect_y + in.r0, 0);
+        EXPECT_LE(c.rect_y + in.r1, f.texture.height);
+    }
 }
 
 TEST(BitmapFont, BuiltInFont) {
