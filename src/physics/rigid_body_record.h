@@ -43,6 +43,11 @@ inline constexpr uint32_t kBurntReportCountByte = 144;
 inline constexpr uint32_t kBurntReportsByte = 160;
 inline constexpr uint32_t kBurntReportsMax = 256;
 
+// The burn kernel writes its reports after those already in the control
+// block: the tick that takes them, read or not, sets the count back to 0,
+// so that every tick has the whole room for its own.
+inline void clear_burnt_pixel_reports(float* ctrl) { ctrl[kBurntReportCountByte / 4] = 0.0f; }
+
 // RigidBodyRecord::flags
 namespace rigid_flag {
 inline constexpr uint32_t asleep = 0x1;

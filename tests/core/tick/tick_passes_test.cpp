@@ -2,6 +2,7 @@
 // the test's own woven in, run on states of the test.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -17,6 +18,7 @@
 #include "core/tick/tick_passes.h"
 #include "entities/entity_runtime.h"
 #include "gpu/ctrl_record.h"
+#include "physics/rigid_body_record.h"
 
 namespace kr {
 namespace {
@@ -67,6 +69,43 @@ TEST(TickPasses, TheSyncPortalAndDamageRowsInTheTicksOrder) {
     EXPECT_EQ(table[size_t(row_of(portals_pass))].section, TickSection::portals_test_hooks);
     EXPECT_EQ(table[size_t(row_of(damage_events_pass))].section, TickSection::inventory_hud);
     EXPECT_EQ(row_of(bodies_hp_messages_pass), int(table.size()) - 1);
+}
+
+// Rows 4 to 6 between the portals and the twin sync, row 9 after loose ground and before the creatures, the
+// placement of pick-ups after the test hooks and before the inventory.
+TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
+    const std::span<const TickPass> table = tick_passes();
+    auto row_of = [&table](TickPassFn pass) {
+        for (size_t i = 0; i < table.size(); ++i)
+            if (table[i].run == pass) return int(i);
+        return -1;
+    };
+    const std::vector<std::pair<TickPassFn, TickSection>> order = {
+        {test_switches_pass, TickSection::portals_test_hooks},
+        {stains_pass, TickSection::stains},
+        {hp_effects_pass, TickSection::hp_effects},
+        {game_effects_pass, TickSection::entity_game_effects},
+        {projectile_twin_sync_pass, TickSection::projectile_twin_sync},
+        {loose_ground_pass, TickSection::loose_ground},
+        {torches_pass, TickSection::torches},
+        {world_rules_pass, TickSection::torches},
+        {move_animations_pass, TickSection::torches},
+        {area_damage_pass, TickSection::physics_creatures},
+        {test_hooks_pass, TickSection::materials},
+        {picked_up_items_pass, TickSection::materials},
+        {flask_suction_pass, TickSection::inventory_hud},
+    };
+    for (size_t i = 0; i < order.size(); ++i) {
+        ASSERT_GE(row_of(order[i].first), 0) << "pass " << i;
+        EXPECT_EQ(table[size_t(row_of(order[i].first))].section, order[i].second) << "pass " << i;
+        if (i > 0) {
+            EXPECT_GT(row_of(order[i].first), row_of(order[i - 1].first)) << "pass " << i;
+        }
+    }
+    EXPECT_STREQ(label(TickSection::stains), "logic: stains, ingestion, statuses");
+    EXPECT_STREQ(label(TickSection::hp_effects), "logic: effects on hp");
+    EXPECT_STREQ(label(TickSection::entity_game_effects), "logic: game effects of the entities");
+    EXPECT_STREQ(label(TickSection::torches), "torches, world rules, move animations");
 }
 
 // KR_INTERACT=50: ticks 50, 70, ..., 150 only.
@@ -122,6 +161,29 @@ TEST(TickPasses, AnAddedPassRunsInItsPlace) {
     g_seen.clear();
     runner.run(tick, profiler);
     EXPECT_EQ(g_seen, (std::vector<std::string>{"before 0", "after 37", "last 37"}));
+}
+
+// The burn kernel reports after the reports already in the control block:
+// the tick takes them, read or not, or after 256 reports in a run no pixel
+// would burn out again.
+TEST(TickPasses, TheTickTakesTheBurntPixelReports) {
+    RunOptions options;
+    PlayerState player;
+    WorldState world;
+    ViewState view;
+    FrameState frame;
+    std::vector<float> ctrl(kCtrlWords, 0.0f);
+    const uint32_t full = kBurntReportsMax;
+    for (const bool with_world : {false, true}) {
+        EntityWorldState entities;
+        if (with_world) entities.world = std::make_unique<EntityRuntime>(nullptr, nullptr);
+        std::memcpy(&ctrl[kBurntReportCountByte / 4], &full, 4);
+        TickContext tick{options, nullptr, entities, player, world, view, frame, ctrl.data(), {}};
+        bodies_hp_messages_pass(tick);
+        uint32_t count = 1;
+        std::memcpy(&count, &ctrl[kBurntReportCountByte / 4], 4);
+        EXPECT_EQ(count, 0u) << "with a world " << with_world;
+    }
 }
 
 }  // namespace
