@@ -27,6 +27,8 @@ BehaviourSwitches read_behaviour_switches() {
     s.damage_log = env_is_set("KR_DMGLOG");
     s.prop_log = env_is_set("KR_PROPLOG");
     s.leak_log = env_is_set("KR_LEAKLOG");
+    s.stain = env_text("KR_STAIN");
+    s.tag_log = env_is_set("KR_TAGLOG");
     return s;
 }
 

@@ -31,6 +31,9 @@ struct BehaviourSwitches {
     bool damage_log = false;       // KR_DMGLOG: a line per hp drop and per protection block
     bool prop_log = false;         // KR_PROPLOG: props' hp drops and deaths, the blasts a dying prop meets
     bool leak_log = false;         // KR_LEAKLOG: every 15th tick a line per leaking prop
+    // Statuses and game effects.
+    std::optional<std::string> stain;  // KR_STAIN: "material:amount:kind" stains or feeds the player at frame 20
+    bool tag_log = false;              // KR_TAGLOG: every creature's tags at frame 30
 };
 
 // Reads every switch from the environment.

@@ -17,7 +17,6 @@ namespace {
 constexpr const char* kStatusList = "data/scripts/status_effects/status_list.lua";
 constexpr const char* kStatusEnv = "status_effects";
 constexpr const char* kGameEffect = "GameEffectComponent";
-constexpr float kActiveStain = 0.15f;
 constexpr float kLeastCoverage = 0.002f;
 constexpr float kIngestionPerSync = 1.0f / 60.0f;
 
@@ -252,7 +251,7 @@ void StatusEffects::sync_game_effects(int entity) {
         const auto stain_it = st.stains.find(id);
         const float stain = stain_it == st.stains.end() ? 0.0f : stain_it->second;
         const auto previous = st.previous_stains.find(id);
-        const bool was_stained = previous != st.previous_stains.end() && previous->second >= kActiveStain;
+        const bool was_stained = previous != st.previous_stains.end() && previous->second >= kActiveStainAmount;
         st.previous_stains[id] = stain;
 
         const float after = amount;
@@ -260,8 +259,8 @@ void StatusEffects::sync_game_effects(int entity) {
         const bool ingested = after > 0 && level && after / 60.0f + 0.000001f >= level->min_threshold_normalized &&
                               (!level->is_harmful || !iron_stomach) &&
                               !(id == "FOOD_POISONING" && poisoning_proof);
-        const bool active = stain >= kActiveStain || ingested;
-        if (!(before > 0 || was_stained || stain >= kActiveStain || after > 0)) continue;
+        const bool active = stain >= kActiveStainAmount || ingested;
+        if (!(before > 0 || was_stained || stain >= kActiveStainAmount || after > 0)) continue;
 
         const std::string wanted = level ? level->effect_entity : std::string();
         bool running = false;
@@ -317,7 +316,7 @@ std::vector<std::string> StatusEffects::active_statuses(int entity) const {
     for (const StatusEffectDef& d : defs) {
         if (std::find(out.begin(), out.end(), d.id) != out.end()) continue;
         const auto ing = st->second.ingestion.find(d.id);
-        if (stain_amount(entity, d.id) >= kActiveStain || (ing != st->second.ingestion.end() && ing->second > 0))
+        if (stain_amount(entity, d.id) >= kActiveStainAmount || (ing != st->second.ingestion.end() && ing->second > 0))
             out.push_back(d.id);
     }
     return out;

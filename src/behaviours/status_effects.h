@@ -41,6 +41,9 @@ struct MaterialStatuses {
     bool parsed = false;
 };
 
+// A stain amount from which a status counts as active.
+inline constexpr float kActiveStainAmount = 0.15f;
+
 // The non-empty pieces of the text between the characters of the delimiter set, in order.
 std::vector<std::string> split_on_any(std::string_view text, std::string_view delimiters);
 

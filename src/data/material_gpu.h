@@ -47,6 +47,7 @@ struct MatTablesLayout {
     size_t fog_radii() const { return 10 * n + 9735; }        // count + 16 x 3 floats
     size_t fog_hole_images() const { return 10 * n + 9784; }  // 8 x 3272 words
     size_t temperature() const { return 10 * n + 68728; }
+    size_t world_rules() const { return 12 * n + 68728; }  // 4 words of everything to gold, then the colour grading
     size_t word_count() const { return 12 * n + 68736; }
 };
 

@@ -85,6 +85,8 @@ public:
     // with the key the nearest other item within 22; each only when
     // callbacks.pay_for_item allows it. The ids picked, in order.
     std::vector<int> pick_up_items_near(double x, double y, bool key_pressed);
+    // Takes the item's first entry out of inventory_list; the placed count drops when it lay among the placed.
+    void remove_from_inventory_list(int item);
     // The nearest unparented item that needs the key, for the HUD; 0 when none.
     int nearest_prompt_item(double x, double y);
     // The HUD's "E  <verb> <name>" line for the nearest prompted item; empty when none.
@@ -214,6 +216,7 @@ public:
     bool suppress_added_scripts = false;
     std::vector<int> start_items;
     std::vector<int> inventory_list;  // the player's items in the order they were given
+    size_t inventory_list_placed = 0;  // entries before this one the tick has put into the inventory
     bool script_query_active = false;
     std::unique_ptr<ScriptHost> own_host;  // the LuaHost adapter made by make_entity_runtime
     const Wak* wak;

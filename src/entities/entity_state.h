@@ -53,6 +53,16 @@ inline constexpr int32_t host_hp = 0x10000;  // the slot's hit points live on th
 inline constexpr int32_t respawn = 0x20000;  // an extra life: a fatal hit restores the player's full hp
 }  // namespace ent_state_bit
 
+// Flag values of a creature's steering lane ex15.w, as the creature AI writes them.
+namespace steer_flag {
+inline constexpr int32_t flying = 1;
+inline constexpr int32_t in_jump = 2;
+inline constexpr int32_t fish = 4;
+inline constexpr int32_t dash = 8;  // a walker with it counts as climbing for its move animation
+inline constexpr int32_t landing_flyer = 16;
+inline constexpr int32_t prey_or_threat = 32;
+}  // namespace steer_flag
+
 // Damage-type bits of ex3.z (the tick's hits) and of the low bits of the hit word ex3.w.
 inline constexpr int32_t kDamageTypeProjectile = 1;
 inline constexpr int32_t kDamageTypeExplosion = 2;

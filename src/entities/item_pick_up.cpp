@@ -1,4 +1,5 @@
 // The act of picking an item up, for any picker.
+#include <algorithm>
 #include <cstdlib>
 
 #include "entities/entity_runtime.h"
@@ -58,6 +59,13 @@ void EntityRuntime::pick_up_item(int item, int picker) {
     for (int id : get_components(item, "ItemComponent", "", true))
         components.at(id).fields["is_pickable"].assign(1, '0');
     if (callbacks.refresh_body_slot) callbacks.refresh_body_slot(item);
+}
+
+void EntityRuntime::remove_from_inventory_list(int item) {
+    const auto it = std::find(inventory_list.begin(), inventory_list.end(), item);
+    if (it == inventory_list.end()) return;
+    if (size_t(it - inventory_list.begin()) < inventory_list_placed) --inventory_list_placed;
+    inventory_list.erase(it);
 }
 
 }  // namespace kr

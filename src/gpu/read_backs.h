@@ -16,9 +16,11 @@ struct ReadBacks {
     const uint8_t* entities = nullptr;
     uint32_t entity_slots = 0;
     const uint8_t* projectiles = nullptr;
+    const uint32_t* lua_tasks = nullptr;  // the GPU-Lua task words; null unless KR_GPU_LUA_LOG made their copy
 
     // The projectile slots once a simulation has copied them, else null.
     const uint8_t* projectiles_read() const { return cells_read ? projectiles : nullptr; }
+    const uint32_t* lua_tasks_read() const { return cells_read ? lua_tasks : nullptr; }
     const uint32_t* cells_if_read() const { return cells_read ? cells : nullptr; }
     const int32_t* bodies_if_read() const { return cells_read ? bodies : nullptr; }
 };

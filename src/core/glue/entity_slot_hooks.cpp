@@ -5,6 +5,7 @@
 
 #include "behaviours/gpu_mirror.h"
 #include "behaviours/killed_entity_slot.h"
+#include "behaviours/slot_effects.h"
 #include "behaviours/spawned_entity_slot.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
@@ -63,6 +64,7 @@ void attach_entity_slot_hooks(EntityWorldState& ent, FrameState& frame, const Ma
         sync_sprite_visibility_to_gpu(s, entity);
     };
     cb.set_blink_hidden = [&s](int entity, double amount) { set_slot_blink_hidden(s, entity, amount); };
+    s.reset_speed_state = [&ent](int slot) { reset_slot_speed(ent.game_effects.slots, slot); };
 }
 
 }  // namespace kr

@@ -6,17 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "behaviours/ai_probes.h"
 #include "behaviours/bleeding.h"
+#include "behaviours/creature_state.h"
 #include "behaviours/damage_events.h"
 #include "behaviours/deaths.h"
 #include "behaviours/electricity.h"
 #include "behaviours/entity_slot_uploads.h"
 #include "behaviours/gpu_mirror.h"
+#include "behaviours/move_animations.h"
 #include "behaviours/parking.h"
 #include "behaviours/npc_held_items.h"
 #include "behaviours/pick_up_state.h"
@@ -80,6 +83,13 @@ struct EntityWorldState {
     DamageEventState damage_events;    // the tick's damage watches per slot and per entity
     DeathState deaths;                 // the props' damage watches and explode marks
     int quiet_kill = 0;                // the entity being killed without its sounds and death explosions
+    std::map<int, int> reserved_wand_slots;  // a new wand -> the wand slot the new-wand dialog chose for it
+    std::mt19937 torch_rng{99};              // drawn by the torches alone
+    CreatureState creatures;                 // per slot: the creature AI's idle animation
+    MoveAnimationState move_animations;      // per slot: air frames, last rise, the animation asked for
+    // Plays a sprite animation on the entity's slot (an empty name: the default movement choice). Empty: no
+    // animation changes.
+    PlayEntityAnimation play_entity_animation = {};
     // The death of a creature slot the death step found dead: its sounds, drops and body. Empty: the death
     // step runs its death scripts and kills it.
     std::function<void(int slot)> handle_entity_death = {};

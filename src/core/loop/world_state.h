@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/recording/simulation_recording.h"
+#include "core/tick/world_rules.h"
 #include "world/biome_tick.h"
 #include "entities/material_conversion_hooks.h"
 #include "gpu/world_cuts.h"
@@ -34,6 +35,7 @@ struct WorldState {
     BiomeTickState biome;             // the view's colour grading and the player's last biome
     WorldCuts cuts;                   // the scripts' vertical cuts, mirrored in the worldCuts buffer
     MaterialConversions conversions;  // whole-world material conversions, turned into cell edits
+    GoldRuleWords gold_rule{};        // the everything-to-gold words last written to matTables
     FogSourceState fog;               // the fog-hole images made so far
     int portal_cooldown = 0;          // ticks until a portal takes the player again; every teleport restarts it
 };

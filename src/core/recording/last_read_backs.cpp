@@ -17,6 +17,7 @@ ReadBacks last_read_backs(const MappedBuffers& mapped, const SimulationFrame& si
     r.entities = static_cast<const uint8_t*>(mapped.entReadPtr);
     r.entity_slots = entity_slots;
     r.projectiles = static_cast<const uint8_t*>(mapped.fprojReadPtr);
+    r.lua_tasks = static_cast<const uint32_t*>(mapped.luaReadPtr);
     return r;
 }
 

@@ -9,8 +9,14 @@ constexpr TickPass kTickPasses[] = {
     {TickSection::game_logic, regions_pass},
     {TickSection::portals_test_hooks, portals_pass},
     {TickSection::portals_test_hooks, test_switches_pass},
+    {TickSection::stains, stains_pass},
+    {TickSection::hp_effects, hp_effects_pass},
+    {TickSection::entity_game_effects, game_effects_pass},
     {TickSection::projectile_twin_sync, projectile_twin_sync_pass},
     {TickSection::loose_ground, loose_ground_pass},
+    {TickSection::torches, torches_pass},
+    {TickSection::torches, world_rules_pass},
+    {TickSection::torches, move_animations_pass},
     {TickSection::physics_creatures, area_damage_pass},
     {TickSection::scripts, poll_keys_pass},
     {TickSection::scripts, world_scripts_pass},
@@ -25,13 +31,13 @@ constexpr TickPass kTickPasses[] = {
     {TickSection::explosion_flares, explosion_flares_pass},
     {TickSection::fog_sources, fog_sources_pass},
     {TickSection::projectile_retypes, projectile_retypes_pass},
-    {TickSection::materials, world_rules_pass},
     {TickSection::materials, electricity_pass},
     {TickSection::materials, test_spawn_hooks_pass},
     {TickSection::materials, spawned_projectiles_pass},
     {TickSection::materials, script_shots_pass},
     {TickSection::materials, deferred_set_ups_pass},
     {TickSection::materials, test_hooks_pass},
+    {TickSection::materials, picked_up_items_pass},
     {TickSection::inventory_hud, flask_suction_pass},
     {TickSection::inventory_hud, player_cast_pass},
     {TickSection::inventory_hud, damage_events_pass},
@@ -45,8 +51,12 @@ const char* label(TickSection section) {
     switch (section) {
     case TickSection::game_logic: return "game logic (other)";
     case TickSection::portals_test_hooks: return "logic: portals, test hooks";
+    case TickSection::stains: return "logic: stains, ingestion, statuses";
+    case TickSection::hp_effects: return "logic: effects on hp";
+    case TickSection::entity_game_effects: return "logic: game effects of the entities";
     case TickSection::projectile_twin_sync: return "projectile twin sync";
     case TickSection::loose_ground: return "loose ground";
+    case TickSection::torches: return "torches, world rules, move animations";
     case TickSection::physics_creatures: return "physics creatures";
     case TickSection::scripts: return "scripts + runtime update";
     case TickSection::host_passes: return "host passes: children, audio, biome, polymorph";

@@ -16,8 +16,12 @@ namespace kr {
 enum class TickSection {
     game_logic,
     portals_test_hooks,
+    stains,
+    hp_effects,
+    entity_game_effects,
     projectile_twin_sync,
     loose_ground,
+    torches,
     physics_creatures,
     scripts,
     host_passes,
@@ -64,8 +68,14 @@ void entity_sync_pass(TickContext& tick);  // the tick as frame number, GPU posi
 void regions_pass(TickContext& tick);               // KR_HOP, region plans, tile spawn scripts, the region ahead
 void portals_pass(TickContext& tick);  // temple and material area checkers, the portal cooldown and portals
 void test_switches_pass(TickContext& tick);         // the tick's test switches (KR_CONVTEST to KR_TESTFX)
+void stains_pass(TickContext& tick);        // stains of the cells on the creatures, their status effects in step
+void hp_effects_pass(TickContext& tick);    // regeneration, poison, radiation; oil and fire protection on burning
+void game_effects_pass(TickContext& tick);  // the entities' game effects into their creature records
 void projectile_twin_sync_pass(TickContext& tick);  // CPU twins follow their GPU projectiles or end with them
 void loose_ground_pass(TickContext& tick);          // LooseGroundComponents loosen ground and break chunks out
+void torches_pass(TickContext& tick);               // torches go out when smothered and ignite what they touch
+void world_rules_pass(TickContext& tick);           // whole-world material conversions, everything to gold
+void move_animations_pass(TickContext& tick);       // walkers and flyers get the animation of their movement
 void area_damage_pass(TickContext& tick);           // area damage of the entities near the window, not twins
 void poll_keys_pass(TickContext& tick);             // the keys and buttons the scripts read this tick
 void world_scripts_pass(TickContext& tick);         // the world callbacks of the game's and the mods' scripts
@@ -80,13 +90,13 @@ void energy_shields_pass(TickContext& tick);        // energy shields recharge a
 void explosion_flares_pass(TickContext& tick);      // queued additive one-shot sprites become flare records
 void fog_sources_pass(TickContext& tick);           // fog holes and radii into matTables, the script errors
 void projectile_retypes_pass(TickContext& tick);    // twins whose scripts changed their kind get a new GPU type
-void world_rules_pass(TickContext& tick);           // whole-world material conversions into cell edits
 void electricity_pass(TickContext& tick);           // electricity over the cell window
 void test_spawn_hooks_pass(TickContext& tick);      // KR_TESTSPAWN, KR_TESTSHOT
 void spawned_projectiles_pass(TickContext& tick);   // projectile entities that scripts spawned are shot
 void script_shots_pass(TickContext& tick);          // the shots creatures and scripts asked for become projectiles
 void deferred_set_ups_pass(TickContext& tick);      // projectiles set up once the tick is done
 void test_hooks_pass(TickContext& tick);     // the other test hooks of the materials step, KR_MATBOX to KR_BOMBAT
+void picked_up_items_pass(TickContext& tick);  // the player's new pick-ups into the inventory
 void flask_suction_pass(TickContext& tick);  // flasks suck liquids: the one in the hand and those lying about
 void player_cast_pass(TickContext& tick);    // the fire button fires the wand in the player's hand
 void damage_events_pass(TickContext& tick);  // counted damage into hp, blocks, damage numbers, damage scripts

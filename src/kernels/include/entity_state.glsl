@@ -59,6 +59,14 @@ const int kEntStateSavingGrace = 16;    // a fatal hit leaves the player at 1 hp
 const int kEntStateHostHp = 0x10000;    // hit points live on the host: pending damage goes to the counter ex14.w
 const int kEntStateRespawn = 0x20000;   // an extra life: a fatal hit restores full hp
 
+// Flag values of a creature's steering lane ex15.w (entity_state.h: steer_flag).
+const int kSteerFlying = 1;
+const int kSteerInJump = 2;
+const int kSteerFish = 4;
+const int kSteerDash = 8;
+const int kSteerLandingFlyer = 16;
+const int kSteerPreyOrThreat = 32;
+
 // Hit points at or above this mark something indestructible.
 const float kEntIndestructibleHp = 1e8;
 
