@@ -1,8 +1,10 @@
 #pragma once
 // What the physics step reported, turned into game effects: fragile bodies
-// hurt their owners when they strike hard, brittle bodies start cracks,
+// hurt their owners when they strike hard, some bodies queue an explosion,
+// brittle bodies start cracks, others splash their collision material,
 // collisions make sounds, broken nails throw debris; then the crack growth,
-// the prop test switch and the body log.
+// the prop test switch and the body log. A part of a jointed entity counts
+// as its main body.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -15,6 +17,7 @@
 namespace kr {
 
 class MaterialTable;
+struct BodyImpactSound;
 struct BodyOwners;
 struct HostPhysicsSwitches;
 struct PhysicsState;
@@ -29,11 +32,8 @@ struct ImpactSound {
 struct ContactEffectServices {
     // Blood and leaks of a hit: (owner slot, damage, x, y, dir x, dir y, bleed, count scale, speed scale).
     std::function<void(int, float, float, float, float, float, int, float, float)> bleed_on_damage = {};
-    // The sound of a body's impact at a velocity (px/frame) from its impact sound settings; none without.
-    std::function<std::optional<ImpactSound>(int body, double vx, double vy)> impact_sound_for = {};
     std::function<void(const ImpactSound& sound, float volume, float speed, double x, double y)> play_impact_sound = {};
     bool audio_ready = false;
-    std::function<int(int body)> body_material = {};                 // the body-material setting, -1 none
     std::function<void(const ParticleRequest&)> push_particle = {};  // empty: no debris
     CrackServices cracks;
 };
@@ -46,6 +46,12 @@ struct ContactEffectInputs {
     const MaterialTable* materials = nullptr;
     bool collision_debug = false;  // KR_COLLDBG
 };
+
+// The sound of a body's impact at a velocity (px/frame): its event, size multiplier x weight, |v| x 60, soft.
+ImpactSound impact_sound_for(const BodyImpactSound& settings, double vx, double vy);
+
+// At most this many particles a contact splashes.
+inline constexpr int kSplashParticlesMax = 125;
 
 // The tick's contact events and breaks, then the cracks, KR_BREAKPROPS and KR_BODYLOG; the events are emptied.
 void run_contact_effects(PhysicsState& physics, const HostPhysicsSwitches& sw, const ContactEffectInputs& in,

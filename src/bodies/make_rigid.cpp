@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 
+#include "bodies/make_rigid_parts.h"
 #include "data/material_table.h"
 #include "entities/entity_def.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
 #include "entities/gpu_slots.h"
+#include "entities/material_inventory.h"
+#include "physics/body_material.h"
+#include "physics/phys_records.h"
 #include "physics/rigid_body_table.h"
 #include "physics/rigid_shape.h"
 
@@ -20,6 +25,9 @@ namespace {
 
 constexpr int kLargestBodyImage = 128;
 constexpr float kNeverBurns = 1e9f;
+constexpr float kHeldHp = 1e8f;  // hit points from which a prop holds no leaking liquid
+constexpr uint32_t kLiquidColourFlag = 0x4000000;
+const char* const kSurfaceNail = "REVOLUTE_JOINT_ATTACH_TO_NEARBY_SURFACE";
 const char* const kBodyComponents[] = {"PhysicsBodyComponent", "PhysicsBody2Component"};
 
 double attr_number(const ComponentDef& c, const char* field, const char* default_text) {
@@ -100,26 +108,12 @@ void apply_shape_material(MakeRigidContext& ctx, const EntityDef& def, int slot,
     const MaterialDef* m = ctx.materials.find(component_def_value(*image, "material", ""));
     RigidBodyTable& table = ctx.table;
     if (m) {
-        if (!is_platform_material(*m)) table.record(body).flags |= rigid_flag::not_platform;
         if (m->prop_int("solid_go_through_sand", 0) != 0) table.set_sink(body);
-        table.set_friction_restitution(body, m->prop_float("solid_friction", 0.3f),
-                                       m->prop_float("solid_restitution", 0.2f));
-        table.set_density(body, m->prop_float("density", 1.0f));
+        apply_material_coefficients(table, body, *m);
     }
     if (ctx.services.apply_body_material)
         ctx.services.apply_body_material(body, m, ctx.body_solid_pixels[size_t(slot)]);
-    if (!m) return;
-    const bool burnable = m->prop_int("burnable", 0) != 0;
-    const float fire_hp = m->prop_float("fire_hp", 0.0f);
-    const float autoignition = m->prop_float("autoignition_temperature", 100.0f);
-    EntityState& e = ctx.slots.ents[size_t(slot)];
-    e.ex5.x = burnable ? (fire_hp < 0 ? kNeverBurns : fire_hp + 1) : kNeverBurns;
-    e.ex5.y = autoignition;
-    e.ex5.z = float(m->index + 1);
-    upload_host_ent(ctx.slots, slot, ent_offset::ex5, 12);
-    if (ctx.switches.entity_list)
-        std::printf("burnable body slot %d material %s fire_hp %.0f autoignition %.0f%c", slot, m->name.c_str(),
-                    burnable ? double(fire_hp) : -1.0, double(autoignition), '\n');
+    if (m) set_fire_state(ctx, slot, *m, true);
 }
 
 // Step 15: the body components' flags, the second component overriding the first.
@@ -136,7 +130,95 @@ void apply_body_components(MakeRigidContext& ctx, const EntityDef& def, int body
     }
 }
 
+// Step 16: the speed from which the body hurts its owner, and how much per unit of impact speed.
+void apply_collision_damage(MakeRigidContext& ctx, const EntityDef& def, int body) {
+    const ComponentDef* c = def.first_component("PhysicsBodyCollisionDamageComponent");
+    if (!c) return;
+    ctx.table.record(body).speed_threshold = float(attr_number(*c, "speed_threshold", "60") / 60);
+    ctx.body_tables.damage_multipliers[body] = attr_number(*c, "damage_multiplier", "0.016666668");
+}
+
+// Steps 17 and 18: a nail to the wall, and a nail to the surface nearby from the definition's joints and
+// then the ones the scripts added.
+void apply_nails(MakeRigidContext& ctx, const EntityDef& def, const EntityRecord& record, int body) {
+    if (!ctx.switches.no_nail)
+        for (const ComponentDef* j : def.components_of_type("PhysicsJointComponent")) {
+            if (component_def_value(*j, "nail_to_wall", "0") != "1") continue;
+            ctx.table.nail(body, attr_number(*j, "pos_x", "0"), attr_number(*j, "pos_y", "0"), -1.0,
+                           component_def_value(*j, "breakable", "0") == "1" ? 1.0 : 0.0);
+            break;
+        }
+    std::vector<const ComponentDef*> joints = def.components_of_type("PhysicsJoint2Component");
+    for (const ComponentDef& extra : record.extra_components)
+        if (extra.type == "PhysicsJoint2Component") joints.push_back(&extra);
+    const ComponentDef* image = def.first_component("PhysicsImageShapeComponent");
+    const std::string main_id = image ? component_def_value(*image, "body_id", "0") : "0";
+    double root_x = 0, root_y = 0;
+    def.physics_body_offsets(root_x, root_y);
+    for (const ComponentDef* j : joints) {
+        if (component_def_value(*j, "type", "") != kSurfaceNail || component_def_value(*j, "body1_id", "0") != main_id)
+            continue;
+        const double force = ctx.switches.nail_break_force ? *ctx.switches.nail_break_force
+                                                           : attr_number(*j, "break_force", "1.3");
+        ctx.table.surface_nail(body, attr_number(*j, "offset_x", "0") - root_x, attr_number(*j, "offset_y", "0") - root_y,
+                               attr_number(*j, "ray_x", "0"), attr_number(*j, "ray_y", "-10"), force);
+        break;
+    }
+}
+
+int first_live_component(EntityRuntime& world, int entity, const char* type) {
+    const std::vector<int> found = world.get_components(entity, type, "", true);
+    return found.empty() ? 0 : found.front();
+}
+
+// Steps 19 and 20: the mark of a body without hitbox, and the liquid a container holds.
+void apply_entity_components(MakeRigidContext& ctx, int entity, int slot) {
+    GpuSlots& s = ctx.slots;
+    EntityRuntime& world = s.world;
+    EntityState& e = s.ents[size_t(slot)];
+    if (!first_live_component(world, entity, "HitboxComponent")) {
+        e.ex7.w = 1.0f;
+        upload_host_ent(s, slot, ent_offset::ex7 + ent_offset::lw, 4);
+    }
+    const int inventory = first_live_component(world, entity, "MaterialInventoryComponent");
+    if (!inventory || !(e.hp.x < kHeldHp) || !(world.component_number_or(inventory, "leak_on_damage_percent", 0) > 0))
+        return;
+    const MaterialCounts counts = read_material_counts(world, inventory);
+    const double total = material_counts_total(counts);
+    const MaterialDef* m = counts.size() == 1 ? ctx.materials.find(counts.front().material) : nullptr;
+    if (!m || !(total > 0)) return;
+    e.ex10 = {e.a.x, e.a.y, e.a.x, e.a.y};
+    upload_host_ent(s, slot, ent_offset::ex10, 16);
+    e.ex7.y = float(total);
+    e.ex7.z = float(m->index + 1);
+    e.ex3.x = m->index + 1;
+    e.ex3.y = int32_t(((m->graphics_color ? m->graphics_color : m->wang_color) & 0xffffff) | kLiquidColourFlag);
+    upload_host_ent(s, slot, ent_offset::ex7, 16);
+    upload_host_ent(s, slot, ent_offset::ex3, 16);
+}
+
 }  // namespace
+
+void apply_material_coefficients(RigidBodyTable& table, int body, const MaterialDef& m) {
+    if (!is_platform_material(m)) table.record(body).flags |= rigid_flag::not_platform;
+    table.set_friction_restitution(body, m.prop_float("solid_friction", 0.3f), m.prop_float("solid_restitution", 0.2f));
+    table.set_density(body, m.prop_float("density", 1.0f));
+}
+
+void set_fire_state(MakeRigidContext& ctx, int slot, const MaterialDef& m, bool whole_body) {
+    const bool burnable = m.prop_int("burnable", 0) != 0;
+    if (!whole_body && !burnable) return;
+    const float fire_hp = m.prop_float("fire_hp", 0.0f);
+    const float autoignition = m.prop_float("autoignition_temperature", 100.0f);
+    EntityState& e = ctx.slots.ents[size_t(slot)];
+    e.ex5.x = burnable ? (fire_hp < 0 ? kNeverBurns : fire_hp + 1) : kNeverBurns;
+    e.ex5.y = autoignition;
+    e.ex5.z = float(m.index + 1);
+    upload_host_ent(ctx.slots, slot, ent_offset::ex5, 12);
+    if (whole_body && ctx.switches.entity_list)
+        std::printf("burnable body slot %d material %s fire_hp %.0f autoignition %.0f%c", slot, m.name.c_str(),
+                    burnable ? double(fire_hp) : -1.0, double(autoignition), '\n');
+}
 
 bool is_platform_material(const MaterialDef& material) { return material.prop_int("platform_type", -1) == 1; }
 
@@ -207,7 +289,11 @@ void make_rigid(MakeRigidContext& ctx, int slot) {
     if (def) {
         apply_shape_material(ctx, *def, slot, body);
         apply_body_components(ctx, *def, body);
+        apply_collision_damage(ctx, *def, body);
+        apply_nails(ctx, *def, *record, body);
     }
+    if (entity != 0) apply_entity_components(ctx, entity, slot);
+    make_part_bodies(ctx, def, slot, body);
     show_by_body(s, slot);
 }
 

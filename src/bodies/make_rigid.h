@@ -14,6 +14,7 @@
 
 namespace kr {
 
+struct BodyTables;
 struct ComponentDef;
 struct GpuSlots;
 struct MaterialDef;
@@ -28,6 +29,7 @@ struct MakeRigidState {
     uint64_t uploaded_words = 0;               // shape words in the device copy
     bool random_launch = false;                // new bodies get a small random velocity
     bool building_part_bodies = false;         // set around the nested calls for part slots
+    int body_collision_group_counter = 0;      // incremented before use: one group per jointed entity or corpse
 };
 
 // Services of other subsystems; an empty member does nothing.
@@ -51,12 +53,14 @@ struct MakeRigidContext {
     const MaterialTable& materials;
     std::vector<uint8_t>& slot_origin;    // per slot: 0 entity, 1 cut loose ground, 2 burnt piece, 3 chunk
     std::vector<int>& body_solid_pixels;  // per slot
+    BodyTables& body_tables;              // damage multipliers and the parts' main bodies
     MakeRigidState& state;
-    PhysicsSwitches switches;  // embed_check, rigid_debug, body_log, entity_list
+    PhysicsSwitches switches;  // embed_check, rigid_debug, body_log, entity_list, the nail and joint switches
     MakeRigidServices services;
 };
 
-// Makes the body of `slot` (at most one).
+// Makes the body of `slot` (at most one), and for an entity of several images
+// the bodies of its part slots, joined to it.
 void make_rigid(MakeRigidContext& ctx, int slot);
 // The held function object over a context that outlives it.
 std::function<void(int slot)> make_rigid_function(MakeRigidContext& ctx);

@@ -17,7 +17,7 @@ namespace kr {
 void PhysicsState::forget_body(int body) {
     removed_pixels.erase(body);
     crack_timers.erase(body);
-    sound_frames.erase(body);
+    body_tables.forget(body);
 }
 
 }  // namespace kr

@@ -14,6 +14,7 @@
 #include "bodies/crack.h"
 #include "bodies/make_rigid.h"
 #include "data/image.h"
+#include "physics/body_material.h"
 #include "physics/collision_explosion.h"
 #include "physics/pose_history.h"
 
@@ -40,10 +41,10 @@ struct PhysicsState {
     bool debug_view = false;        // F3
     bool collider_overlay = false;  // F3 + C, or KR_COLLIDERS
 
+    BodyTables body_tables;  // per body: material, collision explosion and splash, impact sound, damage, main body
     // Per body slot: the image pixels that fell off after a crack, and the crack timer.
     std::map<int, std::set<int>> removed_pixels;
     std::map<int, int> crack_timers;
-    std::map<int, int> sound_frames;  // the last frame a body's impact sound played
     std::vector<Crack> cracks;        // at most 64 alive
     bool crack_settings_read = false;
     CrackSettings crack_settings;  // the ElectricityComponent of data/entities/misc/crack.xml

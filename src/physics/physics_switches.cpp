@@ -18,6 +18,10 @@ PhysicsSwitches read_physics_switches() {
     s.rigid_debug = std::getenv("KR_RIGIDDBG") != nullptr;
     s.body_log = std::getenv("KR_BODYLOG") != nullptr;
     s.entity_list = std::getenv("KR_ENTLIST") != nullptr;
+    s.no_nail = std::getenv("KR_NONAIL") != nullptr;
+    s.no_joint_break = std::getenv("KR_NOJBREAK") != nullptr;
+    if (const char* force = std::getenv("KR_NAILBF")) s.nail_break_force = std::atof(force);
+    s.blood_log = std::getenv("KR_BLOODDBG") != nullptr;
     return s;
 }
 

@@ -2,6 +2,8 @@
 // The physics subsystem's KR_ switches (the shape functions, the CPU rigid-body world and the physics
 // system), read from the environment once per process.
 
+#include <optional>
+
 namespace kr {
 
 struct PhysicsSwitches {
@@ -17,6 +19,10 @@ struct PhysicsSwitches {
     bool rigid_debug = false;    // KR_RIGIDDBG: lantern slots that are no body
     bool body_log = false;       // KR_BODYLOG: a line per body made
     bool entity_list = false;    // KR_ENTLIST: the fire state of every body with a material
+    bool no_nail = false;        // KR_NONAIL: no body of an entity is nailed to the wall
+    bool no_joint_break = false;  // KR_NOJBREAK: the joints of entities and corpses never break
+    std::optional<double> nail_break_force;  // KR_NAILBF: the break force of every surface nail
+    bool blood_log = false;                  // KR_BLOODDBG: a line per corpse made
 };
 
 // Reads every switch from the environment.

@@ -50,6 +50,7 @@ PoseLookups pose_lookups(Engine& e) {
         const EntityRecord* r = world ? world->find_entity(entity) : nullptr;
         return r ? r->filename : std::string();
     };
+    l.body_material = [&tables = e.physics.body_tables](int body) { return tables.material_of(body); };
     return l;
 }
 

@@ -112,9 +112,8 @@ TEST(HostPhysicsContacts, TwoTouchingBodiesMakeOneSoundPair) {
     Bodies b(2);
     int played = 0;
     b.s.audio_ready = true;
-    b.s.impact_sound_for = [](int body, double vx, double) {
-        return std::optional<ImpactSound>(ImpactSound{body == 0 ? "wood" : "metal", 1, float(std::abs(vx) * 60), true});
-    };
+    b.p.body_tables.impact_sounds[0] = {"wood", 1, 1, true};
+    b.p.body_tables.impact_sounds[1] = {"metal", 1, 1, true};
     b.s.play_impact_sound = [&played](const ImpactSound&, float, float, double, double) { ++played; };
     b.in.frame = 10;
     b.p.system->hits = {hit(0, 1, 1, 0, 1), hit(1, 0, -1, 0, 1)};
@@ -124,6 +123,85 @@ TEST(HostPhysicsContacts, TwoTouchingBodiesMakeOneSoundPair) {
     b.p.system->hits = {hit(0, 1, 1, 0, 1), hit(1, 0, -1, 0, 1)};
     b.run();
     EXPECT_EQ(played, 2);
+}
+
+TEST(ContactEffectSettings, DamageFactorOfTheBodyAndPartsCountForTheirMainBody) {
+    Bodies b(2);
+    b.p.table->record(0).speed_threshold = 1;
+    b.p.body_tables.damage_multipliers[0] = 0.05;
+    b.p.body_tables.part_main_body[1] = 0;  // body 1 is a part of body 0
+    b.p.system->hits = {hit(1, -1, 0, 200)};
+    b.run();
+    EXPECT_EQ(b.ents[1].x.x, 10000);  // 0.05 x 200 on the main body's owner
+    EXPECT_EQ(b.ents[2].x.x, 0);
+}
+
+TEST(ContactEffectSettings, CollisionExplosionsBelowTheMinimumRadiusOnlyByChance) {
+    struct Case {
+        double mass;
+        double probability;
+        size_t queued;
+        double radius;
+    };
+    // speed = 1 px/frame x 6; energy = 0.5 x 6 x mass x 2; radius = sqrt(energy).
+    for (const Case c : {Case{6, 0, 1, 6}, Case{1, 0, 0, 0}, Case{1, 1, 1, 5}}) {
+        Bodies b(1);
+        CollisionExplosionSettings e;
+        e.power = 2;
+        e.probability = c.probability;
+        e.overrides["config_explosion.damage"] = "4";
+        b.p.body_tables.collision_explosions[0] = e;
+        phys::BodyHit h = hit(0, -1, 1, 0);
+        h.mass = c.mass;
+        b.p.system->hits = {h};
+        b.run();
+        ASSERT_EQ(b.p.collision_explosions.size(), c.queued) << c.mass << " " << c.probability;
+        if (!c.queued) continue;
+        EXPECT_DOUBLE_EQ(b.p.collision_explosions[0].radius, c.radius);
+        EXPECT_EQ(b.p.collision_explosions[0].x, 50);
+        EXPECT_EQ(b.p.collision_explosions[0].fields.at("config_explosion.damage"), "4");
+    }
+}
+
+TEST(ContactEffectSettings, SplashesAtMost125Particles) {
+    Bodies b(1);
+    b.materials.materials.resize(2);
+    b.materials.materials[1].graphics_color = 0xff3366ffu;
+    b.p.body_tables.collision_splashes[0] = {100, 1, 400};
+    std::vector<ParticleRequest> particles;
+    b.s.push_particle = [&](const ParticleRequest& r) { particles.push_back(r); };
+    b.p.system->hits = {hit(0, -1, 2, 0)};
+    b.run();
+    ASSERT_EQ(particles.size(), size_t(kSplashParticlesMax));
+    EXPECT_EQ(particles[0].material, 1);
+    EXPECT_EQ(particles[0].kind, particle_kind::visual);
+    EXPECT_FLOAT_EQ(particles[0].gravity, 0.1f);
+    EXPECT_EQ(particles[0].colour & kParticleColourMask, 0x3366ffu);
+    // A slow contact does not splash.
+    particles.clear();
+    b.p.system->hits = {hit(0, -1, 0.01, 0)};
+    b.run();
+    EXPECT_TRUE(particles.empty());
+}
+
+TEST(BodyMaterialBehaviour, ForgetBodyEmptiesEveryTable) {
+    PhysicsState p;
+    p.body_tables.materials[3] = 1;
+    p.body_tables.impact_sounds[3] = {};
+    p.body_tables.damage_multipliers[3] = 1;
+    p.removed_pixels[3] = {1};
+    p.crack_timers[3] = 5;
+    p.forget_body(3);
+    EXPECT_TRUE(p.body_tables.materials.empty() && p.body_tables.impact_sounds.empty() &&
+                p.body_tables.damage_multipliers.empty() && p.removed_pixels.empty() && p.crack_timers.empty());
+}
+
+TEST(ContactEffectSettings, ImpactSoundVolumeIsSizeTimesWeight) {
+    const ImpactSound s = impact_sound_for(BodyImpactSound{"glass", 1.5f, 2.0f, false, -100}, 3, 4);
+    EXPECT_EQ(s.event, "glass");
+    EXPECT_FLOAT_EQ(s.volume, 3.0f);
+    EXPECT_FLOAT_EQ(s.speed, 300.0f);
+    EXPECT_FALSE(s.soft);
 }
 
 }  // namespace

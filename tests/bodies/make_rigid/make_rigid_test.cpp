@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "behaviours/gpu_slots_fixture.h"
+#include "bodies/rebuild_entity_bodies.h"
+#include "data/fixtures/added_material.h"
 #include "data/material_table.h"
 #include "entities/entity_def.h"
+#include "physics/body_material.h"
 #include "physics/phys_system.h"
 #include "physics/rigid_body_table.h"
 #include "physics/rigid_shape.h"
@@ -34,11 +37,12 @@ struct Bodies {
     kr::MaterialTable materials;
     std::vector<uint8_t> slot_origin = std::vector<uint8_t>(kr::kEntitySlots);
     std::vector<int> solid_pixels = std::vector<int>(kr::kEntitySlots);
+    kr::BodyTables tables;
     kr::MakeRigidState state;
     std::vector<std::pair<uint64_t, uint64_t>> shape_uploads;  // (byte offset, bytes)
     std::vector<int> cleared;
     std::vector<std::pair<int, const kr::MaterialDef*>> applied;
-    kr::MakeRigidContext ctx{f.slots, table, materials, slot_origin, solid_pixels, state, {}, {}};
+    kr::MakeRigidContext ctx{f.slots, table, materials, slot_origin, solid_pixels, tables, state, {}, {}};
 
     Bodies() {
         table.bind(host.data(), shape_words.data());
@@ -59,12 +63,7 @@ struct Bodies {
         };
     }
     void add_material(const std::string& name, std::map<std::string, std::string, std::less<>> props) {
-        kr::MaterialDef m;
-        m.name = name;
-        m.index = int(materials.materials.size());
-        m.props = std::move(props);
-        materials.by_name[name] = m.index;
-        materials.materials.push_back(std::move(m));
+        kr::test::add_test_material(materials, name, std::move(props));
     }
     // Pixels in the atlas; returns their offset.
     int add_pixels(int w, int h, uint32_t word = kSolid) {
@@ -285,6 +284,255 @@ TEST(MakeRigid, LinesOfBodiesAndOfAllocationFailures) {
     kr::make_rigid(b.ctx, small);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "rigid body allocation failed: slot 2 shape 2\n");
     EXPECT_EQ(b.ent(small).st.w & kShown, 0);
+}
+
+
+// An image slot of a 6 x 6 crate whose entity's definition holds `components`.
+int crate_with(Bodies& b, std::vector<ComponentDef> components, const std::string& file = "data/entities/crate.xml") {
+    const int slot = b.add_image_slot(b.add_pixels(6, 6), 6, 6);
+    b.give_entity(slot, file, std::move(components));
+    return slot;
+}
+
+ComponentDef body2() { return ComponentDef{"PhysicsBody2Component", {}}; }
+
+TEST(MakeRigidParts, CollisionDamageFromTheDefinition) {
+    struct Case {
+        std::map<std::string, std::string> attrs;
+        bool component;
+        float threshold;
+        double multiplier;
+    };
+    for (const Case& c : {Case{{{"speed_threshold", "120"}, {"damage_multiplier", "0.05"}}, true, 2.0f, 0.05},
+                          Case{{}, true, 1.0f, 0.016666668}, Case{{}, false, 0.0f, -1}}) {
+        Bodies b;
+        std::vector<ComponentDef> defs{body2()};
+        if (c.component) defs.push_back(ComponentDef{"PhysicsBodyCollisionDamageComponent", c.attrs});
+        const int slot = crate_with(b, defs);
+        kr::make_rigid(b.ctx, slot);
+        const int body = b.body_of(slot);
+        EXPECT_FLOAT_EQ(b.table.record(body).speed_threshold, c.threshold);
+        const auto m = b.tables.damage_multipliers.find(body);
+        if (c.multiplier < 0)
+            EXPECT_EQ(m, b.tables.damage_multipliers.end());
+        else
+            EXPECT_DOUBLE_EQ(m->second, c.multiplier);
+    }
+}
+
+TEST(MakeRigidParts, NailsToTheWallAndToSurfaces) {
+    struct Case {
+        const char* nail;
+        const char* breakable;
+        bool no_nail;
+        bool nailed;
+        float break_flag;
+    };
+    for (const Case& c : {Case{"1", "1", false, true, 1.0f}, Case{"1", "0", false, true, 0.0f},
+                          Case{"true", "1", false, false, 0}, Case{"1", "1", true, false, 0}}) {
+        Bodies b;
+        b.ctx.switches.no_nail = c.no_nail;
+        const int slot = crate_with(b, {body2(), ComponentDef{"PhysicsJointComponent", {{"nail_to_wall", c.nail},
+                                                                                         {"breakable", c.breakable},
+                                                                                         {"pos_x", "3"},
+                                                                                         {"pos_y", "1"}}}});
+        kr::make_rigid(b.ctx, slot);
+        const RigidBodyRecord& r = b.table.record(b.body_of(slot));
+        EXPECT_EQ((r.flags & kr::rigid_flag::nailed) != 0, c.nailed) << c.nail << c.no_nail;
+        if (!c.nailed) continue;
+        EXPECT_EQ(r.nail_x, 3.0f);
+        EXPECT_EQ(r.nail_y, 1.0f);
+        EXPECT_EQ(r.nail_strength, -1.0f);
+        EXPECT_EQ(r.nail_break, c.break_flag);
+    }
+
+    // A joint the scripts added nails to the surface, less the definition's root offsets.
+    for (const bool forced : {false, true}) {
+        Bodies b;
+        if (forced) b.ctx.switches.nail_break_force = 2.5;
+        const int slot = crate_with(b, {ComponentDef{"PhysicsBody2Component", {{"root_offset_x", "2"},
+                                                                                {"root_offset_y", "4"}}},
+                                        ComponentDef{"PhysicsImageShapeComponent", {{"body_id", "7"}}}});
+        b.f.world.find_entity(b.f.slot_entities[size_t(slot)])
+            ->extra_components.push_back(ComponentDef{"PhysicsJoint2Component",
+                                                      {{"type", "REVOLUTE_JOINT_ATTACH_TO_NEARBY_SURFACE"},
+                                                       {"body1_id", "7"},
+                                                       {"offset_x", "5"},
+                                                       {"offset_y", "6"},
+                                                       {"break_force", "0.5"}}});
+        kr::make_rigid(b.ctx, slot);
+        const int body = b.body_of(slot);
+        const kr::phys::BodySlot& ps = b.phys.slots[size_t(body)];
+        double root_x = 0, root_y = 0;
+        b.f.table.defs.get("data/entities/crate.xml")->physics_body_offsets(root_x, root_y);
+        EXPECT_TRUE(ps.surface_nail);
+        EXPECT_DOUBLE_EQ(ps.nail_x, 5 - root_x);
+        EXPECT_DOUBLE_EQ(ps.nail_y, 6 - root_y);
+        EXPECT_DOUBLE_EQ(ps.ray_y, -10);
+        EXPECT_DOUBLE_EQ(ps.nail_break, forced ? 2.5 : 0.5);
+    }
+}
+
+TEST(MakeRigidParts, HitboxAndLiquidContainers) {
+    struct Case {
+        const char* mix;
+        bool hitbox;
+        bool liquid;
+    };
+    for (const Case& c : {Case{"water:300", false, true}, Case{"water:200;wood:100", true, false}}) {
+        Bodies b;
+        b.add_material("water", {});
+        b.materials.materials.back().wang_color = 0xff2040a0u;  // no graphics colour
+        const int slot = crate_with(b, {body2()});
+        const int entity = b.f.slot_entities[size_t(slot)];
+        if (c.hitbox) b.f.world.add_component(entity, "HitboxComponent", {});
+        b.f.world.add_component(entity, "MaterialInventoryComponent",
+                                {{"leak_on_damage_percent", "0.5"}, {"count_per_material_type.mix", c.mix}});
+        b.ent(slot).hp.x = 5;
+        b.ent(slot).a = {40, 50, 0, 0};
+        kr::make_rigid(b.ctx, slot);
+        const EntityState& e = b.ent(slot);
+        EXPECT_EQ(e.ex7.w, c.hitbox ? 0.0f : 1.0f);
+        if (!c.liquid) {
+            EXPECT_EQ(e.ex7.y, 0.0f);
+            EXPECT_EQ(e.ex3.x, 0);
+            continue;
+        }
+        EXPECT_EQ(e.ex7.y, 300.0f);
+        EXPECT_EQ(e.ex7.z, 3.0f);
+        EXPECT_EQ(e.ex3.x, 3);
+        EXPECT_EQ(uint32_t(e.ex3.y), 0x42040a0u);
+        EXPECT_EQ(e.ex10.x, 40.0f);
+        EXPECT_EQ(e.ex10.w, 50.0f);
+    }
+}
+
+// A main image in slot `main` and two part images that the spawner recorded for it.
+struct Jointed {
+    Bodies b;
+    int main = -1, board = -1, weight = -1;
+    Jointed(std::vector<kr::BodyShapeJoint> parts, int filler_slots = 0) {
+        for (int i = 0; i < filler_slots; ++i) b.f.add(EntityState{});
+        main = crate_with(b, {body2(), ComponentDef{"PhysicsImageShapeComponent", {{"body_id", "1"}}}});
+        for (kr::BodyShapeJoint& part : parts) {
+            part.slot = b.add_image_slot(b.add_pixels(4, 4), 4, 4);
+            b.f.table.shape_slots.insert(part.slot);
+            b.f.table.shape_joints[main].push_back(part);
+        }
+        kr::make_rigid(b.ctx, main);
+    }
+    int part_slot(size_t i) { return b.f.table.shape_joints[main][i].slot; }
+};
+
+TEST(MakeRigidParts, PartsJoinTheBodyTheirRecordNames) {
+    kr::BodyShapeJoint revolute{.material = "wood", .angular_damping = 0.5, .body_id = "2", .body1_id = "1",
+                                .revolute = 1, .break_force = 1.5, .joint_id = 3};
+    kr::BodyShapeJoint on_part = revolute;
+    on_part.body_id = "3";
+    on_part.body1_id = "2";  // hangs on the first part
+    on_part.joint_id = 0;
+    kr::BodyShapeJoint unknown = revolute;
+    unknown.body_id = "4";
+    unknown.body1_id = "9";  // names nothing: the main body
+    kr::BodyShapeJoint plain{.material = "1"};  // a leading digit: material index 1 ("plank")
+    Jointed j({revolute, on_part, unknown, plain}, 40);
+    ASSERT_EQ(j.main, 40);
+    const int main_body = j.b.body_of(j.main);
+    const kr::phys::BodySlot& main_slot = j.b.phys.slots[size_t(main_body)];
+    ASSERT_EQ(main_slot.joints.size(), 3u);  // to the first part, the unknown one and the plain one
+    const int first = j.b.body_of(j.part_slot(0));
+    EXPECT_EQ(main_slot.joints[0].other, first);
+    EXPECT_EQ(main_slot.joints[0].kind, 2);
+    EXPECT_EQ(main_slot.joints[0].joint_id, 40 * 256 + 3);
+    EXPECT_DOUBLE_EQ(main_slot.joints[0].break_force, 1.5);
+    const kr::phys::BodySlot& first_slot = j.b.phys.slots[size_t(first)];
+    ASSERT_EQ(first_slot.joints.size(), 1u);
+    EXPECT_EQ(first_slot.joints[0].other, j.b.body_of(j.part_slot(1)));
+    EXPECT_EQ(first_slot.joints[0].joint_id, -1);  // group 0
+    EXPECT_EQ(main_slot.joints[1].other, j.b.body_of(j.part_slot(2)));
+    EXPECT_EQ(main_slot.joints[2].kind, 1);
+    EXPECT_EQ(main_slot.joints[2].joint_id, -1);
+    EXPECT_DOUBLE_EQ(main_slot.joints[2].break_force, 0);
+
+    // One collision group for the entity; parts keep the main body as theirs, the slot's hp and word 55.
+    const int group = j.b.state.body_collision_group_counter;
+    EXPECT_EQ(group, 1);
+    for (size_t i = 0; i < 4; ++i) {
+        const int body = j.b.body_of(j.part_slot(i));
+        EXPECT_EQ(j.b.table.record(body).group, float(group));
+        EXPECT_EQ(j.b.tables.part_main_body.at(body), main_body);
+        EXPECT_EQ(j.b.table.record(body).origin_plus_one, 41.0f);
+        EXPECT_EQ(j.b.ent(j.part_slot(i)).hp.x, 1e9f);
+    }
+    EXPECT_EQ(j.b.table.record(main_body).group, float(group));
+    const RigidBodyRecord& wood = j.b.table.record(first);
+    EXPECT_EQ(wood.density, 2.5f);
+    EXPECT_EQ(wood.angular_damping, 0.5f);
+    EXPECT_EQ(j.b.ent(j.part_slot(0)).ex5.x, 41.0f);  // burnable wood
+    EXPECT_EQ(j.b.ent(j.part_slot(3)).ex5.x, 0.0f);   // plank does not burn
+    EXPECT_EQ(j.b.table.record(j.b.body_of(j.part_slot(3))).flags & kr::rigid_flag::not_platform, 0u);
+}
+
+TEST(MakeRigidParts, JointBreakSwitchAndPartsWithoutBodies) {
+    kr::BodyShapeJoint revolute{.body_id = "2", .body1_id = "1", .revolute = 1, .break_force = 1.5, .joint_id = 3};
+    Bodies b;
+    b.ctx.switches.no_joint_break = true;
+    const int main = crate_with(b, {body2()});
+    revolute.slot = b.add_image_slot(b.add_pixels(4, 4), 4, 4);
+    kr::BodyShapeJoint empty = revolute;
+    empty.slot = b.add_image_slot(b.add_pixels(3, 3, 0), 3, 3);  // fully transparent: no body
+    for (const kr::BodyShapeJoint& p : {revolute, empty}) {
+        b.f.table.shape_slots.insert(p.slot);
+        b.f.table.shape_joints[main].push_back(p);
+    }
+    b.ent(empty.slot).hp.x = 7;
+    kr::make_rigid(b.ctx, main);
+    const kr::phys::BodySlot& main_slot = b.phys.slots[size_t(b.body_of(main))];
+    ASSERT_EQ(main_slot.joints.size(), 1u);
+    EXPECT_DOUBLE_EQ(main_slot.joints[0].break_force, 0);
+    EXPECT_EQ(b.body_of(empty.slot), -1);
+    EXPECT_EQ(b.ent(empty.slot).hp.x, 7.0f);
+    EXPECT_EQ(b.tables.part_main_body.size(), 1u);
+}
+
+TEST(MakeRigidParts, RebuildFreesTheOldBodiesForScriptAddedShapes) {
+    for (const bool added : {true, false}) {
+        Bodies b;
+        b.f.frame = 12;
+        const int slot = crate_with(b, {body2(), ComponentDef{"PhysicsImageShapeComponent", {{"body_id", "1"}}}},
+                                    "data/entities/box.xml");
+        kr::make_rigid(b.ctx, slot);
+        const int entity = b.f.slot_entities[size_t(slot)];
+        kr::EntityRecord* record = b.f.world.find_entity(entity);
+        b.f.world.add_component(entity, "PhysicsImageShapeComponent", {{"body_id", "1"}});
+        if (added) b.f.world.add_component(entity, "PhysicsImageShapeComponent", {{"body_id", "2"}});
+        int spawned = 0;
+        b.f.world.callbacks.on_entity_spawned = [&](int id) {
+            ++spawned;
+            const int again = b.add_image_slot(b.add_pixels(6, 6), 6, 6);
+            b.f.slot_entities[size_t(again)] = id;
+            b.f.world.find_entity(id)->gpu_slot = again;
+            kr::make_rigid(b.ctx, again);
+        };
+        testing::internal::CaptureStdout();
+        kr::rebuild_entity_bodies(b.f.slots, b.table, true, entity);
+        const std::string out = testing::internal::GetCapturedStdout();
+        if (!added) {
+            EXPECT_EQ(out, "");
+            EXPECT_EQ(spawned, 0);
+            EXPECT_GE(b.body_of(slot), 0);
+            continue;
+        }
+        EXPECT_EQ(out, "frame 12: data/entities/box.xml " + std::to_string(entity) +
+                           " made its bodies again (1 script components), slot 0 -> 1\n");
+        EXPECT_EQ(b.body_of(slot), -1);
+        EXPECT_GE(b.body_of(1), 0);
+        EXPECT_EQ(b.f.slot_entities[0], 0);
+        EXPECT_NE(b.ent(slot).st.w & kr::ent_flag::freed, 0);
+        EXPECT_EQ(b.f.kill_marks[0][size_t(slot)], 1);
+        ASSERT_EQ(record->extra_components.size(), 1u);
+        EXPECT_EQ(record->extra_components[0].attrs.at("body_id"), "2");
+    }
 }
 
 }  // namespace

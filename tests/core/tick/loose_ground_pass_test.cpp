@@ -98,6 +98,7 @@ struct Shaker {
                                                                             materials,
                                                                             physics.slot_origin,
                                                                             physics.body_solid_pixels,
+                                                                            physics.body_tables,
                                                                             physics.make_rigid_state,
                                                                             {},
                                                                             {}});
