@@ -50,7 +50,7 @@ int make_chunk_body(ChunkBodyPlace& place, const LooseChunk& chunk) {
     s.slot_entities[size_t(slot)] = 0;
     for (std::vector<uint8_t>& marks : s.kill_marks) marks[size_t(slot)] = 0;
     p.slot_origin[size_t(slot)] = kOriginLooseGround;
-    upload_new_entity_slots(s, place.uploads, slot);
+    upload_new_body_slot(s, place.uploads, slot, sprite);
     if (p.make_rigid) p.make_rigid(slot);
     if (p.table)
         for (int body = 0; body < *p.table->count; ++body)

@@ -20,6 +20,8 @@ HostPhysicsSwitches read_host_physics_switches() {
     s.discrete_debris = env_text("KR_DISCRETE_DEBRIS").has_value();
     s.body_all = env_text("KR_BODYALL").has_value();
     s.body_material = env_text("KR_BODYMAT").has_value();
+    s.hit_debug = env_text("KR_PHYSHITDBG").has_value();
+    s.hit_log = env_text("KR_PHYSHITLOG").has_value();
     s.dump_at = frame("KR_RIGID_DUMP_AT");
     s.hurt_creatures = frame("KR_HURTCREATURES");
     s.kill_creatures = frame("KR_KILLCREATURES");

@@ -15,6 +15,8 @@ struct HostPhysicsSwitches {
     bool discrete_debris = false;       // KR_DISCRETE_DEBRIS: chunks of loose ground are no bullets
     bool body_all = false;              // KR_BODYALL: the body log lists every record
     bool body_material = false;         // KR_BODYMAT: the body log names the cell under a body
+    bool hit_debug = false;             // KR_PHYSHITDBG: every creature pixel a fast body overlaps
+    bool hit_log = false;               // KR_PHYSHITLOG: every physics hit a creature takes
     std::optional<int> dump_at;         // KR_RIGID_DUMP_AT: frame of a physics dump
     std::optional<int> hurt_creatures;  // KR_HURTCREATURES: frame
     std::optional<int> kill_creatures;  // KR_KILLCREATURES: frame

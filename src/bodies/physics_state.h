@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "bodies/corpse_parts.h"
 #include "bodies/crack.h"
+#include "bodies/creature_hits.h"
 #include "bodies/make_rigid.h"
 #include "data/image.h"
 #include "physics/body_material.h"
@@ -55,7 +57,11 @@ struct PhysicsState {
     std::map<std::string, Image> collapse_images;  // by archive path, loaded on first use
     int chunk_images = 0;                          // running number of the "chunk#" pictures
     std::vector<CollisionExplosion> collision_explosions;  // from the contact effects, fired by the next tick
+    CreatureHitTables creature_hits;  // per GPU slot: the strongest fast-body hit waiting, its entity, its damage rule
+    CorpseState corpses;  // the stored corpses, their freed slots, the ragdoll pictures, the conversion circles
     std::function<void()> update_burning_bodies = {};        // each tick after the deaths; empty: none burn
+    // Writes a word of the per-body pixel states (their byte offset) to the GPU at once; empty: none.
+    std::function<void(uint64_t byte, uint32_t word)> write_body_pixel_state = {};
 
     // A body slot made again or gone: its entries leave every per-body table.
     void forget_body(int body);

@@ -147,6 +147,13 @@ void PhysSystem::set_body_flags(int slot, double linear_damping, double angular_
     if (is_static && !s->nailed) make_static(*s);
 }
 
+bool PhysSystem::set_gravity_scale(int slot, double scale) {
+    BodySlot* s = live_slot(slot);
+    if (!s || s->body < 0) return false;
+    world_.bodies[size_t(s->body)].gravity_scale = scale;
+    return true;
+}
+
 void PhysSystem::set_static(int slot, bool is_static) {
     BodySlot* s = live_slot(slot);
     if (!s) return;

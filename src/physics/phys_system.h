@@ -107,6 +107,8 @@ public:
     BodyState body_state(int slot) const;
     bool get_damping(int slot, double& linear, double& angular) const;
     bool get_gravity_scale(int slot, double& scale) const;
+    // The scale of a live slot's world body; false for a slot without one.
+    bool set_gravity_scale(int slot, double scale);
     double body_mass(int slot) const;
     ConversionBlock get_conversion(int slot) const;
     std::vector<BodySnapshot> list_bodies() const;

@@ -93,6 +93,8 @@ struct EntityWorldState {
     // The death of a creature slot the death step found dead: its sounds, drops and body. Empty: the death
     // step runs its death scripts and kills it.
     std::function<void(int slot)> handle_entity_death = {};
+    // The packed sprite record and new atlas words of a slot whose body image changed. Empty before the hooks.
+    std::function<void(int slot)> upload_body_image = {};
 
     EntityWorldState();
     EntityWorldState(const EntityWorldState&) = delete;

@@ -280,7 +280,10 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     sim.largest_blob_radius = e.materials.largest_blob_radius;
     sim.part_dump = gpu_switches().part_dump;
     sim.uploads = &f.uploads.context;
-    sim.edit_count = move_cell_edits(f.cell_edits, e.mapped.editsPtr, f.clock.tick, sw.edit_log);
+    move_cell_edits(f.cell_edits, e.mapped.editsPtr, f.clock.tick, false);
+    // The corpses' conversion circles follow the frame's own edits, within the same 256.
+    sim.edit_count =
+        move_cell_edits(e.physics.corpses.material_conversion_circles, e.mapped.editsPtr, f.clock.tick, sw.edit_log);
     // A cut list that outgrew its buffer gets a larger one before the queued uploads are recorded.
     e.world.cuts.regrow_if_requested(g, f.uploads.pending);
     {

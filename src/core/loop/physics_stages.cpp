@@ -5,6 +5,7 @@
 
 #include "bodies/contact_effects.h"
 #include "bodies/crack.h"
+#include "bodies/creature_hits.h"
 #include "bodies/host_physics.h"
 #include "bodies/host_physics_switches.h"
 #include "core/loop/engine_state.h"
@@ -129,6 +130,16 @@ void physics_stage(Engine& e, PhysicsStages& stages) {
     };
     services.record_poses = [&e](int frame) { record_poses(e, frame); };
     run_host_physics(p, physics_sw, in, owners, services);
+
+    stages.hits.enter(profiler);
+    CreatureHitInputs hits;
+    hits.frame = f.clock.tick;
+    hits.world = e.entities.world.get();
+    hits.slot_entities = &e.entities.slot_entities;
+    hits.debug = physics_sw.hit_debug;
+    hits.log = physics_sw.hit_log;
+    if (e.entities.gpu_slots) hits.bleed_on_damage = e.entities.gpu_slots->bleed_on_damage;
+    run_creature_hits(p, hits, owners);
 
     stages.effects.enter(profiler);
     // The crack template is looked up the first time bodies crack, and kept.

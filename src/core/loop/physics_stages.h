@@ -1,7 +1,7 @@
 #pragma once
 // The frame loop's rigid-body stages: on each tick with the CPU physics, the
-// host physics step and then its contact effects, each inside its profiler
-// section.
+// host physics step, the hits of fast bodies on creatures and then the
+// contact effects, each inside its profiler section.
 #include "capture/frame_profiler.h"
 
 namespace kr {
@@ -11,6 +11,7 @@ struct WindowInput;
 
 struct PhysicsStages {
     ProfiledStage step{"physics step (host)"};
+    ProfiledStage hits{"physics hits on creatures"};
     ProfiledStage effects{"contact effects"};
 };
 

@@ -88,6 +88,9 @@ CoreSwitches read_core_switches() {
     s.region_rect = env_text("KR_REGION");
     s.region_rect_at = env_text("KR_REGIONF");
     s.wand_debug = env_is_set("KR_WANDDBG");
+    s.joint_count = env_is_set("KR_JOINTCOUNT");
+    s.body_track = env_text("KR_BODYTRACK");
+    s.body_list = env_text("KR_BODYLIST");
     s.test_fx = env_text("KR_TESTFX");
     s.test_fx_on = env_text("KR_TESTFXON");
     s.money = env_text("KR_MONEY");

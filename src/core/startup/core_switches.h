@@ -92,6 +92,9 @@ struct CoreSwitches {
     std::optional<std::string> region_rect;        // KR_REGION: "x:y:w:h" world rectangle as text
     std::optional<std::string> region_rect_at;     // KR_REGIONF: its tick (30)
     bool wand_debug = false;                       // KR_WANDDBG: the wands' records and sprites at tick 80
+    bool joint_count = false;                      // KR_JOINTCOUNT: bodies and joint ends every 20th tick
+    std::optional<std::string> body_track;         // KR_BODYTRACK: GPU slot whose bodies are printed every tick
+    std::optional<std::string> body_list;          // KR_BODYLIST: tick of a line per body record
     std::optional<std::string> test_fx;            // KR_TESTFX: entity file loaded as a child at tick 100
     std::optional<std::string> test_fx_on;         // KR_TESTFXON: its parents ("player" or creatures)
     // Test switches of the late step, after the last-frame checks.

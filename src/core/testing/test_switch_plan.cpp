@@ -112,6 +112,9 @@ TestSwitchPlan parse_test_switches(const CoreSwitches& sw) {
     if (sw.material_count_of) p.material_count_of = *sw.material_count_of;
     p.region = parse_region(sw.region_rect, sw.region_rect_at);
     p.wand_debug = sw.wand_debug;
+    p.joint_count = sw.joint_count;
+    p.body_track = number_of(sw.body_track);
+    p.body_list = number_of(sw.body_list);
     p.test_fx = sw.test_fx;
     p.test_fx_on_player = !sw.test_fx_on || *sw.test_fx_on == "player";
     p.money = sw.money;

@@ -49,6 +49,8 @@ struct TestSwitchPlan {
     std::string material_count_of = "water,mud";
     std::optional<RegionRect> region;
     bool wand_debug = false;
+    bool joint_count = false;
+    std::optional<int> body_track, body_list;
     std::optional<std::string> test_fx;
     bool test_fx_on_player = true;  // KR_TESTFXON unset or "player"; else the creatures
     // The late step's switches.

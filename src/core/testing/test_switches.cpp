@@ -93,6 +93,7 @@ void test_switches_pass(TickContext& t) {
     interact_script_switch(t, p);
     player_shot_switch(t, p);
     projectile_log_switch(t, p);
+    body_switches(t, p);
     shot_script_switch(t, p);
     lua_file_switch(t, p);
     kill_player_switch(t, p);

@@ -24,11 +24,13 @@ void perks_switch(TickContext& t, const TestSwitchPlan& p);            // KR_PER
 void stub_list_switch(TickContext& t);                                 // KR_STUBLIST, KR_MISSING
 void test_fx_switch(TickContext& t, const TestSwitchPlan& p);          // KR_TESTFX
 
-// test_switches_logs.cpp: lines about projectiles, the player and the wands.
+// test_switches_logs.cpp: lines about projectiles, the player, the wands and the rigid bodies.
 void projectile_log_switch(TickContext& t, const TestSwitchPlan& p);  // KR_PROJLOG
 void kill_player_switch(TickContext& t, const TestSwitchPlan& p);     // KR_KILLPLAYER
 void energy_log_switch(TickContext& t, const TestSwitchPlan& p);      // KR_ENERGYLOG
 void wand_debug_switch(TickContext& t, const TestSwitchPlan& p);      // KR_WANDDBG
+// The rigid bodies' lines: KR_JOINTCOUNT, KR_BODYTRACK, KR_BODYLIST.
+void body_switches(TickContext& t, const TestSwitchPlan& p);
 
 // KR_PERKS's script: the perk list and the player id go in as the globals
 // PERKS_WANT (string) and PLAYER_ID (number), never into the source; then the

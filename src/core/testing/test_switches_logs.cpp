@@ -1,8 +1,12 @@
-// The test switches that print the projectile slots, the player's energy and
-// the wands' records, and the one that kills the player.
+// The test switches that print the projectile slots, the player's energy,
+// the wands' records and the rigid bodies, and the one that kills the player.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "bodies/physics_state.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/testing/test_switch_plan.h"
@@ -13,6 +17,7 @@
 #include "entities/read_back_record.h"
 #include "gpu/ctrl_record.h"
 #include "gpu/projectile_table.h"
+#include "physics/rigid_body_table.h"
 #include "spells/frame/projectile_state.h"
 #include "spells/projectile_system.h"
 #include "spells/projectile_types.h"
@@ -48,6 +53,64 @@ void print_wand_parts(const TickContext& t, EntityRuntime& world, const EntityRe
                     world.component_text_or(c, "offset_x", "").c_str(),
                     world.component_text_or(c, "offset_y", "").c_str(),
                     world.component_text_or(c, "rect_animation", "").c_str(), '\n');
+}
+
+constexpr int kJointCountEvery = 20;
+
+int joint_ends(const RigidBodyRecord& r) {
+    int n = 0;
+    for (const int32_t partner : r.joint_partner) n += partner >= 0 ? 1 : 0;
+    return n;
+}
+
+std::string owner_file(const TickContext& t, int slot) {
+    const std::vector<int>& entities = t.entities.slot_entities;
+    const int entity = slot >= 0 && size_t(slot) < entities.size() ? entities[size_t(slot)] : 0;
+    const EntityRecord* r = entity && t.entities.world ? t.entities.world->find_entity(entity) : nullptr;
+    return r ? r->filename : "-";
+}
+
+void joint_count_line(const TickContext& t, const RigidBodyTable& table) {
+    int bodies = 0, ends = 0;
+    for (int i = 0; i < *table.count; ++i) {
+        if (table.is_free(i)) continue;
+        ++bodies;
+        ends += joint_ends(table.record(i));
+    }
+    std::printf("frame %d: %d bodies, %d joint ends%c", t.frame.clock.tick, bodies, ends, '\n');
+}
+
+void body_track_line(const TickContext& t, const RigidBodyTable& table, int slot) {
+    int bodies = 0;
+    float x = 0, y = 0;
+    for (int i = 0; i < *table.count; ++i) {
+        const RigidBodyRecord& r = table.record(i);
+        if (table.is_free(i) || r.owner != slot) continue;
+        ++bodies;
+        x = r.x;
+        y = r.y;
+    }
+    const EntityState* e = slot >= 0 ? read_back_record(t.reads, uint32_t(slot)) : nullptr;
+    int instances = 0;
+    if (t.entities.table)
+        for (const SpriteInstance& sp : t.entities.table->sprites) instances += sp.slot == slot ? 1 : 0;
+    std::printf("track frame %d: slot %d bodies %d at (%.1f, %.1f) ent (%.1f, %.1f) dead %d inst %d%c",
+                t.frame.clock.tick, slot, bodies, x, y, e ? e->a.x : 0.0f, e ? e->a.y : 0.0f,
+                e && (e->st.w & ent_flag::freed) ? 1 : 0, instances, '\n');
+}
+
+void body_list_lines(const TickContext& t, const RigidBodyTable& table) {
+    for (int i = 0; i < *table.count; ++i) {
+        const RigidBodyRecord& r = table.record(i);
+        if (table.is_free(i)) continue;
+        const EntityState* e = read_back_record(t.reads, uint32_t(std::max(r.owner, 0)));
+        const bool has = e && r.owner >= 0;
+        std::printf("body %d slot %d (%s) at (%.0f, %.0f) dead %d flags %d density %.3f nail (%.1f, %.1f, %.1f) "
+                    "group %.0f hp %.2f leak %.0f mat %.0f mode %.0f kind %d%c",
+                    i, r.owner, owner_file(t, r.owner).c_str(), r.x, r.y, has && (e->st.w & ent_flag::freed) ? 1 : 0,
+                    int(r.flags), r.density, r.nail_x, r.nail_y, r.nail_strength, r.group, has ? e->hp.x : 0.0f,
+                    has ? e->ex7.y : 0.0f, has ? e->ex5.z : 0.0f, has ? e->ex2.y : 0.0f, has ? e->st.x : -1, '\n');
+    }
 }
 
 }  // namespace
@@ -96,6 +159,15 @@ void wand_debug_switch(TickContext& t, const TestSwitchPlan& p) {
         for (const int child : children) std::printf(" [%s]", world.get_filename(child).c_str());
         std::printf("\n");
     }
+}
+
+void body_switches(TickContext& t, const TestSwitchPlan& p) {
+    if (!t.physics || !t.physics->table || !t.physics->table->count) return;
+    const RigidBodyTable& table = *t.physics->table;
+    const int tick = t.frame.clock.tick;
+    if (p.joint_count && tick % kJointCountEvery == 0) joint_count_line(t, table);
+    if (p.body_track) body_track_line(t, table, *p.body_track);
+    if (p.body_list && *p.body_list == tick) body_list_lines(t, table);
 }
 
 }  // namespace kr
