@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "behaviours/liquid_stain.h"
 #include "behaviours/slot_damage.h"
+#include "behaviours/status_effects.h"
 #include "data/material_table.h"
 #include "entities/entity_def.h"
 #include "entities/entity_runtime.h"
@@ -222,8 +224,9 @@ void throw_particles(DeathContext& c, const EntityState& e, const SpillBox& box,
 }
 
 // The receiver's stain word after a spill of the material on it.
-void stain_receiver(DeathContext& c, int receiver, const std::string& material) {
-    const uint32_t bit = c.services.liquid_stain_class ? c.services.liquid_stain_class(material) : 0;
+void stain_receiver(DeathContext& c, int receiver, const MaterialDef& material) {
+    if (!c.statuses) return;
+    const uint32_t bit = liquid_stain_class(c.statuses->material_statuses(material.index).stain_statuses);
     if (bit == 0) return;
     EntityState& r = c.slots.ents[size_t(receiver)];
     r.ex8.z = int32_t(stained_word(uint32_t(r.ex8.z), bit, c.slots.frame));
@@ -262,7 +265,7 @@ void spill_materials(DeathContext& c, int slot, int entity, int attacker) {
                         world.get_filename(entity).c_str(), units, m.material.c_str(), m.amount, e.ex7.y, '\n');
         if (receiver >= 0) {
             units /= 2;
-            stain_receiver(c, receiver, m.material);
+            stain_receiver(c, receiver, *def);
         }
         throw_particles(c, e, box, speed, *def, units);
     }
@@ -296,18 +299,6 @@ void handle_prop_death(DeathContext& c, int slot) {
 }
 
 }  // namespace
-
-void run_death_scripts_and_kill(GpuSlots& s, int slot) {
-    if (!is_ent_slot(slot)) return;
-    const EntityState& e = s.ents[size_t(slot)];
-    const int entity = s.slot_entities[size_t(slot)];
-    EntityRecord* record = s.world.find_entity(entity);
-    if (!record) return;
-    record->x = e.a.x;
-    record->y = e.a.y;
-    s.world.run_death_scripts(entity, e.ex3.w & 0xf, recent_attacker_id(s, slot, kAttackerAge));
-    s.world.kill_entity(entity);
-}
 
 void run_deaths(DeathContext& c) {
     const int live = int(std::min<uint32_t>(c.slots.live_slots, kEntitySlots));

@@ -19,6 +19,7 @@
 namespace kr {
 
 class MaterialTable;
+class StatusEffects;
 struct ParticleLaunch;
 
 struct DeathState {
@@ -52,8 +53,6 @@ struct DeathServices {
         splash_material = {};
     // A material particle. Empty: none.
     std::function<void(const ParticleLaunch& launch)> push_particle = {};
-    // The stain-word bit a spilled material leaves on its receiver. Empty: none.
-    std::function<uint32_t(const std::string& material)> liquid_stain_class = {};
 };
 
 struct DeathContext {
@@ -64,16 +63,12 @@ struct DeathContext {
     std::vector<CollisionExplosion>* collision_explosions = nullptr;  // fired here, then emptied; null: none
     std::span<const ExplosionRecord> recent_explosions = {};          // the GPU's explosions of the last ticks
     const MaterialTable* materials = nullptr;                         // null: no spills
+    StatusEffects* statuses = nullptr;                                // spilled materials' stains; null: none
     std::map<std::string, double>* run_stats = nullptr;  // the Lua host's numbers ("enemies_killed"); null: none
     DeathServices services = {};
     DeathLogs logs = {};
 };
 
 void run_deaths(DeathContext& c);
-
-// The part of a creature's death that needs no body: its record moved to the slot, its death scripts with the
-// killing hit's damage types and its attacker of the last 30 ticks, and its end. Until the bodies of entities
-// handle deaths, the death step's handle_entity_death.
-void run_death_scripts_and_kill(GpuSlots& s, int slot);
 
 }  // namespace kr

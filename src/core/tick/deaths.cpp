@@ -25,16 +25,13 @@ void deaths_pass(TickContext& t) {
     DeathContext c{*ent.gpu_slots, ent.attacker, ent.deaths, ent.rng};
     if (t.physics) c.collision_explosions = &t.physics->collision_explosions;
     c.materials = t.materials;
+    c.statuses = ent.statuses.get();
     if (ent.lua) c.run_stats = &ent.lua->run_stats;
     if (t.gpu_events) c.recent_explosions = t.gpu_events->explosions;
     const BehaviourSwitches& sw = behaviour_switches();
     c.logs = {entity_switches().script_log, sw.prop_log, sw.leak_log, t.options.automated()};
     DeathServices& d = c.services;
-    // Until the bodies of entities take deaths over, a dead creature runs its death scripts and is killed.
-    if (ent.handle_entity_death)
-        d.handle_entity_death = ent.handle_entity_death;
-    else
-        d.handle_entity_death = [&slots = *ent.gpu_slots](int slot) { run_death_scripts_and_kill(slots, slot); };
+    d.handle_entity_death = ent.handle_entity_death;
     if (ProjectileState* p = t.projectiles) {
         if (p->kinds)
             d.spawn_component_projectile = [&t, p](const FieldMap& fields, double x, double y, int shooter) {

@@ -8,6 +8,7 @@
 
 #include "behaviours/deaths.h"
 #include "behaviours/liquid_stain.h"
+#include "behaviours/status_effects.h"
 #include "data/material_table.h"
 #include "damage_fixture.h"
 #include "entities/attacker_code.h"
@@ -36,8 +37,12 @@ struct DeathFixture : DamageFixture {
     std::vector<int> handled;
 
     DeathFixture() {
-        materials.load(R"(<Materials><CellData name="air" /><CellData name="water" cell_type="liquid"
-                          wang_color="ff3060d0" /></Materials>)");
+        materials.load(R"(<Materials><CellData name="air" />
+            <CellData name="water" cell_type="liquid" wang_color="ff3060d0" liquid_stains="1">
+              <StatusEffects><Stains><StatusEffect type="WET" /></Stains></StatusEffects></CellData>
+            <CellData name="acid" cell_type="liquid" liquid_stains="1">
+              <StatusEffects><Ingestion><StatusEffect type="POISONED" amount="3" /></Ingestion></StatusEffects>
+            </CellData></Materials>)");
         for (std::vector<uint8_t>& marks : s.kill_marks) marks.assign(kEntitySlots, 0);
     }
     void run_deaths(int ticks = 1) {
@@ -51,9 +56,7 @@ struct DeathFixture : DamageFixture {
                 blasts.push_back({f, shooter, source_word});
             };
             c.services.push_particle = [this](const ParticleLaunch& p) { particles.push_back(p); };
-            c.services.liquid_stain_class = [](const std::string& m) {
-                return m == "water" ? liquid_stain_class({"WET"}) : 0u;
-            };
+            c.statuses = &statuses;
             kr::run_deaths(c);
             ++s.frame;
         }
@@ -68,6 +71,7 @@ struct DeathFixture : DamageFixture {
         return s.world.find_entity(id)->gpu_slot;
     }
     std::map<std::string, double> stats;
+    StatusEffects statuses{materials, nullptr, s.world};
 };
 
 TEST(Deaths, ExplodeOnDamageOnceAndAtDeathLeavingNoCellsInACrater) {
@@ -106,6 +110,15 @@ TEST(Deaths, WaterSpilledOnThePlayerHalvedAndStainsIt) {
     EXPECT_EQ(f.particles.size(), 150u);
     EXPECT_EQ(f.record(0).ex8.z & 0x3f, 1);
     EXPECT_EQ(uint32_t(f.record(0).ex8.z) >> 8, uint32_t(f.s.frame - 1));
+
+    // Acid's statuses are swallowed, not worn: its spill leaves the stain word as it was.
+    const int32_t stain = f.record(0).ex8.z;
+    const int acid = f.prop({{"MaterialInventoryComponent", {{"count_per_material_type.mix", "acid:10"}}}});
+    f.record(acid).ex8.w = int32_t(attacker_code(f.s.frame, 0));
+    f.record(acid).st.w |= ent_flag::freed;
+    f.run_deaths();
+    EXPECT_EQ(f.particles.size(), 155u);
+    EXPECT_EQ(f.record(0).ex8.z, stain);
 }
 
 TEST(Deaths, AnItemPropDiesWithoutScriptsOrKill) {

@@ -116,7 +116,9 @@ TEST(PlayerEvents, GraceAndExtraLivesInOneFrameAndTheCountersZeroed) {
 
     int teleports = 0;
     PlayerEventWorld w{&f.s.world, f.life, 50, false, [&teleports] { ++teleports; }};
+    testing::internal::CaptureStdout();
     run_player_events(w, c);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the death lines are KR_KILLPLAYER's";
     EXPECT_EQ(messages_of(f.s.world),
               (std::vector<std::string>{"Log gamefx savinggrace", "Log gamefx respawn"}));
     EXPECT_EQ(f.life.death_countdown, kDeathCountdownFrames);
@@ -130,6 +132,11 @@ TEST(PlayerEvents, GraceAndExtraLivesInOneFrameAndTheCountersZeroed) {
     run_player_events(w, life);
     EXPECT_EQ(f.s.world.component_text_or(respawns[1], "mCounter", ""), "1") << "the next unspent one";
     run_player_events(w, life);  // none left: the message and the protection only
+    w.kill_log = true;
+    testing::internal::CaptureStdout();
+    run_player_events(w, PlayerEventCounters{1, 0, 0});
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "frame 50: the player died (respawned)\n");
+    EXPECT_EQ(teleports, 2);
     EXPECT_EQ(messages_of(f.s.world), (std::vector<std::string>{"Log gamefx respawn", "Log gamefx respawn"}));
 
     grant_protection_all(f.s.world, f.player(), 60);
