@@ -286,6 +286,9 @@ SpriteCanvas lamp() {
                    {rect(1, 8, 5, 3, 0xff383028u), oval(3.5, 4, 3.5, 4, 0xc0f0f0d0u), rect(3, 3, 1, 5, 0xffffd070u)});
 }
 
+// The torch, 3 x 9: a wooden stick under a pitch-dark head that its flame sits on.
+SpriteCanvas torch() { return painted(3, 9, {rect(1, 2, 1, 7, 0xff6a4526u), rect(0, 0, 3, 2, 0xff302418u)}); }
+
 // The electricity spark, 5 x 5: a white core in a blue glow.
 SpriteCanvas electricity() {
     return painted(5, 5, {oval(2.5, 2.5, 2.5, 2.5, 0x9060a0ffu), oval(2.5, 2.5, 1.2, 1.2, 0xffffffffu)});
@@ -408,6 +411,7 @@ int main(int argc, char** argv) {
             write(data / "ui_gfx/gun_actions" / (std::string(id) + ".png"), spell_icon(id));
         write(data / "props_gfx/kr_spark_coil.png", spark_coil());
         write(data / "props_gfx/kr_lamp.png", lamp());
+        write(data / "props_gfx/kr_torch.png", torch());
         write(data / "particles/kr_electricity.png", electricity());
         for (const auto& [n, arm] : {std::pair{"1", 2}, std::pair{"2", 3}, std::pair{"3", 1}})
             write(data / (std::string("particles/kr_glint_") + n + ".png"), glint(arm));

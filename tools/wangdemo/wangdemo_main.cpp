@@ -149,6 +149,13 @@ Ledge start_ledge() {
 // left end to the lamp at its right.
 std::vector<uint32_t> hall_wire() { return std::vector<uint32_t>(60 * 2, 0xff000000u | kWire); }
 
+// The basin of the scene list: 12 x 9 cells of water sunk into the hall's
+// floor at (138, 780), between the crate and the ledge, deep enough that its
+// water covers the flame of the torch standing on its bottom.
+constexpr int kBasinW = 12, kBasinH = 9;
+constexpr uint32_t kWater = 0x2f5bd8;
+std::vector<uint32_t> hall_basin() { return std::vector<uint32_t>(size_t(kBasinW) * kBasinH, 0xff000000u | kWater); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +175,7 @@ int main(int argc, char** argv) {
         const Ledge ledge = start_ledge();
         write(data / "biome_impl/scenes/kr_start_ledge.png", kr::encode_png_argb(ledge.w, ledge.h, ledge.material));
         write(data / "biome_impl/scenes/kr_hall_wire.png", kr::encode_png_argb(60, 2, hall_wire()));
+        write(data / "biome_impl/scenes/kr_hall_basin.png", kr::encode_png_argb(kBasinW, kBasinH, hall_basin()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wangdemo: %s\n", e.what());
         return 1;
