@@ -49,8 +49,13 @@ bool gpu_slot_parkable(uint32_t slots, const std::vector<int>& slot_entities, co
     return kind_ok && (rec.st.w & ent_flag::freed) == 0;
 }
 
-void run_region_step(RegionStreaming& s, DeferredSpawns& spawns, const SpawnWorld& world, const RegionStepFrame& f) {
+RegionStepTimes run_region_step(RegionStreaming& s, DeferredSpawns& spawns, const SpawnWorld& world,
+                                const RegionStepFrame& f) {
+    RegionStepTimes times;
+    const auto start = std::chrono::steady_clock::now();
     poll_region_plan(s);
+    const auto polled = std::chrono::steady_clock::now();
+    times.region_step_ms = std::chrono::duration<double, std::milli>(polled - start).count();
 
     SpawnTick tick;
     tick.current_tile[0] = s.current_tile[0];
@@ -64,6 +69,7 @@ void run_region_step(RegionStreaming& s, DeferredSpawns& spawns, const SpawnWorl
     tick.region_table = &s.current_table;
     tick.log = f.tile_log;
     run_tile_spawn_scripts(spawns, world, tick, kTileScriptBudget);
+    times.spawns_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - polled).count();
     s.region_changed = false;
 
     // The tile right of the current one: the requested tile reads -1000 once
@@ -76,7 +82,7 @@ void run_region_step(RegionStreaming& s, DeferredSpawns& spawns, const SpawnWorl
 
     // The player's GPU velocity is not read back yet, so the point ahead is
     // the player itself outside automated runs.
-    if (f.automated && !f.look_ahead && !f.free_camera) return;
+    if (f.automated && !f.look_ahead && !f.free_camera) return times;
     LookAhead ahead;
     ahead.free_camera = f.free_camera;
     ahead.automated = f.automated;
@@ -87,6 +93,7 @@ void run_region_step(RegionStreaming& s, DeferredSpawns& spawns, const SpawnWorl
     ahead.scroll_x = f.scroll_x;
     ahead.scroll_y = f.scroll_y;
     request_look_ahead(s, ahead);
+    return times;
 }
 
 }  // namespace kr

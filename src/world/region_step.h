@@ -43,10 +43,17 @@ struct RegionStepFrame {
     bool tile_log = false;    // KR_TILELOG
 };
 
+// What the frame statistics show of a region step, in milliseconds.
+struct RegionStepTimes {
+    double region_step_ms = 0;  // polling the region plan
+    double spawns_ms = 0;       // the tile spawn scripts
+};
+
 // One tick: the region plan polled, the tile spawn scripts run within their
 // budget, KR_ASYNCTEST's request for the tile right of the current one, and
 // the region ahead requested (in automated runs only with look_ahead or the
 // free camera).
-void run_region_step(RegionStreaming& s, DeferredSpawns& spawns, const SpawnWorld& world, const RegionStepFrame& f);
+RegionStepTimes run_region_step(RegionStreaming& s, DeferredSpawns& spawns, const SpawnWorld& world,
+                                const RegionStepFrame& f);
 
 }  // namespace kr

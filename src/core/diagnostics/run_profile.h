@@ -19,7 +19,8 @@ struct RunProfile {
     // Stamps at "input + camera", "game logic (other)", "HUD drawing",
     // "command recording (other)" and "submit + present".
     std::array<std::chrono::steady_clock::time_point, 5> cpu_stamps{};
-    double smoothed_gpu_ms = 0;    // GPU time of the latest finished frame
+    double gpu_ms = 0;             // GPU time of the latest finished frame
+    double smoothed_gpu_ms = 0;    // smooth_sample of those
     double smoothed_frame_ms = 0;  // time between two passes of the loop
 };
 

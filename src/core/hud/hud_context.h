@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/diagnostics/frame_stat_lines.h"
 #include "gpu/read_backs.h"
 
 namespace kr {
@@ -36,6 +37,7 @@ struct HudContext {
     uint8_t* overlay_stage = nullptr;    // the mapped overlay staging buffer
     std::function<void(double x, double y)> teleport_player = {};  // the engine's one teleport; empty: none
     ClipEditor* clip_editor = nullptr;  // when the clip editor was open at the frame start: drawn over the HUD
+    FrameTimes times = {};              // the frame's and the GPU's times, for the frame statistics
 };
 
 }  // namespace kr

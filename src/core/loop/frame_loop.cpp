@@ -149,6 +149,7 @@ void read_last_gpu_stamps(GpuContext& g, const FrameClock& clock, Diagnostics& d
         if (const auto total =
                 gpu_frame_total(read.main ? &s : nullptr, frame_read ? &frame_stamps : nullptr, g.timestampPeriod)) {
             d.profiler->set_gpu_total(*total);
+            d.profile.gpu_ms = *total;
             smooth_sample(d.profile.smoothed_gpu_ms, *total);
         }
     }
@@ -415,7 +416,8 @@ void frame_loop(Engine& e) {
 
     while (!in.quit) {
         const Clock::time_point pass_start = Clock::now();
-        smooth_sample(d.profile.smoothed_frame_ms, seconds_between(last_pass, pass_start) * 1000.0);
+        const double frame_ms = seconds_between(last_pass, pass_start) * 1000.0;
+        smooth_sample(d.profile.smoothed_frame_ms, frame_ms);
         last_pass = pass_start;
         d.profiler->begin_frame(f.clock.tick);
 
@@ -477,6 +479,7 @@ void frame_loop(Engine& e) {
 
         take_cpu_stamp(d.profile, 1);
         st.game_logic.enter(*d.profiler);
+        e.world.region_times = {};
         if (e.entities.world && e.entities.player_present && !f.clock.no_game_step) {
             TickContext tick{e.options,
                              e.wak.get(),
@@ -507,6 +510,8 @@ void frame_loop(Engine& e) {
                        static_cast<float*>(e.mapped.ctrlPtr), static_cast<uint8_t*>(e.mapped.overlayStagePtr),
                        [&e](double x, double y) { teleport_player(e.world, teleport_targets(e), x, y); }};
         if (editor_open) hud.clip_editor = e.capture.editor.get();
+        hud.times = {frame_ms, d.profile.smoothed_frame_ms, d.profile.gpu_ms, e.world.region_times.region_step_ms,
+                     e.world.region_times.spawns_ms};
         st.hud.run(hud, *d.profiler);
         take_cpu_stamp(d.profile, 3);
         st.recording_other.enter(*d.profiler);

@@ -15,6 +15,7 @@
 #include "world/deferred_spawns.h"
 #include "world/far_blocks.h"
 #include "world/pool_residency.h"
+#include "world/region_step.h"
 #include "world/region_streaming.h"
 #include "world/stored_cell_restore.h"
 #include "world/window_report.h"
@@ -38,6 +39,7 @@ struct WorldState {
     GoldRuleWords gold_rule{};        // the everything-to-gold words last written to matTables
     FogSourceState fog;               // the fog-hole images made so far
     int portal_cooldown = 0;          // ticks until a portal takes the player again; every teleport restarts it
+    RegionStepTimes region_times;     // this frame's region step, for the frame statistics; zero without a tick
 };
 
 }  // namespace kr

@@ -43,6 +43,7 @@ CoreSwitches read_core_switches() {
     s.hop_back = env_is_set("KR_HOPBACK");
     s.async_test = env_is_set("KR_ASYNCTEST");
     s.frame_stat = env_is_set("KR_FRAMESTAT");
+    s.perf_log = env_is_set("KR_PERFLOG");
     if (const std::optional<std::string> interact = env_text("KR_INTERACT")) s.interact = std::atoi(interact->c_str());
     s.tile_log = env_is_set("KR_TILELOG");
     s.portals = env_is_set("KR_PORTALS");

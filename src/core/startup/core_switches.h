@@ -42,7 +42,8 @@ struct CoreSwitches {
     int hop = 0;                                    // KR_HOP: every N frames the player hops 512 cells
     bool hop_back = false;                          // KR_HOPBACK: hops alternate left and right
     bool async_test = false;                        // KR_ASYNCTEST: region requests to the right
-    bool frame_stat = false;                        // KR_FRAMESTAT: region switch timings
+    bool frame_stat = false;                        // KR_FRAMESTAT: region switch timings and slow frames
+    bool perf_log = false;                          // KR_PERFLOG: a line of frame times and counts every 60 frames
     bool tile_log = false;                          // KR_TILELOG: tile spawn script lines
     bool portals = false;                           // KR_PORTALS: the start spawns that are teleports
     int interact = -1;                              // KR_INTERACT: tick of the first of six interactions

@@ -57,7 +57,7 @@ void regions_pass(TickContext& t) {
     f.automated = t.options.automated();
     f.look_ahead = sw.region;
     f.tile_log = sw.tile_log;
-    run_region_step(t.world.streaming, t.world.spawns, world, f);
+    t.world.region_times = run_region_step(t.world.streaming, t.world.spawns, world, f);
 }
 
 }  // namespace kr
