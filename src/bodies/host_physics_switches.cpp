@@ -22,6 +22,8 @@ HostPhysicsSwitches read_host_physics_switches() {
     s.body_material = env_text("KR_BODYMAT").has_value();
     s.hit_debug = env_text("KR_PHYSHITDBG").has_value();
     s.hit_log = env_text("KR_PHYSHITLOG").has_value();
+    s.ignite = env_text("KR_IGNITE").has_value();
+    s.fire_at = env_text("KR_FIREAT").has_value();
     s.dump_at = frame("KR_RIGID_DUMP_AT");
     s.hurt_creatures = frame("KR_HURTCREATURES");
     s.kill_creatures = frame("KR_KILLCREATURES");

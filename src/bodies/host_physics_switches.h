@@ -17,6 +17,8 @@ struct HostPhysicsSwitches {
     bool body_material = false;         // KR_BODYMAT: the body log names the cell under a body
     bool hit_debug = false;             // KR_PHYSHITDBG: every creature pixel a fast body overlaps
     bool hit_log = false;               // KR_PHYSHITLOG: every physics hit a creature takes
+    bool ignite = false;                // KR_IGNITE: automated runs light a pixel of every burnable body at tick 20
+    bool fire_at = false;               // KR_FIREAT: automated runs drop fire on burnable bodies, ticks 20 to 299
     std::optional<int> dump_at;         // KR_RIGID_DUMP_AT: frame of a physics dump
     std::optional<int> hurt_creatures;  // KR_HURTCREATURES: frame
     std::optional<int> kill_creatures;  // KR_KILLCREATURES: frame
