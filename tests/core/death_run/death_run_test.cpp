@@ -67,6 +67,41 @@ TEST(DeathRun, ThePlayerDiesTwiceAndComesBack) {
         << run.out;
     EXPECT_EQ(count_of(run.out, "frame 31: the player died (respawned)\n"), 1u) << run.out;
     EXPECT_EQ(count_of(run.out, "frame 121: the player died (respawned)\n"), 1u) << run.out;
+    EXPECT_TRUE(std::regex_search(run.out, std::regex("frame 60: player \\([-0-9.]+, [-0-9.]+\\) hp 4\\.00,")))
+        << run.out;
+}
+
+// The flame cells that KR_FIRECOUNT counts at tick 40, and the run's state line.
+struct FireRun {
+    long flames = -1;
+    std::string state;
+};
+
+FireRun fire_run(const char* name, bool fire_at) {
+    std::vector<std::string> env = {"KR_FIRECOUNT=1"};
+    if (fire_at) env.push_back("KR_FIREAT=1");
+    const ProgramRun run = run_with(name, env, 41);
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    FireRun r;
+    std::smatch m;
+    if (std::regex_search(run.out, m, std::regex("frame 40: [0-9]+ burning, ([0-9]+) flame cells\n")))
+        r.flames = std::stol(m[1]);
+    if (std::regex_search(run.out, m, std::regex("cells [0-9a-f]{16} entities [0-9a-f]{16} projectiles [0-9a-f]{16}")))
+        r.state = m[0];
+    return r;
+}
+
+// KR_FIREAT drops fire on the crate, the demo's one body with a material,
+// from tick 20; without it nothing burns by tick 40. The fire runs the same
+// way twice.
+TEST(DeathRun, FireAtSetsTheBurnableBodiesAlight) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const FireRun plain = fire_run("kr_fire_none", false);
+    EXPECT_EQ(plain.flames, 0);
+    const FireRun fire = fire_run("kr_fire_at", true), again = fire_run("kr_fire_again", true);
+    EXPECT_GT(fire.flames, 0);
+    ASSERT_FALSE(fire.state.empty());
+    EXPECT_EQ(fire.state, again.state);
 }
 
 }  // namespace
