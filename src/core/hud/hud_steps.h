@@ -35,7 +35,7 @@ void hud_frame_step(HudContext& hud);         // the HUD record from the switche
 void sprite_particles_step(HudContext& hud);  // the entities' sprite particles flown, emitted and recorded
 void world_texts_step(HudContext& hud);       // debug marks, F3 labels and the scripts' GUI items
 void text_sprites_step(HudContext& hud);      // the entities' text sprites, shop prices among them
-void player_events_step(HudContext& hud);     // the player's deaths, saving graces and extra lives; the countdown
+void player_events_step(HudContext& hud);     // frame statistics; the player's deaths, graces, extra lives; countdown
 void hud_drawing_step(HudContext& hud);       // draw_hud onto the canvas at the swapchain's size
 void collider_overlay_step(HudContext& hud);  // with the debug view and the collider overlay: the bodies over the HUD
 void overlay_upload_step(HudContext& hud);    // the changed tiles into the staging buffer and the frame's copies
