@@ -121,6 +121,20 @@ inline std::string run_sh_default(const std::string& name) {
 
 inline const fs::path kProgram = fs::path(KR_TEST_BIN_DIR) / "kerva_castprobe";
 
+// The switches run.sh exports for its cast (KR_CLICKAT, KR_MOUSE, KR_MAKERTEST)
+// and its save profile (XDG_DATA_HOME, run.sh's folder put in), as run.sh's
+// defaults give them; one run.sh does not export is left out.
+inline std::vector<std::string> run_sh_environment() {
+    std::vector<std::string> env;
+    for (const char* name : {"KR_CLICKAT", "KR_MOUSE", "KR_MAKERTEST", "XDG_DATA_HOME"}) {
+        std::string value = run_sh_default(name);
+        if (value.empty()) continue;
+        if (const size_t root = value.find("$ROOT"); root != std::string::npos) value.replace(root, 5, KR_TEST_SOURCE_DIR);
+        env.push_back(std::string(name) + "=" + value);
+    }
+    return env;
+}
+
 // The variables a run needs to reach the display and the Vulkan driver.
 inline std::vector<std::string> display_environment(const fs::path& home) {
     std::vector<std::string> env = {"HOME=" + home.string()};

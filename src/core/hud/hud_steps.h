@@ -33,7 +33,7 @@ private:
 // The steps, in table order.
 void hud_frame_step(HudContext& hud);         // the HUD record from the switches, player, messages and view
 void sprite_particles_step(HudContext& hud);  // the entities' sprite particles flown, emitted and recorded
-void world_texts_step(HudContext& hud);       // debug marks, F3 labels and the scripts' GUI items
+void world_texts_step(HudContext& hud);       // debug marks, KR_BOXDUMP, F3 labels, the scripts' GUI items
 void text_sprites_step(HudContext& hud);      // the entities' text sprites, shop prices among them
 void player_events_step(HudContext& hud);     // frame statistics; the player's deaths, graces, extra lives; countdown
 void hud_drawing_step(HudContext& hud);       // draw_hud onto the canvas at the swapchain's size

@@ -45,6 +45,7 @@ CoreSwitches read_core_switches() {
     s.frame_stat = env_is_set("KR_FRAMESTAT");
     s.perf_log = env_is_set("KR_PERFLOG");
     if (const std::optional<std::string> interact = env_text("KR_INTERACT")) s.interact = std::atoi(interact->c_str());
+    if (const std::optional<std::string> box_dump = env_text("KR_BOXDUMP")) s.box_dump = std::atoi(box_dump->c_str());
     s.tile_log = env_is_set("KR_TILELOG");
     s.portals = env_is_set("KR_PORTALS");
     s.ent_log = env_is_set("KR_ENT_LOG");

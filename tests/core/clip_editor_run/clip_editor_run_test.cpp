@@ -15,17 +15,6 @@ const std::string kArchive = (fs::path(KR_TEST_GAME_DIR) / "data" / "data.wak").
 // A throwaway key of this test's own.
 const std::string kKey = "test-key_0123456789abcdefghijklmnopqrstuvwxyzABC";
 
-// run.sh's exported defaults, its folder put in.
-std::vector<std::string> run_sh_environment() {
-    std::vector<std::string> env;
-    for (const char* name : {"KR_CLICKAT", "KR_MOUSE", "XDG_DATA_HOME"}) {
-        std::string value = run_sh_default(name);
-        if (const size_t root = value.find("$ROOT"); root != std::string::npos) value.replace(root, 5, KR_TEST_SOURCE_DIR);
-        env.push_back(std::string(name) + "=" + value);
-    }
-    return env;
-}
-
 // The hashes of a state line, after its frame number.
 std::string hashes_of(const std::string& line) { return line.substr(line.find(" view ")); }
 

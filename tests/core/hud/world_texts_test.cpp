@@ -1,10 +1,15 @@
 // The frame's world-anchored texts: debug marks at the view's whole scale,
 // F3 labels only for live unparked slots on screen, the scripts' GUI items as
-// commands, and the text sprites with a shop item's price.
+// commands, the text sprites with a shop item's price, and KR_BOXDUMP's list
+// of the largest entity boxes.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
 
+#include "core/hud/box_dump.h"
 #include "core/hud/world_texts.h"
 #include "core/loop/view_state.h"
 #include "entities/entity_runtime.h"
@@ -72,6 +77,39 @@ TEST(WorldTexts, F3LabelsForLiveUnparkedSlotsOnScreen) {
     EXPECT_EQ(t.x, 99);
     EXPECT_EQ(t.y, int32_t((80 + 3 - 4 - 50) * 2) - 8);
     EXPECT_EQ(t.colour, 0xffffff60u);
+}
+
+TEST(WorldTexts, BoxDumpListsTheTwelveLargestBoxes) {
+    EntityRuntime rt{nullptr, nullptr};
+    const int crate = rt.create_entity("crate");
+    rt.find_entity(crate)->filename = "data/entities/props/crate.xml";
+    std::vector<EntityState> slots(14);
+    for (size_t k = 0; k < slots.size(); ++k) slots[k].box = {-1, 1, -1, float(k)};  // area 2 (k + 1)
+    slots[3].box = {-2.5f, 2.5f, -6, 4};  // the largest
+    slots[3].st = {2, 1, 0, 0x48};
+    slots[3].a = {120.4f, -7.6f, 0, 0};
+    slots[5].box = {0, 0, 0, 0};  // area 0, as slot 0 is below it
+    slots[9].box.x = std::numeric_limits<float>::quiet_NaN();
+    slots[12].box = slots[11].box;  // equal areas keep slot order
+    std::vector<int> ids(12, 0);    // slots 12 and 13 have no entry
+    ids[3] = crate;
+    ids[4] = 99;  // not in the world
+    ReadBacks reads;
+    reads.entities = reinterpret_cast<const uint8_t*>(slots.data());
+    reads.entity_slots = uint32_t(slots.size());
+    const std::string dump = entity_box_dump(reads, ids, &rt);
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = dump.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(dump.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 12u) << dump;
+    EXPECT_EQ(lines[0], "box slot 3 id " + std::to_string(crate) +
+                            " kind 2 st3 48 area 50 box (-2.5 2.5 -6.0 4.0) pos (120, -8) data/entities/props/crate.xml");
+    std::vector<int> order;
+    for (const std::string& l : lines) order.push_back(std::stoi(l.substr(9)));
+    EXPECT_EQ(order, (std::vector<int>{3, 13, 11, 12, 10, 8, 7, 6, 4, 2, 1, 0}));
+    EXPECT_NE(lines[8].find(" id 99 "), std::string::npos);
+    EXPECT_EQ(lines[8].substr(lines[8].size() - 2), " -");  // no file without the entity
+    EXPECT_EQ(entity_box_dump(ReadBacks{}, ids, &rt), "");
 }
 
 TEST(WorldTexts, GuiItemsBecomeCommands) {
