@@ -71,12 +71,8 @@ void refresh_queued_sprites(GpuSlots& s, SpawnSetUpState& set_up, std::set<int>&
         EntityRecord* e = s.world.find_entity(id);
         if (!e || !e->alive) continue;
         const int slot = e->gpu_slot;
-        if (slot >= 1 && slot < int(kEntitySlots)) {
-            if (s.table.sprite_index_of(slot) >= 0) continue;
-            free_entity_gpu_slot(s, slot);
-            s.slot_entities[size_t(slot)] = 0;
-        }
-        e->gpu_slot = -1;
+        if (slot >= 1 && slot < int(kEntitySlots) && s.table.sprite_index_of(slot) >= 0) continue;
+        drop_entity_gpu_slot(s, *e);
         if (!s.world.callbacks.on_entity_spawned) continue;
         set_up.suppress_preceding = true;
         s.world.callbacks.on_entity_spawned(id);

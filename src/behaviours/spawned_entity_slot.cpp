@@ -62,7 +62,14 @@ void set_up_spawned_entity(SpawnSetUpState& st, GpuSlots& s, EntityUploads& u, c
         return;
     }
     queue_additive_one_shot(st, s.world, entity);
+    const size_t extras = rec->extra_components.size();
     adapt_spawned_sprites(s.world, s.table.defs, st.gun, entity);
+    // A start entity's record was made from its file before its scripts ran: it keeps that record unless the
+    // sprites now differ, and then takes a new one that draws them.
+    if (rec->gpu_slot >= 0) {
+        if (rec->extra_components.size() == extras) return;
+        drop_entity_gpu_slot(s, *rec);
+    }
     give_spawned_entity_gpu_slot(s, u, hooks, entity);
 }
 

@@ -40,6 +40,9 @@ struct SpawnSetUpState {
 // line, then either the deferral of a slotless projectile (outside a rerun)
 // or the flare queue (an entity with an additive one-shot sprite joins it
 // once), the sprites adapted to its spawn scripts and the entity's GPU slot.
+// An entity that holds a slot already (a start entity, whose record the table
+// made before the entity world ran its scripts) keeps it when the adaptation
+// added nothing, and otherwise trades it for a new one.
 void set_up_spawned_entity(SpawnSetUpState& st, GpuSlots& s, EntityUploads& u, const SpawnedSlotHooks& hooks,
                            int entity);
 

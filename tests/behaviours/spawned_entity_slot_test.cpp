@@ -18,8 +18,11 @@ namespace {
 struct SpawnFixture : test::SlotsFixture {
     std::unique_ptr<Wak> wak = test::make_archive({
         {"data/ents/plank.png", test::png_file(4, 2, std::vector<uint32_t>(8, 0xFF806040u))},
+        {"data/ents/found.png", test::png_file(3, 3, std::vector<uint32_t>(9, 0xFF30A0E0u))},
         {"data/entities/props/box.xml",
          R"(<Entity><ItemComponent/><SpriteComponent image_file="data/ents/plank.png"/></Entity>)"},
+        {"data/entities/items/wand.xml",
+         R"(<Entity><AbilityComponent/><SpriteComponent image_file="data/ents/plank.png"/></Entity>)"},
     });
     EntityUploads uploads;
 
@@ -170,6 +173,48 @@ TEST(SpawnedEntitySlot, AdditiveOneShotSpritesJoinTheFlareQueueOnce) {
     st.rerun = true;
     set_up_spawned_entity(st, f.slots, f.uploads, {}, shot);
     EXPECT_EQ(st.flare_queue, (std::vector<int>{flash, shot}));
+}
+
+// A start entity holds the record the table made from its file before its scripts ran. Its set-up keeps that
+// record when its sprites are as the file has them, and trades it for one that draws them when its script
+// changed them.
+TEST(SpawnedEntitySlot, AStartEntityKeepsItsSlotUnlessItsScriptChangedItsSprites) {
+    SpawnFixture f;
+    SpawnSetUpState st;
+    int made = 0;
+    const SpawnedSlotHooks hooks{.creature_record = {}, .make_rigid = [&made](int) { ++made; }};
+    auto start_wand = [&](const std::string& picture) {
+        const int id = f.spawned("data/entities/items/wand.xml", 10, 20);
+        f.world.create_component(id, "AbilityComponent", {});
+        f.world.create_component(id, "SpriteComponent", {{"image_file", picture}});
+        give_spawned_entity_gpu_slot(f.slots, f.uploads, {}, id);
+        return id;
+    };
+    const int plain = start_wand("data/ents/plank.png");
+    const int found = start_wand("data/ents/found.png");
+    ASSERT_EQ(f.world.find_entity(found)->gpu_slot, 1);
+    const size_t sprites = f.table.sprites.size();
+    f.pending.clear();
+
+    for (int id : {plain, found}) set_up_spawned_entity(st, f.slots, f.uploads, hooks, id);
+    EXPECT_EQ(f.world.find_entity(plain)->gpu_slot, 0);
+    EXPECT_TRUE(f.world.find_entity(plain)->extra_components.empty());
+    const EntityRecord& wand = *f.world.find_entity(found);
+    ASSERT_EQ(wand.gpu_slot, 2);
+    EXPECT_EQ(f.slot_entities[1], 0);
+    EXPECT_EQ(f.slot_entities[2], found);
+    EXPECT_NE(f.host[1].st.w & ent_flag::freed, 0);
+    EXPECT_EQ(made, 1);
+    // The new record draws the script's picture: 9 new atlas words after the plank's 8.
+    ASSERT_EQ(f.table.sprites.size(), sprites + 1);
+    EXPECT_EQ(f.table.sprites.back().slot, 2);
+    EXPECT_EQ(f.table.sprites.back().path, "data/ents/found.png");
+    EXPECT_EQ(f.uploads.copied_atlas_words, 1u + 8u + 9u);
+
+    // A second set-up finds the copies it made and changes nothing.
+    set_up_spawned_entity(st, f.slots, f.uploads, hooks, found);
+    EXPECT_EQ(f.world.find_entity(found)->gpu_slot, 2);
+    EXPECT_EQ(made, 1);
 }
 
 TEST(SpawnedEntitySlot, FreeingSetsTheFlagClearsTheMarksAndUploadsFourBytes) {

@@ -124,6 +124,7 @@ bool start_engine(Engine& e) {
     uploads.context = {&uploads.batching, e.g.get(), &uploads.pending};
     install_host_callbacks(e);
     uploads.batching = true;
+    set_up_start_entities(e, scratch);
     mark("host callbacks");
     if (!go_on()) return false;
 

@@ -1,6 +1,7 @@
 // Start-up steps 11 and 13 to 16: the GPU entity table, the player and the
 // start entities in it, then the same entities in the entity world with ids
-// that follow their GPU slots, and the table's arrays for the GPU buffers.
+// that follow their GPU slots, and the table's arrays for the GPU buffers;
+// once the host callbacks are in, the start entities' spawn set-up.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -145,6 +146,26 @@ void start_entities(Engine& e, StartupScratch& scratch) {
     ent.uploads.copied_atlas_words = table.atlas.size();
     scratch.ent_aux = pack_creature_projectiles(table.creature_projectiles);
     scratch.ent_const = build_entity_const_table(*e.materials.table);
+}
+
+void set_up_start_entities(Engine& e, const StartupScratch& scratch) {
+    EntityWorldState& ent = e.entities;
+    if (!ent.world || !ent.world->callbacks.on_entity_spawned) return;
+    EntityRuntime& world = *ent.world;
+    const auto set_up = [&world](int id) {
+        if (world.is_alive(id)) world.callbacks.on_entity_spawned(id);
+    };
+    // The set-up of every spawn, as a spawn notifies it: the entity's own children first. Their sounds wait for
+    // the audio host.
+    const bool suppress = std::exchange(ent.spawn_set_up.suppress_preceding, true);
+    for (size_t i : scratch.start_spawns) {
+        const int id = e.world.spawns.deferred_spawns[i].entity;
+        if (!world.is_alive(id)) continue;
+        for (int child : world.get_children(id))
+            if (const EntityRecord* c = world.find_entity(child); c && c->spawned_as_child) set_up(child);
+        set_up(id);
+    }
+    ent.spawn_set_up.suppress_preceding = suppress;
 }
 
 void start_slot_tables(EntityWorldState& ent) {

@@ -20,6 +20,8 @@ void start_entity_table(Engine& e);                            // the GPU entity
 void start_world(Engine& e, StartupScratch& s);                // start area, generator, residency, start region
 void start_entities(Engine& e, StartupScratch& s);             // entity Lua host, entity world, start entities
 void start_slot_tables(EntityWorldState& ent);                 // per-slot tables, slot-to-id table
+// The spawn set-up of the start entities (their sprites adapted to their scripts), once the hooks are in.
+void set_up_start_entities(Engine& e, const StartupScratch& s);
 void start_sky_atlas(Engine& e, StartupScratch& s);            // the sky pictures and the per-frame block
 void start_gpu_buffers(Engine& e, StartupScratch& s);          // noise and wang tables, view, buffers, control
 void start_projectile_system(Engine& e);                       // the projectile system over the mapped fx buffers

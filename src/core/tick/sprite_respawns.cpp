@@ -24,11 +24,10 @@ void respawn_entity_sprites(EntityWorldState& ent, std::set<int>& queue) {
         EntityRecord* e = world.find_entity(entity);
         if (!e || !e->alive) continue;
         if (drawable_slot(e->gpu_slot) && ent.table && ent.table->sprite_index_of(e->gpu_slot) >= 0) continue;
-        if (drawable_slot(e->gpu_slot) && ent.gpu_slots) {
-            free_entity_gpu_slot(*ent.gpu_slots, e->gpu_slot);
-            if (size_t(e->gpu_slot) < ent.slot_entities.size()) ent.slot_entities[size_t(e->gpu_slot)] = 0;
-        }
-        e->gpu_slot = -1;
+        if (ent.gpu_slots)
+            drop_entity_gpu_slot(*ent.gpu_slots, *e);
+        else
+            e->gpu_slot = -1;
         if (world.callbacks.on_entity_spawned) world.callbacks.on_entity_spawned(entity);
     }
 }
