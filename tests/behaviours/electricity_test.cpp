@@ -123,7 +123,7 @@ TEST(Electricity, ASourceEmitsOneWalkerARowIntoUnmarkedConductiveCells) {
 TEST(Electricity, AWalkerRunsAlongAWireMarkingItAndDiesAtItsEnd) {
     ElectricWorld w(R"(<Entity name="spark"><ElectricityComponent speed="16" energy="40">)"
                     R"(<mAvgDir x="1" y="0" /></ElectricityComponent></Entity>)");
-    w.fill(0, 10, 59, 11, 'c');  // two rows deep, as the demo's
+    w.fill(0, 10, 59, 11, 'c');  // two rows deep, nothing around them
     const int spark = w.rt.load_entity(kWalkerXml, 0, 10);
     int frame = 1;
     for (; frame < 20 && w.rt.is_alive(spark); ++frame) {
@@ -140,6 +140,28 @@ TEST(Electricity, AWalkerRunsAlongAWireMarkingItAndDiesAtItsEnd) {
         EXPECT_EQ(w.cells[std::make_pair(x, y)], 'c') << x << "," << y;
     }
     EXPECT_GE(w.state.marked_cells.size(), 60u);  // every column at least once
+}
+
+// The demo hall's wire: one row of conductive cells in the top of a rock floor, a coil over its left end and a
+// lamp over its right. The coil's spark strays into the rock and jumps back, and reaches the lamp 60 cells on.
+TEST(Electricity, TheCoilsSparkRunsAlongTheFloorsWireToTheLamp) {
+    ElectricWorld w(R"(<Entity name="electricity"><ElectricityComponent speed="16" energy="40">)"
+                    R"(<mAvgDir x="1" y="0" /></ElectricityComponent></Entity>)");
+    w.fill(-110, 780, 20, 800, 'r');
+    w.fill(-80, 780, -21, 780, 'c');
+    w.entity(-80, 779, "ElectricitySourceComponent", {{"radius", "2"}, {"emission_interval_frames", "30"}});
+    const int lamp =
+        w.entity(-22, 779, "ElectricityReceiverComponent", {{"radius", "3"}, {"active_time_frames", "20"}}, "kr_lamp");
+    w.rt.create_component(lamp, "LuaComponent", {{"script_electricity_receiver_switched", "data/scripts/lamp.lua"}});
+    w.run(1);
+    EXPECT_EQ(w.walkers().size(), 1u);  // one row within the coil's reach: one spark
+    int on = 0;
+    for (int frame = 2; frame <= 12 && on == 0; ++frame) {
+        w.run(frame);
+        for (const auto& c : w.scripts.calls)
+            if (c.function == "electricity_receiver_switched" && c.args.at(0).bool_value) on = frame;
+    }
+    EXPECT_GT(on, 0);
 }
 
 TEST(Electricity, OffTheWireAWalkerJumpsBackHeatsAndDiesWithNothingNear) {

@@ -138,6 +138,26 @@ SpriteCanvas stand_and_walk(int w, int h, void (*frame)(SpriteCanvas& c, int fx,
     return c;
 }
 
+// 12 x 8 frames of the sheep a polymorph makes: a woolly body, a dark face
+// to the right and legs that step. The flying kinds carry pale feathers or
+// dark leather over the back.
+void sheep_frame(SpriteCanvas& c, int fx, int fy, int step) {
+    c.paint({rect(3 + step, 6, 1, 2, 0xff3a3430u), rect(7 - step, 6, 1, 2, 0xff3a3430u),  // legs
+             oval(5.5, 4.5, 4.5, 2.5, 0xffd0ccbcu), oval(5, 4, 3.5, 1.8, 0xfff4f2eau),     // wool
+             rect(9, 2, 3, 3, 0xff4a403au), dot(10, 3, 0xfff0e8d0u)},                    // face and eye
+            fx, fy);
+}
+
+void sheep_fly_frame(SpriteCanvas& c, int fx, int fy, int step) {
+    sheep_frame(c, fx, fy, step);
+    c.paint({oval(4, 1.5, 2.5, 1.2, 0xfff8f8ffu), dot(2, 1, 0xffc8d0e0u)}, fx, fy);
+}
+
+void sheep_bat_frame(SpriteCanvas& c, int fx, int fy, int step) {
+    sheep_frame(c, fx, fy, step);
+    c.paint({rect(2, 1 - step, 3, 1, 0xff3a2236u), rect(5, 0, 2, 2, 0xff3a2236u)}, fx, fy);
+}
+
 SpriteCanvas creature_shadow() { return painted(8, 2, {oval(4, 1, 4, 1, 0x60000000u)}); }
 
 // A corked flask of clear glass, half full of a blue liquid.
@@ -394,6 +414,9 @@ int main(int argc, char** argv) {
         write(data / "entities/animals/gfx/mossback_eye.png", mossback_eye());
         write(data / "entities/animals/gfx/creature_body.png", stand_and_walk(8, 8, creature_body_frame));
         write(data / "entities/animals/gfx/creature_shadow.png", creature_shadow());
+        write(data / "entities/animals/gfx/sheep.png", stand_and_walk(12, 8, sheep_frame));
+        write(data / "entities/animals/gfx/sheep_fly.png", stand_and_walk(12, 8, sheep_fly_frame));
+        write(data / "entities/animals/gfx/sheep_bat.png", stand_and_walk(12, 8, sheep_bat_frame));
         write(data / "items_gfx/flask.png", flask());
         write(data / "items_gfx/wand.png", wand());
         write(data / "items_gfx/kr_wand_found.png", wand_found());

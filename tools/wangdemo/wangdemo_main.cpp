@@ -144,10 +144,13 @@ Ledge start_ledge() {
     return ledge;
 }
 
-// The wire of the scene list: 60 cells of kr_wire, two rows deep, laid into
-// the hall's floor at (-80, 780) left of the crate, from the spark coil at its
-// left end to the lamp at its right.
-std::vector<uint32_t> hall_wire() { return std::vector<uint32_t>(60 * 2, 0xff000000u | kWire); }
+// The wire of the scene list: 60 cells of kr_wire in one row, the top of the
+// hall's floor at (-80, 780) left of the crate, from the spark coil at its
+// left end to the lamp at its right. One row: the coil then sends one spark
+// an emission, where a second row would start a second one beside it that
+// runs over the first one's marks and stops both.
+constexpr int kHallWireCells = 60;
+std::vector<uint32_t> hall_wire() { return std::vector<uint32_t>(kHallWireCells, 0xff000000u | kWire); }
 
 // The basin of the scene list: 12 x 9 cells of water sunk into the hall's
 // floor at (138, 780), between the crate and the ledge, deep enough that its
@@ -174,7 +177,7 @@ int main(int argc, char** argv) {
         write(data / "biome_impl/scenes/kr_arena_hall.plz", arena_hall());
         const Ledge ledge = start_ledge();
         write(data / "biome_impl/scenes/kr_start_ledge.png", kr::encode_png_argb(ledge.w, ledge.h, ledge.material));
-        write(data / "biome_impl/scenes/kr_hall_wire.png", kr::encode_png_argb(60, 2, hall_wire()));
+        write(data / "biome_impl/scenes/kr_hall_wire.png", kr::encode_png_argb(kHallWireCells, 1, hall_wire()));
         write(data / "biome_impl/scenes/kr_hall_basin.png", kr::encode_png_argb(kBasinW, kBasinH, hall_basin()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wangdemo: %s\n", e.what());
