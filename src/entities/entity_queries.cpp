@@ -16,6 +16,15 @@ bool field_matches(const ComponentRecord& c, const FieldValueKey& key) {
 
 }  // namespace
 
+std::vector<int> EntityRuntime::component_holders(const std::string& type) const {
+    std::vector<int> out;
+    const auto it = type_index.find(type);
+    if (it == type_index.end()) return out;
+    out.reserve(it->second.size());
+    for (const auto& [entity, count] : it->second) out.push_back(entity);
+    return out;
+}
+
 std::vector<int> EntityRuntime::entities_with_component(const std::string& type) {
     std::vector<int> out;
     auto it = type_index.find(type);
@@ -74,8 +83,15 @@ std::vector<int> EntityRuntime::entities_with_tag(const std::string& tag) {
     if (script_query_active && callbacks.materialize_projectile_twins)
         callbacks.materialize_projectile_twins(tag, 0, 0, -1);
     std::vector<int> out;
-    for (const auto& [id, e] : entities)
-        if (e.alive && (tag.empty() || e.tags.count(tag))) out.push_back(id);
+    if (tag.empty()) {
+        for (const auto& [id, e] : entities)
+            if (e.alive) out.push_back(id);
+        return out;
+    }
+    const auto tagged = tag_index.find(tag);
+    if (tagged == tag_index.end()) return out;
+    for (int id : tagged->second)
+        if (is_alive(id)) out.push_back(id);
     return out;
 }
 
@@ -84,11 +100,18 @@ std::vector<int> EntityRuntime::entities_in_radius(double x, double y, double ra
         callbacks.materialize_projectile_twins(tag, x, y, radius);
     std::vector<int> out;
     const double r2 = radius * radius;
-    for (const auto& [id, e] : entities) {
-        if (!e.alive || (!tag.empty() && !e.tags.count(tag))) continue;
+    const auto take = [&](int id, const EntityRecord& e) {
         const double dx = e.x - x, dy = e.y - y;
-        if (r2 >= dx * dx + dy * dy) out.push_back(id);
+        if (e.alive && r2 >= dx * dx + dy * dy) out.push_back(id);
+    };
+    if (tag.empty()) {
+        for (const auto& [id, e] : entities) take(id, e);
+        return out;
     }
+    const auto tagged = tag_index.find(tag);
+    if (tagged == tag_index.end()) return out;
+    for (int id : tagged->second)
+        if (const EntityRecord* e = find_entity(id)) take(id, *e);
     return out;
 }
 

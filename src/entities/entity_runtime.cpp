@@ -105,6 +105,7 @@ int EntityRuntime::add_component(int entity, const std::string& type,
 int EntityRuntime::create_entity(const std::string& name) {
     const int id = next_entity_id++;
     EntityRecord& e = entities[id];
+    unindex_tags(e);
     e = EntityRecord{};
     e.id = id;
     e.name = name;
@@ -236,11 +237,28 @@ bool EntityRuntime::has_tag(int entity, const std::string& tag) {
 }
 
 void EntityRuntime::add_tag(int entity, const std::string& tag) {
-    if (EntityRecord* e = find_entity(entity)) e->tags.insert(tag);
+    EntityRecord* e = find_entity(entity);
+    if (e && e->tags.insert(tag).second) tag_index[tag].insert(entity);
 }
 
 void EntityRuntime::remove_tag(int entity, const std::string& tag) {
-    if (EntityRecord* e = find_entity(entity)) e->tags.erase(tag);
+    EntityRecord* e = find_entity(entity);
+    if (e && e->tags.erase(tag) != 0) unindex_tag(entity, tag);
+}
+
+void EntityRuntime::index_tags(const EntityRecord& entity) {
+    for (const std::string& tag : entity.tags) tag_index[tag].insert(entity.id);
+}
+
+void EntityRuntime::unindex_tags(const EntityRecord& entity) {
+    for (const std::string& tag : entity.tags) unindex_tag(entity.id, tag);
+}
+
+void EntityRuntime::unindex_tag(int entity, const std::string& tag) {
+    const auto it = tag_index.find(tag);
+    if (it == tag_index.end()) return;
+    it->second.erase(entity);
+    if (it->second.empty()) tag_index.erase(it);
 }
 
 std::string EntityRuntime::get_tags(int entity) {

@@ -67,6 +67,9 @@ public:
 
     // ---- queries and the field-value index ----
     std::vector<int> entities_with_component(const std::string& type);
+    // The entities holding a component of the type, enabled or not, the dead ones
+    // until they are purged; in id order.
+    std::vector<int> component_holders(const std::string& type) const;
     std::vector<int> entities_with_field_value(const std::string& type, const std::string& field,
                                                std::optional<std::string> value);
     std::vector<int> entities_with_file_matching(const std::string& text);
@@ -223,6 +226,9 @@ public:
     ScriptHost* lua;
     EntityDefCache defs;
     std::map<int, EntityRecord> entities;
+    // The records that carry each tag, in id order; add_tag, remove_tag and a
+    // record's coming and going are the only writers of a record's tags.
+    std::map<std::string, std::set<int>, std::less<>> tag_index;
     std::unordered_map<int, ComponentRecord> components;
     std::map<std::string, std::map<int, int>> type_index;
     std::map<FieldValueKey, std::map<int, int>> field_value_index;
@@ -272,6 +278,9 @@ private:
     void wake_waiting_coroutines();
 
     void renew_stamp(EntityRecord& entity) { entity.component_stamp = ++stamp_counter; }
+    void index_tags(const EntityRecord& entity);
+    void unindex_tags(const EntityRecord& entity);
+    void unindex_tag(int entity, const std::string& tag);
     // Runs an execute_on_added script: "init" with the entity id, or the top level.
     void run_added_script(int entity, int component);
 };

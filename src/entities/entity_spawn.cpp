@@ -42,8 +42,11 @@ int EntityRuntime::spawn_from_xml(const std::string& file, double x, double y, i
         rec.name = def->name;
         for (std::string& tag : split_text(def->tags, ',')) rec.tags.insert(std::move(tag));
     }
-    if (EntityRecord* old = find_entity(id))
+    if (EntityRecord* old = find_entity(id)) {
         for (int cid : std::vector<int>(old->components)) destroy_component(cid);
+        unindex_tags(*old);
+    }
+    index_tags(rec);
     entities[id] = std::move(rec);
     if (spawn_log) spawn_log->push_back(id);
 
@@ -351,6 +354,7 @@ int EntityRuntime::load_game_effect(int entity, const std::string& effect, bool 
     if (holder == 0) {
         holder = next_entity_id++;
         EntityRecord& bare = entities[holder];
+        unindex_tags(bare);
         bare = EntityRecord{};
         bare.id = holder;
         bare.x = x;

@@ -73,6 +73,7 @@ void EntityRuntime::purge_dead_entities() {
         EntityRecord* e = find_entity(id);
         if (!e) continue;
         for (int c : std::vector<int>(e->components)) destroy_component(c);
+        unindex_tags(*e);
         entities.erase(id);
         shield_part_cache.erase(id);
     }

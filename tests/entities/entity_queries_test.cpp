@@ -1,6 +1,8 @@
 // Queries by component, field value, file and tag, and wand capacity.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "entities/entity_runtime.h"
 #include "entity_test_support.h"
 
@@ -34,6 +36,9 @@ TEST(EntityWorldQueries, FieldValueIndexFollowsCreationWritesAndRemoval) {
     EXPECT_TRUE(rt.entities_with_field_value("SpriteComponent", "kill_entity_after_finished", "1").empty());
     EXPECT_EQ(rt.entities_with_component("SpriteComponent"), (std::vector<int>{a, b}));
     EXPECT_TRUE(rt.entities_with_component("NoComponent").empty());
+    // The holders take the dead ones too, until they are purged.
+    EXPECT_EQ(rt.component_holders("SpriteComponent"), (std::vector<int>{a, b, c}));
+    EXPECT_TRUE(rt.component_holders("NoComponent").empty());
 }
 
 TEST(EntityWorldQueries, TagFileAndRadiusQueries) {
@@ -64,6 +69,43 @@ TEST(EntityWorldQueries, TagFileAndRadiusQueries) {
 
     rt.kill_entity(a);
     EXPECT_TRUE(rt.entities_with_tag("enemy").empty());
+}
+
+// The tag lookups go through an index of the tagged records: it follows the
+// tags a script adds and removes, a record spawned over an old one's id, and
+// the purge of dead records.
+TEST(EntityWorldQueries, TagLookupsFollowEveryRecordsTags) {
+    const auto wak = test::make_archive({{"data/entities/rat.xml", R"(<Entity tags="enemy,mortal"/>)"},
+                                         {"data/entities/stone.xml", R"(<Entity tags="prop"/>)"}});
+    EntityRuntime rt(wak.get(), nullptr);
+    const int rat = rt.spawn_from_xml("data/entities/rat.xml", 10, 0, 0, false, nullptr);
+    const int other = rt.spawn_from_xml("data/entities/rat.xml", 50, 0, 0, false, nullptr);
+    EXPECT_EQ(rt.entities_with_tag("enemy"), (std::vector<int>{rat, other}));
+    EXPECT_EQ(rt.entities_in_radius(0, 0, 20, "mortal"), std::vector<int>{rat});
+
+    rt.add_tag(other, "boss");
+    rt.add_tag(other, "boss");
+    rt.remove_tag(rat, "enemy");
+    rt.remove_tag(rat, "never_had");
+    EXPECT_EQ(rt.entities_with_tag("enemy"), std::vector<int>{other});
+    EXPECT_EQ(rt.entities_with_tag("boss"), std::vector<int>{other});
+    EXPECT_EQ(rt.entities_with_tag("mortal"), (std::vector<int>{rat, other}));
+
+    // A record spawned over the id takes its own file's tags only.
+    EXPECT_EQ(rt.spawn_from_xml("data/entities/stone.xml", 10, 0, rat, false, nullptr), rat);
+    EXPECT_EQ(rt.entities_with_tag("mortal"), std::vector<int>{other});
+    EXPECT_EQ(rt.entities_with_tag("prop"), std::vector<int>{rat});
+
+    rt.kill_entity(other);
+    EXPECT_TRUE(rt.entities_with_tag("boss").empty());
+    for (int frame = 1; frame <= 4; ++frame) {
+        rt.set_frame(frame);
+        rt.update();
+    }
+    EXPECT_EQ(rt.find_entity(other), nullptr);
+    EXPECT_EQ(rt.tag_index.count("boss"), 0u);
+    EXPECT_EQ(rt.tag_index.count("enemy"), 0u);
+    EXPECT_EQ(rt.tag_index.at("prop"), std::set<int>{rat});
 }
 
 TEST(EntityWorldQueries, WandCapacityCountsPermanentCards) {
