@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "audio/audio_block.h"
@@ -75,8 +76,7 @@ struct SoundWorld {
         for (int i = 0; i < 100; ++i) {
             const int id = world.create_entity("affector");
             world.create_component(id, "MusicEnergyAffectorComponent", {{"energy_target", "0.3"}, {"fade_range", "300"}});
-            at.push_back(WorldPoint{kPlayerX + i, kPlayerY});
-            affector_ids.push_back(id);
+            placed[id] = WorldPoint{kPlayerX + i, kPlayerY};
         }
         biome.name = "cavern";
         biome.audio_music_2 = "cavern";
@@ -93,9 +93,10 @@ struct SoundWorld {
         r.entity_slots = kEntitySlots;
         return r;
     }
+    // The affectors stand in a row right of the player; everyone else is at the player.
     WorldPoint position(int entity) const {
-        if (entity >= affector_ids.front() && entity <= affector_ids.back()) return at[size_t(entity - affector_ids.front())];
-        return WorldPoint{kPlayerX, kPlayerY};
+        const auto it = placed.find(entity);
+        return it != placed.end() ? it->second : WorldPoint{kPlayerX, kPlayerY};
     }
     void drain() {
         AudioCommand c{};
@@ -109,8 +110,7 @@ struct SoundWorld {
     EntityRuntime world{nullptr, nullptr};
     int window_x = 0, window_y = 0;
     bool unloading = false, present = true, filled = true;
-    std::vector<WorldPoint> at;
-    std::vector<int> affector_ids;
+    std::unordered_map<int, WorldPoint> placed;
     EntitySoundContext sounds{client, loops, &world, [this](int e) { return position(e); }, window_x, window_y,
                               unloading};
     std::vector<EntityState> records = std::vector<EntityState>(kEntitySlots);

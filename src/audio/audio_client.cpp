@@ -105,6 +105,9 @@ void AudioClient::end_host() {
 
 bool AudioClient::host_up() const {
     if (host_lost || block == nullptr || audio_status(*block) != AudioStatus::Ready) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_host_check) return true;
+    next_host_check = now + kHostCheckEvery;
     if (!host_process.wait_for_exit(0)) return true;
     // Killed or ended without a Quit: nothing takes the ring any more.
     host_lost = true;

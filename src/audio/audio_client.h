@@ -2,8 +2,9 @@
 // The engine's side of the audio link: creates the shared block, starts the
 // audio host and turns sound requests into commands in the block's ring. After
 // start-up no operation waits or blocks; a request that cannot be queued is
-// dropped. Each operation tests the host's pidfd without waiting, so a host that
-// ends on its own is reaped and the link goes silent with one line.
+// dropped. The operations test the host's pidfd without waiting, at most once
+// in 50 ms so that they make no system call of their own, and a host that ends
+// on its own is reaped and the link goes silent with one line.
 //
 // Use from the engine's start-up:
 //     kr::AudioClient audio;                        // before the frame loop
@@ -13,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -65,6 +67,7 @@ private:
 
     static constexpr int kStartWaitMs = 10000;
     static constexpr int kEndWaitMs = 1000;
+    static constexpr std::chrono::milliseconds kHostCheckEvery{50};
 
     bool host_up() const;
     // Kills the host unless it has ended already, and reaps it.
@@ -74,6 +77,7 @@ private:
     // Testing the pidfd reaps an ended host, so the queries change it too.
     mutable ProcessHandle host_process;
     mutable bool host_lost = false;
+    mutable std::chrono::steady_clock::time_point next_host_check{};
     AudioBlock* block = nullptr;
     std::int32_t next_id = 1;
 };

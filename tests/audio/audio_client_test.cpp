@@ -55,6 +55,7 @@ const std::vector<std::string> kDemoEvents = {
     "event:/player/jetpack",
     "event:/player/suffocating",
     "event:/player/underwater",
+    "event:/player/curse",
     "event:/player/footstep_rock",
     "event:/player/footstep_wood",
     "event:/player/jump_up",
@@ -62,6 +63,7 @@ const std::vector<std::string> kDemoEvents = {
     "event:/materials/liquid_splash_player",
     "event:/collision/rock",
     "event:/collision/wood",
+    "event:/game_effect/teleport/tick",
 };
 
 constexpr std::uint32_t kPlay = 1, kStart = 2, kSetPosition = 3, kQuit = 9;

@@ -51,6 +51,19 @@ bool solid_at(const MusicContext& c, const uint32_t* cells, int x, int y) {
            c.materials->materials[material].cell_type == kCellSolid;
 }
 
+// Whether the ascending list holds the value: a search without branches on the
+// values, as thousands of creatures a tick take it.
+bool sorted_holds(const std::vector<int>& list, int value) {
+    if (list.empty()) return false;
+    const int* first = list.data();
+    for (size_t n = list.size(); n > 1;) {
+        const size_t half = n / 2;
+        first = first[half] <= value ? first + half : first;
+        n -= half;
+    }
+    return *first == value;
+}
+
 struct Danger {
     float hit_points = 0;  // S: the hit points of dangerous creatures near
     int near = 0;          // N: hostiles within 48 cells
@@ -62,15 +75,17 @@ Danger creatures(const MusicContext& c, const ReadBacks& reads, std::int32_t tic
     const EntityState* player = read_back_record(reads, 0);
     const std::int32_t player_herd = player ? player->ex8.y : 0;
     const uint32_t used = std::min(reads.entity_slots, kEntitySlots);
+    // In id order, looked up once rather than one entity record a creature.
+    const std::vector<int> genomes = c.world->component_holders("GenomeDataComponent");
     for (uint32_t slot = 1; slot < used; ++slot) {
         const EntityState& r = *read_back_record(reads, slot);
         if (!is_creature_kind(r.st.x) || (r.st.w & ent_flag::freed)) continue;
         const float dx = r.a.x - px, dy = r.a.y - py, d2 = dx * dx + dy * dy;
         if (!(d2 < kDangerReach2)) continue;
-        const int entity = slot < c.slot_entities.size() ? c.slot_entities[slot] : 0;
-        if (entity == 0 || c.world->get_components(entity, "GenomeDataComponent", {}, true).empty()) continue;
         const float hp = float(r.x.w) / 1000.0f;
         if (!(hp > kLowestCountedHp)) continue;
+        const int entity = slot < c.slot_entities.size() ? c.slot_entities[slot] : 0;
+        if (entity == 0 || !sorted_holds(genomes, entity)) continue;
         d.hit_points += hp;
         if (r.ex8.y != player_herd && std::fabs(dx) < r.ai.x && std::fabs(dy) < r.ai.y) {
             if (d2 < kAwareReach2) {
