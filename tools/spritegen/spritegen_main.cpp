@@ -80,6 +80,17 @@ SpriteCanvas slime() {
     return c;
 }
 
+// One of the slime's three ragdoll parts: its standing frame cut to the columns
+// first ... last, neighbouring parts sharing two columns where they are joined.
+SpriteCanvas slime_part(int first, int last) {
+    SpriteCanvas whole(12, 8);
+    slime_frame(whole, 0, 0, 0.0, 0.0);
+    SpriteCanvas c(12, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = first; x <= last; ++x) c.put(x, y, whole.argb[size_t(y) * 12 + size_t(x)]);
+    return c;
+}
+
 // 8 x 4 frames, one row of 2: a pale grub of three segments, the second
 // frame stretched by a cell.
 SpriteCanvas grub() {
@@ -256,6 +267,29 @@ SpriteCanvas rope_segment() {
 
 // The training dummy, 12 x 20, its foot on the bottom row: a straw body with
 // a sack head and a target painted on its chest, on a wooden post.
+// A hanging sign: a 16 x 8 board in red-green shades for the wood tint, and its 4 x 4 weight below it.
+SpriteCanvas sign_board() {
+    SpriteCanvas c = painted(16, 8, {rect(0, 0, 16, 8, 0xff604000u), rect(1, 1, 14, 6, 0xffa07000u)});
+    c.paint({rect(3, 3, 10, 1, 0xff402800u), dot(7, 0, 0xff302000u), dot(8, 0, 0xff302000u)});
+    return c;
+}
+
+SpriteCanvas sign_weight() {
+    return painted(16, 13, {rect(6, 9, 4, 4, 0xff505050u), rect(7, 10, 2, 2, 0xff808080u)});  // in the board's frame
+}
+
+// A stone block of 10 x 10 and a barrel of 8 x 10 with its hoops.
+SpriteCanvas stone_block() {
+    SpriteCanvas c = painted(10, 10, {rect(0, 0, 10, 10, 0xff606060u), rect(1, 1, 8, 8, 0xff8a8a8au)});
+    c.paint({dot(3, 3, 0xff707070u), dot(6, 5, 0xff707070u), dot(4, 7, 0xff707070u)});
+    return c;
+}
+
+SpriteCanvas water_barrel() {
+    return painted(8, 10, {rect(0, 0, 8, 10, 0xff604000u), rect(1, 0, 6, 10, 0xff906000u),
+                           rect(0, 2, 8, 1, 0xff404040u), rect(0, 7, 8, 1, 0xff404040u)});
+}
+
 SpriteCanvas dummy_target() {
     return painted(12, 20,
                    {rect(5, 4, 2, 15, 0xff7a4e28u), rect(3, 19, 6, 1, 0xff5a3a1eu),     // post, foot
@@ -425,6 +459,13 @@ int main(int argc, char** argv) {
             write(data / (std::string("props_gfx/collapse_") + name + ".png"), collapse(w, h));
         write(data / "props_gfx/kr_rope_segment.png", rope_segment());
         write(data / "props_gfx/dummy_target.png", dummy_target());
+        write(data / "props_gfx/kr_sign_board.png", sign_board());
+        write(data / "props_gfx/kr_sign_weight.png", sign_weight());
+        write(data / "props_gfx/kr_stone_block.png", stone_block());
+        write(data / "props_gfx/kr_water_barrel.png", water_barrel());
+        for (const auto& [name, first, last] :
+             {std::tuple{"left", 0, 5}, std::tuple{"middle", 4, 8}, std::tuple{"right", 7, 11}})
+            write(data / (std::string("ragdolls/kr_slime/") + name + ".png"), slime_part(first, last));
         write(data / "props_gfx/temple_lantern.png", temple_lantern());
         write(data / "items_gfx/spell_refresh.png", spell_refresh());
         write(data / "items_gfx/heart_fullhp.png", heart_fullhp());
