@@ -136,6 +136,7 @@ void ClipEditor::open(std::vector<std::shared_ptr<const ClipFrame>> frames) {
     thumbnails.assign(n, {});
     thumb_ready.reset(new std::atomic<uint8_t>[n]);
     for (size_t k = 0; k < n; ++k) thumb_ready[k] = 0;
+    ahead_wanted = ahead_index = -1;
     decoder_stop = false;
     decoder = std::thread([this] { decode_worker(); });
 }
@@ -150,10 +151,17 @@ void ClipEditor::close() {
     preview_pixels.clear();
     preview_pixels.shrink_to_fit();
     preview_index = -1;
+    ahead_pixels.clear();
+    ahead_pixels.shrink_to_fit();
+    ahead_wanted = ahead_index = -1;
 }
 
 void ClipEditor::stop_decoder() {
-    decoder_stop = true;
+    {
+        std::lock_guard lock(ahead_mutex);
+        decoder_stop = true;
+    }
+    ahead_wake.notify_all();
     if (decoder.joinable()) decoder.join();
 }
 
@@ -166,12 +174,60 @@ bool ClipEditor::decode_thumbnail(size_t k) {
     return true;
 }
 
+// The thumbnails in their visiting order, a preview frame asked for going
+// first; once they are done, only the preview frames, until stopped.
 void ClipEditor::decode_worker() {
-    for (int32_t k : thumbnail_visits(clip_frames.size())) {
-        if (decoder_stop) return;
-        if (thumb_ready[size_t(k)].load(std::memory_order_acquire)) continue;
-        decode_thumbnail(size_t(k));
+    const std::vector<int32_t> visits = thumbnail_visits(clip_frames.size());
+    std::vector<uint8_t> pixels;
+    for (size_t next = 0;;) {
+        int32_t wanted = -1;
+        {
+            std::unique_lock lock(ahead_mutex);
+            const auto asked = [this] { return ahead_wanted >= 0 && ahead_wanted != ahead_index; };
+            if (next == visits.size()) ahead_wake.wait(lock, [&] { return decoder_stop || asked(); });
+            if (decoder_stop) return;
+            if (asked()) wanted = ahead_wanted;
+        }
+        if (wanted < 0) {
+            const int32_t k = visits[next++];
+            if (!thumb_ready[size_t(k)].load(std::memory_order_acquire)) decode_thumbnail(size_t(k));
+            continue;
+        }
+        const bool ok = clip_frames[size_t(wanted)]->decompress(pixels);
+        {
+            std::lock_guard lock(ahead_mutex);
+            if (ok) {
+                ahead_pixels.swap(pixels);
+                ahead_index = wanted;
+            } else if (ahead_wanted == wanted) {
+                ahead_wanted = -1;  // the screen finds it broken itself
+            }
+        }
+        ahead_wake.notify_all();
     }
+}
+
+void ClipEditor::want_ahead(int32_t k) {
+    {
+        std::lock_guard lock(ahead_mutex);
+        if (ahead_wanted == k) return;
+        ahead_wanted = k;
+    }
+    ahead_wake.notify_all();
+}
+
+bool ClipEditor::take_preview(int32_t k) {
+    {
+        // A frame the worker is on comes sooner from it than from a decompression of our own.
+        std::unique_lock lock(ahead_mutex);
+        ahead_wake.wait(lock, [&] { return ahead_wanted != k || ahead_index == k || decoder_stop; });
+        if (ahead_index == k) {
+            preview_pixels.swap(ahead_pixels);
+            ahead_index = ahead_wanted = -1;
+            return true;
+        }
+    }
+    return clip_frames[size_t(k)]->decompress(preview_pixels);
 }
 
 void ClipEditor::press_button(int32_t id, int& result) {
@@ -255,11 +311,11 @@ int ClipEditor::update(const ClipEditorInput& input) {
     if (!playing || start_mark == end_mark) play_clock_ms = 0;
     if (playing) {
         for (int k = 0; k < kMaxAdvance; ++k) {
-            const double t = playhead < end_mark ? frame_ms[size_t(playhead) + 1] - frame_ms[size_t(playhead)]
-                                                 : kEndStepMs;
+            const double t =
+                playhead < end_mark ? frame_ms[size_t(playhead) + 1] - frame_ms[size_t(playhead)] : kEndStepMs;
             if (t > play_clock_ms) break;
             play_clock_ms -= t;
-            playhead = playhead < end_mark ? playhead + 1 : start_mark;
+            playhead = next_play_frame();
         }
         if (play_clock_ms > kStallMs) play_clock_ms = 0;
     }

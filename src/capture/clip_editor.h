@@ -1,12 +1,14 @@
 #pragma once
 // The clip editor: the recorded seconds of the clip ring, opened while the
 // game stands still, played in a loop with a strip of thumbnails that a
-// worker decodes coarse to fine; the player marks a range, picks a crop, an
+// worker decodes coarse to fine (and, while the clip plays, the preview's
+// next frame ahead of the screen); the player marks a range, picks a crop, an
 // output scale and a frame step, and saves the range as a signed GIF on a
 // writer thread of its own (gif_export.cpp). Its screen is drawn onto the
 // overlay canvas (clip_editor_screen.cpp).
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,8 +51,8 @@ std::string clip_size_preset_label(int32_t preset);
 
 // The (frame index, delay in hundredths of a second) pairs an export of the
 // range start..end with the given step writes, from the frames' times in ms.
-std::vector<std::pair<int32_t, int32_t>> export_frame_list(const std::vector<double>& times, int32_t start,
-                                                           int32_t end, int32_t step);
+std::vector<std::pair<int32_t, int32_t>> export_frame_list(const std::vector<double>& times, int32_t start, int32_t end,
+                                                           int32_t step);
 
 // The frames the decode worker visits for n frames, in order: strides 64, 32,
 // ... 1, each pass over 0, s, 2s, ... below n.
@@ -85,6 +87,14 @@ struct ClipEditor {
     std::unique_ptr<std::atomic<uint8_t>[]> thumb_ready;
     std::thread decoder;
     std::atomic<bool> decoder_stop{false};
+    // The preview's next frame, which the decode worker decompresses ahead
+    // while the clip plays, so the screen takes it without waiting; the three
+    // are guarded by ahead_mutex.
+    std::mutex ahead_mutex;
+    std::condition_variable ahead_wake;
+    int32_t ahead_wanted = -1;  // the frame asked for; -1 none
+    int32_t ahead_index = -1;   // the frame ahead_pixels holds; -1 none
+    std::vector<uint8_t> ahead_pixels;
     std::thread gif_writer;
     std::atomic<bool> saving{false};
     std::atomic<int32_t> export_progress{0}, export_total{0};
@@ -103,6 +113,9 @@ struct ClipEditor {
     // Stops the decode worker and drops the frames; a running export goes on.
     void close();
     void stop_decoder();
+    // The frame playing goes to after the playhead: the next, or from the end
+    // mark back to the start mark.
+    int32_t next_play_frame() const { return playhead < end_mark ? playhead + 1 : start_mark; }
     // 0 nothing, 1 close the editor, 2 open the GIF folder; 0 at once when closed.
     int update(const ClipEditorInput& input);
     // Saves the marked range as a GIF in the folder on the writer thread;
@@ -133,6 +146,10 @@ struct ClipEditor {
 
 private:
     void decode_worker();
+    // Asks the decode worker for frame k's pixels ahead of the preview.
+    void want_ahead(int32_t k);
+    // Frame k's pixels into preview_pixels: the worker's, when it has them, else decompressed here.
+    bool take_preview(int32_t k);
     void press_button(int32_t id, int& result);
     // A text that is clicked: its width; it counts as hovered under the mouse.
     int32_t text_button(OverlayCanvas& canvas, int32_t s, int32_t lh, int32_t x, int32_t y, const std::string& text,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "capture/clip_editor.h"
@@ -21,20 +22,32 @@ constexpr uint32_t kEmptyCell = 0xFF1E1E1E, kCellBorder = 0xFF5A5A5A;
 constexpr uint32_t kStartMark = 0xFF5ADC5A, kEndMark = 0xFFE65046, kPlayhead = 0xFFFFFFFF;
 constexpr uint32_t kPreviewBack = 0xFF0C0C0C, kPreviewBorder = 0xFFC8C8C8, kHelp = 0xFF787878, kCross = 0xE6FFFFFF;
 
-// Each word at 95/255 of its alpha laid over black at alpha 160; a
-// transparent word becomes black at alpha 160.
+// A word at 95/255 of its alpha laid over black at alpha 160; a transparent
+// word becomes black at alpha 160.
+uint32_t veiled(uint32_t p) {
+    const uint32_t a = p >> 24;
+    if (a == 0) return 0xA0000000u;
+    const uint32_t a2 = 95 * a / 255, out = a2 + 160;
+    auto channel = [&](int shift) { return ((95 * a * ((p >> shift) & 0xFFu)) / 255) / out; };
+    return out << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+}
+
+// The veil over every word, eight at a time where all eight are transparent
+// (most of a HUD's canvas).
 void veil(OverlayCanvas& c) {
+    constexpr size_t kRun = 8;
+    uint32_t* p = c.pixels;
     const size_t words = size_t(c.width) * size_t(c.height);
-    for (size_t i = 0; i < words; ++i) {
-        const uint32_t p = c.pixels[i], a = p >> 24;
-        if (a == 0) {
-            c.pixels[i] = 0xA0000000u;
-            continue;
-        }
-        const uint32_t a2 = 95 * a / 255, out = a2 + 160;
-        auto channel = [&](int shift) { return ((95 * a * ((p >> shift) & 0xFFu)) / 255) / out; };
-        c.pixels[i] = out << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+    size_t i = 0;
+    for (; i + kRun <= words; i += kRun) {
+        uint32_t alphas = 0;
+        for (size_t k = 0; k < kRun; ++k) alphas |= p[i + k] & 0xFF000000u;
+        if (alphas == 0)
+            std::fill_n(p + i, kRun, 0xA0000000u);
+        else
+            for (size_t k = 0; k < kRun; ++k) p[i + k] = veiled(p[i + k]);
     }
+    for (; i < words; ++i) p[i] = veiled(p[i]);
 }
 
 bool on_canvas(const OverlayCanvas& c, int64_t x, int64_t y) { return x >= 0 && y >= 0 && x < c.width && y < c.height; }
@@ -50,8 +63,8 @@ int32_t ClipEditor::text_button(OverlayCanvas& canvas, int32_t s, int32_t lh, in
     return w;
 }
 
-int32_t ClipEditor::choice(OverlayCanvas& canvas, int32_t s, int32_t lh, int32_t x, int32_t y,
-                           const std::string& text, int32_t id, bool selected) {
+int32_t ClipEditor::choice(OverlayCanvas& canvas, int32_t s, int32_t lh, int32_t x, int32_t y, const std::string& text,
+                           int32_t id, bool selected) {
     const int32_t w = canvas.text_width(text, s);
     const bool over = mouse_x >= x && mouse_x < x + w && mouse_y >= y && mouse_y < y + lh;
     canvas.draw_text(x, y, text, selected ? kHighlight : over ? kButton : kLabel, s, true);
@@ -110,29 +123,31 @@ void ClipEditor::draw_preview(OverlayCanvas& c, int32_t x0, int32_t y9, int32_t 
     if (k < 0 || size_t(k) >= clip_frames.size()) return;
     const ClipFrame& frame = *clip_frames[size_t(k)];
     if (preview_index != k) {
-        if (!frame.decompress(preview_pixels)) {
+        if (!take_preview(k)) {
             preview_index = -1;
             return;
         }
         preview_index = k;
     }
+    if (playing && hovered < 0) want_ahead(next_play_frame());
     const ClipCrop crop = frame.crop_for_preset(size_preset);
     const double f = std::min(double(box_h - 2) / crop.height, double(box_w - 2) / crop.width);
     const int32_t dw = std::max(1, int32_t(f * crop.width)), dh = std::max(1, int32_t(f * crop.height));
     const int32_t left = x0 + (box_w - dw) / 2, top = y9 + (box_h - dh) / 2;
     preview_columns.resize(size_t(dw));
     for (int32_t j = 0; j < dw; ++j) preview_columns[size_t(j)] = crop.x + std::min(int32_t(j / f), crop.width - 1);
+    // The frame's bytes blue, green, red, alpha read as one little-endian word are 0xAARRGGBB.
     const uint8_t* px = preview_pixels.data();
+    const int32_t j0 = std::clamp(-left, 0, dw), j1 = std::clamp(c.width - left, j0, dw);
     for (int32_t t = 0; t < dh; ++t) {
         const int32_t y = top + t;
         if (y < 0 || y >= c.height) continue;
-        const size_t row = size_t(crop.y + std::min(int32_t(t / f), crop.height - 1)) * size_t(frame.width);
-        uint32_t* out = c.pixels + size_t(y) * size_t(c.width);
-        for (int32_t j = 0; j < dw; ++j) {
-            const int32_t x = left + j;
-            if (x < 0 || x >= c.width) continue;
-            const uint8_t* p = px + (row + size_t(preview_columns[size_t(j)])) * 4;
-            out[x] = 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        const uint8_t* row = px + size_t(crop.y + std::min(int32_t(t / f), crop.height - 1)) * size_t(frame.width) * 4;
+        uint32_t* out = c.pixels + size_t(y) * size_t(c.width) + left;
+        for (int32_t j = j0; j < j1; ++j) {
+            uint32_t word;
+            std::memcpy(&word, row + size_t(preview_columns[size_t(j)]) * 4, 4);
+            out[j] = word | 0xFF000000u;
         }
     }
 }
@@ -148,8 +163,8 @@ std::string ClipEditor::output_line() const {
     for (const auto& entry : list) delays += entry.second;
     const auto [out_w, out_h] = export_size();
     char text[256];
-    std::snprintf(text, sizeof text, "Output: %zu frames - %.1fs - %dx%d px", list.size(), double(delays) / 100,
-                  out_w, out_h);
+    std::snprintf(text, sizeof text, "Output: %zu frames - %.1fs - %dx%d px", list.size(), double(delays) / 100, out_w,
+                  out_h);
     std::string line = text;
     if (const double bpp = bytes_per_pixel.load(); bpp > 0) {
         std::snprintf(text, sizeof text, " - about %.1f MB", out_w * bpp * out_h * double(list.size()) / 1048576);
@@ -167,9 +182,8 @@ void ClipEditor::draw(OverlayCanvas& canvas) {
     const int32_t s = std::max(1, canvas.height / 360);
     const int32_t line = canvas.font && canvas.font->usable() ? canvas.font->line_height : 7;
     const int32_t lh = s * (line + 3), x0 = 8 * s;
-    canvas.draw_text(x0, 6 * s,
-                     "REPLAY CLIP EDITOR - Right/Left click on frames to set clip start and end points.", kLabel, s,
-                     true);
+    canvas.draw_text(x0, 6 * s, "REPLAY CLIP EDITOR - Right/Left click on frames to set clip start and end points.",
+                     kLabel, s, true);
 
     const int32_t y1 = 6 * s + lh;
     const int32_t save_w = text_button(canvas, s, lh, x0, y1, save_label(), 1, kButton, kHighlight);

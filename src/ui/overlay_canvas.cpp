@@ -40,8 +40,17 @@ void OverlayCanvas::fill_rect(int32_t x, int32_t y, int32_t w, int32_t h, uint32
     // Only the part inside the canvas can change a pixel.
     const int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(int64_t(x) + w, width);
     const int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(int64_t(y) + h, height);
-    for (int64_t py = y0; py < y1; ++py)
-        for (int64_t px = x0; px < x1; ++px) put_pixel(int32_t(px), int32_t(py), colour);
+    if (x0 >= x1 || y0 >= y1) return;
+    if ((colour >> 24) != 255) {
+        for (int64_t py = y0; py < y1; ++py)
+            for (int64_t px = x0; px < x1; ++px) put_pixel(int32_t(px), int32_t(py), colour);
+        return;
+    }
+    // Opaque: every pixel becomes the colour, whole rows at a time.
+    for (int64_t py = y0; py < y1; ++py) std::fill(pixels + py * width + x0, pixels + py * width + x1, colour);
+    for (int64_t ty = y0 / kOverlayTile; ty <= (y1 - 1) / kOverlayTile; ++ty)
+        std::fill_n(dirty.begin() + ty * tiles_x + x0 / kOverlayTile, (x1 - 1) / kOverlayTile - x0 / kOverlayTile + 1,
+                    uint8_t(1));
 }
 
 void OverlayCanvas::draw_rect(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour) {

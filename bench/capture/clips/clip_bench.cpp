@@ -10,45 +10,14 @@
 #include <vector>
 
 #include "../../../tests/scratch_folder.h"
-#include "capture/clip_codec.h"
+#include "../clip_bench_frames.h"
 #include "capture/clip_folder.h"
-#include "capture/clip_frame.h"
 #include "capture/world_file.h"
 
 namespace {
 
-constexpr int kWidth = 1280, kHeight = 720;
-
-// Blue-green-red-alpha pixels of bands of material colours with grain, like a
-// picture of the falling-sand world.
-std::vector<uint8_t> world_like_frame(unsigned seed) {
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> p(size_t(kWidth) * kHeight * 4);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) {
-            uint8_t* px = &p[(size_t(y) * kWidth + x) * 4];
-            const int band = ((y + (x / 37) * 3) / 48) % 5, grain = int(rng() % 12);
-            px[0] = uint8_t(40 + band * 30 + grain);
-            px[1] = uint8_t(90 + band * 17 + grain);
-            px[2] = uint8_t(150 - band * 20 + grain);
-            px[3] = 255;
-        }
-    return p;
-}
-
-std::shared_ptr<kr::ClipFrame> compressed(const std::vector<uint8_t>& pixels, double ms) {
-    auto f = std::make_shared<kr::ClipFrame>();
-    f->width = kWidth;
-    f->height = kHeight;
-    f->info.ms = ms;
-    const int32_t size = int32_t(pixels.size());
-    f->data.resize(size_t(size) + 32);
-    std::lock_guard lock(kr::clip_codec_mutex);
-    kr::blosc2_init();
-    kr::blosc1_set_compressor("zstd");
-    f->data.resize(size_t(kr::blosc2_compress(1, 1, 4, pixels.data(), size, f->data.data(), size + 32)));
-    return f;
-}
+using clip_bench::compressed;
+using clip_bench::world_like_frame;
 
 void BM_CompressFrame(benchmark::State& state) {
     const auto pixels = world_like_frame(1);

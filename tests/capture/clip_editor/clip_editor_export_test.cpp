@@ -79,11 +79,13 @@ TEST(ClipEditorExport, ASecondExportInOneSecondGetsTheSuffix) {
     e.open(editor_test::frames(3));
     testing::internal::CaptureStdout();
     std::string first, second;
-    // Two exports that straddle a change of second name two files of their own; try again.
+    // Two exports that straddle a change of second name two files of their own;
+    // try again in a folder of its own, which the earlier files do not crowd.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        e.export_gif((scratch.path() / "clips").string());
+        const std::string folder = (scratch.path() / ("clips" + std::to_string(attempt))).string();
+        e.export_gif(folder);
         first = saved_path(e);
-        e.export_gif((scratch.path() / "clips").string());
+        e.export_gif(folder);
         second = saved_path(e);
         if (fs::path(second).stem().string().rfind(fs::path(first).stem().string(), 0) == 0) break;
     }

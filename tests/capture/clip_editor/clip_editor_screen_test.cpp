@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <vector>
 
 #include "editor_test_support.h"
@@ -75,8 +76,8 @@ TEST(ClipEditorScreen, MarksPlayheadAndHover) {
     e.draw(c.canvas);
     const int s = 2;
     auto pos = [&](int k) { return e.strip_x + int((k + 0.5) * e.strip_w / 10.0); };
-    const int bar_y = e.strip_y - s;  // within the bars, above the strip
-    EXPECT_EQ(c.at(pos(5) - s, bar_y), 0xFFE65046u);  // red over green
+    const int bar_y = e.strip_y - s;                      // within the bars, above the strip
+    EXPECT_EQ(c.at(pos(5) - s, bar_y), 0xFFE65046u);      // red over green
     EXPECT_EQ(c.at(pos(5), e.strip_y + 5), 0xFFFFFFFFu);  // the white playhead
     EXPECT_EQ(e.preview_index, 5);
 
@@ -88,7 +89,7 @@ TEST(ClipEditorScreen, MarksPlayheadAndHover) {
     Canvas h(1280, 720);
     e.draw(h.canvas);
     EXPECT_EQ(h.at(pos(8), e.strip_y + e.strip_h + s), 0xFFFFDC5Au);  // the hover marker, below the mouse cross
-    EXPECT_NE(h.at(pos(5), e.strip_y + 5), 0xFFFFFFFFu);  // no playhead
+    EXPECT_NE(h.at(pos(5), e.strip_y + 5), 0xFFFFFFFFu);              // no playhead
     EXPECT_EQ(e.preview_index, 8);
     // Frames outside the marks are dimmed to a quarter.
     const uint32_t dim = h.at(e.strip_x + 5, e.strip_y + 15);
@@ -111,6 +112,47 @@ TEST(ClipEditorScreen, PreviewShowsTheCropLarge) {
     EXPECT_EQ(c.at(16 + 650, 218 + 200), 0xFF0000FAu);
     EXPECT_EQ(c.at(15, 300), 0xFFC8C8C8u);  // the border
     EXPECT_EQ(e.preview_columns.size(), 832u);
+}
+
+// While the clip plays, the decode worker decompresses the preview's next
+// frame ahead; the screen takes it, and a frame the worker could not
+// decompress shows the empty box.
+TEST(ClipEditorScreen, ThePlayingPreviewTakesTheNextFrameFromTheWorker) {
+    editor_test::Frames frames = editor_test::frames(6, 64, 36);
+    frames[5] = editor_test::broken(64, 36);
+    kr::ClipEditor e;
+    e.open(frames);
+    e.set_range(3, 5);
+    e.playhead = 3;
+    Canvas c(1280, 720);
+    e.draw(c.canvas);
+    EXPECT_EQ(e.preview_index, 3);
+    ASSERT_TRUE(clip_test::wait_until([&] {
+        std::lock_guard lock(e.ahead_mutex);
+        return e.ahead_index == 4;
+    }));
+    e.playhead = e.next_play_frame();
+    e.draw(c.canvas);
+    EXPECT_EQ(e.preview_index, 4);
+    std::vector<uint8_t> want;
+    ASSERT_TRUE(frames[4]->decompress(want));
+    EXPECT_EQ(e.preview_pixels, want);
+    {
+        std::lock_guard lock(e.ahead_mutex);
+        EXPECT_EQ(e.ahead_index, -1);  // taken
+    }
+    // The broken frame 5: the worker gives it up, the screen shows the empty box.
+    ASSERT_TRUE(clip_test::wait_until([&] {
+        std::lock_guard lock(e.ahead_mutex);
+        return e.ahead_wanted == -1;
+    }));
+    e.playhead = e.next_play_frame();
+    Canvas broken(1280, 720);
+    e.draw(broken.canvas);
+    EXPECT_EQ(e.preview_index, -1);
+    EXPECT_EQ(broken.at(16 + 400, 218 + 200), 0xFF0C0C0Cu);
+    // From the end mark playing goes back to the start mark.
+    EXPECT_EQ(e.next_play_frame(), 3);
 }
 
 TEST(ClipEditorScreen, OutputLineAndSaveButtonTexts) {
