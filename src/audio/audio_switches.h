@@ -6,7 +6,7 @@ namespace kr {
 struct AudioSwitches {
     bool no_audio = false;  // KR_NOAUDIO: never start the audio host
     bool audio = false;     // KR_AUDIO: start the audio host in an automated run too
-    bool debug = false;     // KR_AUDIODEBUG: a line for every spawned entity's sounds
+    bool debug = false;     // KR_AUDIODEBUG: a line for every spawned entity's sounds and the host's exit code
 };
 
 // Reads every switch from the environment.

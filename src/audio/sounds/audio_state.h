@@ -3,6 +3,7 @@
 // loop, and the run-long state of the entity sounds and the music. Going away
 // shuts the link down, so no audio host and no shared block outlive the
 // engine, also when an exception ends the run.
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <random>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "audio/audio_client.h"
+#include "audio/audio_switches.h"
 #include "audio/music_state.h"
 #include "audio/sounds/animation_sounds.h"
 #include "audio/sounds/audio_loop_table.h"
@@ -42,7 +44,12 @@ struct AudioState {
     AudioState() = default;
     AudioState(const AudioState&) = delete;
     AudioState& operator=(const AudioState&) = delete;
-    ~AudioState() { client.shutdown(); }
+    ~AudioState() {
+        client.shutdown();
+        // KR_AUDIODEBUG: how the host ended, once it is reaped.
+        if (const std::optional<int> code = client.host_exit_code(); code && audio_switches().debug)
+            std::printf("audio host exit code %d\n", *code);
+    }
 };
 
 }  // namespace kr

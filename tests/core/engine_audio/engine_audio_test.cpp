@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,8 @@ AudioRun run_with(const std::vector<std::string>& switches, const std::vector<st
     return r;
 }
 
+// KR_AUDIODEBUG's spawn lines say whether the client took sounds: without a
+// host it refuses every one.
 TEST(EngineAudio, TheSwitchesDecideWhetherTheHostStarts) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const struct {
@@ -77,29 +81,92 @@ TEST(EngineAudio, TheSwitchesDecideWhetherTheHostStarts) {
         {{"KR_NOAUDIO=1", "KR_AUDIO=1"}, false},
         {{"KR_AUDIO=1"}, true},
     };
+    const std::regex refused("\naudio spawned [0-9]+ ok 0 "), taken("\naudio spawned [0-9]+ ok 1 ");
     for (const auto& c : cases) {
-        const AudioRun r = run_with(c.switches);
+        std::vector<std::string> switches = c.switches;
+        switches.push_back("KR_AUDIODEBUG=1");
+        const AudioRun r = run_with(switches);
         const std::string label = c.switches.empty() ? "no switch" : c.switches.front();
         ASSERT_EQ(r.run.exit_code, 0) << label << "\n" << r.run.err;
         EXPECT_EQ(count_of(r.run.out, "audio:"), c.host ? 1u : 0u) << label << "\n" << r.run.out;
         EXPECT_EQ(count_of(r.run.out, kReady), c.host ? 1u : 0u) << label;
         EXPECT_EQ(count_of(r.trace, "FMOD_Studio_System_Release -> 0\n"), c.host ? 1u : 0u) << label;
+        EXPECT_EQ(count_of(r.run.out, "audio host exit code 0\n"), c.host ? 1u : 0u) << label << "\n" << r.run.out;
+        EXPECT_EQ(count_of(r.run.out, "audio host exit code"), c.host ? 1u : 0u) << label;
         EXPECT_EQ(r.hosts_left, 0u) << label;
         EXPECT_TRUE(r.orphans.empty()) << label << ": " << r.orphans.front();
+        if (!c.host) {
+            EXPECT_TRUE(std::regex_search(r.run.out, refused)) << label << "\n" << r.run.out;
+            EXPECT_FALSE(std::regex_search(r.run.out, taken)) << label << "\n" << r.run.out;
+        }
     }
 }
 
 // The picture cannot be written at the last frame, long after the host came up.
 TEST(EngineAudio, ARunEndingInAFailureTakesTheHostWithIt) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    const AudioRun r = run_with({"KR_AUDIO=1"}, {"--shot", "/nonexistent/folder/shot.png"});
+    const AudioRun r = run_with({"KR_AUDIO=1", "KR_AUDIODEBUG=1"}, {"--shot", "/nonexistent/folder/shot.png"});
     EXPECT_NE(r.run.exit_code, 0);
     EXPECT_NE(r.run.err.find("fatal: "), std::string::npos) << r.run.err;
     EXPECT_NE(r.run.err.find("/nonexistent/folder/shot.png"), std::string::npos) << r.run.err;
     EXPECT_EQ(count_of(r.run.out, kReady), 1u) << r.run.out;
     EXPECT_EQ(count_of(r.trace, "FMOD_Studio_System_Release -> 0\n"), 1u);
+    EXPECT_EQ(count_of(r.run.out, "audio host exit code 0\n"), 1u) << r.run.out;
     EXPECT_EQ(r.hosts_left, 0u);
     EXPECT_TRUE(r.orphans.empty()) << r.orphans.front();
+}
+
+// Every sound the landed code makes, in one run of run.sh's cast: the wand of
+// one spark card that the cast empties (its cue and the spark's create sound),
+// the spark's blast with its size, released as it starts, a script's
+// GamePlaySound and curse damage to the player given a curse loop, the
+// inventory opened, and the player moved by the script into the meadow, whose
+// biome cue plays at the next biome check (frame 61).
+TEST(EngineAudio, EachLandedSinkReachesTheClient) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
+    const kr::test::ScratchFolder scratch_folder("kr_engine_audio_sinks");
+    const fs::path scratch = fs::canonical(scratch_folder.path());
+    const fs::path script = scratch / "sinks.lua";
+    std::ofstream(script) << R"(local p = EntityGetWithTag("player_unit")[1]
+local x, y = EntityGetTransform(p)
+GamePlaySound("data/audio/Desktop/Master.bank", "event_cues/pick_item_generic/create", x, y)
+EntityAddComponent2(p, "AudioLoopComponent", {_tags = "sound_damage_curse", event_name = "event:/player/curse"})
+EntityInflictDamage(p, 0.01, "DAMAGE_CURSE", "cursed", "NONE", 0, 0)
+EntitySetTransform(p, 600, 300)
+)";
+    std::vector<std::string> env = display_environment(scratch);
+    for (const std::string& v : run_sh_environment()) env.push_back(v);
+    env.insert(env.end(), {"KR_AUDIO=1", "KR_AUDIOLOG=audio.log", "KR_FMODTRACE=" + (scratch / "trace.txt").string(),
+                           "KR_DECK=KR_SPARK", "KR_MANA=5", "KR_MANACHARGE=0", "KR_LUA=" + script.string(),
+                           "KR_LUAFRAME=40", "KR_INVOPEN=50"});
+    const ProgramRun run = run_program({kProgram.string(), kArchive, "--frames", "70"}, env, scratch);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    EXPECT_EQ(run.out.find("\nlua:"), std::string::npos) << run.out;
+    const std::string log = "\n" + slurp(scratch / "audio.log");
+    const struct {
+        const char* sink;
+        const char* line;
+    } sinks[] = {
+        {"cast", "play event:/magic_wand/out_of_mana ("},
+        {"create", "play event:/projectiles/kr_spark/create ("},
+        {"blast", "start event:/explosion_small ("},
+        {"inventory", "play event:/ui/inventory_open ("},
+        {"new-biome cue", "play event:/event_cues/new_biome/create ("},
+        {"play_sound_at", "play event:/event_cues/pick_item_generic/create ("},
+        {"curse loop", "start event:/player/curse ("},
+    };
+    for (const auto& s : sinks) EXPECT_NE(log.find(std::string("\n") + s.line), std::string::npos) << s.sink << log;
+    EXPECT_EQ(count_of(log, "MISSING"), 0u) << log;
+
+    // The blast's instance takes its size and is released in the same batch of commands.
+    const std::string trace = slurp(scratch / "trace.txt");
+    std::smatch blast;
+    ASSERT_TRUE(std::regex_search(
+        trace, blast, std::regex("FMOD_Studio_EventDescription_CreateInstance event:/explosion_small -> 0 (#[0-9]+)")));
+    const std::string id = blast[1].str();
+    EXPECT_TRUE(std::regex_search(trace, std::regex("\nFMOD_Studio_EventInstance_SetParameterByName " + id +
+                                                    " size [^\n]*\nFMOD_Studio_EventInstance_Release " + id + " ")))
+        << trace;
 }
 
 }  // namespace
