@@ -18,13 +18,6 @@ ProgramRun run_with(const char* name, const std::vector<std::string>& extra, int
     return run_program({kProgram.string(), kArchive, "--frames", std::to_string(frames)}, env, scratch_folder.path());
 }
 
-std::vector<std::string> run_sh_cast() {
-    std::vector<std::string> env;
-    for (const char* name : {"KR_CLICKAT", "KR_MOUSE", "KR_MAKERTEST"})
-        env.push_back(std::string(name) + "=" + run_sh_default(name));
-    return env;
-}
-
 // The grub on the start ledge, shot from above with a spark of its own: the
 // damage pass reports the killing hit, its scripts hear it once, and its death
 // counts one kill.
@@ -37,7 +30,7 @@ TEST(DeathRun, TheGrubsOwnShotKillsIt) {
         << where.out;
     const int x = int(std::stod(m[1])), y = int(std::stod(m[2]));
 
-    std::vector<std::string> env = run_sh_cast();
+    std::vector<std::string> env = run_sh_environment();
     env.insert(env.end(), {"KR_TESTSHOT=20", "KR_TESTSHOTFILE=data/entities/projectiles/kr_spark.xml",
                            "KR_TESTSHOTAT=" + std::to_string(x) + ":" + std::to_string(y - 20), "KR_TESTSHOTDX=0",
                            "KR_TESTSHOTDY=900", "KR_LUAPRINT=1", "KR_DMGLOG=1", "KR_SCRIPTLOG=1"});
@@ -91,9 +84,9 @@ FireRun fire_run(const char* name, bool fire_at) {
     return r;
 }
 
-// KR_FIREAT drops fire on the crate, the demo's one body with a material,
-// from tick 20; without it nothing burns by tick 40. The fire runs the same
-// way twice.
+// KR_FIREAT drops fire on the demo's bodies with a material (the crate's
+// wood) from tick 20; without it nothing burns by tick 40. The fire runs the
+// same way twice.
 TEST(DeathRun, FireAtSetsTheBurnableBodiesAlight) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const FireRun plain = fire_run("kr_fire_none", false);
