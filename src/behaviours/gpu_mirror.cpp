@@ -175,6 +175,16 @@ void sync_sprite_visibility_to_gpu(GpuSlots& s, int entity) {
     upload_host_ent(s, e->gpu_slot, ent_offset::st + ent_offset::lw, 4);
 }
 
+void sync_light_visibility(GpuSlots& s, int entity) {
+    if (!s.world.is_alive(entity)) return;
+    const EntityRecord* e = s.world.find_entity(entity);
+    if (!is_ent_slot(e->gpu_slot)) return;
+    const std::vector<int>* lights = components_of(*e, "LightComponent");
+    const bool shown = lights && any_enabled(s.world, *lights);
+    for (EntityLight& light : s.table.lights)
+        if (light.slot == e->gpu_slot) light.shown = shown;
+}
+
 void resolve_ranged_attack(GpuSlots& s, RangedShotCache& cache, EntityState& record) {
     if (record.rg.x < 0) return;
     if (size_t(record.rg.x) >= s.table.creature_projectiles.size()) {

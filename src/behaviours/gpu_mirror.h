@@ -22,6 +22,8 @@ void sync_simple_physics_to_gpu(GpuSlots& s, int entity);
 // The enabled-state hook of sprites: a creature or prop without an enabled SpriteComponent is hidden.
 // Installed after sync_simple_physics_to_gpu, whose hook the installed one calls first.
 void sync_sprite_visibility_to_gpu(GpuSlots& s, int entity);
+// The entity's lights shine while one of its LightComponents is enabled.
+void sync_light_visibility(GpuSlots& s, int entity);
 
 // Turns a record's creature projectile index (rg.x) into a shot row with the projectile's speed and gravity;
 // an index past the creature projectile list gives -1. The caller uploads rg and ex2.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,7 +17,7 @@ namespace kr {
 namespace {
 
 // The damage types in the order of the taken multipliers (DamageModelComponent's damage_multipliers.<type>).
-constexpr std::array<const char*, kDamageTypeCount> kDamageTypeNames = {
+constexpr std::array<std::string_view, kDamageTypeCount> kDamageTypeNames = {
     "melee",   "projectile",  "explosion",   "electricity", "fire",       "drill", "slice", "ice",
     "healing", "physics_hit", "radioactive", "poison",      "overeating", "curse", "holy"};
 
@@ -114,21 +115,19 @@ void scale_taken(DamageTaken& taken, float factor) {
 }
 
 // Per-entity multipliers: the first DamageModelComponent's damage_multipliers.<type>, then the largest
-// damage_multiplier of the enabled HitboxComponents on projectile and explosion damage.
+// damage_multiplier of the enabled HitboxComponents on projectile and explosion damage. The multipliers lie
+// together in the sorted field map: one walk over them, a "1" taken without parsing.
 void apply_entity_multipliers(EntityRuntime& world, int entity, DamageTaken& taken) {
+    static constexpr std::string_view kPrefix = "damage_multipliers.";
     const std::vector<int> models = world.get_components(entity, "DamageModelComponent", "", true);
-    if (!models.empty()) {
-        const ComponentRecord* model = world.find_component(models.front());
-        static const std::array<std::string, kDamageTypeCount> fields = [] {
-            std::array<std::string, kDamageTypeCount> out;
-            for (int i = 0; i < kDamageTypeCount; ++i)
-                out[size_t(i)] = std::string("damage_multipliers.") + kDamageTypeNames[size_t(i)];
-            return out;
-        }();
-        for (int i = 0; model && i < kDamageTypeCount; ++i) {
-            const auto it = model->fields.find(fields[size_t(i)]);
-            if (it != model->fields.end() && !it->second.empty())
-                taken[size_t(i)] *= float(std::atof(it->second.c_str()));
+    if (const ComponentRecord* model = models.empty() ? nullptr : world.find_component(models.front())) {
+        for (auto it = model->fields.lower_bound(std::string(kPrefix));
+             it != model->fields.end() && it->first.starts_with(kPrefix); ++it) {
+            if (it->second.empty() || it->second == "1") continue;
+            const std::string_view type = std::string_view(it->first).substr(kPrefix.size());
+            const auto named = std::find(kDamageTypeNames.begin(), kDamageTypeNames.end(), type);
+            if (named != kDamageTypeNames.end())
+                taken[size_t(named - kDamageTypeNames.begin())] *= float(std::atof(it->second.c_str()));
         }
     }
     const std::vector<int> hitboxes = world.get_components(entity, "HitboxComponent", "", false);
@@ -148,8 +147,31 @@ bool berserk_spares_friends(EntityRuntime& world, int entity) {
     return false;
 }
 
-int32_t effect_bits(GameEffectsContext& c, int slot, int entity, const EffectTotals& t,
-                    const std::set<int>& listeners) {
+// The entities whose tree_has_script(entity, "script_shot") holds: those with an enabled LuaComponent whose
+// script_shot is not empty, and their alive parents; found once a tick rather than per slot.
+std::set<int> script_shooters(EntityRuntime& world) {
+    static const std::string kField = "script_shot";
+    std::set<int> out;
+    std::vector<int> ids;
+    for (const int holder : world.entities_with_field_value("LuaComponent", kField, std::nullopt)) {
+        const EntityRecord* e = world.find_entity(holder);
+        if (!e || !e->alive) continue;
+        world.get_components(ids, holder, "LuaComponent", "", false);
+        const bool has = std::any_of(ids.begin(), ids.end(), [&world](int id) {
+            const ComponentRecord* lua = world.find_component(id);
+            if (!lua) return false;
+            const auto it = lua->fields.find(kField);
+            return it != lua->fields.end() && !it->second.empty();
+        });
+        if (!has) continue;
+        out.insert(holder);
+        if (e->parent != 0 && world.is_alive(e->parent)) out.insert(e->parent);
+    }
+    return out;
+}
+
+int32_t effect_bits(GameEffectsContext& c, int slot, int entity, const EffectTotals& t, const std::set<int>& listeners,
+                    const std::set<int>& shooters) {
     EntityRuntime& world = c.slots.world;
     int32_t bits = 0;
     const auto set = [&bits](bool on, int32_t b) {
@@ -164,11 +186,13 @@ int32_t effect_bits(GameEffectsContext& c, int slot, int entity, const EffectTot
     set(t.knockback_immunity, bit::knockback_immunity);
     set(t.confusion, bit::confusion);
     if (entity != 0) {
-        set(world.tree_has_script(entity, "script_shot"), bit::shoots_scripts);
-        set(world.has_tag(entity, "mortal"), bit::mortal);
-        set(world.has_tag(entity, "prey"), bit::prey);
-        set(world.has_tag(entity, "homing_target"), bit::homing_target);
-        set(world.has_tag(entity, "player_unit"), bit::player_unit);
+        set(shooters.count(entity) != 0, bit::shoots_scripts);
+        if (const EntityRecord* e = world.find_entity(entity); e && !e->tags.empty()) {
+            set(e->tags.count("mortal") != 0, bit::mortal);
+            set(e->tags.count("prey") != 0, bit::prey);
+            set(e->tags.count("homing_target") != 0, bit::homing_target);
+            set(e->tags.count("player_unit") != 0, bit::player_unit);
+        }
         set(listeners.count(entity) != 0, bit::host_hp);
     }
     set(t.invisible, bit::invisible);
@@ -327,6 +351,7 @@ void run_game_effects(GameEffectsContext& c) {
     std::unordered_map<int, EffectTotals> totals;
     for (const ActiveGameEffect& row : world.collect_game_effects()) add_to_totals(c, row, totals[row.entity]);
     const std::set<int> listeners = world.damage_about_to_be_received_listeners();
+    const std::set<int> shooters = script_shooters(world);
 
     const uint32_t count = std::min<uint32_t>(s.live_slots, kEntitySlots);
     for (uint32_t slot = 0; slot < count; ++slot) {
@@ -348,7 +373,7 @@ void run_game_effects(GameEffectsContext& c) {
         SlotEffectState& st = c.states.slots[slot];
         if (st.entity != entity) st = SlotEffectState{.entity = entity};
         if (t.stainless_armour && c.statuses && c.statuses->active_statuses(entity).empty()) scale_taken(t.taken, 0.5f);
-        write_slot_effects(c, int(slot), t, effect_bits(c, int(slot), entity, t, listeners));
+        write_slot_effects(c, int(slot), t, effect_bits(c, int(slot), entity, t, listeners, shooters));
     }
 }
 

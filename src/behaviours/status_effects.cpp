@@ -220,7 +220,8 @@ void StatusEffects::sync_game_effects(int entity) {
     for (const auto& [id, amount] : st.stains) ids.insert(id);
     for (const auto& [id, amount] : st.ingestion) ids.insert(id);
     std::map<std::string, std::vector<int>> listed;
-    for (int child : world_.get_children(entity))
+    std::vector<int> holders = world_.get_children(entity);
+    for (int child : holders)
         for (int component : world_.get_components(child, kGameEffect, "", true)) {
             ComponentRecord* c = world_.find_component(component);
             if (!c) continue;
@@ -229,7 +230,13 @@ void StatusEffects::sync_game_effects(int entity) {
             ids.insert(cause);
             listed[cause].push_back(component);
         }
-    const auto present = [&](const char* effect) { return !world_.game_effects_of(entity, effect).empty(); };
+    // The running effects on the entity and its children, as game_effects_of finds them, gathered once.
+    if (world_.is_alive(entity)) holders.push_back(entity);
+    std::set<std::string> running;
+    for (int holder : holders)
+        for (int component : world_.get_components(holder, kGameEffect, "", false))
+            if (ComponentRecord* c = world_.find_component(component)) running.insert(c->fields["effect"]);
+    const auto present = [&](const char* effect) { return running.count(effect) != 0; };
     const bool radiation_proof = present("PROTECTION_RADIOACTIVITY");
     const bool iron_stomach = present("IRON_STOMACH");
     const bool poisoning_proof = present("PROTECTION_FOOD_POISONING");
@@ -257,8 +264,7 @@ void StatusEffects::sync_game_effects(int entity) {
         const float after = amount;
         const StatusEffectDef* level = find_def(id, after / 60.0f);
         const bool ingested = after > 0 && level && after / 60.0f + 0.000001f >= level->min_threshold_normalized &&
-                              (!level->is_harmful || !iron_stomach) &&
-                              !(id == "FOOD_POISONING" && poisoning_proof);
+                              (!level->is_harmful || !iron_stomach) && !(id == "FOOD_POISONING" && poisoning_proof);
         const bool active = stain >= kActiveStainAmount || ingested;
         if (!(before > 0 || was_stained || stain >= kActiveStainAmount || after > 0)) continue;
 

@@ -25,6 +25,7 @@ struct EntityLight {
     int slot = 0;
     float radius = 0;
     float r = 1, g = 1, b = 1;  // the LightComponent's colour / 255
+    bool shown = true;          // false while the entity has no enabled LightComponent
 };
 
 // One jointed physics image shape; the engine core makes rigid bodies and joints from these.

@@ -62,6 +62,7 @@ void attach_entity_slot_hooks(EntityWorldState& ent, FrameState& frame, const Ma
     cb.on_component_enabled_changed = [&s](int entity) {
         sync_simple_physics_to_gpu(s, entity);
         sync_sprite_visibility_to_gpu(s, entity);
+        sync_light_visibility(s, entity);
     };
     cb.set_blink_hidden = [&s](int entity, double amount) { set_slot_blink_hidden(s, entity, amount); };
     s.reset_speed_state = [&ent](int slot) { reset_slot_speed(ent.game_effects.slots, slot); };

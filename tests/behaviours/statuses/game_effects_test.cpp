@@ -149,14 +149,18 @@ TEST_F(GameEffectsPassTest, LowHpBoostsAtAQuarterOrOneHp) {
 }
 
 TEST_F(GameEffectsPassTest, EffectBits) {
-    const int listener = creature(), mortal = creature();
+    const int listener = creature(), mortal = creature(), shooter = creature();
     s.f.world.create_component(listener, "LuaComponent", {{"script_damage_about_to_be_received", "a.lua"}});
+    const int wand = s.f.world.create_entity("wand");
+    s.f.world.add_child(shooter, wand);
+    s.f.world.create_component(wand, "LuaComponent", {{"script_shot", "shot.lua"}});
     s.f.world.add_tag(mortal, "mortal");
     effect(mortal, "SAVING_GRACE");
     effect(mortal, "FROZEN");
     tick();
     EXPECT_EQ(rec(listener).ex8.x, ent_state_bit::host_hp);
     EXPECT_EQ(rec(mortal).ex8.x, 512 | ent_state_bit::saving_grace | 1);
+    EXPECT_EQ(rec(shooter).ex8.x, 256) << "a child's script_shot";
 }
 
 }  // namespace

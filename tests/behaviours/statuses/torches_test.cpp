@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "behaviours/gpu_mirror.h"
 #include "behaviours/torches.h"
 #include "data/material_gpu.h"
 #include "gpu_slots_fixture.h"
@@ -90,6 +91,21 @@ TEST_F(TorchesTest, IgnitionAttemptsBesideLooseWood) {
     edits.clear();
     tick();
     EXPECT_TRUE(edits.empty()) << "no attempt from a torch that did not burn";
+}
+
+// The fire's light goes dark with its component, and shines again with it.
+TEST_F(TorchesTest, ALightShinesWhileItsComponentIsEnabled) {
+    const int lamp = f.add_entity(test::record_of_kind(EntityKind::part, 10, 10));
+    const int light = f.world.create_component(lamp, "LightComponent", {{"_tags", "fire"}});
+    const int slot = f.world.find_entity(lamp)->gpu_slot;
+    f.table.lights = {{.slot = slot, .radius = 20}, {.slot = slot + 1, .radius = 5}};
+    f.world.set_component_enabled(light, false);
+    sync_light_visibility(f.slots, lamp);
+    EXPECT_FALSE(f.table.lights[0].shown);
+    EXPECT_TRUE(f.table.lights[1].shown) << "another slot's light";
+    f.world.set_component_enabled(light, true);
+    sync_light_visibility(f.slots, lamp);
+    EXPECT_TRUE(f.table.lights[0].shown);
 }
 
 }  // namespace
