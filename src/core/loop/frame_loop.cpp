@@ -525,7 +525,8 @@ void frame_loop(Engine& e) {
         if (finish_frame(e, last_read_backs(e.mapped, f.sim, e.entities.slots))) break;
         run_late_switches({tests, f.clock.tick, e.options.automated(), e.entities,
                            static_cast<const float*>(e.mapped.ctrlPtr), reads,
-                           [&e](double x, double y) { teleport_player(e.world, teleport_targets(e), x, y); }});
+                           [&e](double x, double y) { teleport_player(e.world, teleport_targets(e), x, y); },
+                           e.physics.table.get(), e.materials.table.get()});
         end_frame(f.clock, false);
         update_title(f, *e.window);
     }

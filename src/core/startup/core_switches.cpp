@@ -93,6 +93,9 @@ CoreSwitches read_core_switches() {
     s.joint_count = env_is_set("KR_JOINTCOUNT");
     s.body_track = env_text("KR_BODYTRACK");
     s.body_list = env_text("KR_BODYLIST");
+    s.bodies = env_text("KR_BODIES");
+    s.bodies_all = env_is_set("KR_BODIESALL");
+    s.embed_check = env_text("KR_EMBEDCHECK");
     s.test_fx = env_text("KR_TESTFX");
     s.test_fx_on = env_text("KR_TESTFXON");
     s.money = env_text("KR_MONEY");

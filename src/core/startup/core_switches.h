@@ -97,6 +97,9 @@ struct CoreSwitches {
     bool joint_count = false;                      // KR_JOINTCOUNT: bodies and joint ends every 20th tick
     std::optional<std::string> body_track;         // KR_BODYTRACK: GPU slot whose bodies are printed every tick
     std::optional<std::string> body_list;          // KR_BODYLIST: tick of a line per body record
+    std::optional<std::string> bodies;             // KR_BODIES: every N-th frame's body records of automated runs
+    bool bodies_all = false;                       // KR_BODIESALL: KR_BODIES prints every record
+    std::optional<std::string> embed_check;        // KR_EMBEDCHECK: every N-th frame's bodies inside static cells
     std::optional<std::string> test_fx;            // KR_TESTFX: entity file loaded as a child at tick 100
     std::optional<std::string> test_fx_on;         // KR_TESTFXON: its parents ("player" or creatures)
     // Test switches of the late step, after the last-frame checks.

@@ -1,17 +1,23 @@
 #include "core/testing/late_switches.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/loop/entity_world_state.h"
 #include "core/testing/test_switch_plan.h"
+#include "data/material_table.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_state.h"
 #include "entities/read_back_record.h"
+#include "gpu/cell_word.h"
 #include "gpu/ctrl_record.h"
+#include "gpu/recording.h"
+#include "physics/rigid_body_table.h"
 
 namespace kr {
 
@@ -118,6 +124,38 @@ void player_lines(const LateSwitchSources& s) {
             std::printf("f%d y %.2f vy %.3f flags %d%c", s.tick, r->a.y, r->a.w, r->st.w, '\n');
 }
 
+// KR_BODIES: the fragile bodies' records (every record with KR_BODIESALL).
+void body_records(const LateSwitchSources& s) {
+    const RigidBodyTable& t = *s.bodies;
+    for (int i = 0; i < *t.count; ++i) {
+        const RigidBodyRecord& r = t.record(i);
+        if (!(r.speed_threshold > 0) && !s.plan.bodies_all) continue;
+        std::printf("f%d body %d slot %d pos (%.1f,%.1f) v (%.2f,%.2f) flags %d thr %.2f nail (%.1f,%.1f) joints %d %d %d "
+                    "%d%c",
+                    s.tick, i, r.owner, r.x, r.y, r.vx, r.vy, int(r.flags), r.speed_threshold, r.nail_x, r.nail_y,
+                    r.joint_partner[0], r.joint_partner[1], r.joint_partner[2], r.joint_partner[3], '\n');
+    }
+}
+
+// KR_EMBEDCHECK: the live bodies whose centre lies in a static cell of the read-back.
+void embedded_bodies(const LateSwitchSources& s) {
+    const uint32_t* cells = s.reads.cells_if_read();
+    if (!cells || !s.materials) return;
+    const RigidBodyTable& t = *s.bodies;
+    for (int i = 0; i < *t.count; ++i) {
+        const RigidBodyRecord& r = t.record(i);
+        const int64_t x = int64_t(std::floor(r.x)) - s.reads.cells_x, y = int64_t(std::floor(r.y)) - s.reads.cells_y;
+        if (t.is_free(i) || x < 0 || y < 0 || x >= kGridW || y >= kGridH) continue;
+        const uint32_t m = cell_material(cells[y * kGridW + x]);
+        if (m >= s.materials->size() || s.materials->materials[m].cell_type != kCellSolid) continue;
+        const std::vector<int>& owners = s.entities.slot_entities;
+        const int entity = r.owner >= 0 && size_t(r.owner) < owners.size() ? owners[size_t(r.owner)] : 0;
+        const std::string file = entity && s.entities.world ? s.entities.world->get_filename(entity) : "-";
+        std::printf("frame %d: body %d slot %d (%s) centre (%.1f, %.1f) inside %s, v (%.2f, %.2f)%c", s.tick, i,
+                    r.owner, file.c_str(), r.x, r.y, s.materials->materials[m].name.c_str(), r.vx, r.vy, '\n');
+    }
+}
+
 }  // namespace
 
 void run_late_switches(const LateSwitchSources& s) {
@@ -129,6 +167,12 @@ void run_late_switches(const LateSwitchSources& s) {
     if (world && p.emitter_list && s.tick == *p.emitter_list) emitter_list(*world);
     if (world && p.entity_list && s.automated && s.tick == kEntityListFrame) entity_list(s);
     player_lines(s);
+    if (s.bodies && s.bodies->count) {
+        if (p.bodies && s.automated &&
+            (s.tick == 2 || s.tick == 6 || s.tick == 10 || (*p.bodies > 1 && s.tick % *p.bodies == 0)))
+            body_records(s);
+        if (p.embed_check && s.tick % *p.embed_check == 0) embedded_bodies(s);
+    }
     if (p.hang_at && s.tick == *p.hang_at) hang_for_good(s.tick);
 }
 

@@ -115,6 +115,9 @@ TestSwitchPlan parse_test_switches(const CoreSwitches& sw) {
     p.joint_count = sw.joint_count;
     p.body_track = number_of(sw.body_track);
     p.body_list = number_of(sw.body_list);
+    p.bodies = number_of(sw.bodies);
+    p.bodies_all = sw.bodies_all;
+    if (const std::optional<int> n = number_of(sw.embed_check)) p.embed_check = *n > 1 ? *n : 1;
     p.test_fx = sw.test_fx;
     p.test_fx_on_player = !sw.test_fx_on || *sw.test_fx_on == "player";
     p.money = sw.money;

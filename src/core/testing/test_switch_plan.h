@@ -60,6 +60,9 @@ struct TestSwitchPlan {
     std::optional<int> root_list, emitter_list;
     bool entity_list = false;
     std::optional<int> player_log;  // first of the 40 frames; every frame's player line with it
+    std::optional<int> bodies;      // KR_BODIES: frames 2, 6 and 10, and every N-th when N > 1
+    bool bodies_all = false;
+    std::optional<int> embed_check;  // every max(1, N)-th frame
     std::optional<int> hang_at;     // a hung main thread, for the tests of a stop that goes unanswered
 };
 
