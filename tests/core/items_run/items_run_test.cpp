@@ -30,9 +30,9 @@ TEST(ItemsRun, DroppedItemsLeaveTheHandEmptyAndTheCoilLightsTheLamp) {
     std::vector<std::string> env = display_environment(scratch.path());
     env.insert(env.end(), {"KR_LUA=" + script.string(), "KR_LUAFRAME=40", "KR_LUAPRINT=1", "KR_INVLOG=1",
                            "KR_WANDDBG=1", "KR_ELECLOG=1", "KR_SHOTLOG=1", "KR_CLICKAT=50"});
-    // run.sh's cast switches but the click.
-    for (const char* name : {"KR_MOUSE", "KR_MAKERTEST"})
-        if (const std::string value = run_sh_default(name); !value.empty()) env.push_back(name + ("=" + value));
+    // run.sh's switches, the click moved to frame 50.
+    for (const std::string& exported : run_sh_environment())
+        if (exported.rfind("KR_CLICKAT=", 0) != 0) env.push_back(exported);
     const ProgramRun r = run_program({kProgram.string(), kArchive, "--frames", "120"}, env, scratch.path());
     ASSERT_EQ(r.exit_code, 0) << r.err;
 
