@@ -36,6 +36,10 @@ struct RunControl {
     // its first handler whatever the machine's load.
     std::string after_text;
     double hang_seconds = 600;  // the program is killed when it has run this long
+    // Above 0: the last signal goes again this often until the program ends.
+    // Two equal signals sent at once may reach the program as one; a repeat
+    // is sure to arrive after the first was taken.
+    double repeat_seconds = 0;
 };
 
 inline std::string slurp(const fs::path& p) {
@@ -78,10 +82,17 @@ inline ProgramRun run_program(const std::vector<std::string>& argv, const std::v
     if (posix_spawn(&pid, a[0], &actions, &attributes, a.data(), e.data()) == 0) {
         int status = 0;
         bool ended = false, signalled = control.signals.empty();
+        auto signalled_at = start;
         while (!ended) {
             if (!signalled && (signal_at_start || slurp(out).find(control.after_text) != std::string::npos)) {
                 for (int sig : control.signals) kill(pid, sig);
                 signalled = true;
+                signalled_at = std::chrono::steady_clock::now();
+            } else if (signalled && control.repeat_seconds > 0 &&
+                       std::chrono::steady_clock::now() - signalled_at >
+                           std::chrono::duration<double>(control.repeat_seconds)) {
+                kill(pid, control.signals.back());
+                signalled_at = std::chrono::steady_clock::now();
             }
             if (waitpid(pid, &status, WNOHANG) == pid) {
                 ended = true;

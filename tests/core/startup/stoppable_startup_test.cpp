@@ -58,13 +58,14 @@ protected:
     kr::test::ScratchFolder scratch{"kr_second_signal"};
 };
 
-// A main thread that never answers the first stop request ends at the second.
+// A main thread that never answers the first stop request ends at the second,
+// of either kind.
 TEST_P(SecondSignal, EndsAHungRunAtOnce) {
     std::vector<std::string> env = display_environment(scratch.path());
     env.push_back("KR_HANGAT=3");
     env.push_back("KR_UNBUF=1");
     const ProgramRun r = run_program({kProgram.string(), kArchive, "--frames", "10"}, env, scratch.path(),
-                                     {GetParam(), "hanging at frame 3", 60});
+                                     {GetParam(), "hanging at frame 3", 60, 0.5});
     EXPECT_FALSE(r.hung) << r.out;
     EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("fatal: stopped by a second signal\n"), std::string::npos) << r.err;
@@ -72,7 +73,11 @@ TEST_P(SecondSignal, EndsAHungRunAtOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SecondSignal,
-                         ::testing::Values(std::vector<int>{SIGTERM, SIGINT}, std::vector<int>{SIGINT, SIGTERM}),
-                         [](const auto& info) { return std::string(info.param[0] == SIGTERM ? "TermThenInt" : "IntThenTerm"); });
+                         ::testing::Values(std::vector<int>{SIGTERM, SIGTERM}, std::vector<int>{SIGTERM, SIGINT},
+                                           std::vector<int>{SIGINT, SIGTERM}),
+                         [](const auto& info) {
+                             const auto name = [](int s) { return s == SIGTERM ? "Term" : "Int"; };
+                             return std::string(name(info.param[0])) + "Then" + name(info.param[1]);
+                         });
 
 }  // namespace
