@@ -11,14 +11,15 @@ set(KR_VULKAN_TEST_ENV
     "XDG_RUNTIME_DIR=${KR_TEST_RUNTIME_DIR}/xdg"
     "MESA_SHADER_CACHE_DIR=${KR_TEST_RUNTIME_DIR}/mesa-cache")
 
-# A build instrumented with AddressSanitizer (flags given at configure time)
-# reads the leak suppressions for system libraries; undefined behaviour
-# reports carry their stack.
+# A build instrumented with AddressSanitizer (KR_SANITIZE, or flags given at
+# configure time) reads the leak suppressions for system libraries; an
+# undefined behaviour report carries its stack and fails the test as an
+# address report does.
 set(KR_SANITIZER_TEST_ENV "")
-if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
+if(KR_SANITIZE OR CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
     list(APPEND KR_SANITIZER_TEST_ENV
         "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp"
-        "UBSAN_OPTIONS=print_stacktrace=1")
+        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
 
 # The demo game packed at build time (see testdata/).
