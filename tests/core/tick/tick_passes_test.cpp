@@ -108,43 +108,6 @@ TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
     EXPECT_STREQ(label(TickSection::torches), "torches, world rules, move animations");
 }
 
-// Rows 4 to 6 between the portals and the twin sync, row 9 after loose ground and before the creatures, the
-// placement of pick-ups after the test hooks and before the inventory.
-TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
-    const std::span<const TickPass> table = tick_passes();
-    auto row_of = [&table](TickPassFn pass) {
-        for (size_t i = 0; i < table.size(); ++i)
-            if (table[i].run == pass) return int(i);
-        return -1;
-    };
-    const std::vector<std::pair<TickPassFn, TickSection>> order = {
-        {test_switches_pass, TickSection::portals_test_hooks},
-        {stains_pass, TickSection::stains},
-        {hp_effects_pass, TickSection::hp_effects},
-        {game_effects_pass, TickSection::entity_game_effects},
-        {projectile_twin_sync_pass, TickSection::projectile_twin_sync},
-        {loose_ground_pass, TickSection::loose_ground},
-        {torches_pass, TickSection::torches},
-        {world_rules_pass, TickSection::torches},
-        {move_animations_pass, TickSection::torches},
-        {area_damage_pass, TickSection::physics_creatures},
-        {test_hooks_pass, TickSection::materials},
-        {picked_up_items_pass, TickSection::materials},
-        {flask_suction_pass, TickSection::inventory_hud},
-    };
-    for (size_t i = 0; i < order.size(); ++i) {
-        ASSERT_GE(row_of(order[i].first), 0) << "pass " << i;
-        EXPECT_EQ(table[size_t(row_of(order[i].first))].section, order[i].second) << "pass " << i;
-        if (i > 0) {
-            EXPECT_GT(row_of(order[i].first), row_of(order[i - 1].first)) << "pass " << i;
-        }
-    }
-    EXPECT_STREQ(label(TickSection::stains), "logic: stains, ingestion, statuses");
-    EXPECT_STREQ(label(TickSection::hp_effects), "logic: effects on hp");
-    EXPECT_STREQ(label(TickSection::entity_game_effects), "logic: game effects of the entities");
-    EXPECT_STREQ(label(TickSection::torches), "torches, world rules, move animations");
-}
-
 // KR_INTERACT=50: ticks 50, 70, ..., 150 only.
 TEST(EntitySync, TheInteractScheduleOfSixTicks) {
     std::vector<int> due;
