@@ -111,5 +111,23 @@ TEST(BodyHostHooks, PushesForcesAndTheBodySlot) {
     EXPECT_EQ(found[0].entity, h.owner);
 }
 
+TEST(BodyHostHooks, ForceAtAPointAddsTheTorqueTerm) {
+    BodyHooks h;
+    const int b = h.body(3, 50, 60);
+    h.physics.system->create_pending();  // the world body
+    phys::BodyTransform t;
+    ASSERT_TRUE(h.physics.system->get_body_transform(b, t));
+    EntityHostHooks& k = h.world.hooks;
+    k.body_apply_force(b + 1, 2, 3, t.x * 10 + 10, t.y * 10, true, false);  // one unit right of the centre
+    EXPECT_DOUBLE_EQ(h.physics.system->slots[size_t(b)].pending_fx, 2);
+    EXPECT_NEAR(h.physics.system->world().bodies[size_t(h.physics.system->slots[size_t(b)].body)].torque, 3.0, 1e-9);
+    k.body_apply_force(b + 1, 2, 3, 0, 0, false, false);  // no torque without the point
+    EXPECT_NEAR(h.physics.system->world().bodies[size_t(h.physics.system->slots[size_t(b)].body)].torque, 3.0, 1e-9);
+    k.set_body_gravity_scale(b + 1, 0.5);
+    double scale = 0;
+    ASSERT_TRUE(k.body_gravity_scale(b + 1, scale));
+    EXPECT_DOUBLE_EQ(scale, 0.5);
+}
+
 }  // namespace
 }  // namespace kr
