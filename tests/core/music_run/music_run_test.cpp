@@ -55,8 +55,8 @@ MusicRun run_once() {
     const kr::test::ScratchFolder scratch_folder("kr_music_run");
     const fs::path& scratch = scratch_folder.path();
     std::vector<std::string> env = display_environment(scratch);
-    env.insert(env.end(), {"KR_CLICKAT=" + run_sh_default("KR_CLICKAT"), "KR_MOUSE=" + run_sh_default("KR_MOUSE"),
-                           "KR_AUDIO=1", "KR_SCRIPTLOG=1", "KR_AUDIOLOG=audio.log",
+    for (const std::string& v : run_sh_environment()) env.push_back(v);
+    env.insert(env.end(), {"KR_AUDIO=1", "KR_SCRIPTLOG=1", "KR_AUDIOLOG=audio.log",
                            "KR_FMODTRACE=" + (scratch / "trace.txt").string()});
     MusicRun r;
     r.run = run_program({kProgram.string(), kArchive, "--frames", "60"}, env, scratch);

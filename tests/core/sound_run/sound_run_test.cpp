@@ -31,7 +31,7 @@ TEST(SoundRun, TheDemoRunsSoundsReachTheHost) {
     const kr::test::ScratchFolder scratch_folder("kr_sound_run");
     const fs::path& scratch = scratch_folder.path();
     std::vector<std::string> env = display_environment(scratch);
-    env.insert(env.end(), {"KR_CLICKAT=" + run_sh_default("KR_CLICKAT"), "KR_MOUSE=" + run_sh_default("KR_MOUSE")});
+    for (const std::string& v : run_sh_environment()) env.push_back(v);
     const std::vector<std::string> args = {kProgram.string(), kArchive, "--frames", "60"};
     const ProgramRun silent = run_program(args, env, scratch);
     ASSERT_EQ(silent.exit_code, 0) << silent.err;
