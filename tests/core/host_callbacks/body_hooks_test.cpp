@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "behaviours/gpu_slots_fixture.h"
 #include "bodies/host_physics_switches.h"
 #include "bodies/physics_state.h"
 #include "core/loop/entity_world_state.h"
@@ -127,6 +128,17 @@ TEST(BodyHostHooks, ForceAtAPointAddsTheTorqueTerm) {
     double scale = 0;
     ASSERT_TRUE(k.body_gravity_scale(b + 1, scale));
     EXPECT_DOUBLE_EQ(scale, 0.5);
+}
+
+TEST(BodyHostHooks, RefreshBodySlotFreesTheEntitysSlot) {
+    BodyHooks h;
+    test::SlotsFixture f;
+    const int slot = f.add(test::record_of_kind(EntityKind::body));
+    h.entities.gpu_slots = std::make_unique<GpuSlots>(f.slots);
+    h.world.find_entity(h.owner)->gpu_slot = slot;
+    h.world.callbacks.refresh_body_slot(h.owner);
+    EXPECT_NE(f.host[size_t(slot)].st.w & ent_flag::freed, 0);
+    h.world.callbacks.refresh_body_slot(999);  // no such entity: nothing
 }
 
 }  // namespace
