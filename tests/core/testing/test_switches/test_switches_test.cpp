@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "behaviours/player_state.h"
+#include "bodies/physics_state.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/view_state.h"
@@ -27,6 +28,8 @@
 #include "gpu/ctrl_record.h"
 #include "gpu/recording.h"
 #include "lua/lua_host.h"
+#include "physics/rigid_body_table.h"
+#include "physics/rigid_shape.h"
 
 namespace kr {
 namespace {
@@ -191,6 +194,39 @@ TEST(TestHooksSwitchesPass, MatCountZeroCountsEveryTick) {
     f.plan = parse_test_switches(sw);
     EXPECT_EQ(f.run_at(6), "");
     EXPECT_EQ(f.run_at(8), "frame 8: water 1 mud 0 burning 0\n");
+}
+
+TEST(TestHooksSwitchesPass, BodyLinesOfJointsTracksAndLists) {
+    TickFixture f;
+    PhysicsState physics;
+    std::vector<uint32_t> host(kRigidHostBytes / 4), shape_words(kRigidShapeWords);
+    physics.table = std::make_unique<RigidBodyTable>();
+    physics.table->bind(host.data(), shape_words.data());
+    const std::vector<uint32_t> px(4, 0xFF000000u);
+    const int shape = physics.table->add_shape(*make_rigid_shape(px.data(), 2, 2));
+    const int a = physics.table->add_body(shape, 3, 1, 1, 10, 20);
+    const int b = physics.table->add_body(shape, 3, 1, 1, 12, 20);
+    physics.table->add_body(shape, 4, 1, 1, 50, 60);
+    physics.table->add_joint(a, b, 1, 1, 0, 1, -1);
+    CoreSwitches sw;
+    sw.joint_count = true;
+    sw.body_track = "3";
+    sw.body_list = "40";
+    f.plan = parse_test_switches(sw);
+    const auto run = [&f, &physics](int tick) {
+        f.frame.clock.tick = tick;
+        TickContext t{f.options, nullptr, f.entities, f.player, f.world, f.view, f.frame, f.ctrl.data(), f.window.reads()};
+        t.physics = &physics;
+        testing::internal::CaptureStdout();
+        body_switches(t, f.plan);
+        return testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ(run(21), "track frame 21: slot 3 bodies 2 at (12.0, 20.0) ent (0.0, 0.0) dead 0 inst 0\n");
+    const std::string at40 = run(40);
+    EXPECT_EQ(at40.substr(0, at40.find('\n') + 1), "frame 40: 3 bodies, 2 joint ends\n");
+    EXPECT_NE(at40.find("body 2 slot 4 (-) at (50, 60) dead 0 flags 0 density 1.000 nail (0.0, 0.0, 0.0) group 0"),
+              std::string::npos)
+        << at40;
 }
 
 TEST(TestHooksSwitchesPass, CellEditsAtTheirTicks) {
