@@ -96,8 +96,7 @@ void BM_SyncGameEffects500(benchmark::State& state) {
         st.ingestion["WATER"] = 1e9f;  // never runs out while the bench runs
         entities.push_back(id);
     }
-    for (auto _ : state)
-        for (int id : entities) statuses.sync_game_effects(id);
+    for (auto _ : state) statuses.sync_game_effects(entities);
 }
 BENCHMARK(BM_SyncGameEffects500)->Unit(benchmark::kMillisecond);
 

@@ -132,6 +132,8 @@ void run_stains(StainsContext& c) {
     const int water = water_def ? water_def->index : 0;
     std::vector<int> own_sprites;
     std::vector<std::pair<int, int>> pixels;
+    std::vector<int> synced;
+    synced.reserve(taking.size());
     for (const Taking& t : taking) {
         if (t.refresh) {
             own_sprites.clear();
@@ -146,8 +148,9 @@ void run_stains(StainsContext& c) {
             const int rain = random_water_of(c.rng, chance, water);
             c.statuses->update_stains(t.entity, s.frame, pixels, c.material_at, rain);
         }
-        c.statuses->sync_game_effects(t.entity);
+        synced.push_back(t.entity);
     }
+    c.statuses->sync_game_effects(synced);
 }
 
 }  // namespace kr

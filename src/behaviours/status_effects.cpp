@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <unordered_map>
 
 #include "data/material_table.h"
 #include "entities/entity_runtime.h"
@@ -211,7 +212,20 @@ void StatusEffects::update_stains(int entity, int frame, const std::vector<std::
     }
 }
 
-void StatusEffects::sync_game_effects(int entity) {
+void StatusEffects::sync_game_effects(std::span<const int> entities) {
+    std::unordered_map<int, std::vector<int>> children;
+    for (int entity : entities)
+        if (states.count(entity)) children.try_emplace(entity);
+    if (children.empty()) return;
+    for (const auto& [id, e] : world_.entities)
+        if (e.alive && e.parent != 0)
+            if (const auto it = children.find(e.parent); it != children.end()) it->second.push_back(id);
+    for (int entity : entities)
+        if (const auto it = children.find(entity); it != children.end())
+            sync_entity_game_effects(entity, it->second);
+}
+
+void StatusEffects::sync_entity_game_effects(int entity, std::vector<int> holders) {
     const auto found = states.find(entity);
     if (found == states.end()) return;
     EntityStatusState& st = found->second;
@@ -220,7 +234,6 @@ void StatusEffects::sync_game_effects(int entity) {
     for (const auto& [id, amount] : st.stains) ids.insert(id);
     for (const auto& [id, amount] : st.ingestion) ids.insert(id);
     std::map<std::string, std::vector<int>> listed;
-    std::vector<int> holders = world_.get_children(entity);
     for (int child : holders)
         for (int component : world_.get_components(child, kGameEffect, "", true)) {
             ComponentRecord* c = world_.find_component(component);

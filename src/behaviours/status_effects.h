@@ -6,6 +6,7 @@
 // material stains or feeds which status comes from the material properties.
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,8 +64,10 @@ public:
     // whole_body: a material that covers the whole entity this update, 0 for none.
     void update_stains(int entity, int frame, const std::vector<std::pair<int, int>>& pixels,
                        const std::function<int(int x, int y)>& material_at, int whole_body);
-    // Starts, keeps and ends the entity's status game effects; nothing for an entity without a state.
-    void sync_game_effects(int entity);
+    // Starts, keeps and ends the status game effects of each entity in turn; nothing for an entity without a
+    // state. The children of all of them are gathered in one walk of the world.
+    void sync_game_effects(std::span<const int> entities);
+    void sync_game_effects(int entity) { sync_game_effects(std::span<const int>(&entity, 1)); }
 
     float stain_amount(int entity, const std::string& id) const;
     // The row ids, each once in row order, stained at least 0.15 or with some ingestion.
@@ -82,6 +85,8 @@ private:
     void load_definitions(LuaHost& lua);
     // (1 - max(0.25, drop chance) x 0.0016)^steps
     float shake_factor(int material, int steps);
+    // holders: the entity's live children, in id order.
+    void sync_entity_game_effects(int entity, std::vector<int> holders);
 
     const MaterialTable& materials_;
     EntityRuntime& world_;
