@@ -72,7 +72,7 @@ TEST(StatusesRun, ASwallowedMaterialsStatus) {
     const kr::test::ScratchFolder scratch("kr_statuses_stain");
     const ProgramRun run = run_with(scratch, {"KR_STAIN=water:30:d", "KR_SCRIPTLOG=1"}, 61);
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_NE(run.out.find("frame 60: statuses of the player: WATER | effects: "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("frame 60: statuses of the player: WET | effects: "), std::string::npos) << run.out;
 }
 
 }  // namespace

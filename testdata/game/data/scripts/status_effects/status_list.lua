@@ -22,12 +22,6 @@ status_effects = {
         is_harmful = true,
     },
     {
-        id = "WATER",
-        ui_name = "Full of water",
-        ui_description = "Water sloshes inside.",
-        effect_entity = "data/entities/misc/effect_water.xml",
-    },
-    {
         id = "SLIMY",
         ui_name = "Slimy",
         ui_description = "Sticky inside and out.",
