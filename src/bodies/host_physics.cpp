@@ -106,7 +106,7 @@ void run_test_hooks(PhysicsState& p, const HostPhysicsSwitches& sw, int frame, c
     if (hurt || kill)
         for (uint32_t slot = 1; slot < owners.slot_count && slot < owners.ents.size(); ++slot) {
             EntityState& e = owners.ents[slot];
-            if ((e.st.x != 1 && e.st.x != 2) || (e.st.w & 0x100) != 0) continue;
+            if ((e.st.x != 1 && e.st.x != 2) || (e.st.w & ent_flag::freed) != 0) continue;
             if (hurt) {
                 e.hp.x *= 0.5f;
                 owners.upload(int(slot), ent_offset::hp, &e.hp.x, 4);

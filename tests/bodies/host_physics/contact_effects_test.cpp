@@ -67,6 +67,31 @@ TEST(HostPhysicsContacts, FragileBodyHurtsItsOwnerOnlyAboveItsThreshold) {
     }
 }
 
+// KR_HURTCREATURES halves a creature's hit points and KR_KILLCREATURES adds a fatal hit at their frame: a
+// swimming creature is hurt like any other, a freed slot and a prop are left alone.
+TEST(HostPhysicsContacts, TestHooksHurtAndKillLiveCreaturesOnly) {
+    Bodies b(0);
+    const std::vector<uint32_t> planes(size_t(1024) * 576 * 2, 0);
+    HostPhysicsInputs in;
+    in.planes = planes.data();
+    in.frame = 5;
+    b.sw.hurt_creatures = 5;
+    b.sw.kill_creatures = 5;
+    const int32_t kinds[] = {1, 2, 1, 4};
+    const int32_t flags[] = {0, ent_flag::swims, ent_flag::freed, 0};
+    for (size_t i = 0; i < 4; ++i) {
+        b.ents[i + 1].st.x = kinds[i];
+        b.ents[i + 1].st.w = flags[i];
+        b.ents[i + 1].hp.x = 10;
+    }
+    run_host_physics(b.p, b.sw, in, b.owners, {});
+    for (size_t i = 0; i < 4; ++i) {
+        const bool hit = i < 2;
+        EXPECT_EQ(b.ents[i + 1].hp.x, hit ? 5.0f : 10.0f) << i;
+        EXPECT_EQ(b.ents[i + 1].x.x, hit ? 100000 : 0) << i;
+    }
+}
+
 // Crackable material 1 for the owners' records, and cracks that keep cracking.
 void make_brittle(Bodies& b) {
     b.materials.materials.resize(2);
