@@ -17,6 +17,7 @@
 #include "entities/entity_def.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
+#include "lua/random_unit.h"
 #include "physics/phys_system.h"
 #include "physics/rigid_body_table.h"
 
@@ -192,6 +193,31 @@ TEST(Corpses, PartsOfDisjointPicturesAreNotJoinedAndOnePixelIsNoPart) {
     CorpseRequest r = d.request();
     r.images = {"data/ragdolls/kr_test/a.png"};
     EXPECT_TRUE(make_corpse(m, r).empty());
+}
+
+// The joints of a corpse are welds when the corpse's last draw is below 0.75, else hinges: the draw is read
+// back from the two engine outputs make_corpse took last.
+TEST(Corpses, JointKindFollowsTheLastDraw) {
+    bool weld = false, hinge = false;
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        Deaths d;
+        d.images(picture(8, 8, 0, 4), picture(8, 8, 2, 7));
+        d.rng.seed(seed);
+        std::mt19937 replay = d.rng;
+        const std::vector<int> parts = make_corpse(d.death->corpses, d.request());
+        ASSERT_EQ(parts.size(), 2u);
+        uint32_t a = 0, b = 0;
+        for (int n = 0; replay != d.rng && n < 100000; ++n) {
+            a = b;
+            b = uint32_t(replay());
+        }
+        ASSERT_EQ(replay, d.rng);
+        const bool below = random_unit_from_draws(a, b) < 0.75;
+        (below ? weld : hinge) = true;
+        for (const phys::BodyJoint& j : d.physics.system->slots[size_t(d.body_of(parts[0]))].joints)
+            EXPECT_EQ(j.kind, below ? phys::kJointCorpseWeld : phys::kJointCorpseHinge) << seed;
+    }
+    EXPECT_TRUE(weld && hinge);
 }
 
 TEST(Corpses, FlippedCreaturesGetMirroredPictures) {

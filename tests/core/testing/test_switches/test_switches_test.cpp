@@ -345,6 +345,46 @@ TEST(TestHooksSwitchesLate, TeleportsAtTheirFramesAndMoneyAtFrameThree) {
     EXPECT_NE(out.find(" (0, 0) gpu -1\n"), std::string::npos) << out;
 }
 
+// KR_BODIES prints the fragile bodies at frames 2, 6 and 10 and every N-th, every body with KR_BODIESALL;
+// KR_EMBEDCHECK the bodies whose centre is in a solid cell of the read-back.
+TEST(TestHooksSwitchesLate, BodyRecordsAndBodiesInsideSolidCells) {
+    LateFixture f;
+    std::vector<uint32_t> host(kRigidHostBytes / 4), shape_words(kRigidShapeWords);
+    RigidBodyTable bodies;
+    bodies.bind(host.data(), shape_words.data());
+    const std::vector<uint32_t> px(4, 0xFF000000u);
+    const int shape = bodies.add_shape(*make_rigid_shape(px.data(), 2, 2));
+    bodies.record(bodies.add_body(shape, 3, 1, 1, 10, 20)).speed_threshold = 2;
+    bodies.add_body(shape, 4, 1, 1, 5.5, 7.5);
+    MaterialTable materials;
+    materials.materials.resize(2);
+    materials.materials[1].name = "rock";
+    materials.materials[1].cell_type = kCellSolid;
+    Window w;
+    w.set(5, 7, 1);
+    CoreSwitches sw;
+    sw.bodies = "4";
+    sw.embed_check = "3";
+    const auto run = [&](int tick) {
+        f.plan = parse_test_switches(sw);
+        const LateSwitchSources s{f.plan, tick, true, f.entities, f.ctrl.data(), w.reads(), {}, &bodies, &materials};
+        testing::internal::CaptureStdout();
+        run_late_switches(s);
+        return testing::internal::GetCapturedStdout();
+    };
+    const std::string fragile = " body 0 slot 3 pos (10.0,20.0) v (0.00,0.00) flags 0 thr 2.00 nail (0.0,0.0) joints -1 -1 -1 -1\n";
+    const std::string loose = " body 1 slot 4 pos (5.5,7.5) v (0.00,0.00) flags 0 thr 0.00 nail (0.0,0.0) joints -1 -1 -1 -1\n";
+    const std::string inside = ": body 1 slot 4 (-) centre (5.5, 7.5) inside rock, v (0.00, 0.00)\n";
+    EXPECT_EQ(run(2), "f2" + fragile);
+    EXPECT_EQ(run(7), "");
+    EXPECT_EQ(run(8), "f8" + fragile);
+    EXPECT_EQ(run(9), "frame 9" + inside);
+    sw.bodies_all = true;
+    EXPECT_EQ(run(12), "f12" + fragile + "f12" + loose + "frame 12" + inside);
+    w.set(5, 7, 0);
+    EXPECT_EQ(run(3), "");
+}
+
 // The perk list reaches the script beside the program as a string: a quote and a call in it stay text.
 TEST(TestHooksSwitchesPerks, PerkListIsAGlobalNotSource) {
     const std::filesystem::path game = KR_TEST_GAME_DIR;
