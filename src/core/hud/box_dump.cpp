@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 
 #include "entities/entity_runtime.h"
 #include "entities/entity_state.h"
@@ -36,15 +37,14 @@ std::string entity_box_dump(const ReadBacks& reads, const std::vector<int>& slot
     for (size_t i = 0; i < std::min(rows.size(), kListed); ++i) {
         const EntityState& r = *read_back_record(reads, rows[i].slot);
         const int id = rows[i].slot < slot_entities.size() ? slot_entities[rows[i].slot] : 0;
-        std::string file = id != 0 && world ? world->get_filename(id) : std::string();
-        if (file.empty()) file = "-";
+        const std::string file = id != 0 && world ? world->get_filename(id) : std::string();
         char line[512];
         std::snprintf(line, sizeof line,
                       "box slot %d id %d kind %d st3 %x area %.0f box (%.1f %.1f %.1f %.1f) pos (%.0f, %.0f) ",
                       int(rows[i].slot), id, r.st.x, unsigned(r.st.w), rows[i].area, double(r.box.x), double(r.box.y),
                       double(r.box.z), double(r.box.w), double(r.a.x), double(r.a.y));
         out += line;
-        out += file;
+        out += file.empty() ? std::string_view("-") : std::string_view(file);
         out += '\n';
     }
     return out;
