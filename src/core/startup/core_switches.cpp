@@ -53,6 +53,7 @@ CoreSwitches read_core_switches() {
     s.kill_log = env_is_set("KR_KILLLOG");
     s.edit_log = env_is_set("KR_EDITLOG");
     s.no_scripts = env_is_set("KR_NOSCRIPTS");
+    s.no_ai = env_is_set("KR_NOAI");
     s.hp_log = env_text("KR_HPLOG");
     s.enable_tag = env_text("KR_ENABLETAG");
     s.flash_log = env_is_set("KR_FLASHLOG");

@@ -53,6 +53,7 @@ struct CoreSwitches {
     bool edit_log = false;                          // KR_EDITLOG: the frame's cell edits as they go to the GPU
     bool no_scripts = false;                        // KR_NOSCRIPTS: no update box, so no scheduled scripts run
     int box_dump = -1;                              // KR_BOXDUMP: frame of the list of the largest entity boxes
+    bool no_ai = false;                             // KR_NOAI: no creature AI, no navigation grid
     // Arena props.
     std::optional<std::string> hp_log;      // KR_HPLOG: entity file text whose hit points print every 30 frames
     std::optional<std::string> enable_tag;  // KR_ENABLETAG: frame at which "disabled_at_start" components wake

@@ -17,6 +17,7 @@ constexpr TickPass kTickPasses[] = {
     {TickSection::torches, torches_pass},
     {TickSection::torches, world_rules_pass},
     {TickSection::torches, move_animations_pass},
+    {TickSection::creature_ai, creature_ai_pass},
     {TickSection::physics_creatures, area_damage_pass},
     {TickSection::scripts, poll_keys_pass},
     {TickSection::scripts, world_scripts_pass},
@@ -57,6 +58,7 @@ const char* label(TickSection section) {
     case TickSection::projectile_twin_sync: return "projectile twin sync";
     case TickSection::loose_ground: return "loose ground";
     case TickSection::torches: return "torches, world rules, move animations";
+    case TickSection::creature_ai: return "creature AI + path finding";
     case TickSection::physics_creatures: return "physics creatures";
     case TickSection::scripts: return "scripts + runtime update";
     case TickSection::host_passes: return "host passes: children, audio, biome, polymorph";

@@ -22,6 +22,7 @@ enum class TickSection {
     projectile_twin_sync,
     loose_ground,
     torches,
+    creature_ai,
     physics_creatures,
     scripts,
     host_passes,
@@ -76,6 +77,7 @@ void loose_ground_pass(TickContext& tick);          // LooseGroundComponents loo
 void torches_pass(TickContext& tick);               // torches go out when smothered and ignite what they touch
 void world_rules_pass(TickContext& tick);           // whole-world material conversions, everything to gold
 void move_animations_pass(TickContext& tick);       // walkers and flyers get the animation of their movement
+void creature_ai_pass(TickContext& tick);           // creatures run their state machine and get their steering
 void area_damage_pass(TickContext& tick);           // area damage of the entities near the window, not twins
 void poll_keys_pass(TickContext& tick);             // the keys and buttons the scripts read this tick
 void world_scripts_pass(TickContext& tick);         // the world callbacks of the game's and the mods' scripts

@@ -71,7 +71,7 @@ TEST(TickPasses, TheSyncPortalAndDamageRowsInTheTicksOrder) {
     EXPECT_EQ(row_of(bodies_hp_messages_pass), int(table.size()) - 1);
 }
 
-// Rows 4 to 6 between the portals and the twin sync, row 9 after loose ground and before the creatures, the
+// Rows 4 to 6 between the portals and the twin sync, row 9 after loose ground, row 10 the creature AI, the
 // placement of pick-ups after the test hooks and before the inventory.
 TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
     const std::span<const TickPass> table = tick_passes();
@@ -90,6 +90,7 @@ TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
         {torches_pass, TickSection::torches},
         {world_rules_pass, TickSection::torches},
         {move_animations_pass, TickSection::torches},
+        {creature_ai_pass, TickSection::creature_ai},
         {area_damage_pass, TickSection::physics_creatures},
         {test_hooks_pass, TickSection::materials},
         {picked_up_items_pass, TickSection::materials},
@@ -106,6 +107,7 @@ TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
     EXPECT_STREQ(label(TickSection::hp_effects), "logic: effects on hp");
     EXPECT_STREQ(label(TickSection::entity_game_effects), "logic: game effects of the entities");
     EXPECT_STREQ(label(TickSection::torches), "torches, world rules, move animations");
+    EXPECT_STREQ(label(TickSection::creature_ai), "creature AI + path finding");
 }
 
 // KR_INTERACT=50: ticks 50, 70, ..., 150 only.

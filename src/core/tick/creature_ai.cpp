@@ -1,0 +1,33 @@
+// Row 10: the creature AI with its navigation grid, between the torches' row
+// and the special creatures.
+#include "behaviours/behaviour_switches.h"
+#include "behaviours/creature_ai_step.h"
+#include "core/loop/entity_world_state.h"
+#include "core/loop/frame_state.h"
+#include "core/loop/view_state.h"
+#include "core/startup/core_switches.h"
+#include "core/tick/tick_passes.h"
+
+namespace kr {
+
+void creature_ai_pass(TickContext& t) {
+    EntityWorldState& ent = t.entities;
+    if (core_switches().no_ai || !ent.world || !ent.gpu_slots || !t.materials || !t.reads.cells_if_read()) return;
+    std::span<const uint32_t> records;
+    if (t.material_records) records = *t.material_records;
+    CreatureAiContext c{.slots = *ent.gpu_slots,
+                        .creatures = ent.creatures,
+                        .grid = ent.path_grid,
+                        .danger = ent.material_danger_bytes,
+                        .materials = *t.materials,
+                        .view = ai_probe_view(t.reads, records, ent.material_danger_bytes),
+                        .rng = ent.rng,
+                        .play = ent.play_entity_animation,
+                        .tick = t.frame.clock.tick,
+                        .view_x = t.view.view_x,
+                        .view_y = t.view.view_y,
+                        .log = behaviour_switches().ai_log};
+    run_creature_ai(c);
+}
+
+}  // namespace kr

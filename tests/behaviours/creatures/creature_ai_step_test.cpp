@@ -1,0 +1,299 @@
+// The creature AI's step on a small world of our own: the first-tick set-up,
+// the reaction to damage, the steering lane's uploads and the states of dead
+// entities.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "behaviours/creature_ai_step.h"
+#include "behaviours/creature_state.h"
+#include "behaviours/path_grid.h"
+#include "data/material_table.h"
+#include "gpu_slots_fixture.h"
+
+namespace kr {
+namespace {
+
+// The cells as read back at (cells_x, 0).
+AiProbeView window_view(const std::vector<uint32_t>& cells, int32_t cells_x) {
+    AiProbeView v;
+    v.cells = cells.data();
+    v.cells_x = cells_x;
+    return v;
+}
+
+struct AiFixture {
+    test::SlotsFixture f;
+    CreatureState creatures;
+    PathGrid grid;
+    MaterialDangerBytes danger;
+    MaterialTable materials;
+    std::vector<uint32_t> cells = std::vector<uint32_t>(size_t(kAiWindowWidth) * kAiWindowHeight);
+    std::mt19937 rng{99};
+    PlayEntityAnimation play = {};
+    std::vector<std::string> played;
+    int tick = 0;
+
+    AiFixture() {
+        play = [this](int, int, const std::string& name, int, bool) {
+            played.push_back(name);
+            return true;
+        };
+        f.add(test::record_of_kind(EntityKind::player, 500, 300));  // slot 0
+    }
+
+    // A walker of herd 1 with an AnimalAIComponent of these fields; its entity id.
+    int creature(float x, float y, std::map<std::string, std::string> ai = {}) {
+        EntityState e = test::record_of_kind(EntityKind::walker, x, y);
+        e.ex8.y = 2;
+        const int id = f.add_entity(e);
+        f.world.create_component(id, "AnimalAIComponent", std::move(ai));
+        return id;
+    }
+    int slot_of(int entity) { return f.world.find_entity(entity)->gpu_slot; }
+    EntityState& rec(int entity) { return f.host[size_t(slot_of(entity))]; }
+    CreatureAiState& state(int entity) { return creatures.ai_states.at(entity); }
+    std::string field(int entity, const std::string& name) {
+        const int c = f.world.get_components(entity, "AnimalAIComponent", "", true).front();
+        return f.world.component_text_or(c, name, "");
+    }
+
+    void step() {
+        CreatureAiContext c{.slots = f.slots,
+                            .creatures = creatures,
+                            .grid = grid,
+                            .danger = danger,
+                            .materials = materials,
+                            .view = window_view(cells, 0),
+                            .rng = rng,
+                            .play = play,
+                            .tick = tick,
+                            .view_x = 0,
+                            .view_y = 0};
+        run_creature_ai(c);
+        ++tick;
+    }
+    // A hit between two ticks: hit points down, the attacker's code in ex8.w.
+    void hit(int entity, int attacker_slot, float burning = 0) {
+        rec(entity).hp.x -= 0.1f;
+        rec(entity).ex8.w = attacker_slot + 1;
+        rec(entity).ex4.w = burning;
+    }
+};
+
+TEST(CreatureAiStep, TheFirstTickSetsUpOnlyInsideTheWindow) {
+    const std::vector<std::pair<std::string, int>> jobs = {
+        {"", ai_state::idle}, {"Escaping", 17}, {"JobHelpOtherEntity", 20}, {"x", 18}};
+    for (const auto& [job, expected] : jobs) {
+        AiFixture a;
+        const int id = a.creature(-10, 100, {{"preferred_job", job}});
+        a.step();
+        EXPECT_FALSE(a.creatures.ai_states.contains(id)) << "outside the window";
+        a.rec(id).a.x = 100;
+        a.tick = 40;
+        a.step();
+        const CreatureAiState& s = a.state(id);
+        EXPECT_TRUE(s.initialized);
+        EXPECT_EQ(s.home_x, 100.0f);
+        EXPECT_EQ(s.home_y, 100.0f);
+        EXPECT_GE(s.aggressiveness, 80);
+        EXPECT_LE(s.aggressiveness, 100);
+        EXPECT_GE(s.next_search, 40);
+        EXPECT_LE(s.next_search, 54);
+        EXPECT_EQ(s.state, expected) << "job '" << job << "'";
+        EXPECT_EQ(s.home_state, expected);
+        EXPECT_EQ(a.field(id, "ai_state"), std::to_string(expected));
+    }
+}
+
+TEST(CreatureAiStep, AHitFromItsOwnHerdWithDontCounterAttackChangesNothing) {
+    AiFixture a;
+    const int id = a.creature(100, 100, {{"dont_counter_attack_own_herd", "1"}, {"preferred_job", "x"}});
+    const int mate = a.creature(110, 100);
+    a.step();
+    a.hit(id, a.slot_of(mate));
+    a.step();
+    const CreatureAiState& s = a.state(id);
+    EXPECT_EQ(s.prey_slot, -1);
+    EXPECT_EQ(s.last_attacker, -1);
+    EXPECT_EQ(s.state, ai_state::hunting);
+    EXPECT_EQ(s.state_end, 0);
+}
+
+TEST(CreatureAiStep, EscapeOnDamageOnlyForCreaturesThatCannotFly) {
+    for (const bool can_fly_default : {false, true}) {
+        AiFixture a;
+        std::map<std::string, std::string> ai = {{"escape_if_damaged_probability", "100"}};
+        if (!can_fly_default) ai["can_fly"] = "0";
+        const int id = a.creature(100, 100, ai);
+        const int foe = a.creature(120, 100);
+        a.rec(foe).ex8.y = 3;
+        for (int round = 0; round < 5; ++round) {
+            a.step();
+            a.hit(id, a.slot_of(foe));
+            a.step();
+            const CreatureAiState& s = a.state(id);
+            if (can_fly_default) {
+                EXPECT_EQ(s.threat_slot, -1);
+                EXPECT_EQ(s.prey_slot, a.slot_of(foe));
+                EXPECT_EQ(s.state, ai_state::hunting);
+            } else {
+                EXPECT_EQ(s.threat_slot, a.slot_of(foe));
+                EXPECT_EQ(s.state, ai_state::fleeing);
+                EXPECT_EQ(s.state_end, a.tick - 1 + 180);
+            }
+            EXPECT_EQ(s.last_attacker, a.slot_of(foe));
+        }
+    }
+}
+
+TEST(CreatureAiStep, BurningSeeksWaterEvenWhenThePlayerHitIt) {
+    AiFixture a;
+    const int id = a.creature(100, 100);
+    a.step();
+    a.hit(id, 0, 30);
+    a.step();
+    const CreatureAiState& s = a.state(id);
+    EXPECT_EQ(s.state, ai_state::seeking_water);
+    EXPECT_EQ(s.state_end, 1 + 60);
+    EXPECT_FALSE(s.attacked_by_player);
+    EXPECT_EQ(a.field(id, "mHasBeenAttackedByPlayer"), "");
+    EXPECT_EQ(a.field(id, "ai_state"), "11");
+
+    // Without fire the player's hit counts, and the timed state ends at its tick.
+    a.hit(id, 0);
+    a.step();
+    EXPECT_TRUE(s.attacked_by_player);
+    EXPECT_EQ(a.field(id, "mHasBeenAttackedByPlayer"), "1");
+    EXPECT_EQ(s.prey_slot, 0);
+    EXPECT_EQ(s.state, ai_state::hunting);
+}
+
+TEST(CreatureAiStep, AHitBringsAReturningCreatureBackToTheHunt) {
+    AiFixture a;
+    const int id = a.creature(100, 100, {{"attack_if_damaged_probability", "0"}});
+    a.step();
+    CreatureAiState& s = a.state(id);
+    set_ai_state(s, ai_state::returning_home, 240, a.tick);
+    s.path.resize(3);
+    a.hit(id, 0);
+    a.step();
+    EXPECT_EQ(s.state, ai_state::hunting);
+    EXPECT_EQ(s.state_end, 0);
+    EXPECT_TRUE(s.path.empty());
+    EXPECT_EQ(s.next_search, a.tick - 1);
+    EXPECT_EQ(s.previous_state, ai_state::returning_home);
+}
+
+TEST(CreatureAiStep, TimedStatesEndAtTheirTickIntoTheHomeState) {
+    AiFixture a;
+    const int id = a.creature(100, 100, {{"preferred_job", "JobHelpOtherEntity"}});
+    a.step();
+    CreatureAiState& s = a.state(id);
+    set_ai_state(s, ai_state::alert, 3, a.tick);
+    const int start = s.state_start;
+    set_ai_state(s, ai_state::alert, 3, a.tick);  // the same state keeps its start, moves its end
+    EXPECT_EQ(s.state_start, start);
+    for (int i = 0; i < 3; ++i) a.step();
+    EXPECT_EQ(s.state, ai_state::alert);
+    a.step();
+    EXPECT_EQ(s.state, ai_state::helping);
+    EXPECT_EQ(s.state_end, 0);
+}
+
+TEST(CreatureAiStep, TheSteeringLaneIsUploadedOnlyWhenItChanges) {
+    AiFixture a;
+    const int id = a.creature(100, 100);
+    a.step();
+    const EntityState& e = a.rec(id);
+    EXPECT_EQ(e.ex15.x, 100.0f);
+    EXPECT_EQ(e.ex15.y, 100.0f);
+    EXPECT_EQ(e.ex15.z, 2.0f);
+    EXPECT_EQ(e.ex15.w, 0.0f);
+    const size_t writes = a.f.ent_writes().size();
+    EXPECT_GE(writes, 1u);
+    a.step();
+    EXPECT_EQ(a.f.ent_writes().size(), writes) << "nothing changed";
+    a.hit(id, 0);
+    a.step();
+    EXPECT_EQ(e.ex15.w, float(steer_flag::prey_or_threat));
+    EXPECT_EQ(a.f.ent_writes().size(), writes + 1);
+    EXPECT_EQ(a.f.ent_writes().back(), std::make_pair(test::ent_byte(a.slot_of(id), ent_offset::ex15), size_t(16)));
+}
+
+TEST(CreatureAiStep, SlotsThatAreNoSteeredCreaturesAreLeftAlone) {
+    AiFixture a;
+    const int freed = a.creature(100, 100);
+    a.rec(freed).st.w |= ent_flag::freed;
+    const int special = a.creature(100, 100);
+    a.rec(special).st.w |= ent_flag::special;
+    const int prop = a.creature(100, 100);
+    a.rec(prop).st.x = int32_t(EntityKind::body);
+    const int plain = a.f.add_entity(test::record_of_kind(EntityKind::walker, 100, 100));
+    a.step();
+    for (int id : {freed, special, prop, plain}) {
+        EXPECT_FALSE(a.creatures.ai_states.contains(id)) << id;
+        EXPECT_EQ(a.rec(id).ex15.z, 0.0f) << id;
+    }
+}
+
+TEST(CreatureAiStep, DeadEntitiesLoseTheirStates) {
+    AiFixture a;
+    const int id = a.creature(100, 100);
+    const int other = a.creature(200, 100);
+    a.step();
+    ASSERT_TRUE(a.creatures.ai_states.contains(id));
+    a.f.world.kill_entity(id);
+    a.step();
+    EXPECT_FALSE(a.creatures.ai_states.contains(id));
+    EXPECT_TRUE(a.creatures.ai_states.contains(other));
+}
+
+TEST(CreatureAiStep, TheGridIsRebuiltEveryFifteenTicksOrWhenTheViewMoves) {
+    AiFixture a;
+    a.creature(100, 100);
+    a.step();
+    EXPECT_EQ(a.grid.width, kAiWindowWidth / kPathCellPixels);
+    EXPECT_EQ(a.creatures.grid_tick, 0);
+    a.tick = 14;
+    a.step();
+    EXPECT_EQ(a.creatures.grid_tick, 0);
+    a.step();
+    EXPECT_EQ(a.creatures.grid_tick, 15);
+}
+
+TEST(CreatureAiStep, NothingRunsBeforeTheCellsWereReadBackAtTheView) {
+    AiFixture a;
+    const int id = a.creature(100, 100);
+    CreatureAiContext c{.slots = a.f.slots,
+                        .creatures = a.creatures,
+                        .grid = a.grid,
+                        .danger = a.danger,
+                        .materials = a.materials,
+                        .view = window_view(a.cells, 4),
+                        .rng = a.rng,
+                        .play = a.play};
+    run_creature_ai(c);
+    EXPECT_TRUE(a.creatures.ai_states.empty());
+    EXPECT_TRUE(a.grid.empty());
+    EXPECT_EQ(a.rec(id).ex15.z, 0.0f);
+}
+
+TEST(CreatureAiStep, AGroundedIdleCreatureWithAPreyHunts) {
+    AiFixture a;
+    const int id = a.creature(100, 100, {{"preferred_job", ""}});
+    a.rec(id).st.w |= ent_flag::grounded;
+    a.step();
+    EXPECT_EQ(a.state(id).state, ai_state::idle);
+    for (int i = 0; i < 1000; ++i) a.step();
+    EXPECT_FALSE(a.played.empty()) << "idle animations play now and then";
+    for (const std::string& name : a.played) EXPECT_TRUE(name == "wag_tail" || name == "look_around") << name;
+    a.hit(id, 0);
+    a.step();
+    EXPECT_EQ(a.state(id).state, ai_state::hunting);
+}
+
+}  // namespace
+}  // namespace kr
