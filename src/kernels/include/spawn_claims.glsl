@@ -27,6 +27,9 @@
 const uint kWork63SpawnClaims = kWork63TilesEnd;  // 1,913,264
 const uint kWork63SpawnKeys = kWork63SpawnClaims + 4u;
 const uint kWork63SpawnClaimsEnd = kWork63SpawnKeys + 64u;  // 1,913,332
+// proj_step's outcomes follow the claims (work63_layout.glsl): an array of
+// size -1, a compile error, if the two layouts ever overlap or leave a gap.
+const uint kWork63SpawnClaimsFit[kWork63SpawnClaimsEnd == kWork63StepOutcomes ? 1 : -1] = uint[1](0u);
 
 const uint kSpawnCountWord = 1064u;
 const uint kSpawnFirstWord = 1068u;

@@ -66,14 +66,18 @@ const uint kWork63FxClaimsEnd = kWork63FxClaims + 1024u * 576u;                /
 //   0  outcome bits          1  the entity slot hit
 //   2, 3  the position before the step (float bits)
 //   4  the slot's serial before the step
-const uint kWork63StepOutcomes = kWork63FxClaimsEnd;  // 1,909,796
+// The tile-activity region (tile_activity.glsl) and the reaction spawn claims
+// (spawn_claims.glsl) lie between the claims and these outcomes; spawn_claims.glsl
+// refuses to compile when they no longer end where the outcomes begin.
+const uint kWork63TileAndSpawnWords = 3536u;
+const uint kWork63StepOutcomes = kWork63FxClaimsEnd + kWork63TileAndSpawnWords;  // 1,913,332
 const uint kWork63StepOutcomeWords = 5u;
-const uint kWork63StepOutcomesEnd = kWork63StepOutcomes + 32768u * kWork63StepOutcomeWords;  // 2,073,636
+const uint kWork63StepOutcomesEnd = kWork63StepOutcomes + 32768u * kWork63StepOutcomeWords;  // 2,077,172
 
 // The knockback of this tick's projectile hits, two words (x, y) per entity
 // slot: fixed-point sums (kKnockbackUnit), whatever the order of the hits;
 // the records pass adds them to the slots' ex11.yz and clears them.
-const uint kWork63Knockback = kWork63StepOutcomesEnd;  // 2,073,636
-const uint kWork63KnockbackEnd = kWork63Knockback + 2u * 4096u;  // 2,081,828
+const uint kWork63Knockback = kWork63StepOutcomesEnd;  // 2,077,172
+const uint kWork63KnockbackEnd = kWork63Knockback + 2u * 4096u;  // 2,085,364
 const float kKnockbackUnit = 4096.0;
 #endif
