@@ -46,8 +46,11 @@ TEST(EntityBodiesRun, SignBarrelStoneAndTheirLines) {
         for (auto it = std::sregex_iterator(out.begin(), out.end(), pose); it != std::sregex_iterator(); ++it)
             y[std::stoi((*it)[1])] = std::stod((*it)[2]);
         ASSERT_TRUE(y.count(10) && y.count(120)) << slot;
-        for (const auto& [frame, at] : y)
-            if (frame >= 10) EXPECT_LE(std::abs(at - y.at(10)), 2.0) << slot << " at frame " << frame;
+        for (const auto& [frame, at] : y) {
+            if (frame >= 10) {
+                EXPECT_LE(std::abs(at - y.at(10)), 2.0) << slot << " at frame " << frame;
+            }
+        }
     }
     EXPECT_TRUE(std::regex_search(
         out, std::regex("frame \\d+: physics hit on slot \\d+: [1-9][0-9.]* hp \\(x [0-9.]+\\) by entity \\d+, v \\(")))
