@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "behaviours/damage_numbers.h"
 #include "entities/gpu_slots.h"
 #include "entities/script_damage_hook.h"
-#include "ui/damage_numbers.h"
 
 namespace kr {
 

@@ -14,6 +14,7 @@
 #include "core/glue/hud_hooks.h"
 #include "core/glue/inventory_drop_hooks.h"
 #include "core/glue/item_hooks.h"
+#include "core/glue/item_image_hooks.h"
 #include "core/glue/joint_hooks.h"
 #include "core/glue/kill_hooks.h"
 #include "core/glue/lua_host_hooks.h"
@@ -89,6 +90,7 @@ void install_host_callbacks(Engine& e) {
     attach_camera_hooks(e.view, window_input(), {e.frame.uploads.context, e.g->fxCtl}, e.hud.assets.font_pixel_white,
                         world.hooks, world.callbacks);
     attach_hud_hooks(e.hud.images, world.hooks);
+    attach_item_image_hooks(e.hud, e.entities, e.player, e.materials.table.get(), *e.wak);
     attach_player_hooks(*e.entities.gpu_slots, world.hooks);
     attach_item_hooks(e.entities, e.player, e.frame, e.audio.client);
     attach_inventory_drop_hooks(e.entities);

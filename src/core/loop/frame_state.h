@@ -4,6 +4,7 @@
 #include <chrono>
 #include <vector>
 
+#include "behaviours/damage_numbers.h"
 #include "behaviours/player_control.h"
 #include "core/loop/frame_clock.h"
 #include "core/recording/render_recording.h"
@@ -17,7 +18,6 @@
 #include "gpu/gpu_write.h"
 #include "gpu/push_constants.h"
 #include "spells/frame/player_cast.h"
-#include "ui/damage_numbers.h"
 #include "ui/hud_frame.h"
 #include "ui/screen_messages.h"
 

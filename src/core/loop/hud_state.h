@@ -1,7 +1,7 @@
 #pragma once
 // The HUD's run-long state: the overlay canvas over its pixel storage (the
 // largest window's worth, allocated at start-up), the HUD's pictures and
-// fonts, the UI picture cache, what the overlay upload last staged per tile,
+// fonts, the UI and item picture caches, what the overlay upload last staged per tile,
 // the entities' sprite particles, the scripts' GUI items, the seed text and
 // the brush palette.
 #include <array>
@@ -12,6 +12,7 @@
 #include "core/hud/sprite_particles.h"
 #include "ui/gui_draw_item.h"
 #include "ui/hud_assets.h"
+#include "ui/item_images.h"
 #include "ui/overlay_canvas.h"
 #include "ui/overlay_staging.h"
 #include "ui/ui_image.h"
@@ -26,6 +27,7 @@ struct HudState {
     OverlayCanvas canvas;
     HudAssets assets;
     UiImageCache images;  // ui_image's, over the archive
+    ItemImageCaches item_images;  // the wands', cards' and flasks' pictures
     OverlayStaging staging;
     SpriteParticleState sprite_particles;
     CollectGuiDrawItems collect_gui_draw_items;  // empty until the scripts' GUI

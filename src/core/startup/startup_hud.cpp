@@ -1,4 +1,4 @@
-// Start-up step 26: the HUD's assets, the canvas over its storage at
+// Start-up step 26: the HUD's assets, the flasks' base pictures, the canvas over its storage at
 // 1280 x 720, the brush palette's names and colours and the seed text.
 #include <string>
 
@@ -26,6 +26,7 @@ void start_hud(Engine& e) {
     HudState& h = e.hud;
     load_hud_assets(h.assets, *e.wak, ui_switches());
     h.images.wak = e.wak.get();
+    load_potion_bases(h.item_images, *e.wak);
     h.storage.assign(kOverlayWords, 0);
     h.canvas = OverlayCanvas{};
     h.canvas.pixels = h.storage.data();

@@ -1,4 +1,4 @@
-#include "ui/damage_numbers.h"
+#include "behaviours/damage_numbers.h"
 
 #include <algorithm>
 
