@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "item_fixture.h"
 
 namespace kr::test {
@@ -182,6 +184,19 @@ TEST(InfoPanels, TheWandSpriteStandsUprightAndIsTurnedOnce) {
     EXPECT_EQ(sprite.y, kY + 49 * kS - sprite.h / 2);
     EXPECT_EQ(second.lines.back().image, sprite.image);
     EXPECT_EQ(f.caches.turned_sprites.size(), 1u);
+}
+
+TEST(InfoPanels, TheDemoGameNamesEveryLabel) {
+    const Wak demo(std::filesystem::path(KR_TEST_GAME_DIR) / "data" / "data.wak");
+    EntityRuntime world(&demo, nullptr);
+    GunRuntime gun(demo, world);
+    std::vector<std::string> keys = {"$item_wand", "$inventory_alwayscasts", "$inventory_actiontype",
+                                     "$inventory_manadrain", "$inventory_usesremaining"};
+    for (const WandStat& stat : kWandStats) keys.push_back(stat.key);
+    for (const char* key : kActionTypeKeys) keys.push_back(key);
+    for (const std::string& key : keys) EXPECT_NE(translate_or(&gun.lua(), key, ""), "") << key;
+    EXPECT_EQ(translate_or(&gun.lua(), "$inventory_castdelay", ""), "Cast delay");
+    EXPECT_EQ(translate_or(nullptr, "$inventory_castdelay", "fallback"), "fallback");
 }
 
 }  // namespace
