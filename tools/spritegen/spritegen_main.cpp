@@ -1,6 +1,7 @@
 // Draws the demo game's sprite pictures: the player in its marker colour with
 // its arm, the slime, the grub, the bat and the mossback with their animation strips,
-// the base creature's body and shadow, the flasks, the wand, the crate (in
+// the base creature's body and shadow, the flasks, the two flask pictures a
+// material's colour is laid over, the inventory's statistic icons, the wand, the crate (in
 // red-green shades, which a physics shape tints with its material), the
 // collapse pictures that chunks of loose ground are cut with, the rope
 // segment, the spell cards' background and the spell icons, the castprobe
@@ -18,6 +19,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "spritegen/sprite_canvas.h"
 #include "wakpack/wak_writer.h"
@@ -154,8 +156,8 @@ SpriteCanvas stand_and_walk(int w, int h, void (*frame)(SpriteCanvas& c, int fx,
 // dark leather over the back.
 void sheep_frame(SpriteCanvas& c, int fx, int fy, int step) {
     c.paint({rect(3 + step, 6, 1, 2, 0xff3a3430u), rect(7 - step, 6, 1, 2, 0xff3a3430u),  // legs
-             oval(5.5, 4.5, 4.5, 2.5, 0xffd0ccbcu), oval(5, 4, 3.5, 1.8, 0xfff4f2eau),     // wool
-             rect(9, 2, 3, 3, 0xff4a403au), dot(10, 3, 0xfff0e8d0u)},                    // face and eye
+             oval(5.5, 4.5, 4.5, 2.5, 0xffd0ccbcu), oval(5, 4, 3.5, 1.8, 0xfff4f2eau),    // wool
+             rect(9, 2, 3, 3, 0xff4a403au), dot(10, 3, 0xfff0e8d0u)},                     // face and eye
             fx, fy);
 }
 
@@ -176,6 +178,59 @@ SpriteCanvas flask() {
     return painted(8, 10,
                    {rect(3, 0, 2, 1, 0xff8a5e38u), rect(3, 1, 2, 2, 0xc0d8e8f0u), oval(4, 6.5, 4, 3.5, 0xc0d8e8f0u),
                     oval(4, 7, 3, 2.5, 0xff4070ffu), dot(2, 5, 0xffffffffu)});
+}
+
+// A flask that a material's colour is laid over: grey shades whose blue
+// channel (75 in the shadow up to 255 in the highlight) scales the colour.
+SpriteCanvas potion_base(int w, int h) {
+    SpriteCanvas c(w, h);
+    const double cx = (w - 1) * 0.5, cy = h * 0.62, rx = w * 0.5, ry = h * 0.38;
+    c.paint({rect(w / 2 - 1, 0, 2, 1, 0xff8c8c8cu), rect(w / 2 - 1, 1, 2, h / 4, 0xff969696u)});
+    // Lit from the upper left: brightest there, darkest at the lower right rim;
+    // the light of the body's pixels is spread over 75..255.
+    std::vector<std::tuple<int, int, double>> body;
+    double lo = 1e9, hi = -1e9;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x - cx) / rx, dy = (y + 0.5 - cy) / ry;
+            const double d = dx * dx + dy * dy;
+            if (d > 1) continue;
+            const double light = 1 - 0.5 * d - 0.25 * (dx + dy);
+            body.emplace_back(x, y, light);
+            lo = std::fmin(lo, light);
+            hi = std::fmax(hi, light);
+        }
+    for (const auto& [x, y, light] : body) {
+        const uint32_t v = uint32_t(std::lround(75 + 180 * (light - lo) / (hi - lo)));
+        c.put(x, y, 0xff000000u | v << 16 | v << 8 | v);
+    }
+    return c;
+}
+
+// The inventory's 7 x 7 statistic icons, light strokes on nothing.
+SpriteCanvas inventory_icon(const char* name) {
+    const uint32_t ink = 0xffe0d8c0u, blue = 0xff70a8ffu;
+    const std::string n = name;
+    if (n == "icon_gun_shuffle")
+        return painted(7, 7, {rect(0, 1, 5, 1, ink), rect(2, 5, 5, 1, ink), dot(5, 0, ink), dot(1, 6, ink)});
+    if (n == "icon_gun_actions_per_round")
+        return painted(7, 7, {rect(0, 3, 7, 1, ink), dot(5, 1, ink), dot(5, 5, ink), dot(3, 2, ink)});
+    if (n == "icon_fire_rate_wait")
+        return painted(7, 7, {oval(3, 3, 3, 3, ink), oval(3, 3, 2, 2, 0), rect(3, 1, 1, 3, ink)});
+    if (n == "icon_gun_reload_time")
+        return painted(7, 7, {oval(3, 3, 3, 3, blue), oval(3, 3, 2, 2, 0), rect(3, 3, 3, 1, blue)});
+    if (n == "icon_mana_max") return painted(7, 7, {rect(1, 1, 5, 5, blue), rect(2, 2, 3, 3, 0xffb8d8ffu)});
+    if (n == "icon_mana_charge_speed")
+        return painted(7, 7, {rect(3, 0, 1, 7, blue), rect(1, 2, 5, 1, blue), dot(3, 0, ink)});
+    if (n == "icon_gun_capacity")
+        return painted(7, 7,
+                       {rect(0, 1, 3, 2, ink), rect(4, 1, 3, 2, ink), rect(0, 4, 3, 2, ink), rect(4, 4, 3, 2, ink)});
+    if (n == "icon_spread_degrees")
+        return painted(7, 7, {dot(0, 3, ink), rect(1, 2, 2, 3, ink), dot(5, 0, ink), dot(6, 3, ink), dot(5, 6, ink)});
+    if (n == "icon_gun_permanent_actions") return painted(7, 7, {rect(1, 0, 5, 7, ink), rect(2, 1, 3, 5, 0xff8060c0u)});
+    if (n == "icon_action_type") return painted(7, 7, {oval(3, 3, 3, 3, 0xffff9040u), dot(3, 3, ink)});
+    if (n == "icon_mana_drain") return painted(7, 7, {rect(2, 0, 3, 5, blue), dot(3, 6, blue)});
+    return painted(7, 7, {rect(1, 1, 5, 1, ink), rect(3, 1, 1, 5, ink), rect(1, 5, 5, 1, ink)});  // max uses
 }
 
 SpriteCanvas wand() {
@@ -286,8 +341,9 @@ SpriteCanvas stone_block() {
 }
 
 SpriteCanvas water_barrel() {
-    return painted(8, 10, {rect(0, 0, 8, 10, 0xff604000u), rect(1, 0, 6, 10, 0xff906000u),
-                           rect(0, 2, 8, 1, 0xff404040u), rect(0, 7, 8, 1, 0xff404040u)});
+    return painted(8, 10,
+                   {rect(0, 0, 8, 10, 0xff604000u), rect(1, 0, 6, 10, 0xff906000u), rect(0, 2, 8, 1, 0xff404040u),
+                    rect(0, 7, 8, 1, 0xff404040u)});
 }
 
 SpriteCanvas dummy_target() {
@@ -470,6 +526,13 @@ int main(int argc, char** argv) {
         write(data / "items_gfx/spell_refresh.png", spell_refresh());
         write(data / "items_gfx/heart_fullhp.png", heart_fullhp());
         write(data / "ui_gfx/inventory/item_bg_spell.png", spell_card_background());
+        write(data / "items_gfx/potion.png", potion_base(8, 10));
+        write(data / "ui_gfx/items/potion.png", potion_base(16, 16));
+        for (const char* icon :
+             {"icon_gun_shuffle", "icon_gun_actions_per_round", "icon_fire_rate_wait", "icon_gun_reload_time",
+              "icon_mana_max", "icon_mana_charge_speed", "icon_gun_capacity", "icon_spread_degrees",
+              "icon_gun_permanent_actions", "icon_action_type", "icon_mana_drain", "icon_action_max_uses"})
+            write(data / "ui_gfx/inventory" / (std::string(icon) + ".png"), inventory_icon(icon));
         for (const char* id :
              {"kr_spark", "kr_ember", "kr_stone_wall", "kr_haste", "kr_double", "kr_homing", "kr_spark_timer"})
             write(data / "ui_gfx/gun_actions" / (std::string(id) + ".png"), spell_icon(id));

@@ -186,7 +186,7 @@ TEST(InfoPanels, TheWandSpriteStandsUprightAndIsTurnedOnce) {
     EXPECT_EQ(f.caches.turned_sprites.size(), 1u);
 }
 
-TEST(InfoPanels, TheDemoGameNamesEveryLabel) {
+TEST(InfoPanels, TheDemoGameNamesEveryLabelAndDrawsEveryIcon) {
     const Wak demo(std::filesystem::path(KR_TEST_GAME_DIR) / "data" / "data.wak");
     EntityRuntime world(&demo, nullptr);
     GunRuntime gun(demo, world);
@@ -197,6 +197,13 @@ TEST(InfoPanels, TheDemoGameNamesEveryLabel) {
     for (const std::string& key : keys) EXPECT_NE(translate_or(&gun.lua(), key, ""), "") << key;
     EXPECT_EQ(translate_or(&gun.lua(), "$inventory_castdelay", ""), "Cast delay");
     EXPECT_EQ(translate_or(nullptr, "$inventory_castdelay", "fallback"), "fallback");
+
+    UiImageCache ui;
+    ui.wak = &demo;
+    std::vector<std::string> icons = {"icon_gun_permanent_actions", "icon_action_type", "icon_mana_drain",
+                                      "icon_action_max_uses"};
+    for (const WandStat& stat : kWandStats) icons.push_back(stat.icon);
+    for (const std::string& icon : icons) EXPECT_NE(ui_image(ui, inventory_icon_path(icon)), nullptr) << icon;
 }
 
 }  // namespace

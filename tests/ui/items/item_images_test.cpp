@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "item_fixture.h"
 #include "ui/ui_image.h"
 
@@ -127,6 +130,20 @@ TEST(ItemImages, WandTitlesAndDisplayNames) {
     EXPECT_EQ(first_component_field(f.world, abilities, "use_gun_script"), "1");
     EXPECT_EQ(first_component_field(f.world, abilities, "gun_config.actions_per_round"), "");
     EXPECT_EQ(first_component_field(f.world, {}, "use_gun_script"), "");
+}
+
+TEST(ItemImages, TheDemoGamesFlaskPicturesSpanTheBlueRange) {
+    const Wak demo(std::filesystem::path(KR_TEST_GAME_DIR) / "data" / "data.wak");
+    ItemImageCaches caches;
+    load_potion_bases(caches, demo);
+    for (const Image& base : caches.potion_bases) {
+        ASSERT_GE(base.width, 1);
+        uint32_t low = 255, high = 0;
+        for (uint32_t p : base.pixels)
+            if (p >> 24) low = std::min(low, p & 0xffu), high = std::max(high, p & 0xffu);
+        EXPECT_EQ(low, 75u);
+        EXPECT_EQ(high, 255u);
+    }
 }
 
 }  // namespace
