@@ -97,7 +97,7 @@ constexpr int kWindowX = kSpawnX - 512, kWindowY = kSpawnY - 288;
 constexpr int kPlayerBox[4] = {-3, 3, -12, 3};  // min x, max x, min y, max y
 
 // The player starts in open air, standing on the ledge of the scene list; the
-// start region's entities inside the window sit in air, among them the ones
+// start region's entities inside the window sit in air or water, among them the ones
 // the scene list places there: a slime, a bat, a flask and a rope.
 TEST_F(DemoAreas, StartWindowAroundTheSpawnPoint) {
     AreaGenerator generator(wak, materials, kCastprobeSeed);
@@ -123,7 +123,11 @@ TEST_F(DemoAreas, StartWindowAroundTheSpawnPoint) {
                 if (!seen.emplace(y, x, s.file).second) continue;
                 if (x < kWindowX || y < kWindowY || x >= kWindowX + 1024 || y >= kWindowY + 576) continue;
                 ++in_window[s.file];
-                EXPECT_EQ(cells.material_at(x, y), 0) << s.file << " inside rock at " << x << ", " << y;
+                // Air, or a pool's liquid (the wet torch stands in the hall floor's basin); never solid or sand.
+                const int m = cells.material_at(x, y);
+                const MaterialDef* at = m > 0 && size_t(m) < materials.size() ? &materials.materials[size_t(m)] : nullptr;
+                EXPECT_TRUE(m == 0 || (at && at->cell_type == kCellLiquid && !read_liquid_gas_props(*at).liquid_sand))
+                    << s.file << " inside rock at " << x << ", " << y;
             }
         }
     for (const char* file : {"data/entities/animals/kr_slime.xml", "data/entities/animals/kr_bat.xml",
