@@ -9,7 +9,7 @@
 #include "audio/sounds/entity_sounds.h"
 #include "audio/sounds/impact_sounds.h"
 #include "gpu/read_backs.h"
-#include "ui/sprite_animation.h"
+#include "entities/sprite_animation.h"
 
 namespace kr {
 
