@@ -3,6 +3,7 @@
 // these values the first time the creature is looked at, and the state switch
 // every stage of the AI goes through.
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -24,6 +25,26 @@ inline constexpr int hunting = 18;
 inline constexpr int helping = 20;
 inline constexpr int returning_home = 21;
 }  // namespace ai_state
+
+// A ranged attack a creature chose, kept while it winds up: its AnimalAIComponent's own or an
+// AIAttackComponent's values.
+struct RangedAttack {
+    bool chosen = false;
+    int component = 0;  // the chosen AIAttackComponent, 0 for the AnimalAIComponent's own attack
+    std::string animation = "attack_ranged";
+    std::string entity_file;  // empty: the default spear
+    int action_frame = 2;
+    int count_min = 1, count_max = 1;
+    float offset_x = 0, offset_y = 0;
+    bool predict = false;
+    int cooldown = 100;  // ticks before the next ranged attack
+    bool laser_sight = false;
+    int laser_kind = 0;  // 0 red, any other blue
+    bool aim_rotation = false;
+    float rotation_speed = 3;  // radians a second
+    float ok_angle_deg = 10;   // the aim is good within this of the wanted angle
+    int state_duration = 45;   // ticks the wind-up waits at most for a good aim
+};
 
 struct CreatureAiState {
     bool initialized = false;  // first-tick set-up done
@@ -52,6 +73,7 @@ struct CreatureAiState {
     int ranged_fire_tick = -1;
     int next_ranged = 0;
     float melee_damage = 0;
+    RangedAttack ranged;
     int ranged_start = 0;
     float aim_angle = 1e9f;  // radians; above 1e8 not set
     bool dash_hit = false;

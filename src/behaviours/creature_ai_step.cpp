@@ -1,6 +1,7 @@
 #include "behaviours/creature_ai_step.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numbers>
 
 #include "behaviours/ai_readers.h"
@@ -8,6 +9,7 @@
 #include "behaviours/path_grid.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_slots.h"
+#include "gpu/projectile_table.h"
 
 namespace kr {
 
@@ -53,6 +55,28 @@ void drop_dead_states(CreatureAiContext& c) {
     std::erase_if(c.creatures.ai_states, [&world](const auto& kv) { return !world.is_alive(kv.first); });
 }
 
+// The player's projectiles of last frame's copy: a live serial and the player as shooter.
+void collect_player_projectiles(CreatureAiContext& c) {
+    std::vector<AiPoint>& points = c.creatures.player_projectiles;
+    points.clear();
+    if (!c.projectiles) return;
+    const auto lane = [&c](uint32_t slot, uint32_t l, auto& out) {
+        std::memcpy(&out, c.projectiles + fproj_read_offset(slot, l), sizeof out);
+    };
+    for (uint32_t i = 0; i < kProjectileSlots; ++i) {
+        int32_t serial = 0;
+        float shooter = 0;
+        lane(i, fproj_lane::serial, serial);
+        if (serial == 0) continue;
+        lane(i, fproj_lane::shooter, shooter);
+        if (shooter != 1.0f) continue;
+        AiPoint p;
+        lane(i, fproj_lane::pos_x, p.x);
+        lane(i, fproj_lane::pos_y, p.y);
+        points.push_back(p);
+    }
+}
+
 }  // namespace
 
 void run_creature_ai(CreatureAiContext& c) {
@@ -62,6 +86,9 @@ void run_creature_ai(CreatureAiContext& c) {
     keep_grid(c);
     mark_grid_markers(c);
     drop_dead_states(c);
+    c.player_present = c.slots.world.player != 0 && !(c.slots.ents[0].st.w & ent_flag::freed);
+    collect_player_projectiles(c);
+    c.creatures.search_budget = {};
     const int limit = int(std::min<uint32_t>(c.slots.live_slots, kEntitySlots - 1));
     for (int slot = 1; slot < limit; ++slot) run_creature_ai_slot(c, slot);
 }

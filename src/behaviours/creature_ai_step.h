@@ -2,16 +2,24 @@
 // The creature AI of one tick: the navigation grid kept over the window, the
 // grid's markers, and then every steered creature in slot order through its
 // state machine, ending with the steering lane its GPU record moves by.
+#include <functional>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "behaviours/ai_probes.h"
 #include "behaviours/move_animations.h"
+#include "entities/sprite_animation.h"
+#include "gpu/edits_record.h"
+#include "spells/component_projectiles.h"
 
 namespace kr {
 
 struct GpuSlots;
 struct CreatureState;
+struct CreatureTurn;
 struct PathGrid;
+struct ParticleRequests;
 class MaterialTable;
 
 inline constexpr int kAiWindowWidth = 1024;
@@ -30,6 +38,17 @@ struct CreatureAiContext {
     int tick = 0;
     int view_x = 0, view_y = 0;
     bool log = false;  // KR_AILOG
+    const uint8_t* projectiles = nullptr;  // last frame's projectile slots; null: no player projectile seen
+    ParticleRequests* particles = nullptr;             // the frame's particle requests; null: none made
+    std::vector<EditRecord>* cell_edits = nullptr;     // the frame's cell-edit list; null: nothing eaten
+    std::vector<PendingShot>* shots = nullptr;         // creature_shot_queue; null: no ranged shot fired
+    // The named animation of the entity's sprite; null when it has none. Empty: no sprite has animations.
+    std::function<const SpriteAnimation*(int entity, const std::string& name)> animation = {};
+    // Plays or queues the events of the entity's named animation. Empty: none.
+    std::function<void(int entity, int slot, const std::string& name)> fire_events = {};
+    // Plays the entity's audio event. Empty: silent.
+    std::function<void(int entity, const std::string& event)> play_audio = {};
+    bool player_present = false;  // set by the step: a player entity exists and slot 0 is not freed
 };
 
 // Nothing happens before the first read-back at the view origin.

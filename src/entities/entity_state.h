@@ -49,6 +49,7 @@ inline constexpr int32_t hidden_creature = 4096;
 namespace ent_state_bit {
 inline constexpr int32_t saving_grace = 16;  // a fatal hit leaves the player at 1 hp
 inline constexpr int32_t no_knockback = 0x20 | 0x40;
+inline constexpr int32_t invisible = 0x2000;  // no creature senses it
 inline constexpr int32_t host_hp = 0x10000;  // the slot's hit points live on the host
 inline constexpr int32_t respawn = 0x20000;  // an extra life: a fatal hit restores the player's full hp
 }  // namespace ent_state_bit
