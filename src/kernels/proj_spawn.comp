@@ -10,8 +10,11 @@
 // Slots: a scan for free slots (d.w = 0) from the slot cursor fcnt[0]; the
 // 64 lanes look at 64 slots at once and take the free ones in slot order,
 // and serials (fcnt[1]) follow in launch order, so neither depends on thread
-// timing. When a scan over all 32,768 slots comes up short, the rest of the
-// tick's projectiles are dropped. Every lane keeps the same copy of the
+// timing. The lanes count the free slots below them with a prefix sum of six
+// steps written out, not a loop: lavapipe ends every loop of an invocation
+// once its loops have run 65,535 rounds in all, and a 64-round count per
+// scan stopped the launches after about 900 payloads. When a scan over all
+// 32,768 slots comes up short, the rest of the tick's projectiles are dropped. Every lane keeps the same copy of the
 // cursor, the serial and the full flag, computed from the same shared words.
 // The private lanes of a slot are listed in projectile_private.glsl.
 #include "common.glsl"
@@ -33,8 +36,9 @@ const uint kLanes = 64u;
 // Serials travel in float event lanes: they stay below 2^24, exact as floats.
 const uint kSerialMax = 0xffffffu;
 
-shared uint s_free[kLanes];
+shared uint s_scan[kLanes];
 shared uint s_slots[kLanes];
+shared uint s_last;
 
 uint g_cursor;
 uint g_serial;
@@ -53,6 +57,16 @@ uint spawn_hash(uint a, uint b, uint salt)
 
 float spawn_unit(uint seed, uint j, uint salt) { return float(spawn_hash(seed, j, salt) >> 8) * (1.0 / 16777216.0); }
 
+// One step of the inclusive prefix sum of s_scan over the lanes: each lane
+// adds the count `d` lanes below it.
+void scan_step(uint lane, uint d)
+{
+    uint v = s_scan[lane] + (lane >= d ? s_scan[lane - d] : 0u);
+    barrier();
+    s_scan[lane] = v;
+    barrier();
+}
+
 // Takes up to `want` free slots into s_slots[0 ..); the number taken.
 uint allocate(uint want)
 {
@@ -61,23 +75,25 @@ uint allocate(uint want)
     uint scanned = 0u;
     while (taken < want && !g_full) {
         uint slot = (g_cursor + lane) % kProjectileSlots;
-        s_free[lane] = fprojs[slot].d.w == 0 ? 1u : 0u;
+        uint is_free = fprojs[slot].d.w == 0 ? 1u : 0u;
+        s_scan[lane] = is_free;
         barrier();
-        uint before = 0u, free_count = 0u, last = 0u;
-        for (uint l = 0u; l < kLanes; ++l) {
-            if (s_free[l] == 0u)
-                continue;
-            if (l < lane)
-                ++before;
-            if (taken + free_count < want)
-                last = l;
-            ++free_count;
-        }
-        if (s_free[lane] != 0u && taken + before < want)
-            s_slots[taken + before] = slot;
-        uint got = min(free_count, want - taken);
-        taken += got;
-        g_cursor = (g_cursor + (taken == want ? last + 1u : kLanes)) % kProjectileSlots;
+        scan_step(lane, 1u);
+        scan_step(lane, 2u);
+        scan_step(lane, 4u);
+        scan_step(lane, 8u);
+        scan_step(lane, 16u);
+        scan_step(lane, 32u);
+        uint through = s_scan[lane];  // free lanes up to this one, itself included
+        uint free_count = s_scan[kLanes - 1u];
+        uint need = want - taken;
+        if (is_free != 0u && through <= need)
+            s_slots[taken + through - 1u] = slot;
+        if (is_free != 0u && through == need)
+            s_last = lane;
+        barrier();
+        taken += min(free_count, need);
+        g_cursor = (g_cursor + (taken == want ? s_last + 1u : kLanes)) % kProjectileSlots;
         scanned += kLanes;
         g_full = taken < want && scanned >= kProjectileSlots;
         barrier();

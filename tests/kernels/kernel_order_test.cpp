@@ -156,11 +156,13 @@ TEST(KernelOrder, ProjStepExplosionsEventsTriggersAndKnockback) {
     EXPECT_FLOAT_EQ(hit.ex11.z, 0.0f);
     d.add(&hit, sizeof hit);
     d.add(w.read_words(w.g.fxCtl, 16400 / 4));
-    // The next tick launches the payloads the queue kept, in its order.
+    // The next tick launches every payload the queue kept, in its order: a
+    // spark each, flying high above the knockers' row.
     w.run_ticks(1);
     const std::vector<FProj> slots = w.slots();
-    EXPECT_GT(ProjectileStepWorld::live(slots).size(), 0u);
-    EXPECT_LE(ProjectileStepWorld::live(slots).size(), 1024u);
+    size_t sparks = 0;
+    for (int s : ProjectileStepWorld::live(slots)) sparks += slots[size_t(s)].a.y < 250.0f ? 1 : 0;
+    EXPECT_EQ(sparks, 1024u);
     d.add(slots);
     w.set_ctrl(kCtrlReverseOrder, 0);
     ASSERT_TRUE(child_writes(d));
