@@ -1,43 +1,23 @@
 #include "entities/lua_script_host.h"
 
-#include <functional>
-#include <utility>
-
 #include "entities/display_text.h"
+#include "lua/game_script_calls.h"
 #include "lua/lua_host.h"
-#include "lua/mod_sandbox.h"
 #include "lua/script_loading.h"
 
 namespace kr {
 
-namespace {
-
-// A run of the world's scripts, under the callback budget once a mod's text
-// can run in them: the cut-off error names the mod whose text ran.
-bool run_guarded(LuaHost& host, const std::string& what, std::string& error,
-                 const std::function<bool(std::string* error)>& run) {
-    ModCallResult result = run_game_script(host, what, run);
-    error = std::move(result.error);
-    return result.ok;
-}
-
-}  // namespace
-
 std::string& LuaScriptHost::env_name() { return host_.env; }
 
-bool LuaScriptHost::run_file(const std::string& path, std::string& error) {
-    return run_guarded(host_, "script " + path, error, [&](std::string* e) { return host_.run_file(path, e); });
-}
+bool LuaScriptHost::run_file(const std::string& path, std::string& error) { return run_game_file(host_, path, &error); }
 
 bool LuaScriptHost::call_function(const std::string& name, const std::vector<LVal>& args, std::string& error) {
-    return run_guarded(host_, "callback " + name, error,
-                       [&](std::string* e) { return host_.call_function(name, args, e); });
+    return call_game_function(host_, name, args, &error);
 }
 
 bool LuaScriptHost::call_function_numbers(const std::string& name, const std::vector<LVal>& args, int count,
                                           std::vector<double>& results, std::string& error) {
-    return run_guarded(host_, "callback " + name, error,
-                       [&](std::string* e) { return host_.call_function_numbers(name, args, count, results, e); });
+    return call_game_function_numbers(host_, name, args, count, results, &error);
 }
 
 bool LuaScriptHost::has_function(const std::string& name, bool raw) { return host_.has_function(name, raw); }

@@ -9,6 +9,7 @@
 
 #include "data/loose_path.h"
 #include "lua/api_args.h"
+#include "lua/game_script_calls.h"
 #include "lua/seed_state.h"
 
 namespace kr {
@@ -130,7 +131,7 @@ bool biome_map_from_script(const Wak& archive, int32_t world_seed, const std::st
     LuaHost host(archive, &seed);
     if (prepare) prepare(host);
     error.clear();
-    if (!host.run_file(path, &error)) return false;
+    if (!run_game_file(host, path, &error)) return false;
     if (host.biome_map_image.width <= 0 || host.biome_map_image.height <= 0) return false;
     out = std::move(host.biome_map_image);
     return true;

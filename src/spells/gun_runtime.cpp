@@ -18,6 +18,7 @@
 #include "entities/lua_api_families.h"
 #include "lua/api_args.h"
 #include "lua/api_registry.h"
+#include "lua/game_script_calls.h"
 #include "lua/lua_host.h"
 #include "spells/gun_api_table.h"
 
@@ -173,8 +174,8 @@ GunRuntime::GunRuntime(const Wak& archive, EntityRuntime& world)
         error_ = "cannot read the RegisterGunAction field list";
         return;
     }
-    if (!lua_->run_file(kGunFile, &error_)) return;
-    if (!lua_->run_string(kActionWrapper, "evaluated", &error_)) return;
+    if (!run_game_file(*lua_, kGunFile, &error_)) return;
+    if (!run_game_string(*lua_, kActionWrapper, "evaluated", &error_)) return;
     ready_ = true;
 }
 
@@ -321,7 +322,7 @@ bool GunRuntime::equip(int32_t wand) {
                 std::to_string(card_uses_remaining(card.entity)) + ", true)\n";
     }
     std::string error;
-    if (!lua_->run_string(text, "equip", &error)) {
+    if (!run_game_string(*lua_, text, "equip", &error)) {
         std::fprintf(stderr, "gun equip: %s\n", error.c_str());
         return false;
     }
@@ -359,15 +360,15 @@ bool GunRuntime::fire(int32_t frame, ShotResult& result) {
     can_reload.type = 1;
     can_reload.bool_value = true;
     std::string error;
-    bool ok = lua_->call_function("_start_shot", {LVal::number(mana_before)}, &error);
+    bool ok = call_game_function(*lua_, "_start_shot", {LVal::number(mana_before)}, &error);
     if (ok) {
         for (const WandCard& card : cards) {
             if (!card.permanently_attached) continue;
             std::string ignored;
-            lua_->call_function("_play_permanent_card", {LVal::string(std::string(card.action_id))}, &ignored);
+            call_game_function(*lua_, "_play_permanent_card", {LVal::string(std::string(card.action_id))}, &ignored);
         }
-        ok = lua_->call_function("_draw_actions_for_shot", {can_reload}, &error) &&
-             lua_->call_function("_handle_reload", {}, &error);
+        ok = call_game_function(*lua_, "_draw_actions_for_shot", {can_reload}, &error) &&
+             call_game_function(*lua_, "_handle_reload", {}, &error);
     }
 
     current_result = nullptr;

@@ -8,6 +8,7 @@
 #include "data/material_table.h"
 #include "data/wak.h"
 #include "entities/lua_api_families.h"
+#include "lua/game_script_calls.h"
 #include "lua/lua_host.h"
 #include "lua/seed_state.h"
 #include "world/biome_map.h"
@@ -49,7 +50,7 @@ std::set<uint32_t> spawn_colours_of(const Wak& archive, const BiomeInfo& biome, 
     LuaHost host(archive, &seed_state);
     bind_entity_families(host, LuaHostKind::AreaBuild);
     std::string error;
-    if (!host.run_file(biome.lua_script, &error)) return colours;
+    if (!run_game_file(host, biome.lua_script, &error)) return colours;
     for (const auto& [colour, function] : host.spawn_functions) colours.insert(uint32_t(colour) & 0xFFFFFFu);
     return colours;
 }

@@ -3,6 +3,7 @@
 
 #include "entities/lua_api_families.h"
 #include "lua/api_registry.h"
+#include "lua/game_script_calls.h"
 #include "lua/lua_host.h"
 #include "lua/lua_literal.h"
 #include "lua/seed_state.h"
@@ -43,8 +44,8 @@ void run_biome_modifiers(const Wak& archive, uint32_t seed) {
     bind_api(host, LuaHostKind::BiomeModifier, ApiFamily::Biome, biome_api());
     bind_api(host, LuaHostKind::BiomeModifier, ApiFamily::BiomeModifier, biome_modifier_api());
     std::string error;
-    if (!host.run_file("data/scripts/biome_modifiers.lua", &error) ||
-        !host.call_function("init_biome_modifiers", {}, &error))
+    if (!run_game_file(host, "data/scripts/biome_modifiers.lua", &error) ||
+        !call_game_function(host, "init_biome_modifiers", {}, &error))
         std::fprintf(stderr, "biome modifiers: %s\n", error.c_str());
 
     const std::string& force = switches.force_mod;
@@ -53,7 +54,7 @@ void run_biome_modifiers(const Wak& archive, uint32_t seed) {
         const std::string chunk = "apply_modifier_from_data(" + lua_string_literal(force.substr(0, colon)) +
                                   ", get_modifier(" + lua_string_literal(force.substr(colon + 1)) + "))";
         std::string force_error;
-        if (!host.run_string(chunk, "forcemod", &force_error))
+        if (!run_game_string(host, chunk, "forcemod", &force_error))
             std::fprintf(stderr, "KR_FORCEMOD: %s\n", force_error.c_str());
     }
     if (switches.mod_log) print_modifier_log();

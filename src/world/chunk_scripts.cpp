@@ -7,6 +7,7 @@
 #include "data/wak.h"
 #include "entities/lua_api_families.h"
 #include "lua/api_registry.h"
+#include "lua/game_script_calls.h"
 #include "lua/lua_host.h"
 #include "lua/seed_state.h"
 #include "world/biome_map.h"
@@ -25,7 +26,7 @@ bool not_defined(const std::string& error) { return error.find("not defined") !=
 void call_spawn(LuaHost& host, ChunkSpawnResult& out, const std::string& function, const std::vector<double>& args,
                 double report_x, double report_y) {
     std::string error;
-    if (host.call_global_numbers(function, args, &error)) {
+    if (call_game_global_numbers(host, function, args, &error)) {
         ++out.spawn_calls[function];
         return;
     }
@@ -52,7 +53,7 @@ void run_forcemod(LuaHost& host) {
     const std::string lua = "local _g = get_modifier_mappings; get_modifier_mappings = function() local r = _g(); r['" +
                             text.substr(0, colon) + "'] = get_modifier('" + text.substr(colon + 1) + "'); return r end";
     std::string error;
-    host.run_string(lua, "forcemod", &error);
+    run_game_string(host, lua, "forcemod", &error);
 }
 
 void scan_scene_markers(const Wak& archive, LuaHost& host, ChunkSpawnResult& out) {
@@ -126,7 +127,7 @@ bool run_chunk_scripts(const Wak& archive, const BiomeMap& map, uint32_t seed, i
 
     if (!biome->lua_script.empty()) {
         std::string script_error;
-        if (!host.run_file(biome->lua_script, &script_error)) {
+        if (!run_game_file(host, biome->lua_script, &script_error)) {
             out.error = script_error;
             copy_counts(host, out);
             return true;
@@ -134,13 +135,13 @@ bool run_chunk_scripts(const Wak& archive, const BiomeMap& map, uint32_t seed, i
         run_forcemod(host);
         if (host.has_function("biome_modifiers_inject_spawns")) {
             std::string inject_error;
-            if (!host.call_function("biome_modifiers_inject_spawns", {LVal::string(std::string(biome->name))},
+            if (!call_game_function(host, "biome_modifiers_inject_spawns", {LVal::string(std::string(biome->name))},
                                     &inject_error) &&
                 world_switches().mod_log)
                 std::fprintf(stderr, "inject spawns %s: %s%c", biome->name.c_str(), inject_error.c_str(), '\n');
         }
         std::string init_error;
-        if (!host.call_global_numbers("init", {double((cx - 35) * 512), double((cy - 14) * 512), 512, 512},
+        if (!call_game_global_numbers(host, "init", {double((cx - 35) * 512), double((cy - 14) * 512), 512, 512},
                                       &init_error) &&
             !not_defined(init_error))
             out.error = init_error;

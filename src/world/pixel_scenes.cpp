@@ -9,6 +9,7 @@
 #include "data/xml.h"
 #include "entities/lua_api_families.h"
 #include "lua/api_registry.h"
+#include "lua/game_script_calls.h"
 #include "lua/lua_host.h"
 #include "lua/seed_state.h"
 #include "world/biome_map.h"
@@ -43,7 +44,7 @@ public:
         auto host = std::make_unique<LuaHost>(ctx_.archive, &seed_);
         bind_entity_families(*host, LuaHostKind::AreaBuild);
         std::string error;
-        if (!host->run_file(script, &error)) return nullptr;
+        if (!run_game_file(*host, script, &error)) return nullptr;
         return hosts_.emplace(script, std::move(host)).first->second.get();
     }
 
@@ -71,7 +72,7 @@ void scan_markers(SceneContext& ctx, MarkerHosts& hosts, const PlacedScene& scen
             if (fn == host->spawn_functions.end()) continue;
             host->spawns.clear();
             std::string error;
-            host->call_global_numbers(fn->second, {double(wx), double(wy), 1, 1, 0}, &error);
+            call_game_global_numbers(*host, fn->second, {double(wx), double(wy), 1, 1, 0}, &error);
             if (scene_log())
                 std::fprintf(stderr, "spliced scene marker %06x -> %s at (%d,%d) %s%c", pixel_rgb(p),
                              fn->second.c_str(), int(wx), int(wy), error.c_str(), '\n');

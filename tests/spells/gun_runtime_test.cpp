@@ -577,6 +577,30 @@ TEST(GunRuntime, DemoGameCaster) {
     EXPECT_EQ(d.gun.mana(), 2);
 }
 
+// The gun's scripts run a mod's text once a mod appended a file to them: the
+// mod's endless caster costs the cast its line, naming the mod, and the gun
+// casts again once the caster returns.
+TEST(ModBudget, GunScriptsThatRunModTextAreBudgeted) {
+    std::map<std::string, std::string> files = small_gun_files();
+    files["mods/kr_loop/files/gun_loop.lua"] = "function _draw_actions_for_shot() while true do end end";
+    append_mod_lua_file(kGun, "mods/kr_loop/files/gun_loop.lua");
+    struct DropAppends {
+        ~DropAppends() { set_mod_lua_file_appends(kGun, {}); }
+    } drop;
+    GunFixture f(files);
+    ASSERT_TRUE(f.gun.ready()) << f.gun.error();
+    ASSERT_TRUE(f.gun.equip(f.make_wand({{"mana", "10"}})));
+    ShotResult r;
+    ASSERT_TRUE(f.gun.fire(0, r));
+    EXPECT_EQ(r.error, "mod kr_loop: callback _draw_actions_for_shot ran too long");
+
+    f.lua("function _draw_actions_for_shot() end");
+    ShotResult again;
+    ASSERT_TRUE(f.gun.fire(0, again));
+    EXPECT_EQ(again.error, "");
+    EXPECT_EQ(again.mana, 9);
+}
+
 // A wand that shuffles its deck at every reload plays each of its cards once
 // per round, round after round.
 TEST(GunRuntime, DemoGameShuffledDeckKeepsEveryCard) {

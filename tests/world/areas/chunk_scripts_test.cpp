@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "area_world_fixture.h"
+#include "lua/script_loading.h"
 #include "world/biome_map.h"
 #include "world/chunk_scripts.h"
 
@@ -59,6 +60,22 @@ TEST_F(ChunkScripts, WangPixelsAndSceneMarkers) {
     ChunkSpawnResult plain;
     ASSERT_TRUE(run_chunk_scripts(wak.wak(), map, 7, 35, 14, plain, nullptr, false, true));
     EXPECT_EQ(plain.spawn_calls.count("spawn_items"), 0u);  // markers off
+}
+
+// A biome script that a mod appended to runs under the callback budget: the
+// mod's endless init costs the tile its error, naming the mod, and the wang
+// pixels' spawn calls still run.
+TEST(ModBudget, ChunkScriptsThatRunModTextAreBudgeted) {
+    test::ScratchArchive wak{test::area_world_files(
+        {{"mods/kr_loop/files/endless.lua", test::bytes_of("function init(x, y, w, h) while true do end end")}})};
+    BiomeMap map{wak.wak(), "data/biome/_biomes_all.xml"};
+    append_mod_lua_file("data/scripts/wangland.lua", "mods/kr_loop/files/endless.lua");
+    ChunkSpawnResult out;
+    const bool ran = run_chunk_scripts(wak.wak(), map, 7, 35, 14, out, nullptr, true, true);
+    set_mod_lua_file_appends("data/scripts/wangland.lua", {});
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(out.error, "mod kr_loop: callback init ran too long");
+    EXPECT_GT(out.spawn_calls["spawn_small_enemies"], 0);
 }
 
 TEST_F(ChunkScripts, GlobalsMarkTheTrial) {
