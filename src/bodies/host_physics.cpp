@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "bodies/host_physics_switches.h"
 #include "bodies/physics_state.h"
@@ -71,8 +72,8 @@ void convert_sleeping_bodies(PhysicsState& p, const HostPhysicsInputs& in, const
         if (first + count > in.entity_table->atlas.size()) continue;
         std::vector<uint32_t> pixels(in.entity_table->atlas.begin() + long(first),
                                      in.entity_table->atlas.begin() + long(first + count));
-        if (const auto removed = p.removed_pixels.find(body); removed != p.removed_pixels.end())
-            for (const int i : removed->second)
+        if (const std::set<int>* removed = p.pixel_removals.of(body))
+            for (const int i : *removed)
                 if (size_t(i) < pixels.size()) pixels[size_t(i)] = 0;
         const phys::BodyState state = system.body_state(body);
         const RigidShapeHeader& shape = table.header(r.shape);

@@ -15,8 +15,7 @@ PhysicsState::~PhysicsState() = default;
 namespace kr {
 
 void PhysicsState::forget_body(int body) {
-    removed_pixels.erase(body);
-    crack_timers.erase(body);
+    pixel_removals.forget(body);
     body_tables.forget(body);
 }
 

@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "data/image.h"
 #include "physics/body_material.h"
 #include "physics/collision_explosion.h"
+#include "physics/pending_pixel_removals.h"
 #include "physics/pose_history.h"
 
 namespace kr {
@@ -44,9 +44,8 @@ struct PhysicsState {
     bool collider_overlay = false;  // F3 + C, or KR_COLLIDERS
 
     BodyTables body_tables;  // per body: material, collision explosion and splash, impact sound, damage, main body
-    // Per body slot: the image pixels that fell off after a crack, and the crack timer.
-    std::map<int, std::set<int>> removed_pixels;
-    std::map<int, int> crack_timers;
+    // Per body: the image pixels waiting to be cut out (blasts, burnt pixels, cracked pixels that fell off).
+    PendingPixelRemovals pixel_removals;
     std::vector<Crack> cracks;        // at most 64 alive
     bool crack_settings_read = false;
     CrackSettings crack_settings;  // the ElectricityComponent of data/entities/misc/crack.xml
@@ -60,6 +59,10 @@ struct PhysicsState {
     CreatureHitTables creature_hits;  // per GPU slot: the strongest fast-body hit waiting, its entity, its damage rule
     CorpseState corpses;  // the stored corpses, their freed slots, the ragdoll pictures, the conversion circles
     std::function<void()> update_burning_bodies = {};        // each tick after the deaths; empty: none burn
+    // An explosion eating into the bodies' pixels: (x, y, radius, max durability, energy, stain radius). Empty:
+    // explosions leave the bodies whole.
+    std::function<void(double x, double y, double radius, double durability, double energy, double stain)>
+        body_blast = {};
     // Writes a word of the per-body pixel states (their byte offset) to the GPU at once; empty: none.
     std::function<void(uint64_t byte, uint32_t word)> write_body_pixel_state = {};
 

@@ -1,5 +1,6 @@
 #include "physics/body_material.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "data/material_table.h"
@@ -49,6 +50,14 @@ void BodyTables::forget(int body) {
 int BodyTables::material_of(int body) const {
     const auto it = materials.find(body);
     return it == materials.end() ? -1 : it->second;
+}
+
+int body_material_of(const BodyTables& t, int body, float slot_material_plus_one) {
+    const int m = t.material_of(body);
+    if (m >= 0) return m;
+    // A word the GPU never wrote as a material (NaN, far out of range) names none.
+    if (!(std::fabs(slot_material_plus_one) < 1e9f)) return -1;
+    return int(std::lround(slot_material_plus_one)) - 1;
 }
 
 void apply_body_material(BodyTables& t, RigidBodyTable& table, const MaterialTable& materials, int body,

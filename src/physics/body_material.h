@@ -52,6 +52,9 @@ struct BodyTables {
     int material_of(int body) const;
 };
 
+// The material of a body: its entry in the table, else the material + 1 its slot keeps (ex5.z) rounded, less 1.
+int body_material_of(const BodyTables& t, int body, float slot_material_plus_one);
+
 // Gives `body` the behaviour of `material` (null: none) over its pixel count.
 // The sleep conversion goes to the table's attached physics system.
 void apply_body_material(BodyTables& t, RigidBodyTable& table, const MaterialTable& materials, int body,

@@ -118,6 +118,10 @@ void attach_effect_pass(const ProjectileEffectTargets& t) {
             bleed_for_projectile_damage(b, slot, victim, projectile, kind, damage);
         };
     ctx->spawn_component_projectile = component_spawner(p, ent, t.frame.clock.tick);
+    ctx->body_blast = [&physics = t.physics](double x, double y, double radius, double durability, double energy,
+                                             double stain) {
+        if (physics.body_blast) physics.body_blast(x, y, radius, durability, energy, stain);
+    };
     ctx->trace_lightning_path = [c = ctx.get(), &events = p.fx.events](double sx, double sy, double tx, double ty,
                                                                        double& out_x, double& out_y) {
         return trace_lightning_path(bolt_canvas(*c, events), sx, sy, tx, ty, out_x, out_y);

@@ -46,6 +46,9 @@ EventBodyServices event_body_services(PhysicsState& p) {
     b.radial_impulse = [table](float x, float y, float radius, float strength) {
         table->radial_impulse(x, y, radius, strength);
     };
+    if (p.body_blast)
+        b.body_blast = [&blast = p.body_blast](float x, float y, float radius, float durability, float energy,
+                                               float stains) { blast(x, y, radius, durability, energy, stains); };
     return b;
 }
 
@@ -69,8 +72,6 @@ EventTwinServices event_twin_services(ProjectileState& p) {
 
 }  // namespace
 
-// The blasts into the bodies' pixels are not part of the engine yet: their
-// services stay empty.
 void gpu_events_stage(Engine& e) {
     FrameState& f = e.frame;
     const CoreSwitches& sw = core_switches();

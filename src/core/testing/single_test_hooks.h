@@ -10,6 +10,8 @@ void test_spawn_hook(const TestSpawnSwitch& s, TestHookWorld& w);
 void test_shot_hook(const TestShotSwitch& s, TestHookWorld& w);
 void list_file_hook(const ListFileSwitch& s, TestHookWorld& w);
 void test_hit_hook(const TestHitSwitch& s, TestHookWorld& w);
+// Needs w.world and w.bodies; blasts through w.body_blast.
+void blast_spawn_hook(const BlastSpawnSwitch& s, TestHookWorld& w);
 void fire_test_hook(const FireTestSwitch& s, TestHookWorld& w);
 // The shot hooks need w.shoot_single; the bounce report also w.materials.
 void bounce_fx_hook(const BounceFxSwitch& s, TestHookState& state, TestHookWorld& w);

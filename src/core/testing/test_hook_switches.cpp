@@ -74,6 +74,15 @@ std::optional<TestHitSwitch> test_hit(const SwitchText& text) {
     return s;
 }
 
+std::optional<BlastSpawnSwitch> blast_spawn(const SwitchText& text) {
+    const std::optional<std::string> v = text("KR_BLASTSPAWN");
+    BlastSpawnSwitch s;
+    if (!v || std::sscanf(v->c_str(), "%d:%lf:%lf:%lf:%lf:%lf", &s.frame, &s.dx, &s.dy, &s.radius, &s.durability,
+                          &s.energy) < 4)
+        return std::nullopt;
+    return s;
+}
+
 std::optional<SolidCountSwitch> solid_count(const SwitchText& text) {
     const std::optional<std::string> v = text("KR_SOLIDCOUNT");
     if (!v) return std::nullopt;
@@ -125,6 +134,7 @@ TestHookSwitches parse_test_hook_switches(const SwitchText& text) {
     s.mat_box = mat_box(text);
     s.list_file = list_file(text);
     s.test_hit = test_hit(text);
+    s.blast_spawn = blast_spawn(text);
     s.solid_count = solid_count(text);
     s.fire_count = text("KR_FIRECOUNT").has_value();
     s.cell_hist = cell_hist(text);

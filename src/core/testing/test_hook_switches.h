@@ -42,6 +42,14 @@ struct TestHitSwitch {  // KR_TESTHIT
     std::string file;  // empty: the test-spawn entities
 };
 
+struct BlastSpawnSwitch {  // KR_BLASTSPAWN
+    int frame = 0;
+    double dx = 0, dy = 0;  // from the first test-spawn entity
+    double radius = 0;
+    double durability = 100;
+    double energy = 20000;
+};
+
 struct SolidCountSwitch {  // KR_SOLIDCOUNT, KR_SOLIDBOX
     int period = 0;
     CellBox box{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
@@ -73,6 +81,7 @@ struct TestHookSwitches {
     std::optional<MatBoxSwitch> mat_box;
     std::optional<ListFileSwitch> list_file;
     std::optional<TestHitSwitch> test_hit;
+    std::optional<BlastSpawnSwitch> blast_spawn;
     std::optional<SolidCountSwitch> solid_count;
     bool fire_count = false;  // KR_FIRECOUNT
     std::optional<CellHistSwitch> cell_hist;

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "bodies/physics_state.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/startup/core_switches.h"
@@ -68,6 +69,10 @@ TestHookWorld hook_world(TickContext& tick) {
             if (row >= 0) p->system->queue_owned_spawn(frame, x, y, vx, vy, row, mode, slot, herd, false, 0);
         };
     }
+    if (tick.options.automated() && tick.physics && tick.physics->table) {
+        w.bodies = tick.physics->table.get();
+        w.body_blast = tick.physics->body_blast;
+    }
     return w;
 }
 
@@ -84,6 +89,7 @@ void run_test_hooks(const TestHookSwitches& sw, TestHookState& state, TestHookWo
     if (m && sw.mat_box) mat_box_hook(*sw.mat_box, *m, w);
     if (w.world && sw.list_file) list_file_hook(*sw.list_file, w);
     if (w.world && sw.test_hit) test_hit_hook(*sw.test_hit, w);
+    if (w.world && w.bodies && sw.blast_spawn) blast_spawn_hook(*sw.blast_spawn, w);
     if (m && sw.solid_count) solid_count_hook(*sw.solid_count, *m, w);
     if (m && sw.fire_count) fire_count_hook(*m, w);
     if (m && sw.cell_hist) cell_hist_hook(*sw.cell_hist, *m, w);

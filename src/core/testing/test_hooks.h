@@ -13,6 +13,7 @@ namespace kr {
 
 class EntityRuntime;
 class MaterialTable;
+class RigidBodyTable;
 
 // What the hooks keep across ticks.
 struct TestHookState {
@@ -33,6 +34,10 @@ struct TestHookWorld {
     double spawn_x = 0, spawn_y = 0;   // the run's spawn point
     float player_x = 0, player_y = 0;  // from the control block
     SingleShot shoot_single;           // empty outside automated runs with projectile kinds
+    // The bodies' records and the blast into their pixels; null and empty outside automated runs with bodies.
+    const RigidBodyTable* bodies = nullptr;
+    std::function<void(double x, double y, double radius, double durability, double energy, double stain)>
+        body_blast = {};
 };
 
 // KR_TESTSPAWN and KR_TESTSHOT, right after the electricity step.

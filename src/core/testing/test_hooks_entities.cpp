@@ -8,6 +8,7 @@
 #include "core/testing/test_hooks.h"
 #include "entities/entity_position.h"
 #include "entities/entity_runtime.h"
+#include "physics/rigid_body_table.h"
 
 namespace kr {
 
@@ -70,6 +71,30 @@ void test_hit_hook(const TestHitSwitch& s, TestHookWorld& w) {
         std::printf("frame %d: test hit %d at (%.1f, %.1f)%c", w.frame, target, at.x, at.y, '\n');
         w.world->inflict_damage(target, s.damage, "DAMAGE_PROJECTILE", "test", "", 0, 0, w.world->player, at.x, at.y,
                                 0);
+    }
+}
+
+// The test entities with their bodies every tenth frame from 19 before the blast, and the blast at its frame.
+void blast_spawn_hook(const BlastSpawnSwitch& s, TestHookWorld& w) {
+    const std::vector<int> tested = w.world->entities_with_tag(kTestTag);
+    if (w.frame == s.frame && !tested.empty() && w.body_blast) {
+        const WorldPoint at = entity_world_position(*w.world, w.reads, tested.front());
+        w.body_blast(at.x + s.dx, at.y + s.dy, s.radius, s.durability, s.energy, 0);
+    }
+    const int first_line = s.frame - 19;
+    if (w.frame < first_line || (w.frame - first_line) % 10 != 0) return;
+    if (tested.empty()) std::printf("frame %d: test entity gone%c", w.frame, '\n');
+    const RigidBodyTable& bodies = *w.bodies;
+    for (const int id : tested) {
+        const WorldPoint at = entity_world_position(*w.world, w.reads, id);
+        std::printf("frame %d: test entity %d alive at (%.1f, %.1f)%c", w.frame, id, at.x, at.y, '\n');
+        const EntityRecord* e = w.world->find_entity(id);
+        const int slot = e ? e->gpu_slot : -1;
+        for (int i = 0; slot >= 0 && i < *bodies.count; ++i) {
+            const RigidBodyRecord& r = bodies.record(i);
+            if (bodies.is_free(i) || r.owner != slot) continue;
+            std::printf("   body %d flags %d v (%.2f, %.2f) w %.3f%c", i, int(r.flags), r.vx, r.vy, r.omega, '\n');
+        }
     }
 }
 

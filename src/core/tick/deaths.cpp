@@ -11,13 +11,31 @@
 #include "entities/entity_runtime.h"
 #include "entities/entity_switches.h"
 #include "lua/lua_host.h"
+#include "physics/rigid_body_table.h"
 #include "spells/component_projectiles.h"
+#include "spells/dig_explosion.h"
 #include "spells/frame/gpu_event_state.h"
 #include "spells/frame/projectile_passes.h"
 #include "spells/frame/projectile_state.h"
 #include "spells/particle_requests.h"
 
 namespace kr {
+
+namespace {
+
+// The explosions dug without projectile kinds: their cells, their push on the bodies and their blast.
+DigWorld dig_world(TickContext& t) {
+    DigWorld w{&t.frame.cell_edits, t.options.automated()};
+    if (PhysicsState* p = t.physics; p && p->table) {
+        w.radial_impulse = [table = p->table.get()](double x, double y, double radius, double strength) {
+            table->radial_impulse(x, y, radius, strength);
+        };
+        w.body_blast = p->body_blast;
+    }
+    return w;
+}
+
+}  // namespace
 
 void deaths_pass(TickContext& t) {
     EntityWorldState& ent = t.entities;
@@ -45,6 +63,10 @@ void deaths_pass(TickContext& t) {
         d.explosion_damage_in_radius = t.callbacks->explosion_damage_in_radius;
         d.splash_material = t.callbacks->splash_material;
     }
+    if (!d.spawn_component_projectile)
+        d.dig_explosion = [&t](double x, double y, double radius, double durability) {
+            dig_explosion(dig_world(t), x, y, radius, durability);
+        };
     run_deaths(c);
 }
 

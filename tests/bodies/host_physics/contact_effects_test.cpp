@@ -214,11 +214,11 @@ TEST(BodyMaterialBehaviour, ForgetBodyEmptiesEveryTable) {
     p.body_tables.materials[3] = 1;
     p.body_tables.impact_sounds[3] = {};
     p.body_tables.damage_multipliers[3] = 1;
-    p.removed_pixels[3] = {1};
-    p.crack_timers[3] = 5;
+    p.pixel_removals.add(3, 1, 5);
     p.forget_body(3);
     EXPECT_TRUE(p.body_tables.materials.empty() && p.body_tables.impact_sounds.empty() &&
-                p.body_tables.damage_multipliers.empty() && p.removed_pixels.empty() && p.crack_timers.empty());
+                p.body_tables.damage_multipliers.empty() && p.pixel_removals.pending.empty() &&
+                p.pixel_removals.report_frame.empty());
 }
 
 TEST(ContactEffectSettings, ImpactSoundVolumeIsSizeTimesWeight) {
