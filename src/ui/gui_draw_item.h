@@ -25,8 +25,8 @@ struct GuiDrawItem {
 struct HudGuiCommand;
 struct UiImageCache;
 
-// Every GUI object's items of the frame in drawing order; empty until the
-// scripts' GUI fills it.
+// Every GUI object's items of the frame in drawing order (the scripts' GUI's
+// collect_gui_draw_items, script_gui.h).
 using CollectGuiDrawItems = std::function<void(std::vector<GuiDrawItem>& items)>;
 
 // The HUD command of an item: the numbers as floats, the colour opaque with

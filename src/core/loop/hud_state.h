@@ -30,7 +30,7 @@ struct HudState {
     ItemImageCaches item_images;  // the wands', cards' and flasks' pictures
     OverlayStaging staging;
     SpriteParticleState sprite_particles;
-    CollectGuiDrawItems collect_gui_draw_items;  // empty until the scripts' GUI
+    CollectGuiDrawItems collect_gui_draw_items;  // the scripts' GUI objects' items, from start-up on
     std::string world_text;  // "seed <seed>"
     // The brush palette: the eight required materials' names and opaque colours.
     std::array<std::string, 8> brush_name_texts;

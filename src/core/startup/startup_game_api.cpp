@@ -1,7 +1,8 @@
 // Start-up steps 32 and 33: the orbs of the save profile into the entity
-// world, and the mod host joins the entity world with the game family and the
-// entity world host's service hooks.
+// world, and the mod host joins the entity world with the game family (the
+// script GUI's functions among them) and the entity world host's service hooks.
 #include "core/loop/engine_state.h"
+#include "core/startup/script_gui_binding.h"
 #include "core/startup/startup_steps.h"
 #include "entities/entity_runtime.h"
 #include "entities/lua_api_families.h"
@@ -31,6 +32,7 @@ void start_game_api(ModState& mods, EntityWorldState& ent) {
     LuaHost& host = mods.host->lua();
     host.world = ent.world.get();
     bind_game_family(host, LuaHostKind::Mod);
+    bind_script_gui(host, LuaHostKind::Mod);
     copy_service_hooks(*ent.lua, host);
 }
 

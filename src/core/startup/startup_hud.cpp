@@ -1,11 +1,12 @@
 // Start-up step 26: the HUD's assets, the flasks' base pictures, the canvas over its storage at
-// 1280 x 720, the brush palette's names and colours and the seed text.
+// 1280 x 720, the brush palette's names and colours, the seed text and the scripts' GUI items.
 #include <string>
 
 #include "core/loop/engine_state.h"
 #include "core/startup/material_lookup.h"
 #include "core/startup/startup_steps.h"
 #include "data/material_table.h"
+#include "ui/script_gui.h"
 #include "ui/ui_switches.h"
 
 namespace kr {
@@ -31,6 +32,7 @@ void start_hud(Engine& e) {
     h.canvas = OverlayCanvas{};
     h.canvas.pixels = h.storage.data();
     set_hud_world(h, *e.materials.table, e.materials.brush_palette, e.options.world_seed);
+    h.collect_gui_draw_items = collect_gui_draw_items;
 }
 
 }  // namespace kr

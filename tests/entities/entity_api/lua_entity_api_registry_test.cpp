@@ -8,6 +8,7 @@
 #include "entity_api_fixture.h"
 #include "lua/api_registry.h"
 #include "spells/gun_api_table.h"
+#include "ui/gui_api_table.h"
 #include "world/world_api_tables.h"
 
 namespace kr::test {
@@ -102,10 +103,8 @@ TEST(LuaEntityApiRegistry, ChunkHostReadsItsRecordedSpawns) {
 
 }  // namespace
 
-// The stub totals of the hosts as their owners bind them today; each family
-// that lands lowers them toward stub_names_when_complete. The world-generation
-// hosts are complete; the mod and entity hosts keep the 41 Gui names and the
-// 17 gun names.
+// The stub totals of the hosts as their owners bind them today: every host is
+// complete, so the mod and entity hosts keep only the 17 gun names.
 TEST(LuaHostStubs, CurrentTotals) {
     struct Case {
         LuaHostKind kind;
@@ -113,23 +112,18 @@ TEST(LuaHostStubs, CurrentTotals) {
     };
     for (const Case& c :
          {Case{LuaHostKind::ChunkSpawn, 195}, Case{LuaHostKind::AreaBuild, 195}, Case{LuaHostKind::BiomeMapScript, 195},
-          Case{LuaHostKind::BiomeModifier, 189}, Case{LuaHostKind::Gun, 178}, Case{LuaHostKind::EntityRuntime, 58},
-          Case{LuaHostKind::Mod, 58}}) {
+          Case{LuaHostKind::BiomeModifier, 189}, Case{LuaHostKind::Gun, 178}, Case{LuaHostKind::EntityRuntime, 17},
+          Case{LuaHostKind::Mod, 17}}) {
         ApiHost h(c.kind, false);
         if (host_kind_binds(c.kind, ApiFamily::Biome)) bind_api(h.host, c.kind, ApiFamily::Biome, biome_api());
         if (c.kind == LuaHostKind::BiomeModifier)
             bind_api(h.host, c.kind, ApiFamily::BiomeModifier, biome_modifier_api());
         if (c.kind == LuaHostKind::Gun) bind_api(h.host, c.kind, ApiFamily::Gun, gun_api());
         if (c.kind == LuaHostKind::Mod) bind_game_family(h.host, c.kind);
+        if (host_kind_binds(c.kind, ApiFamily::Game)) bind_api(h.host, c.kind, ApiFamily::Game, gui_api());
         const std::vector<std::string> stubs = h.host.unimplemented_api_names();
         EXPECT_EQ(stubs.size(), c.stubs) << int(c.kind);
-        if (host_kind_binds(c.kind, ApiFamily::Game)) {
-            const std::vector<std::string> unbound = stub_names_when_complete(c.kind);
-            for (const std::string& name : stubs)
-                EXPECT_TRUE(name.rfind("Gui", 0) == 0 || std::ranges::count(unbound, name) == 1) << name;
-        } else {
-            EXPECT_EQ(stubs, stub_names_when_complete(c.kind)) << int(c.kind);
-        }
+        EXPECT_EQ(stubs, stub_names_when_complete(c.kind)) << int(c.kind);
     }
 }
 
