@@ -1,12 +1,15 @@
 // The per-creature pass of the creature AI: selection, the first-tick set-up,
-// the reaction to damage, timed states, idling and the steering lane.
+// the reaction to damage, timed states, then the stages of sensing, feeding,
+// idling, steering and attacks, and the steering lane.
 #include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "behaviours/ai_readers.h"
 #include "behaviours/creature_ai_step.h"
+#include "behaviours/creature_stages.h"
 #include "behaviours/creature_state.h"
+#include "behaviours/creature_turn.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_slots.h"
 
@@ -19,11 +22,6 @@ constexpr int kFleeTicks = 180;
 constexpr int kHitSenseDelay = 60;
 constexpr int kJumpFlagTicks = 119;
 constexpr float kLandingProbe = 10;  // pixels below a flyer searched for ground
-
-struct Steering {
-    float x = 0, y = 0;
-    int mode = 2;  // 1 towards the point, 2 no goal
-};
 
 int state_from_job(const std::string& job) {
     if (job.empty()) return ai_state::idle;
@@ -82,21 +80,27 @@ void react_to_damage(CreatureAiContext& c, int slot, int entity, CreatureAiState
     s.last_hp = e.hp.x;
 }
 
-void end_timed_state(CreatureAiContext& c, CreatureAiState& s) {
+void end_timed_state(CreatureAiContext& c, CreatureTurn& t) {
+    CreatureAiState& s = t.s;
     if (s.state_end <= 0 || c.tick < s.state_end) return;
+    if (s.state == ai_state::eating) {
+        finish_meal(c, t);
+        return;
+    }
     set_ai_state(s, s.home_state, 0, c.tick);
     s.clear_path();
     s.next_search = c.tick;
 }
 
-void idle(CreatureAiContext& c, int entity, int slot, CreatureAiState& s, bool grounded) {
-    if (s.state != ai_state::idle || !grounded) return;
+void idle(CreatureAiContext& c, CreatureTurn& t) {
+    CreatureAiState& s = t.s;
+    if (s.state != ai_state::idle || !t.grounded) return;
     if (s.prey_slot >= 0) {
         set_ai_state(s, ai_state::hunting, 0, c.tick);
         return;
     }
     const char* name = c.rng() % 121 == 0 ? "wag_tail" : c.rng() % 1001 == 0 ? "look_around" : nullptr;
-    if (name && c.play) c.play(entity, slot, name, c.tick, false);
+    if (name && c.play) c.play(t.entity, t.slot, name, c.tick, false);
 }
 
 // A flyer above its next path point that may walk and has ground within reach below lands.
@@ -110,29 +114,31 @@ bool landing_flyer(CreatureAiContext& c, const CreatureAiState& s, const EntityS
     return false;
 }
 
-void write_steering(CreatureAiContext& c, int slot, int entity, CreatureAiState& s, const Steering& steer,
-                    bool flying, bool grounded) {
-    EntityState& e = c.slots.ents[size_t(slot)];
-    int flags = flying ? steer_flag::flying : 0;
+void write_steering(CreatureAiContext& c, CreatureTurn& t) {
+    CreatureAiState& s = t.s;
+    EntityState& e = t.e;
+    const AiSteering& steer = t.steer;
+    const bool flying = t.flying, grounded = t.grounded;
+    int flags = steer.flags | (flying ? steer_flag::flying : 0);
     const int since_jump = c.tick - s.jump_tick;
     if (!flying && since_jump <= kJumpFlagTicks && !(since_jump > 3 && grounded))
         flags |= steer_flag::in_jump;
     else
         s.jump_tick = -1000;
     if (c.tick < s.dash_fly_until) flags |= steer_flag::dash;
-    if (flying && landing_flyer(c, s, e, entity)) flags |= steer_flag::landing_flyer;
+    if (flying && landing_flyer(c, s, e, t.entity)) flags |= steer_flag::landing_flyer;
     if (s.prey_slot >= 0 || s.threat_slot >= 0) flags |= steer_flag::prey_or_threat;
     const EntVec4 lane{steer.x, steer.y, float(steer.mode), float(flags)};
     if (lane.x == e.ex15.x && lane.y == e.ex15.y && lane.z == e.ex15.z && lane.w == e.ex15.w) return;
     e.ex15 = lane;
-    upload_host_ent(c.slots, slot, ent_offset::ex15, sizeof(EntVec4));
+    upload_host_ent(c.slots, t.slot, ent_offset::ex15, sizeof(EntVec4));
 }
 
 }  // namespace
 
 void run_creature_ai_slot(CreatureAiContext& c, int slot) {
     GpuSlots& g = c.slots;
-    const EntityState& e = g.ents[size_t(slot)];
+    EntityState& e = g.ents[size_t(slot)];
     if (e.st.x != int32_t(EntityKind::walker) && e.st.x != int32_t(EntityKind::flyer)) return;
     if (e.st.w & (ent_flag::freed | ent_flag::special)) return;
     const int entity = g.slot_entities[size_t(slot)];
@@ -146,13 +152,30 @@ void run_creature_ai_slot(CreatureAiContext& c, int slot) {
     FieldMap& ai = component->fields;
     CreatureAiState& s = c.creatures.ai_states[entity];
     if (!s.initialized) set_up_first_tick(c, s, e, ai);
-    const bool flying = e.st.x == int32_t(EntityKind::flyer);
-    const bool grounded = (e.st.w & ent_flag::grounded) != 0;
+    CreatureTurn t{.slot = slot,
+                   .entity = entity,
+                   .e = e,
+                   .s = s,
+                   .ai = ai,
+                   .pf = first_component_fields(g.world, entity, "PathFindingComponent"),
+                   .flying = e.st.x == int32_t(EntityKind::flyer),
+                   .grounded = (e.st.w & ent_flag::grounded) != 0,
+                   .feet_y = e.a.y + e.box.w - 1,
+                   .steer = {e.a.x, e.a.y, ai_steer_mode::no_goal},
+                   .request = {},
+                   .wants_path = false,
+                   .npc_handled = false,
+                   .aim_y = e.a.y};
     react_to_damage(c, slot, entity, s, e, ai);
-    end_timed_state(c, s);
+    end_timed_state(c, t);
     if (s.state != ai_state::eating) c.creatures.idle_animation[size_t(slot)].clear();
-    idle(c, entity, slot, s, grounded);
-    write_steering(c, slot, entity, s, Steering{e.a.x, e.a.y, 2}, flying, grounded);
+    sense_creatures(c, t);
+    notice_player_projectiles(c, t);
+    count_food(c, t);
+    start_meal_and_eat(c, t);
+    idle(c, t);
+    run_creature_attacks(c, t);
+    write_steering(c, t);
     ai["ai_state"] = std::to_string(s.state);
 }
 

@@ -46,8 +46,6 @@ struct CreatureAiContext {
     std::function<const SpriteAnimation*(int entity, const std::string& name)> animation = {};
     // Plays or queues the events of the entity's named animation. Empty: none.
     std::function<void(int entity, int slot, const std::string& name)> fire_events = {};
-    // Plays the entity's audio event. Empty: silent.
-    std::function<void(int entity, const std::string& event)> play_audio = {};
     bool player_present = false;  // set by the step: a player entity exists and slot 0 is not freed
 };
 

@@ -7,6 +7,7 @@
 #include "core/loop/view_state.h"
 #include "core/startup/core_switches.h"
 #include "core/tick/tick_passes.h"
+#include "spells/frame/projectile_state.h"
 
 namespace kr {
 
@@ -26,7 +27,11 @@ void creature_ai_pass(TickContext& t) {
                         .tick = t.frame.clock.tick,
                         .view_x = t.view.view_x,
                         .view_y = t.view.view_y,
-                        .log = behaviour_switches().ai_log};
+                        .log = behaviour_switches().ai_log,
+                        .projectiles = t.reads.projectiles_read(),
+                        .particles = t.projectiles ? t.projectiles->fx.requests : nullptr,
+                        .cell_edits = &t.frame.cell_edits,
+                        .shots = t.projectiles ? &t.projectiles->queues.creature_shot_queue : nullptr};
     run_creature_ai(c);
 }
 

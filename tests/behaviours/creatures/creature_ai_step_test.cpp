@@ -7,81 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "behaviours/creature_ai_step.h"
-#include "behaviours/creature_state.h"
-#include "behaviours/path_grid.h"
-#include "data/material_table.h"
-#include "gpu_slots_fixture.h"
+#include "creature_ai_fixture.h"
 
 namespace kr {
 namespace {
 
-// The cells as read back at (cells_x, 0).
-AiProbeView window_view(const std::vector<uint32_t>& cells, int32_t cells_x) {
-    AiProbeView v;
-    v.cells = cells.data();
-    v.cells_x = cells_x;
-    return v;
-}
-
-struct AiFixture {
-    test::SlotsFixture f;
-    CreatureState creatures;
-    PathGrid grid;
-    MaterialDangerBytes danger;
-    MaterialTable materials;
-    std::vector<uint32_t> cells = std::vector<uint32_t>(size_t(kAiWindowWidth) * kAiWindowHeight);
-    std::mt19937 rng{99};
-    PlayEntityAnimation play = {};
-    std::vector<std::string> played;
-    int tick = 0;
-
-    AiFixture() {
-        play = [this](int, int, const std::string& name, int, bool) {
-            played.push_back(name);
-            return true;
-        };
-        f.add(test::record_of_kind(EntityKind::player, 500, 300));  // slot 0
-    }
-
-    // A walker of herd 1 with an AnimalAIComponent of these fields; its entity id.
-    int creature(float x, float y, std::map<std::string, std::string> ai = {}) {
-        EntityState e = test::record_of_kind(EntityKind::walker, x, y);
-        e.ex8.y = 2;
-        const int id = f.add_entity(e);
-        f.world.create_component(id, "AnimalAIComponent", std::move(ai));
-        return id;
-    }
-    int slot_of(int entity) { return f.world.find_entity(entity)->gpu_slot; }
-    EntityState& rec(int entity) { return f.host[size_t(slot_of(entity))]; }
-    CreatureAiState& state(int entity) { return creatures.ai_states.at(entity); }
-    std::string field(int entity, const std::string& name) {
-        const int c = f.world.get_components(entity, "AnimalAIComponent", "", true).front();
-        return f.world.component_text_or(c, name, "");
-    }
-
-    void step() {
-        CreatureAiContext c{.slots = f.slots,
-                            .creatures = creatures,
-                            .grid = grid,
-                            .danger = danger,
-                            .materials = materials,
-                            .view = window_view(cells, 0),
-                            .rng = rng,
-                            .play = play,
-                            .tick = tick,
-                            .view_x = 0,
-                            .view_y = 0};
-        run_creature_ai(c);
-        ++tick;
-    }
-    // A hit between two ticks: hit points down, the attacker's code in ex8.w.
-    void hit(int entity, int attacker_slot, float burning = 0) {
-        rec(entity).hp.x -= 0.1f;
-        rec(entity).ex8.w = attacker_slot + 1;
-        rec(entity).ex4.w = burning;
-    }
-};
+using test::AiFixture;
 
 TEST(CreatureAiStep, TheFirstTickSetsUpOnlyInsideTheWindow) {
     const std::vector<std::pair<std::string, int>> jobs = {
@@ -102,15 +33,17 @@ TEST(CreatureAiStep, TheFirstTickSetsUpOnlyInsideTheWindow) {
         EXPECT_LE(s.aggressiveness, 100);
         EXPECT_GE(s.next_search, 40);
         EXPECT_LE(s.next_search, 54);
-        EXPECT_EQ(s.state, expected) << "job '" << job << "'";
-        EXPECT_EQ(s.home_state, expected);
-        EXPECT_EQ(a.field(id, "ai_state"), std::to_string(expected));
+        EXPECT_EQ(s.home_state, expected) << "job '" << job << "'";
+        // A hunter that never found prey wanders instead.
+        const int now = expected == ai_state::hunting ? ai_state::wander : expected;
+        EXPECT_EQ(s.state, now) << "job '" << job << "'";
+        EXPECT_EQ(a.field(id, "ai_state"), std::to_string(now));
     }
 }
 
 TEST(CreatureAiStep, AHitFromItsOwnHerdWithDontCounterAttackChangesNothing) {
     AiFixture a;
-    const int id = a.creature(100, 100, {{"dont_counter_attack_own_herd", "1"}, {"preferred_job", "x"}});
+    const int id = a.hunter(100, 100, {{"dont_counter_attack_own_herd", "1"}, {"preferred_job", "x"}});
     const int mate = a.creature(110, 100);
     a.step();
     a.hit(id, a.slot_of(mate));
@@ -127,7 +60,7 @@ TEST(CreatureAiStep, EscapeOnDamageOnlyForCreaturesThatCannotFly) {
         AiFixture a;
         std::map<std::string, std::string> ai = {{"escape_if_damaged_probability", "100"}};
         if (!can_fly_default) ai["can_fly"] = "0";
-        const int id = a.creature(100, 100, ai);
+        const int id = a.hunter(100, 100, ai);
         const int foe = a.creature(120, 100);
         a.rec(foe).ex8.y = 3;
         for (int round = 0; round < 5; ++round) {
@@ -151,7 +84,8 @@ TEST(CreatureAiStep, EscapeOnDamageOnlyForCreaturesThatCannotFly) {
 
 TEST(CreatureAiStep, BurningSeeksWaterEvenWhenThePlayerHitIt) {
     AiFixture a;
-    const int id = a.creature(100, 100);
+    a.player();
+    const int id = a.hunter(100, 100);
     a.step();
     a.hit(id, 0, 30);
     a.step();
@@ -173,7 +107,8 @@ TEST(CreatureAiStep, BurningSeeksWaterEvenWhenThePlayerHitIt) {
 
 TEST(CreatureAiStep, AHitBringsAReturningCreatureBackToTheHunt) {
     AiFixture a;
-    const int id = a.creature(100, 100, {{"attack_if_damaged_probability", "0"}});
+    a.player();
+    const int id = a.hunter(100, 100, {{"attack_if_damaged_probability", "0"}});
     a.step();
     CreatureAiState& s = a.state(id);
     set_ai_state(s, ai_state::returning_home, 240, a.tick);
@@ -189,7 +124,7 @@ TEST(CreatureAiStep, AHitBringsAReturningCreatureBackToTheHunt) {
 
 TEST(CreatureAiStep, TimedStatesEndAtTheirTickIntoTheHomeState) {
     AiFixture a;
-    const int id = a.creature(100, 100, {{"preferred_job", "JobHelpOtherEntity"}});
+    const int id = a.hunter(100, 100, {{"preferred_job", "JobHelpOtherEntity"}});
     a.step();
     CreatureAiState& s = a.state(id);
     set_ai_state(s, ai_state::alert, 3, a.tick);
@@ -205,7 +140,8 @@ TEST(CreatureAiStep, TimedStatesEndAtTheirTickIntoTheHomeState) {
 
 TEST(CreatureAiStep, TheSteeringLaneIsUploadedOnlyWhenItChanges) {
     AiFixture a;
-    const int id = a.creature(100, 100);
+    a.player();
+    const int id = a.hunter(100, 100);
     a.step();
     const EntityState& e = a.rec(id);
     EXPECT_EQ(e.ex15.x, 100.0f);
@@ -267,14 +203,8 @@ TEST(CreatureAiStep, TheGridIsRebuiltEveryFifteenTicksOrWhenTheViewMoves) {
 TEST(CreatureAiStep, NothingRunsBeforeTheCellsWereReadBackAtTheView) {
     AiFixture a;
     const int id = a.creature(100, 100);
-    CreatureAiContext c{.slots = a.f.slots,
-                        .creatures = a.creatures,
-                        .grid = a.grid,
-                        .danger = a.danger,
-                        .materials = a.materials,
-                        .view = window_view(a.cells, 4),
-                        .rng = a.rng,
-                        .play = a.play};
+    CreatureAiContext c = a.context();
+    c.view.cells_x = 4;
     run_creature_ai(c);
     EXPECT_TRUE(a.creatures.ai_states.empty());
     EXPECT_TRUE(a.grid.empty());
@@ -283,7 +213,8 @@ TEST(CreatureAiStep, NothingRunsBeforeTheCellsWereReadBackAtTheView) {
 
 TEST(CreatureAiStep, AGroundedIdleCreatureWithAPreyHunts) {
     AiFixture a;
-    const int id = a.creature(100, 100, {{"preferred_job", ""}});
+    a.player();
+    const int id = a.hunter(100, 100, {{"preferred_job", ""}});
     a.rec(id).st.w |= ent_flag::grounded;
     a.step();
     EXPECT_EQ(a.state(id).state, ai_state::idle);
