@@ -34,6 +34,7 @@ void run_particle_emitter_tick(EntityRuntime& world, ProjectileState& projectile
         facing_left = record->st.y < 0;
         return true;
     };
+    t.hotspot_position = tick.hotspot_position;
     t.component_active = [entities, held](int component) { return item_component_active(*entities, component, held); };
 
     const EmitterPassWorld w{

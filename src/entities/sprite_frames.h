@@ -58,6 +58,8 @@ void sort_sprites_back_to_front(std::vector<SpriteInstance>& sprites);
 
 // Words of one packed sprite instance in entInst.
 inline constexpr size_t kBodyImageWords = 16;
+// The first of its four animation words (atlas offset, wait << 16 | count, start, height << 16 | width).
+inline constexpr size_t kSpriteAnimWord = 12;
 // Appends the 16 entInst words of an instance.
 void pack_body_image(const SpriteInstance& instance, std::vector<uint32_t>& words);
 

@@ -7,6 +7,7 @@ namespace kr {
 UiSwitches read_ui_switches() {
     UiSwitches s;
     s.font_log = std::getenv("KR_FONTLOG") != nullptr;
+    s.anim_log = std::getenv("KR_ANIMLOG") != nullptr;
     return s;
 }
 

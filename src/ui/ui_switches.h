@@ -4,6 +4,7 @@ namespace kr {
 
 struct UiSwitches {
     bool font_log = false;  // KR_FONTLOG: the damage font's size and glyphs at start-up
+    bool anim_log = false;  // KR_ANIMLOG: a line per looping sprite animation a slot starts
 };
 
 UiSwitches read_ui_switches();

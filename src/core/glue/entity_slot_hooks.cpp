@@ -54,6 +54,7 @@ void attach_entity_slot_hooks(EntityWorldState& ent, FrameState& frame, const Ma
         };
         hooks.creature_record = [&s, &ent](EntityState& rec) { resolve_ranged_attack(s, ent.ranged_shots, rec); };
         set_up_spawned_entity(ent.spawn_set_up, s, ent.uploads, hooks, entity);
+        if (s.refresh_entity_sprites) s.refresh_entity_sprites(entity, true);
     };
     cb.on_entity_killed = [&s](int entity) { release_killed_entity_slot(s, entity, core_switches().kill_log); };
     cb.on_component_value_changed = [&s](int entity, const std::string& component, const std::string& field) {

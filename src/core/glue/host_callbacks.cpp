@@ -4,12 +4,12 @@
 #include "core/glue/area_count_hooks.h"
 #include "core/glue/audio_hooks.h"
 #include "core/glue/bleeding_hooks.h"
-#include "core/glue/body_damage_hooks.h"
 #include "core/glue/body_hooks.h"
 #include "core/glue/camera_hooks.h"
 #include "core/glue/cell_hooks.h"
 #include "core/glue/core_callback_hooks.h"
 #include "core/glue/entity_slot_hooks.h"
+#include "core/glue/entity_sprite_hooks.h"
 #include "core/glue/gpu_lua_hooks.h"
 #include "core/glue/input_hooks.h"
 #include "core/glue/hud_hooks.h"
@@ -30,6 +30,7 @@
 #include "core/glue/script_damage_hooks.h"
 #include "core/glue/ranged_shot_hooks.h"
 #include "core/glue/shared_hooks.h"
+#include "core/glue/sprite_animation_hooks.h"
 #include "core/glue/status_hooks.h"
 #include "core/glue/teleport_hooks.h"
 #include "core/glue/twin_hooks.h"
@@ -76,6 +77,8 @@ void install_host_callbacks(Engine& e) {
     attach_audio_hooks(e.audio, e.entities, e.world, e.view, e.mapped, e.frame.sim);
     attach_entity_audio_pass(e.audio, e.entities, e.mapped, e.frame.sim, e.materials.table.get(), e.material_relations,
                              e.projectiles);
+    attach_sprite_animation_hooks(e.entities, e.audio, *e.wak);
+    attach_entity_sprite_hooks(e.entities, e.hud.images);
     const EntitySoundContext& sounds = *e.audio.entity_sounds;
     attach_music_hooks(e.audio, e.entities, e.world, e.mapped, e.frame.sim, e.materials.table.get());
     attach_input_hooks(e.frame, world.hooks);
@@ -97,8 +100,6 @@ void install_host_callbacks(Engine& e) {
     attach_inventory_drop_hooks(e.entities);
     attach_body_hooks(e.physics, e.entities, world);
     if (e.materials.table) attach_death_hooks(e.physics, e.entities, *e.materials.table, *e.wak, &sounds);
-    if (e.materials.table)
-        attach_body_damage_hooks({e.physics, e.entities, *e.materials.table, e.frame, *e.g, e.projectiles.fx, window});
     attach_twin_hooks(e.projectiles, e.entities, e.frame, e.mapped, *e.g, window);
     attach_gpu_lua_hooks(e.gpu_lua_handoff, e.gpu_lua.get(), e.projectiles, e.entities, e.frame, *e.g, *e.wak);
     chain_kill_hooks(world, {e.projectiles.twins, e.frame.sim, e.mapped, e.frame.uploads.context, e.g->fxState},

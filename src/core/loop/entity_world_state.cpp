@@ -5,6 +5,8 @@
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
 #include "lua/lua_host.h"
+#include "ui/sprite_animations.h"
+#include "ui/sprite_hotspots.h"
 
 namespace kr {
 

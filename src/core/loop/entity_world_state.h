@@ -33,6 +33,7 @@
 #include "core/stages/game_effect_pass_state.h"
 #include "entities/script_damage_hook.h"
 #include "lua/seed_state.h"
+#include "ui/entity_sprite_hooks.h"
 
 namespace kr {
 
@@ -40,6 +41,8 @@ class LuaHost;
 class EntityRuntime;
 class GpuEntityTable;
 class StatusEffects;
+class SpriteAnimations;
+class SpriteHotspots;
 struct ItemRules;
 
 struct EntityWorldState {
@@ -90,6 +93,9 @@ struct EntityWorldState {
     // Plays a sprite animation on the entity's slot (an empty name: the default movement choice). Empty: no
     // animation changes.
     PlayEntityAnimation play_entity_animation = {};
+    std::unique_ptr<SpriteAnimations> animations;  // the slots' animations and queued events; made with the hooks
+    std::unique_ptr<SpriteHotspots> hotspots;      // the sprites' hotspot tracks; made with the hooks
+    PngSizeCache image_sizes;                      // the entity world's picture sizes by path
     // The death of a creature slot the death step found dead: its sounds, drops and body. Empty: the death
     // step runs its death scripts and kills it.
     std::function<void(int slot)> handle_entity_death = {};

@@ -9,6 +9,7 @@
 #include "entities/entity_state.h"
 #include "entities/gpu_slots.h"
 #include "gpu/read_backs.h"
+#include "ui/sprite_animations.h"
 
 namespace kr {
 
@@ -33,6 +34,10 @@ void player_control_stage(FrameState& f, EntityWorldState& ent, const ViewState&
         out.ents = slots.ents;
         out.upload_ent = [&slots](int slot, size_t offset, size_t len) { upload_host_ent(slots, slot, offset, len); };
     }
+    if (ent.animations && ent.world)
+        out.sinks.kick_animation = [&animations = *ent.animations, &world = *ent.world, &ent] {
+            fire_animation_events(animations, world, ent.slot_entities[0], 0, "kick");
+        };
     // The kick's hit and the inventory drag have no owner yet.
     out.sinks.play_sound = [&audio](std::string_view event, float x, float y, float volume) {
         audio.play_event(event, x, y, volume);

@@ -12,12 +12,10 @@
 #include "core/loop/engine_state.h"
 #include "core/startup/core_switches.h"
 #include "core/startup/material_lookup.h"
-#include "core/startup/script_gui_binding.h"
 #include "core/startup/shared_run_state.h"
 #include "core/startup/start_entity_ids.h"
 #include "core/startup/startup_scratch.h"
 #include "core/startup/startup_steps.h"
-#include "data/image.h"
 #include "data/material_table.h"
 #include "entities/entity_const_table.h"
 #include "entities/entity_runtime.h"
@@ -31,6 +29,7 @@
 #include "world/area_generator.h"
 #include "world/deferred_spawns.h"
 #include "sky/sky_light.h"
+#include "ui/entity_sprite_hooks.h"
 #include "world/world_api_tables.h"
 
 namespace kr {
@@ -99,13 +98,12 @@ void start_entities(Engine& e, StartupScratch& scratch) {
     ent.slots = uint32_t(table.ents.size());
 
     // 14. World seed holder and the entity Lua host, whose run flags and globals every host
-    // shares from here on, with the script GUI's and the Biome functions.
+    // shares from here on, with the Biome functions.
     ent.seed.world_seed = int32_t(e.options.world_seed);
     ent.lua = std::make_unique<LuaHost>(*e.wak, &ent.seed);
     ent.lua->game_folder = std::filesystem::path(e.wak_path).parent_path().string();
     share_run_state(*ent.lua);
     bind_entity_families(*ent.lua, LuaHostKind::EntityRuntime);
-    bind_script_gui(*ent.lua, LuaHostKind::EntityRuntime);
     bind_api(*ent.lua, LuaHostKind::EntityRuntime, ApiFamily::Biome, biome_api());
 
     // 15. The entity world, which reads the sizes of shape images through the host; the
@@ -113,8 +111,8 @@ void start_entities(Engine& e, StartupScratch& scratch) {
     ent.world = make_entity_runtime(*e.wak, *ent.lua);
     EntityRuntime& world = *ent.world;
     install_material_hooks(*ent.lua, *e.materials.table);
-    world.callbacks.image_size = [&wak = *e.wak](const std::string& file, int& w, int& h) {
-        return read_png_size(wak, file, w, h);
+    world.callbacks.image_size = [&sizes = ent.image_sizes, &wak = *e.wak](const std::string& file, int& w, int& h) {
+        return png_image_size(sizes, wak, file, w, h);
     };
 
     // 16. The same entities in the entity world; ids are GPU slot + 1.
@@ -132,6 +130,7 @@ void start_entities(Engine& e, StartupScratch& scratch) {
         const SpawnEntry& s = start_spawns[i].entry;
         const int id = world.spawn_from_xml(s.file, s.x, s.y, ids[i].id, true, &s.overrides);
         if (EntityRecord* rec = world.find_entity(id)) rec->gpu_slot = ids[i].slot;
+        refresh_item_sprite(world, table, ent.upload_body_image, id, false);
         DeferredSpawn& queued = e.world.spawns.deferred_spawns[scratch.start_spawns[i]];
         queued.entity = id;
         queued.alive = id != 0;

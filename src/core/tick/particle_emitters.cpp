@@ -4,7 +4,9 @@
 #include "core/loop/entity_world_state.h"
 #include "core/loop/view_state.h"
 #include "core/tick/tick_passes.h"
+#include "entities/entity_runtime.h"
 #include "gpu/ctrl_record.h"
+#include "ui/sprite_hotspots.h"
 
 namespace kr {
 
@@ -26,6 +28,11 @@ void particle_emitters_pass(TickContext& tick) {
     t.flight = tick.ctrl ? tick.ctrl[kCtrlPlayerFlight] : 0.0f;
     t.centre_x = tick.view.view_x + kViewCentreX;
     t.centre_y = tick.view.view_y + kViewCentreY;
+    if (SpriteHotspots* hotspots = tick.entities.hotspots.get())
+        t.hotspot_position = [hotspots, world, f = HotspotFrame{tick.reads, world->frame_number()}](
+                                 int entity, const std::string& tag, double& x, double& y) {
+            return entity_hotspot_position(*hotspots, *world, f, entity, tag, x, y);
+        };
     run_particle_emitter_tick(*world, *tick.projectiles, tick.player, tick.entities.game_effects.movement_emitters, t);
 }
 

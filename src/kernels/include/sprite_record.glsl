@@ -16,6 +16,7 @@
 #include "bind/entInst.glsl"
 
 const uint kSpriteRecordWords = 16u;
+const uint kSpriteAnimWord = 12u;
 
 // Frame f of an image starts at offset + f x width x height.
 struct SpriteImage {
@@ -42,7 +43,8 @@ SpriteRecord sprite_record(uint instance)
     r.z = int(entInst[b + 3u]);
     r.stand = uvec4(entInst[b + 4u], entInst[b + 5u], entInst[b + 6u], entInst[b + 7u]);
     r.walk = uvec4(entInst[b + 8u], entInst[b + 9u], entInst[b + 10u], entInst[b + 11u]);
-    r.anim = uvec4(entInst[b + 12u], entInst[b + 13u], entInst[b + 14u], entInst[b + 15u]);
+    uint w = b + kSpriteAnimWord;
+    r.anim = uvec4(entInst[w], entInst[w + 1u], entInst[w + 2u], entInst[w + 3u]);
     return r;
 }
 
