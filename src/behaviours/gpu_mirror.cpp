@@ -79,7 +79,7 @@ void sync_ranged_attack_file(GpuSlots& s, const EntityRecord& e) {
     const std::optional<RangedShot> shot = s.new_ranged_shot(file);
     if (!shot) return;
     EntityState& r = s.ents[size_t(e.gpu_slot)];
-    r.rg.x = shot->row;
+    r.rg.x = shot->type;
     r.ex2.x = shot->speed;
     r.ex2.y = shot->gravity;
     upload_host_ent(s, e.gpu_slot, ent_offset::rg + ent_offset::lx, 4);
@@ -199,7 +199,7 @@ void resolve_ranged_attack(GpuSlots& s, RangedShotCache& cache, EntityState& rec
         if (!shot) return;
         it = cache.emplace(file, *shot).first;
     }
-    record.rg.x = it->second.row;
+    record.rg.x = it->second.type;
     record.ex2.x = it->second.speed;
     record.ex2.y = it->second.gravity;
 }

@@ -25,8 +25,9 @@ void sync_sprite_visibility_to_gpu(GpuSlots& s, int entity);
 // The entity's lights shine while one of its LightComponents is enabled.
 void sync_light_visibility(GpuSlots& s, int entity);
 
-// Turns a record's creature projectile index (rg.x) into a shot row with the projectile's speed and gravity;
-// an index past the creature projectile list gives -1. The caller uploads rg and ex2.
+// Turns a record's creature projectile index (rg.x) into the projectile's type with its speed and gravity,
+// making the file's shot row on the way; an index past the creature projectile list gives -1. The caller
+// uploads rg and ex2.
 void resolve_ranged_attack(GpuSlots& s, RangedShotCache& cache, EntityState& record);
 
 }  // namespace kr

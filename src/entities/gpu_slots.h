@@ -23,11 +23,13 @@ class GpuEntityTable;
 class EntityRuntime;
 
 // A single-projectile shot row of a creature's ranged attack, with what its
-// record needs of the projectile kind.
+// record needs of the projectile kind: the kind's type index goes into rg.x,
+// which the kernels' creature attacks report back to the host.
 struct RangedShot {
     int row = -1;       // -1: no row left
     float speed = 0;    // mean of the kind's speed range, per tick
     float gravity = 0;  // per tick squared
+    int type = -1;      // the kind's projectile type, -1 when the type table had no room
 };
 
 struct GpuSlots {

@@ -107,6 +107,10 @@ int ProjectileSystem::single_projectile_shot(ProjectileKinds& kinds, const std::
     return row;
 }
 
+int ProjectileSystem::type_of_file(ProjectileKinds& kinds, const std::string& file) {
+    return type_for_projectile(kinds, kinds.get(file), file);
+}
+
 bool ProjectileSystem::queue_spawn(int frame, float x, float y, float dx, float dy, float shot_lane, int owned,
                                    int owner, int herd) {
     const uint32_t parity = static_cast<uint32_t>(frame) & 1u;

@@ -43,6 +43,8 @@ public:
     void upload_shot(ProjectileKinds& kinds, const Shot& shot, int row, int first, double speed_factor);
     // A row of its own for one projectile of the file, kept for the run; -1 when none is left.
     int single_projectile_shot(ProjectileKinds& kinds, const std::string& file);
+    // The type index of the file's plain kind, registered on first use; -1 when the type table is full.
+    int type_of_file(ProjectileKinds& kinds, const std::string& file);
 
     // Appends a request to the list of the frame's parity; false when it holds 256 already.
     bool queue_spawn(int frame, float x, float y, float dx, float dy, float shot_lane, int owned, int owner, int herd);

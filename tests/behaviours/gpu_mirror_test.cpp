@@ -182,7 +182,8 @@ TEST_F(GpuMirror, RangedAttackRows) {
     int rows = 0;
     slots.new_ranged_shot = [&](const std::string& file) -> std::optional<RangedShot> {
         if (file == "data/entities/none.xml") return std::nullopt;
-        return RangedShot{rows++, 3.0f, 0.05f};
+        const int row = rows++;
+        return RangedShot{row, 3.0f, 0.05f, 100 + row};
     };
     add_player();
     const int e = add_entity(record_of_kind(EntityKind::walker));
@@ -198,7 +199,7 @@ TEST_F(GpuMirror, RangedAttackRows) {
                                                               std::to_string(e) +
                                                               " now shoots data/entities/spit.xml\n");
     }
-    EXPECT_EQ(host[1].rg.x, 1);  // a new row on every change
+    EXPECT_EQ(host[1].rg.x, 101);  // the type, a new row on every change
     EXPECT_EQ(host[1].ex2.x, 3.0f);
     EXPECT_EQ(ent_writes(),
               (Writes{{ent_byte(1, 112), 4}, {ent_byte(1, 176), 8}, {ent_byte(1, 112), 4}, {ent_byte(1, 176), 8}}));
@@ -206,7 +207,7 @@ TEST_F(GpuMirror, RangedAttackRows) {
     set(ai, "attack_ranged_entity_file", "data/entities/none.xml");
     set(ai, "attack_ranged_entity_file", "");
     EXPECT_TRUE(pending.empty());
-    EXPECT_EQ(host[1].rg.x, 1);
+    EXPECT_EQ(host[1].rg.x, 101);
 
     // Spawned creatures: one row per projectile file for the run.
     table.creature_projectiles = {{.file = "data/entities/spit.xml"}, {.file = "data/entities/none.xml"}};
@@ -216,8 +217,8 @@ TEST_F(GpuMirror, RangedAttackRows) {
     past.rg.x = 2;
     no_kind.rg.x = 1;
     for (EntityState* r : {&a, &b, &past, &unarmed, &no_kind}) resolve_ranged_attack(slots, cache, *r);
-    EXPECT_EQ(a.rg.x, 2);
-    EXPECT_EQ(b.rg.x, 2);
+    EXPECT_EQ(a.rg.x, 102);
+    EXPECT_EQ(b.rg.x, 102);
     EXPECT_EQ(rows, 3);
     EXPECT_FLOAT_EQ(b.ex2.y, 0.05f);
     EXPECT_EQ(past.rg.x, -1);

@@ -1,6 +1,6 @@
 #pragma once
 // A creature's ranged attack as its GPU record takes it: the projectile file's
-// one single-projectile shot row with the kind's mean speed and gravity.
+// one single-projectile shot row with the kind's type, mean speed and gravity.
 #include <optional>
 #include <string>
 

@@ -72,7 +72,7 @@ TEST_F(RangedRows, RowsComeOnePerProjectileFile) {
     resolve_ranged_attack(slots, cache, b);
     resolve_ranged_attack(slots, cache, c);
     resolve_ranged_attack(slots, cache, far);
-    EXPECT_GE(a.rg.x, 0);
+    EXPECT_EQ(a.rg.x, p.system->types().type_of(p.kinds->get("data/shots/spit.xml"))) << "the kind's type";
     EXPECT_EQ(b.rg.x, a.rg.x);
     EXPECT_NE(c.rg.x, a.rg.x);
     EXPECT_EQ(far.rg.x, -1);
