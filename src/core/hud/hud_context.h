@@ -32,7 +32,7 @@ struct HudContext {
     const PhysicsState& physics;
     ProjectileState* projectiles;  // null before start-up made them
     ReadBacks reads;
-    const WindowInput& input;
+    WindowInput& input;  // the requests a step consumes are cleared here
     float* ctrl = nullptr;               // the mapped control block; the player's event counters are zeroed here
     uint8_t* overlay_stage = nullptr;    // the mapped overlay staging buffer
     std::function<void(double x, double y)> teleport_player = {};  // the engine's one teleport; empty: none

@@ -177,6 +177,7 @@ void fixed_step(FrameState& f, const RunOptions& options, const RunProfile& prof
     step.pause_request = in.pause_request;
     in.pause_request = false;
     step.render_alpha_override = alpha;
+    step.new_wand_dialog_open = f.modal.new_wand_dialog;
     advance_fixed_step(f.clock, step);
 
     const double limit = options.run_seconds;
@@ -501,6 +502,7 @@ void frame_loop(Engine& e) {
             tick.profiler = d.profiler.get();
             tick.callbacks = &e.callbacks;
             tick.audio = &e.audio;
+            tick.input = &in;
             st.tick.run(tick, *d.profiler);
         }
 
@@ -513,6 +515,7 @@ void frame_loop(Engine& e) {
         hud.times = {frame_ms, d.profile.smoothed_frame_ms, d.profile.gpu_ms, e.world.region_times.region_step_ms,
                      e.world.region_times.spawns_ms};
         st.hud.run(hud, *d.profiler);
+        window_proc_context().panel_open = f.modal.panel_open();
         take_cpu_stamp(d.profile, 3);
         st.recording_other.enter(*d.profiler);
         gpu_events_stage(e);
@@ -527,7 +530,7 @@ void frame_loop(Engine& e) {
                            static_cast<const float*>(e.mapped.ctrlPtr), reads,
                            [&e](double x, double y) { teleport_player(e.world, teleport_targets(e), x, y); },
                            e.physics.table.get(), e.materials.table.get()});
-        end_frame(f.clock, false);
+        end_frame(f.clock, f.modal.new_wand_dialog);
         update_title(f, *e.window);
     }
 }

@@ -7,6 +7,7 @@
 #include "behaviours/damage_numbers.h"
 #include "behaviours/player_control.h"
 #include "core/loop/frame_clock.h"
+#include "core/loop/ui_frame.h"
 #include "core/recording/render_recording.h"
 #include "core/recording/simulation_recording.h"
 #include "core/stages/arena_props.h"
@@ -42,6 +43,8 @@ struct FrameState {
     KeySource key_source;                // the main window's keyboard, from start-up on
     KeyState keys;                       // sampled once per tick, read by the scripts
     PlayerControlState control;
+    ModalPanels modal;  // the panels up after the last HUD steps
+    UiHitList ui_hits;  // where a click lands on the interface instead of casting
     PlayerCastState cast;
     BrushStroke brush;  // this frame's, into the PC
     ArenaProps arena;

@@ -26,7 +26,7 @@ void player_control_stage(FrameState& f, EntityWorldState& ent, const ViewState&
     flags.text_focus = window_proc_context().text_field_active;
     flags.panel_open = window_proc_context().panel_open;
     const ControlInputs inputs{
-        flags, f.clock.tick, f.key_source, {view.scale, view.crop_x, view.crop_y}, reads, materials, {}};
+        flags, f.clock.tick, f.key_source, {view.scale, view.crop_x, view.crop_y}, reads, materials, f.ui_hits.joined()};
     ControlTargets out{
         in, std::span<uint32_t, kCtrlWords>(ctrl, kCtrlWords), f.cell_edits, ent.world.get(), {}, ent.slots, {}, {}};
     if (ent.gpu_slots) {

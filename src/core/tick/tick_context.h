@@ -25,6 +25,7 @@ struct PhysicsState;
 class FrameProfiler;
 struct CoreCallbacks;
 struct AudioState;
+struct WindowInput;
 
 struct TickContext {
     const RunOptions& options;
@@ -48,6 +49,7 @@ struct TickContext {
     FrameProfiler* profiler = nullptr;              // for the sections a pass opens inside its own; null: none
     const CoreCallbacks* callbacks = nullptr;       // the engine's window tests; null: none
     AudioState* audio = nullptr;                    // the audio client and the entity sounds; null: none
+    WindowInput* input = nullptr;  // the number keys, the wheel and the Q key the tick consumes; null: none
 };
 
 }  // namespace kr

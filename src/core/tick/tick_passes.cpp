@@ -39,6 +39,7 @@ constexpr TickPass kTickPasses[] = {
     {TickSection::materials, deferred_set_ups_pass},
     {TickSection::materials, test_hooks_pass},
     {TickSection::materials, picked_up_items_pass},
+    {TickSection::materials, held_slots_pass},
     {TickSection::inventory_hud, flask_suction_pass},
     {TickSection::inventory_hud, player_cast_pass},
     {TickSection::inventory_hud, damage_events_pass},

@@ -99,6 +99,7 @@ void script_shots_pass(TickContext& tick);          // the shots creatures and s
 void deferred_set_ups_pass(TickContext& tick);      // projectiles set up once the tick is done
 void test_hooks_pass(TickContext& tick);     // the other test hooks of the materials step, KR_MATBOX to KR_BOMBAT
 void picked_up_items_pass(TickContext& tick);  // the player's new pick-ups into the inventory
+void held_slots_pass(TickContext& tick);       // the number keys and the wheel choose the slot in the hand
 void flask_suction_pass(TickContext& tick);  // flasks suck liquids: the one in the hand and those lying about
 void player_cast_pass(TickContext& tick);    // the fire button fires the wand in the player's hand
 void damage_events_pass(TickContext& tick);  // counted damage into hp, blocks, damage numbers, damage scripts
