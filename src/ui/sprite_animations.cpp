@@ -153,13 +153,19 @@ bool play_entity_animation(SpriteAnimations& a, GpuSlots& s, EntityUploads& u, i
     return true;
 }
 
-void fire_animation_events(SpriteAnimations& a, EntityRuntime& world, int entity, int slot, const std::string& name) {
+const SpriteAnimation* entity_animation(SpriteAnimations& a, EntityRuntime& world, int entity,
+                                        const std::string& name) {
     const std::string sprite = entity_sprite_xml(world, entity);
-    if (sprite.empty()) return;
+    if (sprite.empty()) return nullptr;
     const SpriteAnimationTable& t = a.table(sprite);
     const auto found = t.find(name);
-    if (found == t.end()) return;
-    const SpriteAnimation& anim = found->second;
+    return found == t.end() ? nullptr : &found->second;
+}
+
+void fire_animation_events(SpriteAnimations& a, EntityRuntime& world, int entity, int slot, const std::string& name) {
+    const SpriteAnimation* found = entity_animation(a, world, entity, name);
+    if (!found) return;
+    const SpriteAnimation& anim = *found;
     for (const SpriteAnimEvent& ev : anim.events) {
         if (ev.frame == 0) {
             if (a.play_event) a.play_event(entity, slot, ev);

@@ -66,6 +66,10 @@ inline bool play_entity_animation_once(SpriteAnimations& a, GpuSlots& s, EntityU
     return play_entity_animation(a, s, u, entity, slot, name, now, false);
 }
 
+// The named animation of the entity's sprite XML file; null without such a file or animation.
+const SpriteAnimation* entity_animation(SpriteAnimations& a, EntityRuntime& world, int entity,
+                                        const std::string& name);
+
 // Plays the animation's events of frame 0 and queues the others for the tick their frame comes.
 void fire_animation_events(SpriteAnimations& a, EntityRuntime& world, int entity, int slot, const std::string& name);
 

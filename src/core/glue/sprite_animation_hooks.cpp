@@ -35,12 +35,8 @@ void attach_sprite_animation_hooks(EntityWorldState& entities, AudioState& audio
     pass.fire_animation_events = [&animations, &world](int entity, int slot, const std::string& name) {
         fire_animation_events(animations, world, entity, slot, name);
     };
-    pass.walk_animation = [&animations, &world](int entity) -> const SpriteAnimation* {
-        const std::string sprite = entity_sprite_xml(world, entity);
-        if (sprite.empty()) return nullptr;
-        const SpriteAnimationTable& t = animations.table(sprite);
-        const auto walk = t.find("walk");
-        return walk == t.end() ? nullptr : &walk->second;
+    pass.walk_animation = [&animations, &world](int entity) {
+        return entity_animation(animations, world, entity, "walk");
     };
 }
 

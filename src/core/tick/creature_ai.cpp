@@ -8,6 +8,7 @@
 #include "core/startup/core_switches.h"
 #include "core/tick/tick_passes.h"
 #include "spells/frame/projectile_state.h"
+#include "ui/sprite_animations.h"
 
 namespace kr {
 
@@ -32,6 +33,15 @@ void creature_ai_pass(TickContext& t) {
                         .particles = t.projectiles ? t.projectiles->fx.requests : nullptr,
                         .cell_edits = &t.frame.cell_edits,
                         .shots = t.projectiles ? &t.projectiles->queues.creature_shot_queue : nullptr};
+    if (SpriteAnimations* animations = ent.animations.get()) {
+        EntityRuntime& world = *ent.world;
+        c.animation = [animations, &world](int entity, const std::string& name) {
+            return entity_animation(*animations, world, entity, name);
+        };
+        c.fire_events = [animations, &world](int entity, int slot, const std::string& name) {
+            fire_animation_events(*animations, world, entity, slot, name);
+        };
+    }
     run_creature_ai(c);
 }
 
