@@ -300,6 +300,13 @@ void handle_prop_death(DeathContext& c, int slot) {
 
 }  // namespace
 
+void mark_prop_explodes(DeathState& state, int slot, int entity) {
+    if (!is_ent_slot(slot)) return;
+    DeathState::PropWatch& w = state.props[size_t(slot)];
+    if (w.entity != entity) w = {entity, -1, false};
+    w.explodes = true;
+}
+
 void run_deaths(DeathContext& c) {
     const int live = int(std::min<uint32_t>(c.slots.live_slots, kEntitySlots));
     for (int slot = 1; slot < live; ++slot) watch_prop_damage(c, slot);

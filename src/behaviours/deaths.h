@@ -69,6 +69,9 @@ struct DeathContext {
     DeathLogs logs = {};
 };
 
+// The slot's prop explodes when it dies (its watch follows the entity from now on).
+void mark_prop_explodes(DeathState& state, int slot, int entity);
+
 void run_deaths(DeathContext& c);
 
 }  // namespace kr

@@ -8,6 +8,7 @@
 
 #include "data/material_gpu.h"
 #include "data/material_table.h"
+#include "data/material_texel.h"
 #include "entities/entity_position.h"
 #include "entities/entity_runtime.h"
 #include "gpu/cell_word.h"
@@ -19,6 +20,7 @@ namespace kr {
 namespace {
 
 constexpr int32_t kWindowW = 1024, kWindowH = 576;
+const MaterialTextures kNoTextures;
 
 int material_of_word(uint32_t word) { return int(cell_material(word)); }
 
@@ -245,7 +247,8 @@ LooseChunk cut_loose_chunk(const LooseWindow& w, const Image& picture, int32_t h
             const int m = material_of_word(w.cells[i]);
             if (!cell_breakable(w, m, durability_limit)) continue;
             const MaterialDef* def = material_def(w, m);
-            c.pixels[at] = 0xFF000000u | (def ? material_colour(*def) & 0xFFFFFFu : 0u);
+            c.pixels[at] = def ? material_cell_pixel(*def, w.textures ? *w.textures : kNoTextures, c.ox + px, c.oy + py)
+                               : 0xFF000000u;
             s.set_window_cell(i, 0);
             ++c.cells;
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/image.h"
+#include "data/material_gpu.h"
 #include "spells/particle_request.h"
 
 namespace kr {
@@ -41,6 +42,7 @@ struct LooseWindow {
     int32_t x0 = 0, y0 = 0;     // world cell of word 0
     const MaterialTable* materials = nullptr;
     std::span<const uint32_t> material_records;  // word 1 of each the flag word
+    const MaterialTextures* textures = nullptr;  // the texels pieces cut out take; null: the plain colours
 };
 
 // The word index of a world cell in the window, -1 outside.

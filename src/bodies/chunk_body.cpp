@@ -1,9 +1,11 @@
 #include "bodies/chunk_body.h"
 
 #include <string>
+#include <vector>
 
 #include "behaviours/ai_readers.h"
 #include "behaviours/entity_slot_uploads.h"
+#include "bodies/part_slots.h"
 #include "bodies/physics_state.h"
 #include "data/material_table.h"
 #include "entities/gpu_entity_table.h"
@@ -35,8 +37,10 @@ void make_debris(ChunkBodyPlace& place, int body, const LooseChunk& chunk) {
 
 bool chunk_body_fits(const ChunkBodyPlace& place, int width, int height) {
     const RigidBodyTable* table = place.physics.table.get();
-    return table && table->can_add_body() && table->shape_fits(width, height) &&
-           place.slots.table.fits(1, 1, size_t(width) * size_t(height));
+    const std::vector<int>& free = place.physics.corpses.free_part_slots;
+    const bool slot = (!free.empty() && free.back() >= 0) || body_slot_room(place.slots.table);
+    return table && table->can_add_body() && table->shape_fits(width, height) && slot &&
+           place.slots.table.fits(0, 0, size_t(width) * size_t(height));
 }
 
 int make_chunk_body(ChunkBodyPlace& place, const LooseChunk& chunk) {
@@ -45,7 +49,8 @@ int make_chunk_body(ChunkBodyPlace& place, const LooseChunk& chunk) {
     GpuEntityTable& t = s.table;
     const int offset = t.add_pixels("chunk#" + std::to_string(p.chunk_images++), chunk.pixels);
     int sprite = -1;
-    const int slot = t.put_entity(offset, chunk.width, chunk.height, 0, 0, chunk.ox, chunk.oy, -1, sprite);
+    const int reused = pop_free_part_slot(p.corpses.free_part_slots);
+    const int slot = t.put_entity(offset, chunk.width, chunk.height, 0, 0, chunk.ox, chunk.oy, reused, sprite);
     if (!is_ent_slot(slot)) return -1;
     s.slot_entities[size_t(slot)] = 0;
     for (std::vector<uint8_t>& marks : s.kill_marks) marks[size_t(slot)] = 0;

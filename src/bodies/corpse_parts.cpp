@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "behaviours/entity_slot_uploads.h"
+#include "bodies/part_slots.h"
 #include "bodies/physics_state.h"
 #include "data/loose_path.h"
 #include "data/material_table.h"
@@ -20,7 +21,6 @@ namespace kr {
 
 namespace {
 
-constexpr size_t kSpriteInstancesMax = 8192;
 constexpr uint32_t kSolidAlpha = 0x80000000u;  // alpha of at least 128
 constexpr uint32_t kAnyAlpha = 0x1000000u;     // alpha of at least 1
 constexpr uint32_t kBurningPixel = 0x80640000u;
@@ -212,7 +212,7 @@ std::vector<int> make_corpse(CorpseMaker& m, const CorpseRequest& r) {
         // The room is checked before the pixels go into the atlas, so that a part refused leaves nothing.
         const std::string key = flipped ? path + "|f" : path;
         const size_t new_words = t.named_pixels.count(key) ? 0 : size_t(p.width) * size_t(p.height);
-        if ((!popped && (t.ents.size() >= kEntitySlots || t.sprites.size() >= kSpriteInstancesMax)) ||
+        if ((!popped && !body_slot_room(t)) ||
             m.uploads.atlas_capacity_words < t.atlas.size() + new_words) {
             if (popped) corpses.free_part_slots.push_back(reuse);
             continue;

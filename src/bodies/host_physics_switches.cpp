@@ -24,6 +24,9 @@ HostPhysicsSwitches read_host_physics_switches() {
     s.hit_log = env_text("KR_PHYSHITLOG").has_value();
     s.ignite = env_text("KR_IGNITE").has_value();
     s.fire_at = env_text("KR_FIREAT").has_value();
+    s.loose_log = env_text("KR_LOOSELOG").has_value();
+    s.burn_dump = env_text("KR_BURNDUMP").has_value();
+    s.burn_log = env_text("KR_BURNLOG").has_value();
     s.dump_at = frame("KR_RIGID_DUMP_AT");
     s.hurt_creatures = frame("KR_HURTCREATURES");
     s.kill_creatures = frame("KR_KILLCREATURES");

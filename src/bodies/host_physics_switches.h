@@ -1,7 +1,8 @@
 #pragma once
-// The switches of the host physics step, its contact effects, loose ground and
-// the physics dump, parsed once at start-up. A frame switch whose text is not a
-// number acts on frame 0, as its integer value reads.
+// The switches of the host physics step, its contact effects, loose ground,
+// loose cells, burning bodies and the physics dump, parsed once at start-up. A
+// frame switch whose text is not a number acts on frame 0, as its integer
+// value reads.
 #include <optional>
 #include <string>
 
@@ -19,6 +20,9 @@ struct HostPhysicsSwitches {
     bool hit_log = false;               // KR_PHYSHITLOG: every physics hit a creature takes
     bool ignite = false;                // KR_IGNITE: automated runs light a pixel of every burnable body at tick 20
     bool fire_at = false;               // KR_FIREAT: automated runs drop fire on burnable bodies, ticks 20 to 299
+    bool loose_log = false;             // KR_LOOSELOG: a line for every group of loose cells
+    bool burn_dump = false;             // KR_BURNDUMP: automated runs count the burn states of the first bodies
+    bool burn_log = false;              // KR_BURNLOG: automated runs count the burnt pixels reported
     std::optional<int> dump_at;         // KR_RIGID_DUMP_AT: frame of a physics dump
     std::optional<int> hurt_creatures;  // KR_HURTCREATURES: frame
     std::optional<int> kill_creatures;  // KR_KILLCREATURES: frame

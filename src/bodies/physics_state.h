@@ -13,9 +13,12 @@
 #include "bodies/corpse_parts.h"
 #include "bodies/crack.h"
 #include "bodies/creature_hits.h"
+#include "bodies/loose_cells.h"
 #include "bodies/make_rigid.h"
 #include "data/image.h"
+#include "data/material_gpu.h"
 #include "physics/body_material.h"
+#include "physics/body_material_table.h"
 #include "physics/collision_explosion.h"
 #include "physics/pending_pixel_removals.h"
 #include "physics/pose_history.h"
@@ -54,7 +57,10 @@ struct PhysicsState {
     std::vector<uint8_t> slot_origin = std::vector<uint8_t>(4096, 0);
     std::vector<uint8_t> falling_debris = std::vector<uint8_t>(4096, 0);
     std::map<std::string, Image> collapse_images;  // by archive path, loaded on first use
-    int chunk_images = 0;                          // running number of the "chunk#" pictures
+    int chunk_images = 0;                          // running number of the "chunk#" and "burnt#" pictures
+    BodyMaterialTable loose_targets;      // per material: its body material once loose, and whether ground holds it
+    MaterialTextures material_textures;  // the texels of the pieces cut from the cell world
+    LooseCellsState loose_cells;         // the window's remembered loose cells and their visit marks
     std::vector<CollisionExplosion> collision_explosions;  // from the contact effects, fired by the next tick
     CreatureHitTables creature_hits;  // per GPU slot: the strongest fast-body hit waiting, its entity, its damage rule
     CorpseState corpses;  // the stored corpses, their freed slots, the ragdoll pictures, the conversion circles

@@ -269,8 +269,8 @@ void RigidBodyTable::set_friction_restitution(int index, double friction, double
     if (phys) phys->set_friction_restitution(index, friction, restitution);
 }
 
-void RigidBodyTable::copy_properties(int index, int source) {
-    const RigidBodyRecord src = records[source];
+void RigidBodyTable::copy_properties(int index, const RigidBodyRecord& source) {
+    const RigidBodyRecord src = source;
     RigidBodyRecord& r = records[index];
     r.friction = src.friction;
     r.restitution = src.restitution;

@@ -76,8 +76,9 @@ public:
     // The chunk flag goes when `clear` is set and is set otherwise (a body of broken ground gets false).
     void set_chunk_flag(int index, bool clear);
     // Material coefficients, group, damping and the sink, not-platform and
-    // chunk flags of `source`.
-    void copy_properties(int index, int source);
+    // chunk flags of `source`, a record saved before its index was freed (and
+    // perhaps handed out again).
+    void copy_properties(int index, const RigidBodyRecord& source);
 
     void radial_impulse(double x, double y, double radius, double strength);
     void push_in_box(double x, double y, double half_size, double impulse_x, double impulse_y, double largest_change);

@@ -5,6 +5,7 @@
 #include "core/glue/audio_hooks.h"
 #include "core/glue/bleeding_hooks.h"
 #include "core/glue/body_hooks.h"
+#include "core/glue/burning_body_hooks.h"
 #include "core/glue/camera_hooks.h"
 #include "core/glue/cell_hooks.h"
 #include "core/glue/core_callback_hooks.h"
@@ -100,6 +101,7 @@ void install_host_callbacks(Engine& e) {
     attach_inventory_drop_hooks(e.entities);
     attach_body_hooks(e.physics, e.entities, world);
     if (e.materials.table) attach_death_hooks(e.physics, e.entities, *e.materials.table, *e.wak, &sounds);
+    attach_burning_body_hooks(e.physics, e.entities, e.materials, *e.g, e.options.automated());
     attach_twin_hooks(e.projectiles, e.entities, e.frame, e.mapped, *e.g, window);
     attach_gpu_lua_hooks(e.gpu_lua_handoff, e.gpu_lua.get(), e.projectiles, e.entities, e.frame, *e.g, *e.wak);
     chain_kill_hooks(world, {e.projectiles.twins, e.frame.sim, e.mapped, e.frame.uploads.context, e.g->fxState},

@@ -21,6 +21,7 @@
 #include "data/wak.h"
 #include "gpu/entity_table.h"
 #include "gpulua/gpu_lua_program_set.h"
+#include "physics/body_material_table.h"
 #include "lua/genome_relations.h"
 #include "platform/game_folder.h"
 #include "platform/program_folder.h"
@@ -118,8 +119,11 @@ bool start_engine(Engine& e) {
     mark("slots, gun and inventory");
     if (!go_on()) return false;
 
-    // 25. The material relations and the host callbacks; from here on GPU writes are batched into the frame.
+    // 25. The material relations, the bodies' loose-cell materials and textures, and the host callbacks; from
+    // here on GPU writes are batched into the frame.
     e.material_relations = load_material_relations(*e.wak, e.wak_path);
+    e.physics.loose_targets = build_body_material_table(*e.materials.table);
+    e.physics.material_textures = scratch.textures;
     FrameUploads& uploads = e.frame.uploads;
     uploads.context = {&uploads.batching, e.g.get(), &uploads.pending};
     install_host_callbacks(e);

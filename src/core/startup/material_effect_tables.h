@@ -1,8 +1,7 @@
 #pragma once
-// Per-material numbers the kernels and the body callbacks read as plain rows:
-// how a cell explodes, which materials its fire makes, how its surface rubs and
-// bounces (inside matTables from word 1024), and which material it becomes as
-// a rigid body (host only).
+// Per-material numbers the kernels read as plain rows: how a cell explodes,
+// which materials its fire makes, how its surface rubs and bounces (inside
+// matTables from word 1024).
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -33,13 +32,5 @@ struct EffectTablesLayout {
 // type table is full, keeps a zero row and adds no kind.
 void build_material_effect_tables(const MaterialTable& table, SpriteCache& sprites, ProjectileSystem& projectiles,
                                   std::deque<ProjectileKind>& explosion_kinds, std::vector<uint32_t>& mat_tables);
-
-struct BodyMaterialTable {
-    std::vector<int> target;             // material index as a rigid body, 0 when none
-    std::vector<uint8_t> static_target;  // 1 when the target is a static solid
-    bool any = false;                    // some material converts
-};
-
-BodyMaterialTable build_body_material_table(const MaterialTable& table);
 
 }  // namespace kr

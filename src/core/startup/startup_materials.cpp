@@ -53,6 +53,7 @@ void start_gpu_material_tables(Engine& e, StartupScratch& t) {
     append_material_gpu_tail(table, records);
     t.reactions = build_reaction_table(table);
     e.materials.largest_blob_radius = largest_blob_radius(t.reactions);
+    e.materials.reaction_entity_files = t.reactions.entity_files;
     std::printf("%s", reaction_summary_line(t.reactions).c_str());
 
     // The first frame generates the window from the world; until then it is empty.

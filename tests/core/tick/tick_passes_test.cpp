@@ -87,6 +87,7 @@ TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
         {game_effects_pass, TickSection::entity_game_effects},
         {projectile_twin_sync_pass, TickSection::projectile_twin_sync},
         {loose_ground_pass, TickSection::loose_ground},
+        {loose_cells_pass, TickSection::loose_cells},
         {torches_pass, TickSection::torches},
         {world_rules_pass, TickSection::torches},
         {move_animations_pass, TickSection::torches},

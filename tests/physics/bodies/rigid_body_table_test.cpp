@@ -207,7 +207,9 @@ TEST(RigidBodyTable, CopyPropertiesTakesCoefficientsGroupDampingAndThreeFlags) {
     b.table.record(src).flags |= kr::rigid_flag::sink | kr::rigid_flag::chunk | kr::rigid_flag::nailed;
     b.table.record(dst).flags |= kr::rigid_flag::not_platform | kr::rigid_flag::bullet;
 
-    b.table.copy_properties(dst, src);
+    const RigidBodyRecord saved = b.table.record(src);
+    b.table.remove_owner(1);
+    b.table.copy_properties(dst, saved);
     const RigidBodyRecord& r = b.table.record(dst);
     EXPECT_EQ(r.friction, 0.9f);
     EXPECT_EQ(r.restitution, 0.1f);
