@@ -18,6 +18,7 @@ std::span<const int32_t> kernel_passes(KernelId id) {
     switch (id) {
     case KernelId::render: return kRenderPasses;
     case KernelId::glow: return kGlowPasses;
+    case KernelId::entities: return kEntityPasses;
     case KernelId::intent:
     case KernelId::apply: return kPairPasses;
     default: return {};

@@ -32,6 +32,9 @@ constexpr GroupCount record_groups(uint32_t records) { return {(records + 63) / 
 inline constexpr std::array<int32_t, 6> kReactPhases{4, 5, 0, 1, 2, 3};
 inline constexpr std::array<int32_t, 3> kSpritePhases{2, 0, 1};
 inline constexpr std::array<int32_t, 3> kGlowPasses{0, 1, 2};
+// The entities kernel: the move of every record, then the attacks of the creatures the host does not steer
+// (kernels/include/creature_attacks.glsl), the second in one group.
+inline constexpr std::array<int32_t, 2> kEntityPasses{0, 1};
 
 enum class BarrierKind {
     pass,             // compute writes -> compute reads and writes

@@ -8,8 +8,14 @@
 // and climbing steps of up to hp.w cells. Each invocation writes only its own
 // record (and slot 0 the player's words of the control block) and reads
 // cells that nothing writes during the pass, so no result depends on timing.
+// A creature from slot 1 on moves by its steering lane ex15 (point, mode,
+// flags) as the host's creature AI set it; a special record (flag 1024: worm
+// heads, bosses, ghosts, passive hitboxes) takes its damage but is moved by
+// the host alone. The second pass gives the creatures the host does not steer
+// their attacks on the player (creature_attacks.glsl).
 #include "common.glsl"
 #include "pc.glsl"
+#include "pass_variant.glsl"
 #include "bind/cells.glsl"
 #include "bind/mats.glsl"
 #include "bind/ents.glsl"
@@ -25,6 +31,8 @@
 #include "entity_table.glsl"
 #include "entity_const_table.glsl"
 #include "entity_box.glsl"
+#include "lane_order.glsl"
+#include "creature_attacks.glsl"
 
 KR_RECORD_GROUP
 
@@ -117,6 +125,61 @@ bool move_y(inout vec2 p, vec4 box, float dy)
 // Velocity x towards target by at most acc.
 float approach(float v, float target, float acc) { return v + clamp(target - v, -acc, acc); }
 
+// A creature's velocity by its steering lane (point, mode, flags) for one
+// tick; false when it does not fall. Mode 1 moves towards the point, modes 0
+// and 2 stop a walker and hold a flyer where it is. A walker in a jump or a
+// dash (flags 2, 8) keeps the host's take-off velocity until it lands; a
+// flyer flies at its flying speeds (ex17, ex18) without gravity and falls
+// with the landing flag 16; a fish (flag 4) swims towards the point at its
+// walking speed while it is in a liquid.
+bool steer_creature(uint s, ivec4 st, vec4 mv, vec2 acc, bool grounded, inout vec4 a)
+{
+    vec4 lane = ents[s].ex15;
+    int mode = int(lane.z);
+    int flags = int(lane.w);
+    vec2 d = lane.xy - a.xy;
+    bool towards = mode == 1;
+    bool flyer = (st.w & kEntCanFly) != 0 || (flags & kSteerFlying) != 0;
+    if ((flags & kSteerFish) != 0 && class_at(window_of(a.xy)) == kEntClassLiquid) {
+        vec2 v = towards && length(d) >= 1.0 ? normalize(d) * mv.x : vec2(0.0);
+        a.z = approach(a.z, v.x, acc.x);
+        a.w = approach(a.w, v.y, acc.x);
+        return false;
+    }
+    if (flyer) {
+        if ((flags & kSteerDash) != 0)
+            return false;
+        vec4 ex17 = ents[s].ex17;
+        vec4 ex18 = ents[s].ex18;
+        bool lands = (flags & kSteerLandingFlyer) != 0;
+        if (!towards) {
+            a.z = approach(a.z, 0.0, grounded ? acc.x : acc.y);
+            if (!lands)
+                a.w = approach(a.w, 0.0, acc.y);
+            return lands;
+        }
+        // Flying speeds per tick: across ex18.x, up ex17.z and down ex17.w,
+        // each the across speed when the data gives none; the speed changes
+        // by fly_speed_change_spd (ex17.y, per second) each tick.
+        float across = abs(ex18.x);
+        float up = ex17.z > 0.0 ? ex17.z : across;
+        float down = ex17.w > 0.0 ? ex17.w : across;
+        float change = max(ex17.y, 0.0) / 60.0;
+        vec2 v = vec2(abs(d.x) < 1.0 ? 0.0 : clamp(d.x, -across, across),
+                      abs(d.y) < 1.0 ? 0.0 : clamp(d.y, -up, down));
+        a.z = approach(a.z, v.x, change);
+        if (!lands)
+            a.w = approach(a.w, v.y, change * max(ex18.y, 0.0));
+        return lands;
+    }
+    bool jumping = (flags & (kSteerInJump | kSteerDash)) != 0 && (!grounded || a.w < 0.0);
+    if (!jumping) {
+        float target = towards && abs(d.x) >= 1.0 ? sign(d.x) * mv.x : 0.0;
+        a.z = approach(a.z, target, grounded ? acc.x : acc.y);
+    }
+    return true;
+}
+
 // The tick's pending damage (thousandths): into the hit points, or for a slot
 // whose hit points live on the host into its wrapping counter ex14.w, which the
 // host reads as differences modulo 2^32. The tick's damage types (ex3.z) and a
@@ -168,6 +231,10 @@ void survive_fatal_hit(inout vec4 a, inout vec4 hp)
 
 void main()
 {
+    if (kernel_pass() == kEntitiesAttackPass) {
+        creature_attacks();
+        return;
+    }
     uint s = gl_GlobalInvocationID.x;
     if (s >= min(ctrl[kCtrlEntitySlots], kEntitySlots))
         return;
@@ -181,7 +248,8 @@ void main()
     bool player = s == 0u && ctrl[kCtrlPlayerPresent] == 1u;
     if (xw.x != 0)
         take_pending_damage(s, xw.x, hp);
-    bool moves = st.x >= kEntWalker && st.x <= kEntBody && in_window(window_of(a.xy));
+    bool moves = st.x >= kEntWalker && st.x <= kEntBody && (st.w & kEntSpecial) == 0 && in_window(window_of(a.xy));
+    bool creature = s > 0u && (st.x == kEntWalker || st.x == kEntFlyer);
     if (moves) {
         vec4 box = ents[s].box;
         vec4 mv = ents[s].mv;
@@ -208,6 +276,10 @@ void main()
                 a.z = approach(a.z, 0.0, acc.x);
             else
                 a.zw *= 1.0 - ex5.x;
+        } else if (creature) {
+            falls = steer_creature(s, st, mv, acc, grounded, a);
+            if (int(ents[s].ex15.z) != 0 && abs(a.z) > 0.05)
+                st.y = a.z > 0.0 ? 1 : -1;
         } else {
             a.z = approach(a.z, pad.move_x * mv.x, grounded ? acc.x : acc.y);
             if (!falls)

@@ -72,7 +72,7 @@ public:
     }
 
     // The entity passes of whole ticks as the simulation records them
-    // (ents_prev, entities, displace, vines) and nothing else: for tests whose
+    // (ents_prev, entities with the creature attacks, displace, vines) and nothing else: for tests whose
     // cells stand still, which would otherwise spend most of their time in
     // the movement and reaction passes. Tick 0 clears work63 as the
     // simulation does.
@@ -87,7 +87,7 @@ public:
             const GroupCount per_slot = record_groups(inputs.entity_slots);
             PassRecorder rec(sink);
             rec.pass(KernelId::ents_prev, pc, per_slot);
-            rec.pass(KernelId::entities, pc, per_slot);
+            record_entity_moves(rec, pc, inputs.entity_slots);
             rec.pass(KernelId::displace, pc, {inputs.rigid_count + inputs.entity_slots});
             rec.pass(KernelId::vines, pc, per_slot);
         });

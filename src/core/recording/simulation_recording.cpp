@@ -245,6 +245,14 @@ void record_cell_reactions(CommandSink& sink, GpuContext& g, PC& pc, const Simul
     record_reactions(sink, rec, g, pc, in, false);
 }
 
+void record_entity_moves(PassRecorder& rec, const PC& pc, uint32_t entity_slots) {
+    PC p = pc;
+    p.pass_ = kEntityPasses[0];
+    rec.pass(KernelId::entities, p, record_groups(entity_slots));
+    p.pass_ = kEntityPasses[1];
+    rec.pass(KernelId::entities, p, {1});
+}
+
 void record_fx_kernels(CommandSink& sink, PassRecorder& rec, const PC& pc) {
     // The fx kernels walk their records in strides over the lanes they are
     // given: a few groups each, since lavapipe pays for every group dispatched.
@@ -328,7 +336,7 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
         rec.dispatch(pc, {512});
         if (in.gpu_lua_sent) in.gpu_lua_sent();
     }
-    if (ents) rec.pass(KernelId::entities, pc, record_groups(in.entity_slots));
+    if (ents) record_entity_moves(rec, pc, in.entity_slots);
     sink.pass_stamp(PassStamp::displace);
     if (in.tick_due && (in.entity_slots > 0 || in.rigid_count > 0) && !in.no_displace) {
         rec.pass(KernelId::displace, pc, {in.rigid_count + in.entity_slots});

@@ -62,6 +62,10 @@ struct SimulationInputs {
 // ring), then fx_particles; each with its pass stamp.
 void record_fx_kernels(CommandSink& sink, PassRecorder& rec, const PC& pc);
 
+// The entities kernel over the slots in use: the move of every record, then
+// in one group the attacks of the creatures the host does not steer.
+void record_entity_moves(PassRecorder& rec, const PC& pc, uint32_t entity_slots);
+
 // The leaving cells of the last scroll, stored into the world next frame.
 struct StripPending {
     bool pending = false;

@@ -27,10 +27,10 @@ struct Ent {
     vec4 ex12;   // 336
     vec4 ex13;   // 352
     vec4 ex14;   // 368
-    vec4 ex15;   // 384
+    vec4 ex15;   // 384 slot 0: the player's aim x, y, held picture shown (1/0), rotation
     vec4 ex16;   // 400
-    vec4 ex17;   // 416
-    vec4 ex18;   // 432
+    vec4 ex17;   // 416 slot 0: held picture's fxTex word, width, height, 0
+    vec4 ex18;   // 432 slot 0: grip x, grip y, recoil offset, 0
     vec4 ex19;   // 448
 };
 
@@ -66,6 +66,12 @@ const int kSteerFish = 4;
 const int kSteerDash = 8;
 const int kSteerLandingFlyer = 16;
 const int kSteerPreyOrThreat = 32;
+
+// Damage-type bits of ex3.z (the tick's hits) and of the low bits of the hit word ex3.w.
+const int kDamageTypeProjectile = 1;
+const int kDamageTypeExplosion = 2;
+const int kDamageTypeFire = 4;
+const int kDamageTypeMelee = 8;
 
 // Hit points at or above this mark something indestructible.
 const float kEntIndestructibleHp = 1e8;

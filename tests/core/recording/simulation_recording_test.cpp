@@ -359,6 +359,11 @@ TEST_F(SimulationRecording, FullTickKernelOrder) {
                          "burn",         "sprites",      "projectiles",  "fx_hand",      "proj_spawn",   "proj_step",    "fx_anims",
                          "particle_req", "fx_particles"}));
     EXPECT_EQ(sent, 1);
+    const std::vector<Command> ents = sink.dispatches("entities");
+    ASSERT_EQ(ents.size(), 2u) << "the move, then the creature attacks";
+    EXPECT_EQ(ents[0].pc.pass_, 0);
+    EXPECT_EQ(ents[1].pc.pass_, 1);
+    EXPECT_EQ(ents[1].groups.x, 1u);
     const std::vector<Command> far = sink.dispatches("terrain");
     ASSERT_EQ(far.size(), 1u);
     EXPECT_EQ(far[0].pc.shift_mode, 3);
