@@ -21,12 +21,16 @@ std::string fixed_text(float v) {
     return buf;
 }
 
-bool live_slot(const CreatureAiContext& c, int slot) {
+}  // namespace
+
+bool live_creature_slot(const CreatureAiContext& c, int slot) {
     return slot >= 0 && uint32_t(slot) < std::min<uint32_t>(c.slots.live_slots, kEntitySlots) &&
            !(c.slots.ents[size_t(slot)].st.w & ent_flag::freed);
 }
 
-}  // namespace
+double path_finding_number(const CreatureTurn& t, const char* name, double def) {
+    return t.pf ? field_number_or(*t.pf, name, def) : def;
+}
 
 float target_aim_y(std::mt19937& rng, std::span<const EntityState, kEntitySlots> ents, int target_slot,
                    float fallback) {
@@ -46,7 +50,7 @@ float melee_target_distance(const CreatureAiContext& c, const CreatureTurn& t) {
 }
 
 void plan_flee_from_target(const CreatureAiContext& c, CreatureTurn& t) {
-    if (!live_slot(c, t.s.prey_slot)) return;
+    if (!live_creature_slot(c, t.s.prey_slot)) return;
     const EntityState& prey = c.slots.ents[size_t(t.s.prey_slot)];
     PathRequest& q = t.request;
     q.goal_mode = 6;
@@ -54,7 +58,7 @@ void plan_flee_from_target(const CreatureAiContext& c, CreatureTurn& t) {
     q.goal_y = prey.a.y;
     q.goal_distance = float(field_number_or(t.ai, "hide_from_prey_target_distance", 200));
     q.max_depth = int(field_number_or(t.ai, "pathfinding_max_depth_no_target", 50));
-    q.iterations_max = t.pf ? int(field_number_or(*t.pf, "iterations_max_no_goal", 1500)) : 1500;
+    q.iterations_max = int(path_finding_number(t, "iterations_max_no_goal", 1500));
     t.wants_path = true;
 }
 

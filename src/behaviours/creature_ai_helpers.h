@@ -12,6 +12,11 @@ namespace kr {
 struct CreatureAiContext;
 struct CreatureTurn;
 
+// A slot below the live slot count whose record is not freed.
+bool live_creature_slot(const CreatureAiContext& c, int slot);
+// A field of the creature's PathFindingComponent as a number; the default when it has none.
+double path_finding_number(const CreatureTurn& t, const char* name, double def);
+
 // A target's height to aim at: four draws in five its middle, else its top + 2; the fallback for a target
 // slot below 0.
 float target_aim_y(std::mt19937& rng, std::span<const EntityState, kEntitySlots> ents, int target_slot,

@@ -7,6 +7,7 @@
 
 #include "behaviours/ai_readers.h"
 #include "behaviours/creature_ai_step.h"
+#include "behaviours/creature_paths.h"
 #include "behaviours/creature_stages.h"
 #include "behaviours/creature_state.h"
 #include "behaviours/creature_turn.h"
@@ -172,8 +173,12 @@ void run_creature_ai_slot(CreatureAiContext& c, int slot) {
     sense_creatures(c, t);
     notice_player_projectiles(c, t);
     count_food(c, t);
+    request_path(c, t);
     start_meal_and_eat(c, t);
     idle(c, t);
+    choose_movement_goal(c, t);
+    take_off_jump(c, t);
+    search_and_follow_path(c, t);
     run_creature_attacks(c, t);
     write_steering(c, t);
     ai["ai_state"] = std::to_string(s.state);

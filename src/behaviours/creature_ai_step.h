@@ -38,6 +38,10 @@ struct CreatureAiContext {
     int tick = 0;
     int view_x = 0, view_y = 0;
     bool log = false;  // KR_AILOG
+    bool slow_log = false;   // KR_AISLOW: a line for each path search above 3 ms
+    bool path_log = false;   // KR_PATHLOG: the points of each path found
+    bool steer_log = false;  // KR_AISTEER: each creature's steering every 10 ticks
+    int wander_depth = -1;   // KR_AIDEPTH: the depth of a hunter's wander search after misses; -1 its own
     const uint8_t* projectiles = nullptr;  // last frame's projectile slots; null: no player projectile seen
     ParticleRequests* particles = nullptr;             // the frame's particle requests; null: none made
     std::vector<EditRecord>* cell_edits = nullptr;     // the frame's cell-edit list; null: nothing eaten

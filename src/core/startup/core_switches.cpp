@@ -43,6 +43,10 @@ CoreSwitches read_core_switches() {
     s.hop_back = env_is_set("KR_HOPBACK");
     s.async_test = env_is_set("KR_ASYNCTEST");
     s.frame_stat = env_is_set("KR_FRAMESTAT");
+    s.ai_slow = env_is_set("KR_AISLOW");
+    s.path_log = env_is_set("KR_PATHLOG");
+    s.ai_steer = env_is_set("KR_AISTEER");
+    if (const std::optional<std::string> depth = env_text("KR_AIDEPTH")) s.ai_depth = std::atoi(depth->c_str());
     s.perf_log = env_is_set("KR_PERFLOG");
     if (const std::optional<std::string> interact = env_text("KR_INTERACT")) s.interact = std::atoi(interact->c_str());
     if (const std::optional<std::string> box_dump = env_text("KR_BOXDUMP")) s.box_dump = std::atoi(box_dump->c_str());

@@ -43,6 +43,10 @@ struct CoreSwitches {
     bool hop_back = false;                          // KR_HOPBACK: hops alternate left and right
     bool async_test = false;                        // KR_ASYNCTEST: region requests to the right
     bool frame_stat = false;                        // KR_FRAMESTAT: region switch timings and slow frames
+    bool ai_slow = false;                           // KR_AISLOW: a line for each creature path search above 3 ms
+    bool path_log = false;                          // KR_PATHLOG: the points of each creature path found
+    bool ai_steer = false;                          // KR_AISTEER: each steered creature every 10 ticks
+    int ai_depth = -1;                              // KR_AIDEPTH: a hunter's wander depth after misses, -1 its own
     bool perf_log = false;                          // KR_PERFLOG: a line of frame times and counts every 60 frames
     bool tile_log = false;                          // KR_TILELOG: tile spawn script lines
     bool portals = false;                           // KR_PORTALS: the start spawns that are teleports

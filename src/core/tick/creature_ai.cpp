@@ -33,6 +33,11 @@ void creature_ai_pass(TickContext& t) {
                         .particles = t.projectiles ? t.projectiles->fx.requests : nullptr,
                         .cell_edits = &t.frame.cell_edits,
                         .shots = t.projectiles ? &t.projectiles->queues.creature_shot_queue : nullptr};
+    const CoreSwitches& sw = core_switches();
+    c.slow_log = sw.ai_slow;
+    c.path_log = sw.path_log;
+    c.steer_log = sw.ai_steer;
+    c.wander_depth = sw.ai_depth;
     if (SpriteAnimations* animations = ent.animations.get()) {
         EntityRuntime& world = *ent.world;
         c.animation = [animations, &world](int entity, const std::string& name) {
