@@ -333,6 +333,13 @@ SpriteCanvas sign_weight() {
     return painted(16, 13, {rect(6, 9, 4, 4, 0xff505050u), rect(7, 10, 2, 2, 0xff808080u)});  // in the board's frame
 }
 
+// A plank of 24 x 4 in red-green shades for the wood tint: a darker rim, a grain line and two nail heads.
+SpriteCanvas plank() {
+    SpriteCanvas c = painted(24, 4, {rect(0, 0, 24, 4, 0xff584000u), rect(1, 1, 22, 2, 0xff987000u)});
+    c.paint({rect(4, 2, 15, 1, 0xff785800u), dot(2, 1, 0xff302000u), dot(21, 1, 0xff302000u)});
+    return c;
+}
+
 // A stone block of 10 x 10 and a barrel of 8 x 10 with its hoops.
 SpriteCanvas stone_block() {
     SpriteCanvas c = painted(10, 10, {rect(0, 0, 10, 10, 0xff606060u), rect(1, 1, 8, 8, 0xff8a8a8au)});
@@ -518,6 +525,7 @@ int main(int argc, char** argv) {
         write(data / "props_gfx/kr_sign_board.png", sign_board());
         write(data / "props_gfx/kr_sign_weight.png", sign_weight());
         write(data / "props_gfx/kr_stone_block.png", stone_block());
+        write(data / "props_gfx/kr_plank.png", plank());
         write(data / "props_gfx/kr_water_barrel.png", water_barrel());
         for (const auto& [name, first, last] :
              {std::tuple{"left", 0, 5}, std::tuple{"middle", 4, 8}, std::tuple{"right", 7, 11}})

@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t kOpen = 0x000000, kRock = 0xffffff, kGlass = 0xcfe8f0, kCoffee = 0xc0ffee;
 constexpr uint32_t kEnemy = 0xff0000, kItem = 0x00ff00, kSoil = 0x6e4c30;
-constexpr uint32_t kRockStatic = 0x707070, kRopeMarker = 0x80c0ff, kWire = 0xb87333;
+constexpr uint32_t kRockStatic = 0x707070, kRopeMarker = 0x80c0ff, kWire = 0xb87333, kBrick = 0x8c4a3a;
 constexpr uint32_t kAir = 0x0a0a0a;  // the wang colour of air in materials.xml
 
 void write(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
@@ -123,7 +123,8 @@ std::vector<uint8_t> arena_hall() {
 // The ledge of the scene list under the player's start point (256, 760), a
 // platform in the arena hall 16 cells above its floor: rock from x 220 to 395
 // at y 764 to 771, clear of the pick-ups below its left end and the dummies
-// beyond its right, and a beam at y 690 to 695 from x 352 to 423 on the hall's
+// beyond its right, with a patch of brick at x 356 to 371 that a bomb breaks
+// loose, and a beam at y 690 to 695 from x 352 to 423 on the hall's
 // hanger with the cavern script's rope marker under it. Black is left to the
 // hall.
 struct Ledge {
@@ -139,6 +140,7 @@ Ledge start_ledge() {
             for (int x = x0; x < x1; ++x) ledge.material[size_t(y) * ledge.w + x] = 0xff000000u | c;
     };
     fill(44, ledge.h - 8, 220, ledge.h, kRockStatic);
+    fill(180, ledge.h - 8, 196, ledge.h, kBrick);
     fill(176, 0, ledge.w, 6, kRockStatic);
     fill(196, 6, 197, 7, kRopeMarker);
     return ledge;
