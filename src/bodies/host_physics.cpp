@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <set>
 
+#include "behaviours/entity_slot_uploads.h"
 #include "bodies/host_physics_switches.h"
 #include "bodies/physics_state.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_state.h"
 #include "entities/gpu_entity_table.h"
+#include "entities/gpu_slots.h"
 #include "physics/phys_system.h"
 #include "physics/rigid_body_table.h"
 
@@ -79,19 +81,22 @@ void convert_sleeping_bodies(PhysicsState& p, const HostPhysicsInputs& in, const
         const RigidShapeHeader& shape = table.header(r.shape);
         const double dx = r.pivot_x - shape.centroid_x, dy = r.pivot_y - shape.centroid_y;
         const double c = std::cos(state.angle), sn = std::sin(state.angle);
-        BodyCells cells{body,
-                        target,
-                        &pixels,
-                        image.stand.width,
-                        image.stand.height,
-                        state.x + c * dx - sn * dy,
-                        state.y + sn * dx + c * dy,
-                        state.angle};
+        BodyImageCells cells;
+        cells.pixels = pixels.data();
+        cells.width = image.stand.width;
+        cells.height = image.stand.height;
+        cells.origin_x = r.pivot_x;
+        cells.origin_y = r.pivot_y;
+        cells.x = state.x + c * dx - sn * dy;
+        cells.y = state.y + sn * dx + c * dy;
+        cells.angle = state.angle;
+        cells.material_a = system.get_conversion(body).material;
+        cells.material_b = target;
         if (!s.probe_body_cells(cells)) continue;
         const int written = s.write_body_cells(cells);
         if (in.collision_debug)
             std::printf("frame %d: body %d converts %d cells to %s at (%.0f, %.0f)\n", in.frame, body, written,
-                        s.material_name ? s.material_name(target) : "?", cells.x0, cells.y0);
+                        s.material_name ? s.material_name(target) : "?", cells.x, cells.y);
         const int owner = r.owner;
         table.remove_owner(owner);
         if (s.free_owner_slot) s.free_owner_slot(owner);
@@ -151,6 +156,16 @@ void BodyOwners::add_damage(int slot, int32_t thousandths) const {
     EntityState& e = ents[size_t(slot)];
     e.x.x += thousandths;
     upload(slot, ent_offset::x, &e.x.x, 4);
+}
+
+void free_owner_slot(GpuSlots& slots, std::vector<int>& free_part_slots, int slot) {
+    if (slot < 1 || !is_ent_slot(slot)) return;
+    free_entity_gpu_slot(slots, slot);
+    int& entity = slots.slot_entities[size_t(slot)];
+    if (EntityRecord* e = entity != 0 ? slots.world.find_entity(entity) : nullptr; e && e->gpu_slot == slot)
+        e->gpu_slot = -1;
+    entity = 0;
+    free_part_slots.push_back(slot);
 }
 
 void run_host_physics(PhysicsState& p, const HostPhysicsSwitches& sw, const HostPhysicsInputs& in,

@@ -9,11 +9,14 @@
 #include <span>
 #include <vector>
 
+#include "physics/body_cells.h"
+
 namespace kr {
 
 class EntityRuntime;
 class GpuEntityTable;
 struct EntityState;
+struct GpuSlots;
 struct HostPhysicsSwitches;
 struct PhysicsState;
 
@@ -26,22 +29,14 @@ struct BodyOwners {
     void add_damage(int slot, int32_t thousandths) const;
 };
 
-// The opaque pixels of a sleeping body's image placed at its world origin and turned by its angle.
-struct BodyCells {
-    int slot = 0;
-    int material = 0;
-    const std::vector<uint32_t>* pixels = nullptr;  // 0xAARRGGBB, removed pixels cleared
-    int width = 0, height = 0;
-    double x0 = 0, y0 = 0, angle = 0;  // world position of the image's top-left corner
-};
-
 struct HostPhysicsServices {
     std::function<void(int frame)> record_poses = {};  // appends to the pose history; empty: none kept
-    // Whether every opaque pixel lands on an empty window cell; empty: no body converts yet.
-    std::function<bool(const BodyCells& body)> probe_body_cells = {};
-    // Writes the pixels into the window as the material; the cells written.
-    std::function<int(const BodyCells& body)> write_body_cells = {};
-    // Frees the owner's GPU slot and forgets its entity's slot.
+    // Whether the image may become cells now: every cell it reads is loaded and its pixels' own cells are empty.
+    // Empty: no body converts.
+    std::function<bool(const BodyImageCells& body)> probe_body_cells = {};
+    // Writes the image into the empty cells under it; the cells written.
+    std::function<int(const BodyImageCells& body)> write_body_cells = {};
+    // Frees the owner's GPU slot for later bodies and takes it from its entity.
     std::function<void(int owner)> free_owner_slot = {};
     std::function<const char*(int material)> material_name = {};  // for the conversion line
 };
@@ -56,6 +51,11 @@ struct HostPhysicsInputs {
     const std::vector<int>* slot_entities = nullptr;
     const GpuEntityTable* entity_table = nullptr;
 };
+
+// A body's owner slot given up after the body became cells: the slot is freed and goes onto the stack of
+// free part slots, and its entity (if any) has no slot any more. Slot 0, the player's, and slots outside the
+// table are kept.
+void free_owner_slot(GpuSlots& slots, std::vector<int>& free_part_slots, int slot);
 
 // Steps 1 to 8 of the tick; the caller runs it only on ticks with the CPU physics and a read-back.
 void run_host_physics(PhysicsState& physics, const HostPhysicsSwitches& sw, const HostPhysicsInputs& in,

@@ -7,15 +7,12 @@
 #include "bodies/host_physics_switches.h"
 #include "bodies/physics_state.h"
 #include "entities/entity_switches.h"
-#include "gpu/gpu_context.h"
 #include "gpu/gpu_write.h"
 #include "spells/particle_requests.h"
 
 namespace kr {
 
 namespace {
-
-constexpr uint64_t kCellExtBytes = 8;  // the two companion words of a cell in cellsExt
 
 // A collapse image by archive path, read on first use and kept for the run.
 const Image& collapse_image(PhysicsState& p, const Wak* wak, const std::string& path) {
@@ -33,9 +30,7 @@ void run_loose_ground_tick(EntityRuntime& world, const ReadBacks& reads, const L
     LooseGroundServices s;
     s.set_window_cell = [&window, &upload](int i, uint32_t word) {
         window.cells[i] = word;
-        const uint8_t zeros[kCellExtBytes] = {};
-        gpu_write(upload, upload.g->cells, uint64_t(i) * 4, &word, 4);
-        gpu_write(upload, upload.g->cellsExt, uint64_t(i) * kCellExtBytes, zeros, kCellExtBytes);
+        gpu_write_window_cell(upload, uint64_t(i), word);
     };
     PhysicsState* physics = &t.physics;
     const Wak* wak = t.wak;

@@ -7,12 +7,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bodies/corpse_parts.h"
 #include "bodies/crack.h"
 #include "bodies/creature_hits.h"
+#include "bodies/host_physics.h"
 #include "bodies/loose_cells.h"
 #include "bodies/make_rigid.h"
 #include "data/image.h"
@@ -50,6 +52,11 @@ struct PhysicsState {
     // Per body: the image pixels waiting to be cut out (blasts, burnt pixels, cracked pixels that fell off).
     PendingPixelRemovals pixel_removals;
     std::vector<Crack> cracks;        // at most 64 alive
+    std::map<int, std::set<int>> body_cracks;  // a body image's atlas offset -> its cracked pixels
+    CrackServices crack_services;              // cracking body pixels and shedding them; empty: cracks crack nothing
+    // The sleep conversion's probe and writes into the cells and its freeing of the owner slot; empty: no body
+    // converts.
+    HostPhysicsServices conversion_services;
     bool crack_settings_read = false;
     CrackSettings crack_settings;  // the ElectricityComponent of data/entities/misc/crack.xml
 

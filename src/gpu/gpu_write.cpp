@@ -25,6 +25,13 @@ void gpu_write_ent(GpuWriteContext& w, GpuContext& g, uint32_t slot, uint64_t fi
     gpu_write(w, g.ents, uint64_t(slot) * kEntRecordBytes + field_offset, src, len);
 }
 
+void gpu_write_window_cell(GpuWriteContext& w, uint64_t index, uint32_t word) {
+    constexpr uint64_t kCellExtBytes = 8;  // the two companion words of a cell
+    const uint8_t zeros[kCellExtBytes] = {};
+    gpu_write(w, w.g->cells, index * 4, &word, 4);
+    gpu_write(w, w.g->cellsExt, index * kCellExtBytes, zeros, kCellExtBytes);
+}
+
 namespace {
 
 const char* upload_label(const GpuContext& g, const GpuBuffer* b) {

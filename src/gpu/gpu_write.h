@@ -28,6 +28,8 @@ void gpu_write(GpuWriteContext& w, GpuBuffer& dst, uint64_t offset, const void* 
 // One field range of the Ent record of a slot.
 void gpu_write_ent(GpuWriteContext& w, GpuContext& g, uint32_t slot, uint64_t field_offset, const void* src,
                    uint64_t len);
+// A cell of the device window: its word into cells, its companion words in cellsExt zeroed.
+void gpu_write_window_cell(GpuWriteContext& w, uint64_t index, uint32_t word);
 // Sends the whole pending list through upload_batch and empties it.
 void flush_gpu_writes(GpuWriteContext& w);
 

@@ -13,6 +13,7 @@ struct FrameState;
 struct FxHostState;
 struct GpuContext;
 struct PhysicsState;
+struct WorldState;
 
 struct BodyDamageTargets {
     PhysicsState& physics;
@@ -21,6 +22,7 @@ struct BodyDamageTargets {
     FrameState& frame;  // its upload queue
     GpuContext& g;
     FxHostState& fx;  // the frame's particle requests
+    WorldState& world;  // the world store and the resident far chunks
     WindowView window;
 };
 

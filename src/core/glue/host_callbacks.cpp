@@ -4,6 +4,7 @@
 #include "core/glue/area_count_hooks.h"
 #include "core/glue/audio_hooks.h"
 #include "core/glue/bleeding_hooks.h"
+#include "core/glue/body_damage_hooks.h"
 #include "core/glue/body_hooks.h"
 #include "core/glue/burning_body_hooks.h"
 #include "core/glue/camera_hooks.h"
@@ -102,6 +103,9 @@ void install_host_callbacks(Engine& e) {
     attach_body_hooks(e.physics, e.entities, world);
     if (e.materials.table) attach_death_hooks(e.physics, e.entities, *e.materials.table, *e.wak, &sounds);
     attach_burning_body_hooks(e.physics, e.entities, e.materials, *e.g, e.options.automated());
+    if (e.materials.table)
+        attach_body_damage_hooks(
+            {e.physics, e.entities, *e.materials.table, e.frame, *e.g, e.projectiles.fx, e.world, window});
     attach_twin_hooks(e.projectiles, e.entities, e.frame, e.mapped, *e.g, window);
     attach_gpu_lua_hooks(e.gpu_lua_handoff, e.gpu_lua.get(), e.projectiles, e.entities, e.frame, *e.g, *e.wak);
     chain_kill_hooks(world, {e.projectiles.twins, e.frame.sim, e.mapped, e.frame.uploads.context, e.g->fxState},

@@ -123,7 +123,7 @@ void physics_stage(Engine& e, PhysicsStages& stages) {
     in.world = e.entities.world.get();
     in.slot_entities = &e.entities.slot_entities;
     in.entity_table = e.entities.table.get();
-    HostPhysicsServices services;
+    HostPhysicsServices services = p.conversion_services;
     const MaterialTable* materials = e.materials.table.get();
     services.material_name = [materials](int m) {
         return materials && size_t(m) < materials->size() ? materials->materials[size_t(m)].name.c_str() : "?";
@@ -156,6 +156,7 @@ void physics_stage(Engine& e, PhysicsStages& stages) {
     effects.materials = materials;
     effects.collision_debug = sw.collision_debug;
     ContactEffectServices effect_services;
+    effect_services.cracks = p.crack_services;
     if (e.entities.gpu_slots) effect_services.bleed_on_damage = e.entities.gpu_slots->bleed_on_damage;
     if (e.projectiles.fx.requests)
         effect_services.push_particle = [list = e.projectiles.fx.requests](const ParticleRequest& r) {
