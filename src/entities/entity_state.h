@@ -101,10 +101,10 @@ struct EntityState {
     EntVec4 ex12{1, 1, 1, 1};                 // 336 multipliers: electricity, drill, slice, ice
     EntVec4 ex13{1, 1, 1, 1};                 // 352 multipliers: healing, physics hit, radioactive, poison
     EntVec4 ex14{1, 1, 1, 0};                 // 368 multipliers: overeating, curse, holy; damage counter
-    EntVec4 ex15;                             // 384 creature AI state
+    EntVec4 ex15;                             // 384 creature AI state; slot 0: aim x, y, held shown, rotation
     EntVec4 ex16{1, 0.1f, 0, 0};              // 400 ground, air acceleration, burning at spawn
-    EntVec4 ex17{0, 5, 0, 0};                 // 416 flying; verlet animation
-    EntVec4 ex18{0.5f, 1, 0, -1e9f};          // 432 flying limits; verlet animation energy
+    EntVec4 ex17{0, 5, 0, 0};                 // 416 flying; verlet animation; slot 0: held picture word, w, h
+    EntVec4 ex18{0.5f, 1, 0, -1e9f};          // 432 flying limits; verlet energy; slot 0: grip x, y, recoil
     EntVec4 ex19;                             // 448 critical resistance; worm radius, head; prop id
 
     EntityState() = default;

@@ -1,7 +1,8 @@
 #pragma once
-// The one cell test of the cast point, the flask nozzle and the explosion
-// hooks: whether a world cell stops a shot or a pour, judged from the last
-// frame's cell read-back and the uploaded material records.
+// The cell tests of the cast point, the flask nozzle and the explosion hooks,
+// and of the player's cape: whether a world cell stops a shot, a pour or the
+// cloth, judged from the last frame's cell read-back and the uploaded
+// material records.
 #include <cstdint>
 #include <span>
 
@@ -22,5 +23,9 @@ CellTestView cell_test_view(const ReadBacks& reads, int32_t view_x, int32_t view
 // True outside the simulated window, or on a cell whose material is not air and
 // is static or sand. A window cell the read-back does not hold counts as air.
 bool cell_blocks_flask(const CellTestView& view, int32_t x, int32_t y);
+
+// The cape's rule: a static cell of the window, unless its material is liquid-type without being sand.
+// Outside the simulated window, or a cell the read-back does not hold, never blocks.
+bool cell_blocks_cape(const CellTestView& view, int32_t x, int32_t y);
 
 }  // namespace kr

@@ -2,7 +2,11 @@
 // Kernel "fx_hand": one group of 64 lanes, every frame, before proj_spawn:
 // draws the HandPool (hand_pool.glsl) into spriteLayer0 with atomicMax: the
 // player's arm with its pivot on the arm root, the cape at its origin (both
-// mirrored when the player, slot 0, faces left), and each NPC's held picture
+// mirrored when the player, slot 0, faces left), the player's held picture
+// from the hand lanes of slot 0 (entity_state.glsl) with its grip at the
+// arm's hand point (without an arm at the record position + (facing x 4,
+// box middle)), turned towards the aim plus the rotation, set back along the
+// aim by the recoil offset and flipped upright when facing left, and each NPC's held picture
 // turned towards its aim about the grip, which sits at the NPC's hand
 // (record position + (facing x 4, box middle)); pictures of NPCs facing
 // left are flipped so that they stay upright. The lanes share the window
@@ -73,6 +77,19 @@ void main()
                               pool_vec2(kHandArmPivot), player_at + pool_vec2(kHandArmRoot) * player_mirror,
                               vec2(1.0, 0.0), player_mirror);
         draw_picture(arm);
+    }
+    if (player && ents[0].ex15.z != 0.0) {
+        vec4 lane = ents[0].ex15, picture = ents[0].ex17, grip = ents[0].ex18;
+        vec2 mirror = player_mirror;
+        vec2 hand = player_at + vec2(4.0 * mirror.x, 0.5 * (ents[0].box.z + ents[0].box.w));
+        if (pool(kHandArmPresent) == 1u)
+            hand = player_at + (pool_vec2(kHandArmRoot) + pool_vec2(kHandArmHand) - pool_vec2(kHandArmPivot)) * mirror;
+        vec2 aim = lane.xy - hand;
+        vec2 along = dot(aim, aim) > 0.0 ? normalize(aim) : vec2(mirror.x, 0.0);
+        float turn = atan(along.y, along.x) + lane.w * mirror.x;
+        Picture held = Picture(uint(picture.x), ivec2(picture.yz), grip.xy, hand - along * grip.z,
+                               vec2(cos(turn), sin(turn)), vec2(1.0, mirror.x));
+        draw_picture(held);
     }
     if (player && pool(kHandCapePresent) == 1u) {
         Picture cape = Picture(kFxPoolEngineBase + kHandCapeTexels, ivec2(kHandCapeSide), vec2(0.0),

@@ -61,11 +61,11 @@ void draw_float_texts(const HudPainter& p) {
             p.canvas.font = &damage;
             const int32_t w = p.canvas.text_width(ft.text, ft.scale);
             p.canvas.draw_text(ft.x - w / 2, ft.y - (ft.scale * damage.line_height) / 2, ft.text, ft.colour, ft.scale,
-                               false);
+                               ft.shadow);
             p.canvas.font = before;
         } else {
             const int32_t w = p.canvas.text_width(ft.text, ft.scale);
-            p.canvas.draw_text(ft.x - w / 2, ft.y, ft.text, ft.colour, ft.scale, true);
+            p.canvas.draw_text(ft.x - w / 2, ft.y, ft.text, ft.colour, ft.scale, ft.shadow);
         }
     }
 }

@@ -30,6 +30,7 @@ struct FloatText {
     uint32_t colour = 0xFFFFFFFFu;
     int32_t scale = 1;
     bool damage_font = false;
+    bool shadow = true;
 };
 
 struct WandSlot {

@@ -4,11 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 #include "behaviours/entity_slot_uploads.h"
-#include "data/wak.h"
-#include "data/xml.h"
+#include "data/archive_xml.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
 #include "entities/gpu_slots.h"
@@ -65,15 +63,9 @@ bool upload_atlas_tail(GpuSlots& s, EntityUploads& u) {
 
 }  // namespace
 
-SpriteAnimationTable parse_sprite_animations(const std::string& text) {
+SpriteAnimationTable sprite_animations_of(const XmlElement& root) {
     SpriteAnimationTable out;
-    std::unique_ptr<XmlElement> root;
-    try {
-        root = parse_xml(text);
-    } catch (const std::exception&) {
-        return out;
-    }
-    for (const auto& child : root->children) {
+    for (const auto& child : root.children) {
         if (child->name != "RectAnimation") continue;
         SpriteAnimation a;
         a.frame_count = std::max(1, std::atoi(child->attr("frame_count", "1").c_str()));
@@ -90,8 +82,8 @@ const SpriteAnimationTable& SpriteAnimations::table(const std::string& path) {
     const auto found = cache_.find(path);
     if (found != cache_.end()) return found->second;
     SpriteAnimationTable& t = cache_[path];
-    std::vector<std::uint8_t> bytes;
-    if (wak_ && wak_->read(path, bytes)) t = parse_sprite_animations(std::string(bytes.begin(), bytes.end()));
+    if (wak_)
+        if (const std::unique_ptr<XmlElement> root = read_archive_xml(*wak_, path)) t = sprite_animations_of(*root);
     return t;
 }
 

@@ -18,6 +18,7 @@ namespace kr {
 
 class Wak;
 class EntityRuntime;
+struct XmlElement;
 struct EntityUploads;
 struct GpuSlots;
 
@@ -50,8 +51,8 @@ private:
     std::map<std::string, SpriteAnimationTable> cache_;
 };
 
-// The table of one sprite XML file's text.
-SpriteAnimationTable parse_sprite_animations(const std::string& text);
+// The table of one sprite XML file.
+SpriteAnimationTable sprite_animations_of(const XmlElement& root);
 
 // The image_file of the entity's first enabled SpriteComponent that names a ".xml" file; empty for none.
 std::string entity_sprite_xml(EntityRuntime& world, int entity);

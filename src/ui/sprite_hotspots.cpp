@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <exception>
 #include <memory>
 
+#include "data/archive_xml.h"
 #include "data/image.h"
 #include "data/wak.h"
-#include "data/xml.h"
 #include "entities/entity_runtime.h"
 #include "entities/entity_state.h"
 #include "entities/read_back_record.h"
@@ -45,15 +44,8 @@ std::pair<std::int32_t, std::int32_t> find_in_frame(const Image& image, int left
 
 void search_track(const Wak& wak, const std::string& file, const std::string& animation, const std::string& hotspot,
                   HotspotTrack& t) {
-    std::vector<std::uint8_t> bytes;
-    if (!wak.read(file, bytes)) return;
-    std::unique_ptr<XmlElement> root;
-    try {
-        root = parse_xml(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    } catch (const std::exception&) {
-        return;
-    }
-    if (root->name != "Sprite") return;
+    const std::unique_ptr<XmlElement> root = read_archive_xml(wak, file);
+    if (!root || root->name != "Sprite") return;
     const std::string pictures = root->attr("hotspots_filename", "");
     t.offset_x = float(std::atof(root->attr("offset_x", "0").c_str()));
     t.offset_y = float(std::atof(root->attr("offset_y", "0").c_str()));

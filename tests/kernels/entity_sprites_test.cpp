@@ -8,11 +8,19 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/recording/render_recording.h"
+#include "entities/entity_runtime.h"
+#include "entities/entity_test_support.h"
+#include "entities/gpu_entity_table.h"
+#include "entities/gpu_slots.h"
 #include "entities/sprite_frames.h"
 #include "entity_world.h"
+#include "behaviours/entity_slot_uploads.h"
+#include "ui/sprite_animations.h"
 
 namespace kr {
 namespace {
@@ -248,6 +256,58 @@ TEST(EntityKernels, TheImageFollowsMovementTheTicksAndTheAnimationBlock) {
         frame_at(w, c.tick);
         EXPECT_EQ(w.read_words(w.g.spriteLayer0, 60 * W + 51)[60 * W + 50], drawn_word(c.colour));
     }
+}
+
+// play_entity_animation's blocks as the sprites kernel draws them: a looping walk of three frames, three ticks
+// each, from tick 3, then a one-shot that holds its last frame.
+TEST(SpriteAnimations, TheSpritesKernelDrawsThePlayedFramesAndHoldsAOneShotsLast) {
+    constexpr uint32_t kStand = 0xFF000001u, kA = 0xFF0000A0u, kB = 0xFF0000B0u, kC = 0xFF0000C0u;
+    const std::unique_ptr<Wak> wak = test::make_archive(
+        {{"data/c.png", test::png_file(3, 2, {kStand, 0, 0, kA, kB, kC})},
+         {"data/c.xml", R"(<Sprite filename="data/c.png">)"
+                        R"(<RectAnimation name="stand" frame_count="1" frame_width="1" frame_height="1"/>)"
+                        R"(<RectAnimation name="walk" pos_y="1" frame_count="3" frame_width="1" frame_height="1")"
+                        R"( frame_wait="0.05"/>)"
+                        R"(<RectAnimation name="attack" pos_y="1" frame_count="3" frame_width="1" frame_height="1")"
+                        R"( frame_wait="0.05"/></Sprite>)"}});
+    World w(kMaterials);
+    GpuEntityTable table(wak.get());
+    table.ents = {record_at(10.5f, 10.5f), record_at(50.5f, 60.5f)};
+    SpriteInstance s = instance_of(1, sprite_image_of(*table.atlas_image("data/c.xml", "stand", true, false)));
+    s.path = "data/c.xml";
+    table.sprites = {s};
+    w.upload_records(table.ents);
+    w.upload_sprites(table.sprites, table.atlas);
+
+    EntityRuntime world(wak.get(), nullptr);
+    const int creature = world.create_entity("creature");
+    world.find_entity(creature)->gpu_slot = 1;
+    world.add_component(creature, "SpriteComponent", {{"image_file", "data/c.xml"}});
+    std::vector<EntityState> host(kEntitySlots);
+    uint32_t live = 2;
+    bool batching = false;
+    std::vector<PendingUpload> pending;
+    GpuWriteContext upload{&batching, &w.g, &pending};
+    std::vector<int> slot_entities(kEntitySlots);
+    std::array<std::vector<uint8_t>, 2> marks{std::vector<uint8_t>(kEntitySlots), std::vector<uint8_t>(kEntitySlots)};
+    std::vector<float> hp(kEntitySlots), ctrl(kCtrlWords);
+    int attacker = 0, frame = 0;
+    GpuSlots slots{std::span<EntityState, kEntitySlots>(host.data(), kEntitySlots), live, upload, table, slot_entities,
+                   marks, hp, attacker, frame, std::span<float, kCtrlWords>(ctrl.data(), kCtrlWords), world};
+    EntityUploads uploads{1, table.atlas.size(), size_t(w.g.entTex.size / 4)};
+    SpriteAnimations animations(wak.get());
+
+    const auto drawn_at = [&w](int tick) {
+        frame_at(w, tick);
+        return layer0(w)[60 * W + 50];
+    };
+    EXPECT_EQ(drawn_at(1), drawn_word(kStand));
+    ASSERT_TRUE(play_entity_animation(animations, slots, uploads, creature, 1, "walk", 3, true));
+    const std::pair<int, uint32_t> looping[] = {{3, kA}, {5, kA}, {6, kB}, {9, kC}, {12, kA}, {15, kB}};
+    for (const auto& [tick, colour] : looping) EXPECT_EQ(drawn_at(tick), drawn_word(colour)) << "tick " << tick;
+    ASSERT_TRUE(play_entity_animation(animations, slots, uploads, creature, 1, "attack", 20, false));
+    const std::pair<int, uint32_t> once[] = {{20, kA}, {23, kB}, {26, kC}, {40, kC}, {400, kC}};
+    for (const auto& [tick, colour] : once) EXPECT_EQ(drawn_at(tick), drawn_word(colour)) << "tick " << tick;
 }
 
 TEST(EntityKernels, AHigherZIndexIsDrawnBehindAndAdditivePixelsAdd) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "gpu/flare_record.h"
@@ -250,6 +251,49 @@ TEST(FxKernels, HandPoolDrawsTheArmAndAnNpcsHeldPicture) {
     EXPECT_EQ(at(204, 97), layer_word(0x00A000, 63));  // the grip at the hand: (200 + 4, 100.5 - 3)
     EXPECT_EQ(at(205, 97), layer_word(0x00B000, 63));
     EXPECT_EQ(at(203, 97), 0u);
+}
+
+// The player's held picture from the hand lanes of slot 0: a 3 x 1 picture gripped at its left end, at the
+// hand without an arm (4 cells ahead at the box middle), turned to the aim.
+TEST(HeldItems, FxHandDrawsTheHeldPictureAtTheHandTurnedToTheAim) {
+    struct Case {
+        int facing;
+        float aim_dx, aim_dy, recoil;
+        std::vector<std::pair<int, int>> cells;  // where texels 0, 1 and 2 land, from the hand cell
+    };
+    const Case cases[] = {
+        {1, 50, 0, 0, {{0, 0}, {1, 0}, {2, 0}}},    // aimed right
+        {1, 0, 50, 0, {{0, 0}, {0, 1}, {0, 2}}},    // turned down the aim
+        {-1, -50, 0, 0, {{-1, 0}, {-2, 0}, {-3, 0}}},  // facing left, upright
+        {1, 50, 0, 2, {{-2, 0}, {-1, 0}, {0, 0}}},  // set back 2 cells by the recoil
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "facing " << c.facing << " aim " << c.aim_dx << "," << c.aim_dy
+                                        << " recoil " << c.recoil);
+        FxWorld w;
+        auto* pool = static_cast<uint32_t*>(w.mapped.fxTexPtr) + kFxPoolEngineBase;
+        for (uint32_t i = 0; i < 3; ++i) pool[hand_pool::pictures + i] = 0xFF00C000u + i;
+        std::vector<EntityState> records(1);
+        EntityState& p = records[0];
+        p.st.x = int32_t(EntityKind::player);
+        p.st.y = c.facing;
+        p.a = {kViewX + 100.25f, kViewY + 100.25f, 0, 0};  // no cell centre on a texel edge
+        p.box = {-2, 2, -3, 3};  // the hand at the box middle, y + 0
+        const float hand_x = p.a.x + 4.0f * float(c.facing);
+        p.ex15 = {hand_x + c.aim_dx, p.a.y + c.aim_dy, 1, 0};
+        p.ex17 = {float(kFxPoolEngineBase + hand_pool::pictures), 3, 1, 0};
+        p.ex18 = {0, 0.5f, c.recoil, 0};
+        w.upload_records(records);
+        w.run_frame();
+        const std::vector<uint32_t> layer = w.sprite_layer0();
+        auto at = [&](int x, int y) { return layer[size_t(y) * FxWorld::W + size_t(x)]; };
+        const int hx = 100 + 4 * c.facing, hy = 100;
+        for (uint32_t i = 0; i < 3; ++i)
+            EXPECT_EQ(at(hx + c.cells[i].first, hy + c.cells[i].second), layer_word(0x00C000u + i, 63)) << i;
+        size_t drawn = 0;
+        for (uint32_t word : layer) drawn += word != 0;
+        EXPECT_EQ(drawn, 3u);
+    }
 }
 
 // Sprite particles: picture 7 is a 2 x 2 frame (one frame, hotspot at its

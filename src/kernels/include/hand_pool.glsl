@@ -22,6 +22,7 @@ const uint kHandArmTexels = 1u;
 const uint kHandArmSize = 2u;
 const uint kHandArmRoot = 4u;
 const uint kHandArmPivot = 6u;
+const uint kHandArmHand = 8u;
 const uint kHandCapePresent = 48u;
 const uint kHandCapeOrigin = 49u;
 const uint kHandCapeTexels = 64u;

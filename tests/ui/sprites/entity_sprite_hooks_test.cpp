@@ -158,9 +158,10 @@ TEST(EntitySpriteHooks, OnlyItemsOffThePlayersSlotAreReskinned) {
     f.world.find_component(f.sprite)->fields["image_file"] = "";
     for (int e : {plain, player, empty, 999}) {
         refresh_item_sprite(f.world, f.table, f.upload_image, e, true);
-        if (f.world.find_entity(e))
+        if (f.world.find_entity(e)) {
             EXPECT_EQ(f.table.sprites[size_t(f.table.sprite_index_of(f.world.find_entity(e)->gpu_slot))].stand.width, 0)
                 << e;
+        }
     }
     EXPECT_TRUE(f.pending.empty());
 }

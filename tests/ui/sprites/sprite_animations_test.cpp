@@ -11,6 +11,7 @@
 #include "behaviours/entity_slot_uploads.h"
 #include "behaviours/gpu_slots_fixture.h"
 #include "entities/entity_test_support.h"
+#include "data/xml.h"
 #include "entities/sprite_frames.h"
 #include "ui/sprite_animations.h"
 
@@ -22,7 +23,7 @@ std::string rect(const std::string& name, const std::string& attrs, const std::s
 }
 
 TEST(SpriteAnimations, TheTableReadsFrameCountsWaitsAndEvents) {
-    const SpriteAnimationTable t = parse_sprite_animations(
+    const SpriteAnimationTable t = sprite_animations_of(*parse_xml(
         "<Sprite>" + rect("c0", "frame_count=\"0\"") + rect("c1", "frame_count=\"1\"") + rect("c", "") +
         rect("w0", "frame_wait=\"0\"") + rect("w001", "frame_wait=\"0.01\"") + rect("w01", "frame_wait=\"0.1\"") +
         rect("w025", "frame_wait=\"0.25\"") +
@@ -31,7 +32,7 @@ TEST(SpriteAnimations, TheTableReadsFrameCountsWaitsAndEvents) {
              R"(<Event frame="2" name="xsprite_y" check_physics_material="1" probability="0.5" max_distance="40"/>)"
              R"(<Event name="soft" check_physics_material="true"/>)") +
         rect("walk", "frame_count=\"2\"", R"(<Event name="old"/>)") +
-        rect("walk", "frame_count=\"5\" frame_wait=\"0.25\"", R"(<Event name="new"/>)") + "<Other name=\"x\"/></Sprite>");
+        rect("walk", "frame_count=\"5\" frame_wait=\"0.25\"", R"(<Event name="new"/>)") + "<Other name=\"x\"/></Sprite>"));
     for (const char* name : {"c0", "c1", "c"}) EXPECT_EQ(t.at(name).frame_count, 1) << name;
     for (const auto& [name, ticks] : std::map<std::string, int>{{"w0", 1}, {"w001", 1}, {"w01", 6}, {"w025", 15}, {"c", 6}})
         EXPECT_EQ(t.at(name).frame_wait, ticks) << name;
@@ -49,13 +50,13 @@ TEST(SpriteAnimations, TheTableReadsFrameCountsWaitsAndEvents) {
     ASSERT_EQ(walk.events.size(), 1u);
     EXPECT_EQ(walk.events[0].name, "new");
     EXPECT_EQ(t.count("x"), 0u);
-    EXPECT_TRUE(parse_sprite_animations("<Sprite><RectAnimation").empty());
 }
 
 // A creature of a 2 x 2 sprite with stand, attack (4 frames of 6 ticks, events at frames 0 and 3), walk and
 // jump, and a second part whose sprite has stand and walk only.
 std::map<std::string, std::string> creature_files() {
     return {
+        {"data/broken.xml", "<Sprite><RectAnimation name=\"walk\""},
         {"data/c.png", png_file(8, 8, std::vector<uint32_t>(64, 0xff102030u))},
         {"data/c.xml",
          "<Sprite filename=\"data/c.png\" default_animation=\"stand\">" +
@@ -231,6 +232,7 @@ TEST(SpriteAnimations, TheSpriteFileIsTheFirstEnabledXmlSprite) {
     f.world.add_component(e, "SpriteComponent", {{"image_file", "b.XML"}});
     f.world.add_component(e, "SpriteComponent", {{"image_file", "on.xml"}});
     EXPECT_EQ(entity_sprite_xml(f.world, e), "on.xml");
+    EXPECT_TRUE(f.animations.table("data/broken.xml").empty()) << "a file that does not parse";
     // A missing file is an empty table, read once.
     EXPECT_TRUE(f.animations.table("data/none.xml").empty());
     const std::string later = "<Sprite><RectAnimation name=\"a\"/></Sprite>";
