@@ -8,7 +8,7 @@
 
 namespace kr {
 
-ItemImages bound_item_images(HudState& hud, EntityWorldState& ent, PlayerState& player,
+ItemImages bound_item_images(HudState& hud, EntityWorldState& ent, const PlayerState& player,
                              const MaterialTable* materials, const Wak& wak) {
     return {.caches = hud.item_images,
             .ui = hud.images,

@@ -13,7 +13,7 @@ struct PlayerState;
 
 // The item operations over the HUD's caches, the entity world and its Lua host, the player's gun and inventory;
 // the entity world must exist.
-ItemImages bound_item_images(HudState& hud, EntityWorldState& ent, PlayerState& player,
+ItemImages bound_item_images(HudState& hud, EntityWorldState& ent, const PlayerState& player,
                              const MaterialTable* materials, const Wak& wak);
 
 void attach_item_image_hooks(HudState& hud, EntityWorldState& ent, PlayerState& player,

@@ -12,6 +12,8 @@
 namespace kr {
 
 struct ClipEditor;
+class MaterialTable;
+class Wak;
 struct EntityWorldState;
 struct FrameState;
 struct HudFrame;
@@ -38,6 +40,8 @@ struct HudContext {
     std::function<void(double x, double y)> teleport_player = {};  // the engine's one teleport; empty: none
     ClipEditor* clip_editor = nullptr;  // when the clip editor was open at the frame start: drawn over the HUD
     FrameTimes times = {};              // the frame's and the GPU's times, for the frame statistics
+    const Wak* wak = nullptr;                  // the archive the item pictures come from; null: no item panels
+    const MaterialTable* materials = nullptr;  // the flasks' colours; null: none
 };
 
 }  // namespace kr

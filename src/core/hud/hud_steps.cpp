@@ -6,9 +6,12 @@ namespace {
 // Rows without a label stay in the section before them (the tick's last).
 constexpr HudStep kHudSteps[] = {
     {nullptr, hud_frame_step},
+    {nullptr, inventory_screen_step},
     {nullptr, sprite_particles_step},
     {nullptr, world_texts_step},
     {"text sprites, panels", text_sprites_step},
+    {nullptr, item_prompt_step},
+    {nullptr, new_wand_dialog_step},
     {nullptr, player_events_step},
     {"HUD drawing", hud_drawing_step},
     {"collider overlay drawing", collider_overlay_step},

@@ -32,9 +32,12 @@ private:
 
 // The steps, in table order.
 void hud_frame_step(HudContext& hud);         // the HUD record from the switches, player, messages and view
+void inventory_screen_step(HudContext& hud);  // the inventory as the last tick laid it out
 void sprite_particles_step(HudContext& hud);  // the entities' sprite particles flown, emitted and recorded
 void world_texts_step(HudContext& hud);       // debug marks, KR_BOXDUMP, F3 labels, the scripts' GUI items
 void text_sprites_step(HudContext& hud);      // the entities' text sprites, shop prices among them
+void item_prompt_step(HudContext& hud);       // the pick-up prompt, the nearby item's and the hovered wand's panels
+void new_wand_dialog_step(HudContext& hud);   // the NEW WAND dialog and its choice; it holds the tick while up
 void player_events_step(HudContext& hud);     // frame statistics; the player's deaths, graces, extra lives; countdown
 void hud_drawing_step(HudContext& hud);       // draw_hud onto the canvas at the swapchain's size
 void collider_overlay_step(HudContext& hud);  // with the debug view and the collider overlay: the bodies over the HUD

@@ -503,6 +503,7 @@ void frame_loop(Engine& e) {
             tick.callbacks = &e.callbacks;
             tick.audio = &e.audio;
             tick.input = &in;
+            tick.hud = &e.hud;
             st.tick.run(tick, *d.profiler);
         }
 
@@ -512,6 +513,8 @@ void frame_loop(Engine& e) {
                        static_cast<float*>(e.mapped.ctrlPtr), static_cast<uint8_t*>(e.mapped.overlayStagePtr),
                        [&e](double x, double y) { teleport_player(e.world, teleport_targets(e), x, y); }};
         if (editor_open) hud.clip_editor = e.capture.editor.get();
+        hud.wak = e.wak.get();
+        hud.materials = e.materials.table.get();
         hud.times = {frame_ms, d.profile.smoothed_frame_ms, d.profile.gpu_ms, e.world.region_times.region_step_ms,
                      e.world.region_times.spawns_ms};
         st.hud.run(hud, *d.profiler);

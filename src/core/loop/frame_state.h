@@ -6,12 +6,14 @@
 
 #include "behaviours/damage_numbers.h"
 #include "behaviours/player_control.h"
+#include "core/hud/item_prompt.h"
 #include "core/loop/frame_clock.h"
 #include "core/loop/ui_frame.h"
 #include "core/recording/render_recording.h"
 #include "core/recording/simulation_recording.h"
 #include "core/stages/arena_props.h"
 #include "core/stages/brush.h"
+#include "core/stages/inventory_tick_state.h"
 #include "core/stages/key_state.h"
 #include "core/testing/test_hooks.h"
 #include "entities/world_cell_hooks.h"
@@ -43,6 +45,8 @@ struct FrameState {
     KeySource key_source;                // the main window's keyboard, from start-up on
     KeyState keys;                       // sampled once per tick, read by the scripts
     PlayerControlState control;
+    InventoryTickState inventory;  // the inventory screen, the drag, the flasks
+    ItemPromptState prompt;        // the last shown item panel and the new-wand dialog
     ModalPanels modal;  // the panels up after the last HUD steps
     UiHitList ui_hits;  // where a click lands on the interface instead of casting
     PlayerCastState cast;

@@ -42,7 +42,8 @@ void player_control_stage(FrameState& f, EntityWorldState& ent, const ViewState&
     out.sinks.play_sound = [&audio](std::string_view event, float x, float y, float volume) {
         audio.play_event(event, x, y, volume);
     };
-    run_player_control(f.control, inputs, out);
+    out.sinks.polymorph_attack = [&f] { f.inventory.attack_pressed = true; };
+    if (run_player_control(f.control, inputs, out).inventory_toggled) f.inventory.screen.drag = {};
 }
 
 void brush_and_arena_stage(Engine& e, const WindowInput& in, const ReadBacks& reads) {

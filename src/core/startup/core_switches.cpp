@@ -6,6 +6,17 @@
 
 namespace kr {
 
+namespace {
+
+// A frame number, as atoi reads it; unset when the variable is missing.
+std::optional<int> frame_switch(const char* name) {
+    const std::optional<std::string> text = env_text(name);
+    if (!text) return std::nullopt;
+    return std::atoi(text->c_str());
+}
+
+}  // namespace
+
 CoreSwitches read_core_switches() {
     CoreSwitches s;
     s.unbuffered = env_is_set("KR_UNBUF");
@@ -58,6 +69,11 @@ CoreSwitches read_core_switches() {
     s.edit_log = env_is_set("KR_EDITLOG");
     s.no_scripts = env_is_set("KR_NOSCRIPTS");
     s.no_ai = env_is_set("KR_NOAI");
+    s.edit_wands = env_is_set("KR_EDITWANDS");
+    s.throw_wand = frame_switch("KR_THROWWAND");
+    s.throw_flask = frame_switch("KR_THROW");
+    s.drink = frame_switch("KR_DRINK");
+    s.pop_pick = env_text("KR_POPPICK");
     s.hp_log = env_text("KR_HPLOG");
     s.enable_tag = env_text("KR_ENABLETAG");
     s.flash_log = env_is_set("KR_FLASHLOG");

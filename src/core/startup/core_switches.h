@@ -58,6 +58,12 @@ struct CoreSwitches {
     bool no_scripts = false;                        // KR_NOSCRIPTS: no update box, so no scheduled scripts run
     int box_dump = -1;                              // KR_BOXDUMP: frame of the list of the largest entity boxes
     bool no_ai = false;                             // KR_NOAI: no creature AI, no navigation grid
+    // The inventory, the flasks and the new-wand dialog.
+    bool edit_wands = false;                 // KR_EDITWANDS: wands may be edited everywhere
+    std::optional<int> throw_wand;           // KR_THROWWAND: frame of an automated run's throw of the held wand
+    std::optional<int> throw_flask;          // KR_THROW: frame of an automated run's flask throw
+    std::optional<int> drink;                // KR_DRINK: first of 60 frames of an automated run's drinking
+    std::optional<std::string> pop_pick;     // KR_POPPICK: "frame:slot" choice of the new-wand dialog
     // Arena props.
     std::optional<std::string> hp_log;      // KR_HPLOG: entity file text whose hit points print every 30 frames
     std::optional<std::string> enable_tag;  // KR_ENABLETAG: frame at which "disabled_at_start" components wake

@@ -32,6 +32,7 @@ void player_cast_pass(TickContext& tick) {
     in.view_y = tick.view.view_y;
     in.automated = tick.options.automated();
     in.castprobe = tick.options.castprobe;
+    in.in_workshop = tick.frame.inventory.screen.in_workshop;
     in.selected_wand_slot = player.selected_wand_slot;
     in.selected_item_slot = player.selected_item_slot;
     CastWorld world{std::span<const float, kCtrlWords>(tick.ctrl, kCtrlWords),

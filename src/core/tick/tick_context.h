@@ -26,6 +26,7 @@ class FrameProfiler;
 struct CoreCallbacks;
 struct AudioState;
 struct WindowInput;
+struct HudState;
 
 struct TickContext {
     const RunOptions& options;
@@ -50,6 +51,7 @@ struct TickContext {
     const CoreCallbacks* callbacks = nullptr;       // the engine's window tests; null: none
     AudioState* audio = nullptr;                    // the audio client and the entity sounds; null: none
     WindowInput* input = nullptr;  // the number keys, the wheel and the Q key the tick consumes; null: none
+    HudState* hud = nullptr;       // the item pictures the inventory lays out; null: none
 };
 
 }  // namespace kr

@@ -102,7 +102,10 @@ void deferred_set_ups_pass(TickContext& tick);      // projectiles set up once t
 void test_hooks_pass(TickContext& tick);     // the other test hooks of the materials step, KR_MATBOX to KR_BOMBAT
 void picked_up_items_pass(TickContext& tick);  // the player's new pick-ups into the inventory
 void held_slots_pass(TickContext& tick);       // the number keys and the wheel choose the slot in the hand
+void inventory_pass(TickContext& tick);      // the bar and the open screen, drag and drop, tooltip, throws
+void flask_actions_pass(TickContext& tick);  // the flask in the hand poured, drunk or thrown
 void flask_suction_pass(TickContext& tick);  // flasks suck liquids: the one in the hand and those lying about
+void polymorph_attack_pass(TickContext& tick);  // a polymorphed player's ranged attack into the shot queue
 void player_cast_pass(TickContext& tick);    // the fire button fires the wand in the player's hand
 void damage_events_pass(TickContext& tick);  // counted damage into hp, blocks, damage numbers, damage scripts
 void deaths_pass(TickContext& tick);         // exploding props, dead creatures and props, collision explosions

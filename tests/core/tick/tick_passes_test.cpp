@@ -111,6 +111,29 @@ TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
     EXPECT_STREQ(label(TickSection::creature_ai), "creature AI + path finding");
 }
 
+// The held slot at the end of the materials step; the inventory, the flask actions, the suction and the
+// polymorphed attack come before the cast, in the inventory's section.
+TEST(TickPasses, TheInventoryRowsComeBeforeTheCast) {
+    const std::span<const TickPass> table = tick_passes();
+    auto row_of = [&table](TickPassFn pass) {
+        for (size_t i = 0; i < table.size(); ++i)
+            if (table[i].run == pass) return int(i);
+        return -1;
+    };
+    EXPECT_EQ(row_of(held_slots_pass), row_of(picked_up_items_pass) + 1);
+    EXPECT_EQ(table[size_t(row_of(held_slots_pass))].section, TickSection::materials);
+    const TickPassFn order[] = {inventory_pass, flask_actions_pass, flask_suction_pass, polymorph_attack_pass,
+                                player_cast_pass};
+    for (size_t i = 0; i < std::size(order); ++i) {
+        ASSERT_GE(row_of(order[i]), 0) << "pass " << i;
+        EXPECT_EQ(table[size_t(row_of(order[i]))].section, TickSection::inventory_hud) << "pass " << i;
+        if (i > 0) {
+            EXPECT_EQ(row_of(order[i]), row_of(order[i - 1]) + 1) << "pass " << i;
+        }
+    }
+    EXPECT_STREQ(label(TickSection::inventory_hud), "inventory + HUD state");
+}
+
 // KR_INTERACT=50: ticks 50, 70, ..., 150 only.
 TEST(EntitySync, TheInteractScheduleOfSixTicks) {
     std::vector<int> due;

@@ -38,7 +38,7 @@ inline std::map<std::string, std::string> item_files() {
 }
 
 struct ItemFixture : GunFixture {
-    ItemFixture() : GunFixture(item_files()) {
+    explicit ItemFixture(const std::map<std::string, std::string>& files = item_files()) : GunFixture(files) {
         ui.wak = wak.get();
         load_potion_bases(caches, *wak);
         add_test_material(table, "water").graphics_color = 0x204080;
