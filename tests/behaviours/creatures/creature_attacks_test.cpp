@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "behaviours/creature_ai_helpers.h"
+#include "behaviours/creature_turn.h"
 #include "behaviours/creature_volley.h"
 #include "creature_ai_fixture.h"
 #include "data/material_gpu.h"
@@ -150,6 +152,69 @@ TEST(CreatureAttacks, ADashHitsOnce) {
     EXPECT_EQ(f.rec(f.prey).ex8.w, 0) << "a dash stamps no attacker";
     EXPECT_EQ(f.fired.front(), "attack_dash");
     EXPECT_EQ(f.rec(f.hunter).x.z, 1);
+}
+
+TEST(CreatureAttacks, AWalkersLeapPreparesADashJump) {
+    Fight f({{"attack_melee_enabled", "0"}, {"attack_dash_enabled", "1"}}, 130);
+    f.rec(f.hunter).st.w |= ent_flag::grounded;
+    f.step();
+    const CreatureAiState& s = f.state(f.hunter);
+    ASSERT_EQ(s.jump_prep_tick, 1);
+    EXPECT_EQ(s.jump_at, 21);
+    EXPECT_TRUE(s.jump_is_dash);
+    EXPECT_EQ(s.dash_target_x, 130.0f);
+    EXPECT_GT(s.jump_vx, 0.0f);
+    EXPECT_LT(s.jump_vy, 0.0f) << "lobbed against gravity";
+    EXPECT_EQ(s.dash_ready, 1 + 120 + 20);
+    EXPECT_EQ(f.field(f.hunter, "mNextJumpHasVelocity"), "1");
+    EXPECT_EQ(f.field(f.hunter, "mLastFrameJumped"), "1");
+    EXPECT_EQ(f.fired, std::vector<std::string>{"attack_dash"});
+    EXPECT_EQ(f.rec(f.hunter).x.z, 1);
+}
+
+TEST(CreatureAttacks, TheHelpersAimMeasureAndFlee) {
+    Fight f({{"attack_melee_enabled", "0"}, {"attack_melee_offset_x", "4"}, {"hide_from_prey_target_distance", "90"}},
+            90);
+    EntityState& prey = f.rec(f.prey);
+    prey.box = {-2, 2, -6, 2};
+    CreatureAiContext c = f.context();
+    CreatureTurn t{.slot = f.slot_of(f.hunter),
+                   .entity = f.hunter,
+                   .e = f.rec(f.hunter),
+                   .s = f.state(f.hunter),
+                   .ai = f.f.world.find_component(
+                              f.f.world.get_components(f.hunter, "AnimalAIComponent", "", false).front())
+                             ->fields,
+                   .pf = nullptr,
+                   .flying = false,
+                   .grounded = false,
+                   .feet_y = 0,
+                   .steer = {},
+                   .request = {},
+                   .wants_path = false,
+                   .npc_handled = false,
+                   .aim_y = 0};
+    t.e.st.y = -1;
+    EXPECT_FLOAT_EQ(melee_target_distance(c, t), 6) << "from 4 pixels along its facing, left";
+    int middle = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const float y = target_aim_y(f.rng, f.f.slots.ents, t.s.prey_slot, -1);
+        EXPECT_TRUE(y == 98 || y == 96) << y;
+        middle += y == 98;
+    }
+    EXPECT_NEAR(middle, 800, 60) << "four in five at the middle";
+    EXPECT_EQ(target_aim_y(f.rng, f.f.slots.ents, -1, 7), 7);
+    plan_flee_from_target(c, t);
+    EXPECT_TRUE(t.wants_path);
+    EXPECT_EQ(t.request.goal_mode, 6);
+    EXPECT_EQ(t.request.goal_x, 90.0f);
+    EXPECT_EQ(t.request.goal_distance, 90.0f);
+    EXPECT_EQ(t.request.max_depth, 50);
+    prey.st.w |= ent_flag::freed;
+    CreatureTurn u = t;
+    u.wants_path = false;
+    plan_flee_from_target(c, u);
+    EXPECT_FALSE(u.wants_path) << "nothing to flee from a freed slot";
 }
 
 TEST(CreatureAttacks, ASteeredCreatureLeavesTheKernelsNoAttacks) {
