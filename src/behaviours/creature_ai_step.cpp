@@ -86,7 +86,8 @@ void run_creature_ai(CreatureAiContext& c) {
     keep_grid(c);
     mark_grid_markers(c);
     drop_dead_states(c);
-    c.player_present = c.slots.world.player != 0 && !(c.slots.ents[0].st.w & ent_flag::freed);
+    EntityRuntime& world = c.slots.world;
+    c.player_present = world.player != 0 && world.is_alive(world.player) && !(c.slots.ents[0].st.w & ent_flag::freed);
     collect_player_projectiles(c);
     c.creatures.search_budget = {};
     const int limit = int(std::min<uint32_t>(c.slots.live_slots, kEntitySlots - 1));
