@@ -5,6 +5,7 @@
 // the mapped overlay staging buffer. Never the GPU context or the window.
 #include <cstdint>
 #include <functional>
+#include <span>
 
 #include "core/diagnostics/frame_stat_lines.h"
 #include "gpu/read_backs.h"
@@ -42,6 +43,8 @@ struct HudContext {
     FrameTimes times = {};              // the frame's and the GPU's times, for the frame statistics
     const Wak* wak = nullptr;                  // the archive the item pictures come from; null: no item panels
     const MaterialTable* materials = nullptr;  // the flasks' colours; null: none
+    uint32_t* fx_words = nullptr;  // the mapped fxTex, whose HandPool the held items and the cape fill
+    std::span<const uint32_t> material_records = {};  // as uploaded; the cape's cells
 };
 
 }  // namespace kr

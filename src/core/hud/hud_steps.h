@@ -39,6 +39,9 @@ void text_sprites_step(HudContext& hud);      // the entities' text sprites, sho
 void item_prompt_step(HudContext& hud);       // the pick-up prompt, the nearby item's and the hovered wand's panels
 void new_wand_dialog_step(HudContext& hud);   // the NEW WAND dialog and its choice; it holds the tick while up
 void player_events_step(HudContext& hud);     // frame statistics; the player's deaths, graces, extra lives; countdown
+void damage_feedback_step(HudContext& hud);   // dummy readouts, damage numbers, health bars, status icons
+void held_items_step(HudContext& hud);        // slot rows, the held wand, the hand lanes, the arm, NPC hands
+void player_cape_step(HudContext& hud);       // the player's cape stepped and drawn into the HandPool
 void hud_drawing_step(HudContext& hud);       // draw_hud onto the canvas at the swapchain's size
 void collider_overlay_step(HudContext& hud);  // with the debug view and the collider overlay: the bodies over the HUD
 void overlay_upload_step(HudContext& hud);    // the changed tiles into the staging buffer and the frame's copies

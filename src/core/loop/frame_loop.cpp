@@ -515,6 +515,8 @@ void frame_loop(Engine& e) {
         if (editor_open) hud.clip_editor = e.capture.editor.get();
         hud.wak = e.wak.get();
         hud.materials = e.materials.table.get();
+        hud.fx_words = static_cast<uint32_t*>(e.mapped.fxTexPtr);
+        hud.material_records = e.materials.gpu_records;
         hud.times = {frame_ms, d.profile.smoothed_frame_ms, d.profile.gpu_ms, e.world.region_times.region_step_ms,
                      e.world.region_times.spawns_ms};
         st.hud.run(hud, *d.profiler);

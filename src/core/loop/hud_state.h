@@ -11,10 +11,12 @@
 
 #include "core/hud/sprite_particles.h"
 #include "ui/gui_draw_item.h"
+#include "ui/held_items.h"
 #include "ui/hud_assets.h"
 #include "ui/item_images.h"
 #include "ui/overlay_canvas.h"
 #include "ui/overlay_staging.h"
+#include "ui/player_cape.h"
 #include "ui/ui_image.h"
 
 namespace kr {
@@ -30,6 +32,8 @@ struct HudState {
     ItemImageCaches item_images;  // the wands', cards' and flasks' pictures
     OverlayStaging staging;
     SpriteParticleState sprite_particles;
+    HeldItemsState held;  // the HandPool's pictures, the arm, the player's hand lanes last sent
+    CapeCloth cape;       // the player's cape
     CollectGuiDrawItems collect_gui_draw_items;  // the scripts' GUI objects' items, from start-up on
     std::string world_text;  // "seed <seed>"
     // The brush palette: the eight required materials' names and opaque colours.

@@ -66,6 +66,10 @@ CoreSwitches read_core_switches() {
     s.ent_log = env_is_set("KR_ENT_LOG");
     s.all_unlocked = env_is_set("KR_ALLUNLOCKED");
     s.kill_log = env_is_set("KR_KILLLOG");
+    s.damage_number_log = env_is_set("KR_DMGNUMLOG");
+    s.arm_log = env_is_set("KR_ARMLOG");
+    s.hand_log = env_is_set("KR_HANDLOG");
+    s.no_npc_hands = env_is_set("KR_NONPCHAND");
     s.edit_log = env_is_set("KR_EDITLOG");
     s.no_scripts = env_is_set("KR_NOSCRIPTS");
     s.no_ai = env_is_set("KR_NOAI");

@@ -54,6 +54,10 @@ struct CoreSwitches {
     bool ent_log = false;                           // KR_ENT_LOG: spawns per entity file at start
     bool all_unlocked = false;                      // KR_ALLUNLOCKED: the game profile is not read
     bool kill_log = false;                          // KR_KILLLOG: a line per entity killed
+    bool damage_number_log = false;                 // KR_DMGNUMLOG: a line per damage number shown
+    bool arm_log = false;                           // KR_ARMLOG: the arm's and the cape's lines
+    bool hand_log = false;                          // KR_HANDLOG: the NPC hands every 10th frame
+    bool no_npc_hands = false;                      // KR_NONPCHAND: NPCs show no held pictures
     bool edit_log = false;                          // KR_EDITLOG: the frame's cell edits as they go to the GPU
     bool no_scripts = false;                        // KR_NOSCRIPTS: no update box, so no scheduled scripts run
     int box_dump = -1;                              // KR_BOXDUMP: frame of the list of the largest entity boxes
