@@ -36,6 +36,15 @@ std::vector<uint32_t> read_burn_block(GpuContext& g, int record) {
 
 }  // namespace
 
+BurnBlocks device_burn_blocks(GpuContext& g) {
+    BurnBlocks blocks;
+    blocks.copy = [&g](int from, int to) {
+        g.copy_now(g.work41, block_byte(from), g.work41, block_byte(to), kBodyPixelBlockBytes);
+    };
+    blocks.read = [&g](int record) { return read_burn_block(g, record); };
+    return blocks;
+}
+
 void attach_burning_body_hooks(PhysicsState& physics, EntityWorldState& entities, const MaterialState& materials,
                                GpuContext& g, bool automated) {
     if (!entities.gpu_slots || !materials.table || !physics.table) return;
@@ -49,11 +58,7 @@ void attach_burning_body_hooks(PhysicsState& physics, EntityWorldState& entities
                                                                  materials.reaction_entity_files,
                                                                  {automated, core_switches().collision_debug,
                                                                   sw.burn_dump, sw.burn_log},
-                                                                 {}});
-    burning->blocks.copy = [&g](int from, int to) {
-        g.copy_now(g.work41, block_byte(from), g.work41, block_byte(to), kBodyPixelBlockBytes);
-    };
-    burning->blocks.read = [&g](int record) { return read_burn_block(g, record); };
+                                                                 device_burn_blocks(g)});
     physics.update_burning_bodies = [burning] { update_burning_bodies(*burning); };
 }
 
