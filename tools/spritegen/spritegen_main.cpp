@@ -61,7 +61,29 @@ SpriteCanvas player() {
     return c;
 }
 
-SpriteCanvas arm() { return painted(6, 3, {rect(0, 0, 5, 2, kMarker), rect(5, 0, 1, 2, 0xffe8b090u)}); }  // and hand
+// The player's hotspots, laid out like player.png: in every frame the right
+// arm's root at the shoulder, the cape's root at the neck and the kick at the
+// front foot, each a pixel of its own colour (player.xml's Hotspot colours).
+constexpr uint32_t kArmRootColour = 0xffff0000u, kCapeRootColour = 0xff00ff00u, kKickColour = 0xff0000ffu;
+
+SpriteCanvas player_hotspots() {
+    SpriteCanvas c(40, 32);
+    for (int f = 0; f < 6; ++f) {
+        const int fx = f < 2 ? f * 10 : (f - 2) * 10, fy = f < 2 ? 0 : 16;
+        c.paint({dot(6, 6, kArmRootColour), dot(4, 5, kCapeRootColour), dot(7, 15, kKickColour)}, fx, fy);
+    }
+    return c;
+}
+
+// The arm the HandPool draws: 5 x 3 texels, sleeve and a hand, and its hand
+// hotspot at the hand.
+SpriteCanvas player_arm() { return painted(5, 3, {rect(0, 0, 4, 2, 0xffa01c80u), rect(4, 0, 1, 2, 0xffe8b090u)}); }
+SpriteCanvas player_arm_hotspots() { return painted(5, 3, {dot(4, 1, 0xff00ff00u)}); }
+
+// The demo's wanderer mark, shown in the HUD and over the player's head.
+SpriteCanvas wanderer_mark() {
+    return painted(7, 7, {oval(3, 3, 3, 3, 0xffe0c040u), oval(3, 3, 2, 2, 0xff6a4a20u), dot(3, 3, 0xffe0c040u)});
+}
 
 // 12 x 8 frames: "stand" (2 frames of a wobble) in the first row, "walk"
 // (4 frames of a squash that creeps forward) in the second.
@@ -503,7 +525,10 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path data = argv[1];
         write(data / "entities/player/gfx/player.png", player());
-        write(data / "entities/player/gfx/arm.png", arm());
+        write(data / "entities/player/gfx/player_hotspots.png", player_hotspots());
+        write(data / "enemies_gfx/player_arm.png", player_arm());
+        write(data / "enemies_gfx/player_arm_hotspots.png", player_arm_hotspots());
+        write(data / "ui_gfx/status_indicators/kr_wanderer.png", wanderer_mark());
         write(data / "entities/animals/gfx/kr_slime.png", slime());
         write(data / "entities/animals/gfx/kr_bat.png", bat());
         write(data / "entities/animals/gfx/kr_grub.png", grub());
