@@ -62,10 +62,53 @@ const SpriteInstance* blastable_body(BodyBlastContext& c, int record, double x, 
     return sprite < 0 ? nullptr : &c.entity_table->sprites[size_t(sprite)];
 }
 
+size_t key_hash(uint64_t key) { return size_t(fnv1a64(&key, sizeof key)); }
+
+// The slot of the key in the index: the cell's slot, or the empty slot where it would go.
+size_t index_slot(const BodyBlastScratch& s, uint64_t key) {
+    const size_t mask = s.index.size() - 1;
+    size_t i = key_hash(key) & mask;
+    while (s.index[i] != 0 && s.keys[i] != key) i = (i + 1) & mask;
+    return i;
+}
+
+// The cell holding the key, -1 for none.
+int find_cell(const BodyBlastScratch& s, uint64_t key) { return s.index[index_slot(s, key)] - 1; }
+
+void grow_index(BodyBlastScratch& s) {
+    s.index.assign(s.index.empty() ? 1024 : s.index.size() * 2, 0);
+    s.keys.assign(s.index.size(), 0);
+    s.used.clear();
+    for (size_t c = 0; c < s.cells.size(); ++c) {
+        const uint64_t key = cell_key(s.cells[c].x, s.cells[c].y);
+        const size_t i = index_slot(s, key);
+        s.index[i] = int(c) + 1;
+        s.keys[i] = key;
+        s.used.push_back(i);
+    }
+}
+
+// Empties the index by the slots it took.
+void clear_index(BodyBlastScratch& s) {
+    for (const size_t i : s.used) s.index[i] = 0;
+    s.used.clear();
+}
+
 void add_pixel(BodyBlastScratch& s, int cx, int cy, const BlastPixel& p) {
-    const auto [it, added] = s.index.try_emplace(cell_key(cx, cy), int(s.cells.size()));
-    if (added) s.cells.push_back({cx, cy});
-    BodyBlastScratch::Cell& cell = s.cells[size_t(it->second)];
+    const uint64_t key = cell_key(cx, cy);
+    size_t slot = index_slot(s, key);
+    if (s.index[slot] == 0) {
+        s.cells.push_back({cx, cy});
+        if (s.cells.size() * 2 > s.index.size()) {
+            grow_index(s);
+            slot = index_slot(s, key);
+        } else {
+            s.index[slot] = int(s.cells.size());
+            s.keys[slot] = key;
+            s.used.push_back(slot);
+        }
+    }
+    BodyBlastScratch::Cell& cell = s.cells[size_t(s.index[slot] - 1)];
     const int i = int(s.pixels.size());
     s.pixels.push_back(p);
     s.next.push_back(-1);
@@ -156,8 +199,8 @@ void cast_rays(BodyBlastContext& c, double x, double y, double radius, double ma
             last_x = cx;
             last_y = cy;
             if (body < 0)
-                if (const auto it = s.index.find(cell_key(cx, cy)); it != s.index.end())
-                    for (int p = s.cells[size_t(it->second)].first; p >= 0; p = s.next[size_t(p)]) {
+                if (const int found = find_cell(s, cell_key(cx, cy)); found >= 0)
+                    for (int p = s.cells[size_t(found)].first; p >= 0; p = s.next[size_t(p)]) {
                         const BlastPixel& px = s.pixels[size_t(p)];
                         e -= px.hp;
                         if (e < 0) {
@@ -230,8 +273,6 @@ void make_stain_noise(BodyBlastContext& c) {
 
 }  // namespace
 
-size_t CellKeyFnv::operator()(uint64_t key) const { return size_t(fnv1a64(&key, sizeof key)); }
-
 bool has_body_modified_script(EntityRuntime* world, int entity) {
     if (!world) return false;
     for (const int id : world->get_components(entity, "LuaComponent", "", true)) {
@@ -255,7 +296,8 @@ void body_blast(BodyBlastContext& c, double x, double y, double radius, double m
         std::printf("bodyBlast at (%.0f, %.0f) r %.1f max durability %.0f energy %.0f%c", x, y, radius, max_durability,
                     energy, '\n');
     BodyBlastScratch& s = c.scratch;
-    s.index.clear();
+    if (s.index.empty()) grow_index(s);
+    clear_index(s);
     s.cells.clear();
     s.pixels.clear();
     s.next.clear();

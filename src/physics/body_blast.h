@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "entities/entity_state.h"
@@ -45,19 +44,18 @@ struct BlastMaterial {
     bool stainable = true;   // "stainable"
 };
 
-// A cell key (x in the high 32 bits, y in the low ones) under FNV-1a over its eight bytes.
-struct CellKeyFnv {
-    size_t operator()(uint64_t key) const;
-};
-
-// The per-call tables of a blast, kept to spare their allocations.
+// The per-call tables of a blast, kept to spare their allocations: the cells that hold pixels in insertion
+// order, and an index over them keyed by the cell key (x in the high 32 bits, y in the low ones) under FNV-1a
+// over its eight bytes, open addressed.
 struct BodyBlastScratch {
     struct Cell {
         int x = 0, y = 0;
         int first = -1, last = -1;  // its pixels, chained through `next`
     };
-    std::unordered_map<uint64_t, int, CellKeyFnv> index;  // cell key -> cell
-    std::vector<Cell> cells;                               // in insertion order
+    std::vector<int> index;   // cell + 1 by the key's hash, 0 for none; a power of two long
+    std::vector<uint64_t> keys;
+    std::vector<size_t> used;  // the index slots taken
+    std::vector<Cell> cells;  // in insertion order
     std::vector<BlastPixel> pixels;
     std::vector<int> next;
     std::vector<int> body_offset;  // atlas offset of each collected body's image, -1 for the others

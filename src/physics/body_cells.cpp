@@ -107,9 +107,12 @@ void write_world_cell(BodyCellWriter& w, int x, int y, uint32_t word) {
     ++w.written;
 }
 
+uint32_t cell_by_colour(std::span<const uint32_t> material_records, int material, uint32_t colour) {
+    return (uint32_t(material) & kMaterialBits) | matched_shade(material_records, material, colour) << 16;
+}
+
 void write_cell_by_colour(BodyCellWriter& w, int x, int y, int material, uint32_t colour) {
-    write_world_cell(w, x, y,
-                     (uint32_t(material) & kMaterialBits) | matched_shade(w.material_records, material, colour) << 16);
+    write_world_cell(w, x, y, cell_by_colour(w.material_records, material, colour));
 }
 
 void probe_body_cells(const BodyImageCells& image, const BodyCellProbe& probe, BodyCellProbeResult& result) {
@@ -126,8 +129,15 @@ void probe_body_cells(const BodyImageCells& image, const BodyCellProbe& probe, B
 
 void write_body_cells(const BodyImageCells& image, const BodyCellProbe& probe, BodyCellWriter& writer) {
     const auto read = [&](int x, int y) { return read_cell(probe, x, y); };
+    // Neighbouring pixels mostly share their colour: the last one's cell word serves again.
+    uint32_t last_colour = 0, last_word = cell_by_colour(writer.material_records, image.material_b, 0);
     walk_body_cells(image, read, [&](int x, int y, uint32_t colour, bool) {
-        if (empty(read(x, y))) write_cell_by_colour(writer, x, y, image.material_b, colour);
+        if (!empty(read(x, y))) return;
+        if (colour != last_colour) {
+            last_colour = colour;
+            last_word = cell_by_colour(writer.material_records, image.material_b, colour);
+        }
+        write_world_cell(writer, x, y, last_word);
     });
 }
 

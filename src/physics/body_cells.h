@@ -69,6 +69,9 @@ struct BodyCellWriter {
 // 0 from 9 % darker down, 255 from 9 % brighter up.
 uint32_t matched_shade(std::span<const uint32_t> material_records, int material, uint32_t colour);
 
+// The cell word of the material with the shade matched to the colour.
+uint32_t cell_by_colour(std::span<const uint32_t> material_records, int material, uint32_t colour);
+
 // Writes the word into every place of the writer that holds the cell, and counts it.
 void write_world_cell(BodyCellWriter& w, int x, int y, uint32_t word);
 // The cell of the material with the shade matched to the colour.
