@@ -85,7 +85,7 @@ struct EffectEditsRun {
         auto* base = static_cast<uint8_t*>(w.mapped.editsPtr);
         const uint32_t count = uint32_t(edits.size());
         std::memcpy(base, &count, 4);
-        std::memcpy(base + kEditsHeaderBytes, edits.data(), edits.size() * sizeof(EditRecord));
+        if (!edits.empty()) std::memcpy(base + kEditsHeaderBytes, edits.data(), edits.size() * sizeof(EditRecord));
         w.inputs.edit_count = count;
         w.run_ticks(1);
         w.inputs.edit_count = 0;
