@@ -11,6 +11,9 @@ rm -f castprobe.png
 # player and 18 below, so the spark meets the hall's floor ahead of it.
 export KR_CLICKAT="${KR_CLICKAT:-30}"
 export KR_MOUSE="${KR_MOUSE:-940:417}"
+# Castprobe's debug mode makes a wand of a spark and an ember at frame 30, in
+# place of its empty test wand; it reaches the hand after the cast.
+export KR_MAKERTEST="${KR_MAKERTEST:-KR_SPARK,KR_EMBER|}"
 # The demo player's save profile (flags, orbs, statistics, bones, the enabled
 # mods) stands where the per-user data folder would hold it.
 export XDG_DATA_HOME="${XDG_DATA_HOME:-$ROOT/testdata/profile}"

@@ -335,6 +335,14 @@ SpriteCanvas spell_card_background() {
                    {rect(0, 0, 16, 16, 0xff3a3448u), rect(1, 1, 14, 14, 0xff6a5a88u), rect(2, 2, 12, 12, 0xff241e30u)});
 }
 
+// The scripts' GUI frames, cut in 3 x 3 pieces: the grey frame (9 x 9, a light
+// rim round a dark see-through middle) and the slider's amber knob (6 x 6).
+SpriteCanvas gui_frame_gray() {
+    return painted(9, 9, {rect(0, 0, 9, 9, 0xffb0b0b0u), rect(1, 1, 7, 7, 0xff505050u), rect(3, 3, 3, 3, 0xc0202020u)});
+}
+
+SpriteCanvas gui_knob() { return painted(6, 6, {rect(0, 0, 6, 6, 0xffc08020u), rect(2, 2, 2, 2, 0xffffd070u)}); }
+
 // One point of a rope: a short twisted strand.
 SpriteCanvas rope_segment() {
     return painted(3, 4,
@@ -559,6 +567,8 @@ int main(int argc, char** argv) {
         write(data / "items_gfx/spell_refresh.png", spell_refresh());
         write(data / "items_gfx/heart_fullhp.png", heart_fullhp());
         write(data / "ui_gfx/inventory/item_bg_spell.png", spell_card_background());
+        write(data / "ui_gfx/decorations/9piece0_gray.png", gui_frame_gray());
+        write(data / "ui_gfx/decorations/9piece0.png", gui_knob());
         write(data / "items_gfx/potion.png", potion_base(8, 10));
         write(data / "ui_gfx/items/potion.png", potion_base(16, 16));
         for (const char* icon :

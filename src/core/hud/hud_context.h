@@ -41,6 +41,7 @@ struct HudContext {
     std::function<void(double x, double y)> teleport_player = {};  // the engine's one teleport; empty: none
     ClipEditor* clip_editor = nullptr;  // when the clip editor was open at the frame start: drawn over the HUD
     FrameTimes times = {};              // the frame's and the GPU's times, for the frame statistics
+    bool castprobe = false;             // the run's castprobe mode: the debug tools switch themselves on
     const Wak* wak = nullptr;                  // the archive the item pictures come from; null: no item panels
     const MaterialTable* materials = nullptr;  // the flasks' colours; null: none
     uint32_t* fx_words = nullptr;  // the mapped fxTex, whose HandPool the held items and the cape fill

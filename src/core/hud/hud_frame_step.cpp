@@ -21,6 +21,7 @@ namespace kr {
 void hud_frame_step(HudContext& c) {
     HudFrame& h = c.hud;
     h = HudFrame{};
+    c.frame.ui_hits.panels.clear();  // the frame's panels add their clickable rectangles anew
     const FrameState& f = c.frame;
     h.world_mode = true;  // the engine always runs a generated world
     h.show_perf = !h.world_mode;

@@ -12,6 +12,8 @@ constexpr HudStep kHudSteps[] = {
     {"text sprites, panels", text_sprites_step},
     {nullptr, item_prompt_step},
     {nullptr, new_wand_dialog_step},
+    {nullptr, debug_tools_step},
+    {nullptr, spell_panel_step},
     {nullptr, player_events_step},
     {nullptr, damage_feedback_step},
     {nullptr, held_items_step},

@@ -38,6 +38,8 @@ void world_texts_step(HudContext& hud);       // debug marks, KR_BOXDUMP, F3 lab
 void text_sprites_step(HudContext& hud);      // the entities' text sprites, shop prices among them
 void item_prompt_step(HudContext& hud);       // the pick-up prompt, the nearby item's and the hovered wand's panels
 void new_wand_dialog_step(HudContext& hud);   // the NEW WAND dialog and its choice; it holds the tick while up
+void debug_tools_step(HudContext& hud);       // debug mode, the test and made wands, the wand maker, the banner
+void spell_panel_step(HudContext& hud);       // the debug mode's spell panel and its typed filter
 void player_events_step(HudContext& hud);     // frame statistics; the player's deaths, graces, extra lives; countdown
 void damage_feedback_step(HudContext& hud);   // dummy readouts, damage numbers, health bars, status icons
 void held_items_step(HudContext& hud);        // slot rows, the held wand, the hand lanes, the arm, NPC hands

@@ -517,10 +517,12 @@ void frame_loop(Engine& e) {
         hud.materials = e.materials.table.get();
         hud.fx_words = static_cast<uint32_t*>(e.mapped.fxTexPtr);
         hud.material_records = e.materials.gpu_records;
+        hud.castprobe = e.options.castprobe;
         hud.times = {frame_ms, d.profile.smoothed_frame_ms, d.profile.gpu_ms, e.world.region_times.region_step_ms,
                      e.world.region_times.spawns_ms};
         st.hud.run(hud, *d.profiler);
         window_proc_context().panel_open = f.modal.panel_open();
+        window_proc_context().text_field_active = f.modal.spell_text_input;
         take_cpu_stamp(d.profile, 3);
         st.recording_other.enter(*d.profiler);
         gpu_events_stage(e);

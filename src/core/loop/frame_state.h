@@ -6,6 +6,7 @@
 
 #include "behaviours/damage_numbers.h"
 #include "behaviours/player_control.h"
+#include "core/hud/debug_tools.h"
 #include "core/hud/item_prompt.h"
 #include "core/loop/frame_clock.h"
 #include "core/loop/ui_frame.h"
@@ -49,6 +50,7 @@ struct FrameState {
     ItemPromptState prompt;        // the last shown item panel and the new-wand dialog
     ModalPanels modal;  // the panels up after the last HUD steps
     UiHitList ui_hits;  // where a click lands on the interface instead of casting
+    DebugToolsState debug_tools;  // debug mode, the test wand, the wand maker and the spell panel
     PlayerCastState cast;
     BrushStroke brush;  // this frame's, into the PC
     ArenaProps arena;

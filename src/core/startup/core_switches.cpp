@@ -132,6 +132,12 @@ CoreSwitches read_core_switches() {
     s.entity_list = env_is_set("KR_ENTLIST");
     s.player_log = env_text("KR_PLAYERLOG");
     s.hang_at = env_text("KR_HANGAT");
+    s.cheat_test = env_text("KR_CHEATTEST");
+    s.cheat_pick = env_text("KR_CHEATPICK");
+    s.test_deck = env_text("KR_TESTDECK");
+    s.test_cast = env_text("KR_TESTCAST");
+    s.open_panels = env_is_set("KR_OPENPANELS");
+    s.maker_test = env_text("KR_MAKERTEST");
     return s;
 }
 

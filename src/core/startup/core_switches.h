@@ -127,6 +127,13 @@ struct CoreSwitches {
     bool entity_list = false;                    // KR_ENTLIST: the creatures near the player, frame 8
     std::optional<std::string> player_log;       // KR_PLAYERLOG: first of 40 frames of player lines
     std::optional<std::string> hang_at;          // KR_HANGAT: frame at which the main thread hangs for good
+    // The debug tools.
+    std::optional<std::string> cheat_test;  // KR_CHEATTEST: the scripted debug session; its value is typed as the filter
+    std::optional<std::string> cheat_pick;  // KR_CHEATPICK: the test wand picked up at 47, number key 1-8 pressed at 50
+    std::optional<std::string> test_deck;   // KR_TESTDECK: the test wand's cards, comma separated ("1": the built-in deck)
+    std::optional<std::string> test_cast;   // KR_TESTCAST: the test wand's spells per cast (25)
+    bool open_panels = false;               // KR_OPENPANELS: castprobe opens the spell panel and the wand maker
+    std::optional<std::string> maker_test;  // KR_MAKERTEST: "deck|always cast" made into a wand at frame 30
 };
 
 // The one reader of the environment for the engine core.

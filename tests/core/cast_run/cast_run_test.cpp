@@ -15,16 +15,19 @@ namespace {
 const std::string kArchive = (fs::path(KR_TEST_GAME_DIR) / "data" / "data.wak").string();
 
 // run.sh's click at frame 30 fires the starter wand's first card along its
-// aim; the three dummies of the arena stand at full health by then.
+// aim, while the wand run.sh's KR_MAKERTEST makes at that frame is still being
+// made; the three dummies of the arena stand at full health by then.
 TEST(PlayerCastRun, RunShAimCastsTheStarterWandsSpark) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
-    const std::string click = run_sh_default("KR_CLICKAT"), mouse = run_sh_default("KR_MOUSE");
-    ASSERT_EQ(click, "30");
-    ASSERT_FALSE(mouse.empty());
+    ASSERT_EQ(run_sh_default("KR_CLICKAT"), "30");
+    ASSERT_FALSE(run_sh_default("KR_MOUSE").empty());
+    ASSERT_FALSE(run_sh_default("KR_MAKERTEST").empty());
     const kr::test::ScratchFolder scratch_folder("kr_cast_run");
     const fs::path& scratch = scratch_folder.path();
     std::vector<std::string> env = display_environment(scratch);
-    env.insert(env.end(), {"KR_CLICKAT=" + click, "KR_MOUSE=" + mouse, "KR_HPLOG=dummy_target", "KR_SHOTLOG=1"});
+    const std::vector<std::string> run_sh = run_sh_environment();
+    env.insert(env.end(), run_sh.begin(), run_sh.end());
+    env.insert(env.end(), {"KR_HPLOG=dummy_target", "KR_SHOTLOG=1"});
     const ProgramRun run = run_program({kProgram.string(), kArchive, "--frames", "40"}, env, scratch);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(count_of(run.out, "frame 30: cast 1 projectile(s): KR_SPARK\n"), 1u) << run.out;
@@ -44,7 +47,9 @@ struct Picture {
     }
 };
 
-// The pixels where two pictures of one size differ, and the mean x of them.
+// The pixels where two pictures of one size differ in the world's band (below
+// the HUD's bars and panels, above the prompt and the debug banner), and the
+// mean x of them.
 struct Difference {
     size_t pixels = 0;
     double mean_x = 0;
@@ -53,7 +58,7 @@ struct Difference {
 Difference difference(const Picture& a, const Picture& b) {
     Difference d;
     double sum_x = 0;
-    for (int y = 0; y < a.image.height; ++y)
+    for (int y = 270; y < a.image.height - 80; ++y)
         for (int x = 0; x < a.image.width; ++x) {
             const size_t i = size_t(y) * size_t(a.image.width) + size_t(x);
             if (a.image.pixels[i] == b.image.pixels[i]) continue;
@@ -86,9 +91,10 @@ TEST(PlayerCastRun, TheSparkFliesAndLeavesACrater) {
     const fs::path& scratch = scratch_folder.path();
     const auto run = [&](const std::string& name, bool click) {
         std::vector<std::string> env = display_environment(scratch);
-        // The same aim in both, so the camera leans the same way; only the click differs.
-        env.insert(env.end(), {"KR_SHOTSEQ=31:3:2", "KR_MOUSE=" + run_sh_default("KR_MOUSE")});
-        if (click) env.push_back("KR_CLICKAT=" + run_sh_default("KR_CLICKAT"));
+        // run.sh's aim and made wand in both, so the camera leans the same way; only the click differs.
+        for (const std::string& e : run_sh_environment())
+            if (click || !e.starts_with("KR_CLICKAT=")) env.push_back(e);
+        env.push_back("KR_SHOTSEQ=31:3:2");
         const ProgramRun r =
             run_program({kProgram.string(), kArchive, "--frames", "44", "--shot", (scratch / (name + ".png")).string()},
                         env, scratch);
