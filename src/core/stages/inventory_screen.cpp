@@ -33,13 +33,13 @@ struct Layout {
     }
 
     // A slot with the icon of its occupant; its hit rectangle points at the icon.
-    void add_slot(int32_t x, int32_t y, int32_t size, InventoryLocation loc, bool locked) {
+    void add_slot(int32_t x, int32_t y, int32_t size, InventoryLocation loc, int entity, bool locked) {
         PanelLine line;
         line.x = x;
         line.y = y;
         line.w = line.h = size;
         line.locked = locked;
-        if (const int entity = inventory.entity_at(loc)) {
+        if (entity) {
             line.image = item_icon(items, entity, line.action_type, line.fill);
             line.text = spell_uses_text(items, entity);
         }
@@ -85,8 +85,10 @@ struct Layout {
         const std::string per_cast =
             inventory.component_value(wand, "AbilityComponent", "gun_config.actions_per_round");
         add_text(stat_x + 70 * s, y + 15 * s, per_cast.empty() ? "1" : per_cast);
+        const std::vector<int> cards = inventory.wand_cards(wand);
         for (int i = 0; i < c; ++i)
-            add_slot((i % k) * 20 * s + 28 * s, y + 35 * s + (i / k) * 20 * s, 18 * s, {4, wand, i}, !editable);
+            add_slot((i % k) * 20 * s + 28 * s, y + 35 * s + (i / k) * 20 * s, 18 * s, {4, wand, i}, cards[size_t(i)],
+                     !editable);
         add_rect(20 * s, y, width, 36 * s, {1, 0, w});
         return y + 63 * s;
     }
@@ -239,7 +241,8 @@ void run_inventory_screen(InventoryScreenState& st, ItemImages& items, PlayerInv
         layout.add_text(23 * s, 8 * s, "WANDS");
         layout.add_text(4 * stride + 23 * s, 8 * s, "ITEMS");
         layout.add_text(214 * s, 8 * s, "SPELLS");
-        for (int i = 0; i < 16; ++i) layout.add_slot(i * stride + 214 * s, 23 * s, 20 * s, {3, 0, i}, false);
+        for (int i = 0; i < 16; ++i)
+            layout.add_slot(i * stride + 214 * s, 23 * s, 20 * s, {3, 0, i}, inventory.full_slots[size_t(i)], false);
         int32_t y = 53 * s;
         for (int w = 0; w < 4; ++w) {
             if (!inventory.wand_slots[size_t(w)]) continue;
