@@ -1,8 +1,9 @@
 // The HUD's frame costs: draw_hud of the demo run's HUD at 1280 x 720 with
 // the demo game's pictures and fonts, alone and with the open inventory's
 // veil; the clear and the tile staging of an unchanged HUD; 2,000 sprite
-// particles flown and recorded; and fx_anims on lavapipe with 256 sprite
-// particles against none, in full-window copy passes.
+// particles flown and recorded; fx_anims on lavapipe with 256 sprite
+// particles against none, and fx_hand with the held picture, the arm, the cape
+// and ten NPC pictures against an empty HandPool, in full-window copy passes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include "core/recording/simulation_recording.h"
 #include "data/wak.h"
 #include "gpu/flare_record.h"
+#include "gpu/hand_pool.h"
 #include "projectile_draw_support.h"
 #include "spells/fx_tables.h"
 #include "ui/draw_hud.h"
@@ -175,5 +177,75 @@ void BM_FxAnimsSpriteParticles(benchmark::State& state) {
 }
 // Arg: sprite particle records drawn each frame.
 BENCHMARK(BM_FxAnimsSpriteParticles)->Arg(0)->Arg(256)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// fx_hand of one frame: nothing in the HandPool, or the player's 16 x 6 held
+// picture, the 5 x 3 arm, the 32 x 32 cape and ten NPCs' 16 x 6 pictures.
+struct HandGpuBench {
+    test::ProjectileWorld w{R"(<CellData name="air" /><CellData name="rock" cell_type="solid" />)"};
+    std::unique_ptr<bench::CopyPassTimer> copy;
+    std::vector<EntityState> records = std::vector<EntityState>(12);
+
+    HandGpuBench() {
+        w.fill(0, 300, 1024, 276, "rock");
+        w.upload();
+        copy = std::make_unique<bench::CopyPassTimer>(w.g);
+        fill(false);
+        run(1);
+        copy->pass_ms(w.pc);
+    }
+
+    void fill(bool busy) {
+        uint32_t* pool = static_cast<uint32_t*>(w.mapped.fxTexPtr) + kFxPoolEngineBase;
+        std::fill(pool, pool + hand_pool::npc_records + hand_pool::npc_words * hand_pool::npc_max, 0u);
+        const auto put = [pool](uint32_t word, float v) { std::memcpy(&pool[word], &v, 4); };
+        for (uint32_t i = 0; i < 96; ++i) pool[hand_pool::pictures + i] = 0xFF806040u;
+        for (uint32_t i = 0; i < 32 * 32; ++i) pool[hand_pool::cape_texels + i] = i % 3 ? 0xFF503070u : 0u;
+        for (uint32_t i = 0; i < 15; ++i) pool[hand_pool::arm_texel_words + i] = 0xFFA01C80u;
+        for (size_t i = 0; i < records.size(); ++i) {
+            records[i].a = {float(w.pc.view_x) + 60.0f + 80.0f * float(i), float(w.pc.view_y) + 280.0f, 0, 0};
+            records[i].st.x = i == 0 ? int32_t(EntityKind::player) : int32_t(EntityKind::walker);
+        }
+        records[0].ex15 = {records[0].a.x + 50, records[0].a.y - 20, busy ? 1.0f : 0.0f, 0.1f};
+        records[0].ex17 = {float(kFxPoolEngineBase + hand_pool::pictures), 16, 6, 0};
+        records[0].ex18 = {2, 3, 1, 0};
+        if (busy) {
+            pool[hand_pool::arm_present] = 1;
+            pool[hand_pool::arm_texels] = kFxPoolEngineBase + hand_pool::arm_texel_words;
+            pool[hand_pool::arm_size] = 5, pool[hand_pool::arm_size + 1] = 3;
+            put(hand_pool::arm_root, 1), put(hand_pool::arm_root + 1, -6), put(hand_pool::arm_hand, 4);
+            pool[hand_pool::cape_present] = 1;
+            put(hand_pool::cape_origin, -16), put(hand_pool::cape_origin + 1, -20);
+            for (uint32_t n = 0; n < hand_pool::npc_max; ++n) {
+                NpcHandRecord r;
+                r.slot_plus_one = int32_t(n) + 2;
+                r.picture = kFxPoolEngineBase + hand_pool::pictures;
+                r.width = 16, r.height = 6, r.grip_x = 2, r.grip_y = 3, r.facing_x4 = 4, r.box_middle_y = -3;
+                r.aim_x = records[n + 1].a.x + 100, r.aim_y = records[n + 1].a.y - 30;
+                std::memcpy(&pool[hand_pool::npc_records + hand_pool::npc_words * n], &r, sizeof r);
+            }
+            pool[hand_pool::npc_count] = hand_pool::npc_max;
+        }
+        w.upload_records(records);
+    }
+
+    void run(int n) {
+        w.g.one_shot([&](VkCommandBuffer) {
+            VulkanCommandSink sink(w.g, SetRole::simulation);
+            PassRecorder rec(sink);
+            for (int t = 0; t < n; ++t) {
+                w.pc.frame = ++w.tick;
+                rec.pass(KernelId::fx_hand, w.pc, {1});
+            }
+        });
+    }
+};
+
+void BM_FxHandHeldPictures(benchmark::State& state) {
+    static HandGpuBench* b = new HandGpuBench;
+    b->fill(state.range(0) != 0);
+    bench::time_tick_submits(state, *b->copy, b->w.pc, 50, [] {}, [&](int n) { b->run(n); });
+}
+// Arg: 0 an empty HandPool, 1 the held picture, the arm, the cape and ten NPC pictures.
+BENCHMARK(BM_FxHandHeldPictures)->Arg(0)->Arg(1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

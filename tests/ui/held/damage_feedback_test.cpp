@@ -7,7 +7,11 @@
 
 #include "entities/entity_runtime.h"
 #include "entities/entity_state.h"
+#include "behaviours/status_effects.h"
+#include "data/material_table.h"
 #include "entities/entity_test_support.h"
+#include "lua/lua_host.h"
+#include "lua/script_loading.h"
 #include "ui/damage_feedback.h"
 #include "ui/hud_frame.h"
 #include "ui/ui_image.h"
@@ -125,6 +129,35 @@ TEST(DamageFeedback, AnIconShownByTwoSourcesAppearsOnce) {
     EXPECT_EQ(hud.head_icons[1].x, (50 - 5 + 5) * 3);
     EXPECT_EQ(hud.head_icons[1].y, (60 - 3 - 8 - 4) * 3);
     EXPECT_EQ(hud.head_icons[0].scale, 3);
+}
+
+TEST(DamageFeedback, AStatusAndAPerkOfOneIconShowItOnce) {
+    mark_scripts_changed();
+    const std::unique_ptr<Wak> wak = make_archive(
+        {{"icon.png", png_file(3, 2, std::vector<uint32_t>(6, 0xffffffffu))},
+         {"data/scripts/status_effects/status_list.lua",
+          R"(status_effects = { { id = "WET", ui_name = "Wet", ui_icon = "icon.png", effect_entity = "wet.xml" } })"}});
+    SeedState seed;
+    LuaHost lua(*wak, &seed);
+    EntityRuntime world(wak.get(), nullptr);
+    MaterialTable materials;
+    MaterialDef water;
+    water.name = "water";
+    water.index = 1;
+    water.props = {{"status.ingestion", "WET:1;"}};
+    materials.materials = {MaterialDef{}, water};
+    materials.by_name["water"] = 1;
+    StatusEffects statuses(materials, &lua, world);
+    const int player = world.create_entity("player");
+    statuses.add_ingestion(player, 1, 10);
+    ASSERT_EQ(statuses.active_statuses(player), std::vector<std::string>{"WET"});
+    world.add_component(player, "UIIconComponent", {{"icon_sprite_file", "icon.png"}, {"name", "Damp"}});
+    UiImageCache images;
+    images.wak = wak.get();
+    HudFrame hud;
+    add_status_icons(hud, {world, &statuses, &lua, images, player, nullptr}, kView);
+    ASSERT_EQ(hud.status_icons.size(), 1u);
+    EXPECT_EQ(hud.status_icons[0].title, "WET") << "the status comes first; its untranslated name gives its id";
 }
 
 TEST(DamageFeedback, ADummyShowsItsHitPointsAndDamageOrThatItRespawns) {
