@@ -38,7 +38,7 @@ void player_control_stage(FrameState& f, EntityWorldState& ent, const ViewState&
         out.sinks.kick_animation = [&animations = *ent.animations, &world = *ent.world, &ent] {
             fire_animation_events(animations, world, ent.slot_entities[0], 0, "kick");
         };
-    // The kick's hit and the inventory drag have no owner yet.
+    // The kick's hit has no owner yet.
     out.sinks.play_sound = [&audio](std::string_view event, float x, float y, float volume) {
         audio.play_event(event, x, y, volume);
     };

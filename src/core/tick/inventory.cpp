@@ -19,6 +19,7 @@
 #include "gpu/ctrl_record.h"
 #include "platform/virtual_keys.h"
 #include "platform/window_input.h"
+#include "ui/sprite_animations.h"
 
 namespace kr {
 
@@ -80,6 +81,10 @@ void inventory_pass(TickContext& tick) {
             tick.audio->client.play_event(event, float(in.player_x), float(in.player_y), 1.0f);
         };
     services.release_item = ent.release_item_to_world;
+    if (SpriteAnimations* animations = ent.animations.get())
+        services.fire_animation_events = [animations, &world = *ent.world](int entity, const std::string& name) {
+            fire_animation_events(*animations, world, entity, 0, name);
+        };
     services.log_released_items = [&ent, frame = in.frame] { log_released_items(ent, frame); };
 
     ItemImages items = bound_item_images(*tick.hud, ent, player, tick.materials, *tick.wak);
