@@ -135,13 +135,16 @@ double gui_frames_since(LuaHost* host, ScriptGui& gui, int32_t id, bool restart)
 }
 
 void collect_gui_draw_items(std::vector<GuiDrawItem>& items) {
-    items.clear();
+    // The items are sorted by pointer and copied once, into the strings the list already holds.
+    std::vector<const GuiDrawItem*> order;
     for (const auto& [handle, gui] : script_gui_registry().objects)
-        items.insert(items.end(), gui.items.begin(), gui.items.end());
+        for (const GuiDrawItem& item : gui.items) order.push_back(&item);
     // A script's NaN depth sorts as 0, so the order stays a strict one.
-    const auto depth = [](const GuiDrawItem& i) { return std::isnan(i.z) ? 0.0 : i.z; };
-    std::stable_sort(items.begin(), items.end(),
-                     [&](const GuiDrawItem& a, const GuiDrawItem& b) { return depth(a) > depth(b); });
+    const auto depth = [](const GuiDrawItem* i) { return std::isnan(i->z) ? 0.0 : i->z; };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const GuiDrawItem* a, const GuiDrawItem* b) { return depth(a) > depth(b); });
+    items.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) items[i] = *order[i];
 }
 
 }  // namespace kr
