@@ -5,7 +5,6 @@
 // attacks.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -91,17 +90,7 @@ AttackBench& attack_bench() {
 void BM_EntitiesWithCreatureAttacks(benchmark::State& state) {
     AttackBench& b = attack_bench();
     const bool attacks = state.range(0) != 0;
-    double total_s = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        b.run(kTicks, attacks);
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(s);
-        total_s += s;
-    }
-    const double ms_per_tick = total_s * 1e3 / (double(state.iterations()) * kTicks);
-    state.counters["ms_per_tick"] = ms_per_tick;
-    state.counters["copy_passes_per_tick"] = ms_per_tick / b.copy->pass_ms(b.w.pc);
+    bench::time_tick_submits(state, *b.copy, b.w.pc, kTicks, [] {}, [&](int ticks) { b.run(ticks, attacks); });
 }
 
 BENCHMARK(BM_EntitiesWithCreatureAttacks)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
