@@ -185,8 +185,13 @@ void run_debug_tools(DebugToolsState& st, DebugToolsFrame& f, HudFrame& hud, std
     r.test_wand = take(in.test_wand_request);
     r.maker = take(in.wand_maker_request);
     r.spells = take(in.spells_panel_request);
-    castprobe_automation(st, f, r);
-    cheat_script(st, f, r);
+    // The steps timed by the frame number run once however often a frame is drawn.
+    const bool new_frame = f.frame != st.last_frame;
+    st.last_frame = f.frame;
+    if (new_frame) {
+        castprobe_automation(st, f, r);
+        cheat_script(st, f, r);
+    }
     st.spell_panel_request = r.spells;
 
     if (r.debug) toggle_debug_mode(st, f);
@@ -204,11 +209,11 @@ void run_debug_tools(DebugToolsState& st, DebugToolsFrame& f, HudFrame& hud, std
             std::printf("test wand %d at (%.0f, %.0f)%c", st.test_wand, f.spawn_x, f.spawn_y, '\n');
         }
         update_test_wand(st, f);
-        if (f.frame == 30 && f.switches.maker_test)
+        if (new_frame && f.frame == 30 && f.switches.maker_test)
             st.maker.make_test_wand(*f.world, *f.switches.maker_test, f.spawn_x, f.spawn_y);
         st.maker.update_creation(*f.world, f.player.inventory.get(), f.player_id);
     }
-    if (f.frame == 50 && f.switches.cheat_test && f.world) print_test_wand(*f.world, st.test_wand);
+    if (new_frame && f.frame == 50 && f.switches.cheat_test && f.world) print_test_wand(*f.world, st.test_wand);
 
     const bool ready = tools_ready(st, f);
     if (r.maker && ready) {

@@ -45,6 +45,7 @@ struct DebugToolsState {
     int maker_clicks_seen = 0;
     SpellPanelState spells;
     bool spell_panel_request = false;  // C, or the automation's, for this frame's spell panel
+    int last_frame = -1;               // the frame whose timed steps ran; a frame drawn twice runs them once
 };
 
 // What the debug tools read and act on in one frame.

@@ -33,9 +33,17 @@ TEST_F(DebugToolsTest, F8TogglesDebugModeAndGivesThePerksOnce) {
 TEST_F(DebugToolsTest, CastprobeGivesOnlyTheEditPerkAndTheMakerTestReplacesTheTestWand) {
     testing::internal::CaptureStdout();
     switches.maker_test = "BOLT|";
-    for (frame = 9; frame < 40;) run_frame(true);
+    for (frame = 9; frame < 40;) {
+        // A frame drawn twice (no tick due) runs its timed steps once.
+        if (frame == 10 || frame == 30) {
+            run_frame(true);
+            --frame;
+        }
+        run_frame(true);
+    }
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "debug mode on\n");  // no test wand
+    EXPECT_EQ(out, "debug mode on\n");                                       // no test wand
+    EXPECT_EQ(world.entities_with_file_matching(kMadeWandFile).size(), 1u);  // one made wand
     EXPECT_EQ(lua_text("perks"), std::to_string(player_id) + ":EDIT_WANDS_EVERYWHERE;");
     // The made wand was picked up after its countdown and is watched.
     const int made = st.maker.made_wand;
