@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 #include "entities/entity_runtime.h"
@@ -57,6 +58,24 @@ TEST(BodyBlast, RadiusZeroOrBelowDoesNothingAndPrintsNothing) {
         EXPECT_TRUE(b.removals.pending.empty());
         EXPECT_EQ(b.draws, 0);
     }
+}
+
+TEST(BodyBlast, ANonNumberBlastDoesNothingAndANonNumberMaterialIsNone) {
+    for (const auto& [x, radius] : {std::pair{double(NAN), 5.0}, std::pair{100.0, double(NAN)}}) {
+        Blast b;
+        b.body(1, 100, 100, 4, 4, b.wood);
+        b.blast(x, 100, radius, 0);
+        EXPECT_TRUE(b.removals.pending.empty());
+        EXPECT_EQ(b.draws, 0);
+    }
+    // A slot whose material word is not a number has no material: its pixels take hp 100, so energy 250 pays for
+    // two of them on each ray (wood's hp 10 would let it through all four).
+    Blast b;
+    const int body = b.body(1, 102, 100, 4, 1, b.wood);
+    b.ents[1].ex5.z = NAN;
+    EXPECT_EQ(body_material_of(b.tables, body, NAN), -1);
+    b.blast(99.5, 100.5, 10, -1, 250);
+    EXPECT_EQ(b.pending(body), (std::set<int>{0, 1}));
 }
 
 TEST(BodyBlast, ADurableBodyStopsTheRaysAtItsFirstPixel) {
