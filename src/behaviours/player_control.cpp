@@ -337,6 +337,7 @@ ControlEvents run_player_control(PlayerControlState& s, const ControlInputs& in,
     s.active = f.castprobe && f.player_present && !f.free_camera;
     s.polymorphed = f.polymorphed;
     const bool mouse_known = (!f.automated || s.switches.mouse) && w.mouse_moved;
+    s.mouse_known = mouse_known;
     const Movement m = movement(s, in);
     const EntityState* player = player_record(in.reads);
     bury(s.switches, in, player, out.cell_edits);

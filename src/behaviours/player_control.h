@@ -78,6 +78,7 @@ struct PlayerControlState {
     bool brush_mode = false;  // the left button paints instead of firing (B)
     bool inventory_open = false, inventory_was_open = false;
     bool kick = false;  // this frame's kick request
+    bool mouse_known = false;  // this frame's mouse position counts: moved, and scripted in an automated run
     UnstickState unstick;
     std::map<int, float> spinning;  // released item -> angle
     bool active = false;            // castprobe mode, a player and no free camera

@@ -473,7 +473,8 @@ void frame_loop(Engine& e) {
         const ReadBacks reads = last_read_backs(e.mapped, f.sim, e.entities.slots);
         physics_dump_stage(e, in);
         player_control_stage(e.frame, e.entities, e.view, e.options, *e.materials.table,
-                             static_cast<uint32_t*>(e.mapped.ctrlPtr), in, reads, e.audio.client);
+                             static_cast<uint32_t*>(e.mapped.ctrlPtr), in, reads, e.audio.client,
+                             e.physics.table.get());
         report_window_tiles(e.world, e.view, f.clock, e.options);
         camera_stage(e, in, wait_ms);
         brush_and_arena_stage(e, in, reads);

@@ -3,9 +3,13 @@
 #include <span>
 
 #include "audio/audio_client.h"
+#include "behaviours/behaviour_switches.h"
+#include "behaviours/item_pick_up_rules.h"
 #include "core/loop/engine_state.h"
 #include "core/loop/window_input.h"
 #include "core/stages/brush.h"
+#include "core/stages/player_kick.h"
+#include "core/startup/core_switches.h"
 #include "entities/entity_state.h"
 #include "entities/gpu_slots.h"
 #include "gpu/read_backs.h"
@@ -13,9 +17,28 @@
 
 namespace kr {
 
+namespace {
+
+// The kick armed kKickHitDelay ticks ago lands on a tick of the game.
+void kick_stage(FrameState& f, EntityWorldState& ent, const ViewState& view, const WindowInput& in,
+                RigidBodyTable* bodies) {
+    if (f.clock.no_game_step || !ent.world) return;
+    KickTargets targets{*ent.world, ent.gpu_slots.get(), bodies, ent.hotspots.get(), ent.npc_held_items};
+    if (ItemRules* rules = ent.item_rules.get())
+        targets.drop_held_item = [rules](int npc, float x, float y) { npc_drop_held_item(*rules, npc, x, y); };
+    const KickAim aim{f.control.mouse_known, window_to_cell(view.crop_x, view.scale, in.mouse_x) + view.view_x,
+                      window_to_cell(view.crop_y, view.scale, in.mouse_y) + view.view_y};
+    land_player_kick(ent.creatures.kick_frame, f.clock.tick, aim, targets, behaviour_switches().ai_log);
+}
+
+}  // namespace
+
 void player_control_stage(FrameState& f, EntityWorldState& ent, const ViewState& view, const RunOptions& options,
                           const MaterialTable& materials, uint32_t* ctrl, WindowInput& in, const ReadBacks& reads,
-                          AudioClient& audio) {
+                          AudioClient& audio, RigidBodyTable* bodies) {
+    // KR_KICKAT: an automated run presses F on that tick.
+    if (options.automated() && !f.clock.no_game_step && core_switches().kick_at == f.clock.tick)
+        in.kick_request = true;
     ControlFlags flags;
     flags.castprobe = options.castprobe;
     flags.player_present = ent.player_present;
@@ -38,12 +61,14 @@ void player_control_stage(FrameState& f, EntityWorldState& ent, const ViewState&
         out.sinks.kick_animation = [&animations = *ent.animations, &world = *ent.world, &ent] {
             fire_animation_events(animations, world, ent.slot_entities[0], 0, "kick");
         };
-    // The kick's hit has no owner yet.
     out.sinks.play_sound = [&audio](std::string_view event, float x, float y, float volume) {
         audio.play_event(event, x, y, volume);
     };
     out.sinks.polymorph_attack = [&f] { f.inventory.attack_pressed = true; };
-    if (run_player_control(f.control, inputs, out).inventory_toggled) f.inventory.screen.drag = {};
+    const ControlEvents events = run_player_control(f.control, inputs, out);
+    if (events.inventory_toggled) f.inventory.screen.drag = {};
+    if (events.kick_hit_due) ent.creatures.kick_frame = f.clock.tick + kKickHitDelay;
+    kick_stage(f, ent, view, in, bodies);
 }
 
 void brush_and_arena_stage(Engine& e, const WindowInput& in, const ReadBacks& reads) {

@@ -8,6 +8,7 @@ namespace kr {
 
 class AudioClient;
 class MaterialTable;
+class RigidBodyTable;
 struct Engine;
 struct EntityWorldState;
 struct FrameState;
@@ -18,10 +19,11 @@ struct WindowInput;
 
 // The player's control of the frame (toggles, scripted mouse, movement,
 // unsticking, spinning items, kick, aim and fire) written into the control
-// block `ctrl`; after the fixed step, before the camera.
+// block `ctrl`, then the landing of a kick due this tick (`bodies` null: none
+// pushed); after the fixed step, before the camera.
 void player_control_stage(FrameState& f, EntityWorldState& ent, const ViewState& view, const RunOptions& options,
                           const MaterialTable& materials, uint32_t* ctrl, WindowInput& in, const ReadBacks& reads,
-                          AudioClient& audio);
+                          AudioClient& audio, RigidBodyTable* bodies);
 // The frame's brush stroke into `FrameState::brush`, then the castprobe arena
 // props; after the camera.
 void brush_and_arena_stage(Engine& e, const WindowInput& in, const ReadBacks& reads);

@@ -73,6 +73,7 @@ CoreSwitches read_core_switches() {
     s.edit_log = env_is_set("KR_EDITLOG");
     s.no_scripts = env_is_set("KR_NOSCRIPTS");
     s.no_ai = env_is_set("KR_NOAI");
+    s.kick_at = frame_switch("KR_KICKAT");
     s.edit_wands = env_is_set("KR_EDITWANDS");
     s.throw_wand = frame_switch("KR_THROWWAND");
     s.throw_flask = frame_switch("KR_THROW");

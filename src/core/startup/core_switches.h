@@ -62,6 +62,7 @@ struct CoreSwitches {
     bool no_scripts = false;                        // KR_NOSCRIPTS: no update box, so no scheduled scripts run
     int box_dump = -1;                              // KR_BOXDUMP: frame of the list of the largest entity boxes
     bool no_ai = false;                             // KR_NOAI: no creature AI, no navigation grid
+    std::optional<int> kick_at;                     // KR_KICKAT: tick of an automated run's kick
     // The inventory, the flasks and the new-wand dialog.
     bool edit_wands = false;                 // KR_EDITWANDS: wands may be edited everywhere
     std::optional<int> throw_wand;           // KR_THROWWAND: frame of an automated run's throw of the held wand
