@@ -13,10 +13,10 @@
 #include "core/loop/frame_state.h"
 #include "core/loop/hud_state.h"
 #include "core/loop/view_state.h"
-#include "gpu/ctrl_record.h"
-#include "platform/window_input.h"
 #include "entities/entity_runtime.h"
+#include "gpu/ctrl_record.h"
 #include "gpu/window_cell.h"
+#include "platform/window_input.h"
 #include "ui/info_panels.h"
 #include "ui/ui_scale.h"
 
@@ -30,11 +30,6 @@ bool any_enabled(EntityRuntime& world, int entity, std::string_view type) {
     for (int c : world.get_components(entity, type, "", true))
         if (world.is_component_enabled(c)) return true;
     return false;
-}
-
-void replace_first(std::string& text, std::string_view what, const std::string& with) {
-    const size_t at = text.find(what);
-    if (at != std::string::npos) text.replace(at, what.size(), with);
 }
 
 // The panel's place clamped 4 px inside the window.
@@ -69,6 +64,11 @@ bool place_item_panel(ItemImages& items, PlayerInventory& inventory, int item, i
 }
 
 }  // namespace
+
+void replace_first(std::string& text, std::string_view what, const std::string& with) {
+    const size_t at = text.find(what);
+    if (at != std::string::npos) text.replace(at, what.size(), with);
+}
 
 std::optional<PopPick> pop_pick_from(const char* text) {
     PopPick p;
@@ -123,7 +123,9 @@ void run_item_prompt(ItemPromptState& state, PickUpState& pick_up, ItemImages& i
         int32_t px = 0, py = 0;
         if (place_item_panel(
                 items, *inventory, item, s, f, hud,
-                [&](int32_t h) { return std::pair<int32_t, int32_t>{screen_x - 15 * s, screen_y - 40 * s - h}; },
+                [&](int32_t h) {
+                    return std::pair<int32_t, int32_t>{screen_x - 15 * s, screen_y - 40 * s - h};
+                },
                 &px, &py))
             state.last_shown = {item, px, py};
     }

@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/startup/core_switches.h"
 #include "ui/hud_frame.h"
@@ -35,10 +36,10 @@ struct LastShownPanel {
 };
 
 struct NewWandDialogState {
-    int seen_wand = 0;             // the pending wand seen last
+    int seen_wand = 0;              // the pending wand seen last
     SteadyClock::time_point since;  // when it first appeared
-    int hovered = -1;              // -1 none, -2 "Cancel", 0..3 a wand slot (the previous frame's)
-    int clicks_seen = 0;           // the click counter the dialog saw last
+    int hovered = -1;               // -1 none, -2 "Cancel", 0..3 a wand slot (the previous frame's)
+    int clicks_seen = 0;            // the click counter the dialog saw last
 };
 
 // Kept by the frame loop for the run.
@@ -74,10 +75,10 @@ void run_item_prompt(ItemPromptState& state, PickUpState& pick_up, ItemImages& i
 // The dialog's inputs of the frame, consumed where they are used.
 struct DialogInputs {
     int frame = 0;
-    int clicks = 0;            // the left click counter
-    bool& escape;              // the window's panel-close request
-    bool& interact;            // the E key since the last tick
-    bool log = false;          // KR_INVLOG
+    int clicks = 0;    // the left click counter
+    bool& escape;      // the window's panel-close request
+    bool& interact;    // the E key since the last tick
+    bool log = false;  // KR_INVLOG
 };
 
 // What choosing a slot reaches; an empty member is a service that is not installed.
@@ -95,6 +96,8 @@ bool run_new_wand_dialog(ItemPromptState& state, PickUpState& pick_up, ItemImage
 
 // The wand panel's width for the scale: s x max(minimum, max(capacity, 0) x 14 + 14).
 int32_t wand_panel_width(PlayerInventory& inventory, int wand, int32_t minimum, int32_t s);
+// The first occurrence of `what` in the text replaced; nothing when there is none.
+void replace_first(std::string& text, std::string_view what, const std::string& with);
 // Every record of the panel moved by (dx, dy).
 void offset_panel(InfoPanel& panel, int32_t dx, int32_t dy);
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "behaviours/behaviour_switches.h"
 #include "behaviours/pick_up_state.h"
 #include "behaviours/player_inventory.h"
-#include "behaviours/behaviour_switches.h"
 #include "behaviours/player_state.h"
 #include "core/glue/item_image_hooks.h"
 #include "core/hud/hud_steps.h"
@@ -15,8 +15,8 @@
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/hud_state.h"
-#include "platform/window_input.h"
 #include "entities/entity_runtime.h"
+#include "platform/window_input.h"
 #include "ui/info_panels.h"
 #include "ui/ui_scale.h"
 
@@ -104,17 +104,16 @@ bool run_new_wand_dialog(ItemPromptState& state, PickUpState& pick_up, ItemImage
     std::string instruction =
         free < 0 ? translate_or(lua, "$menu_newwand_whichwand_keyboard", "WHICH WAND DO YOU WANT TO DROP? (Click it!)")
                  : translate_or(lua, "$menu_newwand_pressagain_pick", "Press $0 again to pick the wand");
-    if (const size_t at = instruction.find("$0"); at != std::string::npos) instruction.replace(at, 2, "[E]");
+    replace_first(instruction, "$0", "[E]");
     const int32_t box_top = std::max(174 * s, h + 30 * s);
     base.boxes.push_back({(f.width - 170 * s) / 2, box_top, 170 * s, 24 * s, 3, false});
-    base.texts.push_back(
-        {(f.width - text_width(instruction, s)) / 2, box_top + 8 * s, instruction, kInstruction, s});
+    base.texts.push_back({(f.width - text_width(instruction, s)) / 2, box_top + 8 * s, instruction, kInstruction, s});
     const std::string cancel = translate_or(lua, "$menu_cancel", "Cancel");
     const int32_t cancel_y = box_top + 26 * s;
     base.texts.push_back({(f.width - text_width(cancel, s)) / 2, cancel_y, cancel,
                           d.hovered == kCancel ? kHoveredCancel : kLightGrey, s});
-    const bool over_cancel = std::abs(f.mouse_x - f.width / 2) <= 30 * s && f.mouse_y >= cancel_y - 2 * s &&
-                             f.mouse_y <= cancel_y + 10 * s;
+    const bool over_cancel =
+        std::abs(f.mouse_x - f.width / 2) <= 30 * s && f.mouse_y >= cancel_y - 2 * s && f.mouse_y <= cancel_y + 10 * s;
     hud.panels.push_back(std::move(base));
     hud.panels.push_back(std::move(found));
 
@@ -132,9 +131,9 @@ bool run_new_wand_dialog(ItemPromptState& state, PickUpState& pick_up, ItemImage
         } else {
             column.boxes.push_back({cx, column_y, w, ch, 2, false});
             std::string text = translate_or(lua, "$menu_newwand_emptyslot", "$0 - empty slot");
-            if (const size_t at = text.find("$0"); at != std::string::npos) text.replace(at, 2, std::to_string(i + 1));
-            column.texts.push_back(
-                {cx + (w - text_width(text, s)) / 2, column_y + ch / 2 - 4 * s, text, kEmptySlot, s});
+            replace_first(text, "$0", std::to_string(i + 1));
+            column.texts.push_back({cx + (w - text_width(text, s)) / 2, column_y + ch / 2 - 4 * s, text, kEmptySlot,
+                                    s});
         }
         // The small "Cancel" wins over the column below it.
         if (!over_cancel && f.mouse_x >= cx && f.mouse_x < cx + w && f.mouse_y >= column_y && f.mouse_y < f.height) {
@@ -192,9 +191,9 @@ void new_wand_dialog_step(HudContext& c) {
     const TextWidth text_width = [&canvas](const std::string& text, int32_t scale) {
         return canvas.text_width(text, scale);
     };
-    frame.modal.new_wand_dialog = run_new_wand_dialog(frame.prompt, ent.pick_up, items, *c.player.inventory,
-                                                      ent.reserved_wand_slots, prompt_frame(c), in, services,
-                                                      text_width, c.hud);
+    frame.modal.new_wand_dialog =
+        run_new_wand_dialog(frame.prompt, ent.pick_up, items, *c.player.inventory, ent.reserved_wand_slots,
+                            prompt_frame(c), in, services, text_width, c.hud);
 }
 
 }  // namespace kr

@@ -101,9 +101,8 @@ FlaskAim flask_aim(const FlaskInputs& in, const CellTestView& cells) {
     }
     aim.nozzle_x = sx + aim.dir_x * 6;
     aim.nozzle_y = sy + aim.dir_y * 6;
-    for (int k = 0; k < 6 && cell_blocks_flask(cells, int32_t(std::floor(aim.nozzle_x)),
-                                               int32_t(std::floor(aim.nozzle_y)));
-         ++k) {
+    for (int k = 0;
+         k < 6 && cell_blocks_flask(cells, int32_t(std::floor(aim.nozzle_x)), int32_t(std::floor(aim.nozzle_y))); ++k) {
         aim.nozzle_x -= aim.dir_x;
         aim.nozzle_y -= aim.dir_y;
     }

@@ -34,7 +34,7 @@ struct FlaskInputs {
     bool controllable = false;  // the player exists and the free camera is off
     int held_item = 0;          // the entity of the held item slot; 0: none held
     int held_item_slot = -1;
-    bool mouse_known = false;  // the mouse's world cell is known
+    bool mouse_known = false;           // the mouse's world cell is known
     double target_x = 0, target_y = 0;  // the mouse's world position
     double player_x = 0, player_y = 0;
     int facing = 1;          // +1 or -1, the player record's facing sign
@@ -42,9 +42,9 @@ struct FlaskInputs {
     bool polymorphed = false;
     bool inventory_open = false;
     bool brush_mode = false;
-    bool drinking = false;      // Q held in the foreground window, or KR_DRINK's 60 frames
-    bool right_held = false;    // the right button, or KR_THROW's frame in an automated run
-    bool q_pressed = false;     // the one-shot Q of this tick
+    bool drinking = false;    // Q held in the foreground window, or KR_DRINK's 60 frames
+    bool right_held = false;  // the right button, or KR_THROW's frame in an automated run
+    bool q_pressed = false;   // the one-shot Q of this tick
 };
 
 // What the flask actions change.
@@ -83,7 +83,7 @@ struct PolymorphAttackInputs {
     bool pressed = false;  // the polymorphed fire input went down this tick
     bool mouse_known = false;
     double target_x = 0, target_y = 0;
-    int body = 0;                        // the polymorph body
+    int body = 0;                         // the polymorph body
     const EntityState* record = nullptr;  // the body's GPU record
     bool log = false;                     // KR_SCRIPTLOG
 };

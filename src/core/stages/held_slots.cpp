@@ -7,9 +7,7 @@ namespace kr {
 
 namespace {
 
-int entity_in(const HeldSlots& s, int index) {
-    return index < 4 ? s.wands[size_t(index)] : s.items[size_t(index - 4)];
-}
+int entity_in(const HeldSlots& s, int index) { return index < 4 ? s.wands[size_t(index)] : s.items[size_t(index - 4)]; }
 
 void hold_wand(HeldSlots& s, int slot, const HeldSlotServices& services) {
     const bool changed = s.wand_slot != slot;

@@ -10,8 +10,8 @@ namespace kr {
 
 // What one tick's selection reads.
 struct HeldSlotInputs {
-    bool controllable = false;   // the player exists and the free camera is off
-    bool brush_mode = false;     // the left button paints; keys and the wheel select nothing
+    bool controllable = false;    // the player exists and the free camera is off
+    bool brush_mode = false;      // the left button paints; keys and the wheel select nothing
     bool inventory_open = false;  // the wheel selects nothing while the screen is open
     std::optional<int> key_slot;  // a number key 1..8 as slot 0..7
     int wheel_steps = 0;          // 1 or more: turned towards the user (forward), below 0: away (back)

@@ -140,7 +140,8 @@ void drag_and_drop(InventoryScreenState& st, PlayerInventory& inventory, int hel
             play(services, "ui/item_remove");
         } else if (!d.dragging && hovered) {
             st.clicked = hovered->location;
-            if (in.shift && (st.clicked.kind == 3 || st.clicked.kind == 4) && held_wand)
+            // To the held wand's first free slot, or from a wand to the first free full slot.
+            if (in.shift && (st.clicked.kind == 3 || st.clicked.kind == 4))
                 inventory.quick_move_card(d.entity, held_wand);
         }
         d = {};
@@ -217,9 +218,8 @@ bool wand_editing_allowed(InventoryScreenState& state, EntityRuntime& world, int
     return votes > 0 || edit_everywhere;
 }
 
-void run_inventory_screen(InventoryScreenState& st, ItemImages& items, PlayerInventory& inventory,
-                          int held_wand_slot, int held_item_slot, const InventoryInputs& in,
-                          const InventoryServices& services) {
+void run_inventory_screen(InventoryScreenState& st, ItemImages& items, PlayerInventory& inventory, int held_wand_slot,
+                          int held_item_slot, const InventoryInputs& in, const InventoryServices& services) {
     const int32_t s = ui_scale(in.window_width);
     const int32_t stride = int32_t(22.5 * s);
     st.rects.clear();

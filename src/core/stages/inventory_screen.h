@@ -62,9 +62,9 @@ struct InventoryScreenState {
     // The tick's lists.
     std::vector<InventoryHitRect> rects;
     InventoryHud hud;
-    int hovered = -1;       // index of rects
-    int hovered_wand = 0;   // the wand in the hovered wand slot while not dragging
-    bool over_ui = false;   // the mouse lies within 2s of a hit rectangle
+    int hovered = -1;      // index of rects
+    int hovered_wand = 0;  // the wand in the hovered wand slot while not dragging
+    bool over_ui = false;  // the mouse lies within 2s of a hit rectangle
 };
 
 // What one tick of the step reads.
@@ -74,9 +74,9 @@ struct InventoryInputs {
     bool controllable = false;  // the player exists and the free camera is off
     bool polymorphed = false;
     bool brush_mode = false;
-    bool open = false;             // the inventory screen (player control's toggle)
-    bool toggled = false;          // the screen opened or closed this frame: the drag ends
-    int32_t window_width = 0;      // the client width the HUD scale follows
+    bool open = false;         // the inventory screen (player control's toggle)
+    bool toggled = false;      // the screen opened or closed this frame: the drag ends
+    int32_t window_width = 0;  // the client width the HUD scale follows
     int32_t mouse_x = 0, mouse_y = 0;
     bool mouse_moved = false;  // the mouse has moved inside the window
     bool left_held = false;

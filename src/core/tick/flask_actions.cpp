@@ -56,8 +56,8 @@ void flask_actions_pass(TickContext& tick) {
     in.brush_mode = control.brush_mode;
     in.drinking = drinking(tick, in.frame);
     const std::optional<int> throw_at = core_switches().throw_flask;
-    in.right_held = (tick.input && tick.input->right_held) ||
-                    (tick.options.automated() && throw_at && *throw_at == in.frame);
+    in.right_held =
+        (tick.input && tick.input->right_held) || (tick.options.automated() && throw_at && *throw_at == in.frame);
     in.q_pressed = tick.frame.inventory.q_pressed;
     FlaskWorld w{*ent.world,
                  *player.inventory,

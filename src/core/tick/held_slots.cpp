@@ -1,10 +1,10 @@
 // The end of the materials step: the number keys and the wheel choose the
 // held slot, and the held wand stays equipped.
+#include "core/stages/held_slots.h"
 #include "audio/sounds/audio_state.h"
 #include "behaviours/player_inventory.h"
 #include "behaviours/player_state.h"
 #include "core/loop/frame_state.h"
-#include "core/stages/held_slots.h"
 #include "core/tick/tick_passes.h"
 #include "gpu/ctrl_record.h"
 #include "platform/window_input.h"

@@ -180,8 +180,8 @@ TEST(FlaskActions, ThrowingTheFlask) {
     f.world.inventory_list.push_back(next);
     int wand_slot = 0;
     std::map<int, int> reserved;
-    PickedUpItems p{.world = f.world, .inventory = f.inventory, .active_wand_slot = wand_slot,
-                    .reserved_wand_slots = reserved};
+    PickedUpItems p{
+        .world = f.world, .inventory = f.inventory, .active_wand_slot = wand_slot, .reserved_wand_slots = reserved};
     place_picked_up_items(p);
     EXPECT_NE(f.inventory.location_of(next).kind, 0);
 
@@ -249,7 +249,8 @@ TEST(FlaskActions, ThePolymorphedAttack) {
                            {"attack_ranged_entity_file", "data/entities/projectiles/bolt.xml"},
                            {"frames_between", "5"}});
     b.world.add_component(b.body, "AIAttackComponent",
-                          {{"use_probability", "-1"}, {"attack_ranged_entity_file", "data/entities/projectiles/x.xml"}});
+                          {{"use_probability", "-1"},
+                           {"attack_ranged_entity_file", "data/entities/projectiles/x.xml"}});
     b.fire(0);
     ASSERT_EQ(b.queue.size(), 1u);
     EXPECT_EQ(b.queue[0].file, "data/entities/projectiles/bolt.xml");

@@ -30,8 +30,8 @@ InventoryRunResult run_90(const fs::path& scratch, const std::string& name, cons
     env.push_back("KR_WIN=1280x720");
     env.insert(env.end(), extra.begin(), extra.end());
     InventoryRunResult r;
-    r.run = run_program({kProgram.string(), kArchive, "--frames", "90", "--shot", (scratch / name).string()}, env,
-                        scratch);
+    r.run =
+        run_program({kProgram.string(), kArchive, "--frames", "90", "--shot", (scratch / name).string()}, env, scratch);
     const std::string png = slurp(scratch / name);
     kr::decode_png(reinterpret_cast<const uint8_t*>(png.data()), png.size(), r.picture);
     return r;
@@ -54,8 +54,8 @@ TEST(InventoryRun, ScriptedDragsMoveACardAndTheFlask) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const kr::test::ScratchFolder scratch("kr_inventory_run");
     const InventoryRunResult drag = run_90(scratch.path(), "inv.png",
-                            {"KR_INVOPEN=20", "KR_EDITWANDS=1", "KR_INVLOG=1",
-                             "KR_INVDRAG=30:40:74:194:448:66;50:60:246:66:336:66;65:66:66:66:66:66"});
+                                           {"KR_INVOPEN=20", "KR_EDITWANDS=1", "KR_INVLOG=1",
+                                            "KR_INVDRAG=30:40:74:194:448:66;50:60:246:66:336:66;65:66:66:66:66:66"});
     ASSERT_EQ(drag.run.exit_code, 0) << drag.run.err;
     EXPECT_EQ(matches(drag.run.out, std::regex("\nframe 41: item \\d+ dropped on slot kind 3 index 0\n")), 1)
         << drag.run.out;
