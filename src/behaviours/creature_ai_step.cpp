@@ -6,6 +6,7 @@
 
 #include "behaviours/ai_readers.h"
 #include "behaviours/creature_state.h"
+#include "behaviours/npc_held_items.h"
 #include "behaviours/path_grid.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_slots.h"
@@ -81,12 +82,14 @@ void collect_player_projectiles(CreatureAiContext& c) {
 
 void run_creature_ai(CreatureAiContext& c) {
     if (!c.view.cells || c.view.cells_x != c.view_x || c.view.cells_y != c.view_y) return;
+    EntityRuntime& world = c.slots.world;
+    if (c.npc_items) forget_dead_npcs(c.npc_items->items, world);
     rebuild_material_danger_bytes(c.danger, c.materials);
     c.view.danger = c.danger;
     keep_grid(c);
     mark_grid_markers(c);
+    if (c.npc_items) pick_up_npc_items(c, *c.npc_items);
     drop_dead_states(c);
-    EntityRuntime& world = c.slots.world;
     c.player_present = world.player != 0 && world.is_alive(world.player) && !(c.slots.ents[0].st.w & ent_flag::freed);
     collect_player_projectiles(c);
     c.creatures.search_budget = {};

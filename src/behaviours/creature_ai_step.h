@@ -17,6 +17,7 @@ namespace kr {
 
 struct GpuSlots;
 struct CreatureState;
+struct NpcItemServices;
 struct CreatureTurn;
 struct PathGrid;
 struct ParticleRequests;
@@ -46,6 +47,7 @@ struct CreatureAiContext {
     ParticleRequests* particles = nullptr;             // the frame's particle requests; null: none made
     std::vector<EditRecord>* cell_edits = nullptr;     // the frame's cell-edit list; null: nothing eaten
     std::vector<PendingShot>* shots = nullptr;         // creature_shot_queue; null: no ranged shot fired
+    NpcItemServices* npc_items = nullptr;              // the items NPCs hold; null: NPCs pick up nothing
     // The named animation of the entity's sprite; null when it has none. Empty: no sprite has animations.
     std::function<const SpriteAnimation*(int entity, const std::string& name)> animation = {};
     // Plays or queues the events of the entity's named animation. Empty: none.

@@ -8,6 +8,7 @@
 #include "behaviours/creature_paths.h"
 #include "behaviours/creature_turn.h"
 #include "behaviours/jump_trajectories.h"
+#include "behaviours/npc_held_items.h"
 #include "behaviours/path_grid.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_slots.h"
@@ -193,6 +194,7 @@ void choose_movement_goal(CreatureAiContext& c, CreatureTurn& t) {
     case ai_state::seeking_water: seek_water(c, t); break;
     case ai_state::fleeing: plan_flee_from_target(c, t); break;
     case ai_state::hunting:
+        if (c.npc_items) use_npc_item(c, t, *c.npc_items);
         if (!t.npc_handled) hunt(c, t);
         break;
     case ai_state::wander: go_wandering(c, t); break;

@@ -2,12 +2,15 @@
 // and the special creatures.
 #include "behaviours/behaviour_switches.h"
 #include "behaviours/creature_ai_step.h"
+#include "behaviours/npc_held_items.h"
+#include "behaviours/player_state.h"
 #include "core/loop/entity_world_state.h"
 #include "core/loop/frame_state.h"
 #include "core/loop/view_state.h"
 #include "core/startup/core_switches.h"
 #include "core/tick/tick_passes.h"
 #include "spells/frame/projectile_state.h"
+#include "spells/gun_runtime.h"
 #include "ui/sprite_animations.h"
 
 namespace kr {
@@ -47,6 +50,14 @@ void creature_ai_pass(TickContext& t) {
             fire_animation_events(*animations, world, entity, slot, name);
         };
     }
+    NpcItemServices npc{ent.npc_held_items, ent.release_item_to_world, {}, t.player.spawn_shot};
+    if (t.player.gun && t.wak)
+        npc.make_gun = [wak = t.wak, &world = *ent.world, seed = ent.seed.world_seed](int id) {
+            auto gun = std::make_unique<GunRuntime>(*wak, world);
+            gun->set_world_seed(int32_t(uint32_t(seed) + uint32_t(id)));
+            return gun;
+        };
+    c.npc_items = &npc;
     run_creature_ai(c);
 }
 
