@@ -95,12 +95,18 @@ void slime_frame(SpriteCanvas& c, int fx, int fy, double squash, double shift) {
              dot(int(cx) + 1, int(cy) - 1, kEye), dot(int(cx) + 3, int(cy) - 1, kEye)});
 }
 
+// The third row is "attack" (2 frames: it stretches forward), the fourth
+// "jump_prepare" (2 frames: it squashes down before a leap).
 SpriteCanvas slime() {
-    SpriteCanvas c(48, 16);
+    SpriteCanvas c(48, 32);
     slime_frame(c, 0, 0, 0.0, 0.0);
     slime_frame(c, 12, 0, 0.6, 0.0);
     const double squash[4] = {0.0, 0.8, 0.3, -0.3}, shift[4] = {-0.5, 0.0, 0.5, 0.0};
     for (int i = 0; i < 4; ++i) slime_frame(c, i * 12, 8, squash[i], shift[i]);
+    slime_frame(c, 0, 16, -0.6, 1.0);
+    slime_frame(c, 12, 16, -1.0, 1.5);
+    slime_frame(c, 0, 24, 1.2, 0.0);
+    slime_frame(c, 12, 24, 1.6, 0.0);
     return c;
 }
 
@@ -129,18 +135,22 @@ SpriteCanvas grub() {
 
 // 12 x 8 frames, one row of 4: the wings up, level, down and level again.
 // "stand" and "walk" are the same strip at two speeds.
-SpriteCanvas bat() {
-    SpriteCanvas c(48, 8);
-    const int wing[4] = {-2, 0, 2, 0};
-    for (int i = 0; i < 4; ++i) {
-        const int fx = i * 12;
-        for (int k = 1; k <= 4; ++k) {
-            const int lift = wing[i] * k / 4;
-            c.fill_rect(fx + 5 - k, 3 + lift, 1, 2, 0xff3a2236u);
-            c.fill_rect(fx + 6 + k, 3 + lift, 1, 2, 0xff3a2236u);
-        }
-        c.paint({oval(6, 4, 2, 2.5, 0xff503048u), rect(5, 3, 2, 1, 0xffff4040u)}, fx);
+// A second row of 2 is "attack": the wings swept back, the body lunging forward.
+void bat_frame(SpriteCanvas& c, int fx, int fy, int wing, int lunge) {
+    for (int k = 1; k <= 4; ++k) {
+        const int lift = wing * k / 4;
+        c.fill_rect(fx + 5 - k, fy + 3 + lift, 1, 2, 0xff3a2236u);
+        c.fill_rect(fx + 6 + k - lunge, fy + 3 + lift, 1, 2, 0xff3a2236u);
     }
+    c.paint({oval(6 + lunge, 4, 2, 2.5, 0xff503048u), rect(5 + lunge, 3, 2, 1, 0xffff4040u)}, fx, fy);
+}
+
+SpriteCanvas bat() {
+    SpriteCanvas c(48, 16);
+    const int wing[4] = {-2, 0, 2, 0};
+    for (int i = 0; i < 4; ++i) bat_frame(c, i * 12, 0, wing[i], 0);
+    bat_frame(c, 0, 8, -3, 1);
+    bat_frame(c, 12, 8, -3, 2);
     return c;
 }
 
@@ -183,6 +193,25 @@ void sheep_frame(SpriteCanvas& c, int fx, int fy, int step) {
             fx, fy);
 }
 
+// The grazer of the soil mound, 12 x 8 frames: "stand" (1 frame), "walk" (2
+// frames) and "eat" (2 frames, its head down in the ground and chewing).
+void grazer_frame(SpriteCanvas& c, int fx, int fy, int step, int head_down) {
+    c.paint({rect(3 + step, 6, 1, 2, 0xff3a3020u), rect(7 - step, 6, 1, 2, 0xff3a3020u),
+             oval(5.5, 4.5, 4.5, 2.5, 0xff8a6a40u), oval(5, 4, 3.5, 1.6, 0xffb08a58u),
+             rect(9, 2 + head_down, 3, 3, 0xff5a4028u), dot(10, 3 + head_down, 0xfff0e8d0u)},
+            fx, fy);
+}
+
+SpriteCanvas grazer() {
+    SpriteCanvas c(24, 24);
+    grazer_frame(c, 0, 0, 0, 0);
+    grazer_frame(c, 0, 8, -1, 0);
+    grazer_frame(c, 12, 8, 1, 0);
+    grazer_frame(c, 0, 16, 0, 2);
+    grazer_frame(c, 12, 16, 0, 3);
+    return c;
+}
+
 void sheep_fly_frame(SpriteCanvas& c, int fx, int fy, int step) {
     sheep_frame(c, fx, fy, step);
     c.paint({oval(4, 1.5, 2.5, 1.2, 0xfff8f8ffu), dot(2, 1, 0xffc8d0e0u)}, fx, fy);
@@ -194,6 +223,9 @@ void sheep_bat_frame(SpriteCanvas& c, int fx, int fy, int step) {
 }
 
 SpriteCanvas creature_shadow() { return painted(8, 2, {oval(4, 1, 4, 1, 0x60000000u)}); }
+
+// A grey pebble with a pale top.
+SpriteCanvas pebble() { return painted(4, 4, {oval(2, 2, 2, 1.6, 0xff6a6a70u), dot(1, 1, 0xffa8a8b0u)}); }
 
 // A corked flask of clear glass, half full of a blue liquid.
 SpriteCanvas flask() {
@@ -545,9 +577,11 @@ int main(int argc, char** argv) {
         write(data / "entities/animals/gfx/creature_body.png", stand_and_walk(8, 8, creature_body_frame));
         write(data / "entities/animals/gfx/creature_shadow.png", creature_shadow());
         write(data / "entities/animals/gfx/sheep.png", stand_and_walk(12, 8, sheep_frame));
+        write(data / "entities/animals/gfx/kr_grazer.png", grazer());
         write(data / "entities/animals/gfx/sheep_fly.png", stand_and_walk(12, 8, sheep_fly_frame));
         write(data / "entities/animals/gfx/sheep_bat.png", stand_and_walk(12, 8, sheep_bat_frame));
         write(data / "items_gfx/flask.png", flask());
+        write(data / "items_gfx/kr_pebble.png", pebble());
         write(data / "items_gfx/wand.png", wand());
         write(data / "items_gfx/kr_wand_found.png", wand_found());
         write(data / "props_gfx/crate.png", crate());

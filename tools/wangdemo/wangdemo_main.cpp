@@ -5,6 +5,8 @@
 // arena hall round the spawn point as a .plz picture, the ledge in it and the
 // copper wire in its floor.
 // Usage: wangdemo <staged game data folder>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -161,6 +163,19 @@ constexpr int kBasinW = 12, kBasinH = 9;
 constexpr uint32_t kWater = 0x2f5bd8;
 std::vector<uint32_t> hall_basin() { return std::vector<uint32_t>(size_t(kBasinW) * kBasinH, 0xff000000u | kWater); }
 
+// A low mound of soil on the hall floor, where the grazer feeds.
+constexpr int kMoundW = 20, kMoundH = 5;
+
+std::vector<uint32_t> soil_mound() {
+    std::vector<uint32_t> cells(size_t(kMoundW) * kMoundH, 0);
+    for (int x = 0; x < kMoundW; ++x) {
+        const double u = (x + 0.5 - kMoundW / 2.0) / (kMoundW / 2.0);
+        const int height = int(std::lround(kMoundH * std::sqrt(std::max(0.0, 1.0 - u * u))));
+        for (int y = kMoundH - height; y < kMoundH; ++y) cells[size_t(y) * kMoundW + size_t(x)] = 0xff000000u | kSoil;
+    }
+    return cells;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +196,7 @@ int main(int argc, char** argv) {
         write(data / "biome_impl/scenes/kr_start_ledge.png", kr::encode_png_argb(ledge.w, ledge.h, ledge.material));
         write(data / "biome_impl/scenes/kr_hall_wire.png", kr::encode_png_argb(kHallWireCells, 1, hall_wire()));
         write(data / "biome_impl/scenes/kr_hall_basin.png", kr::encode_png_argb(kBasinW, kBasinH, hall_basin()));
+        write(data / "biome_impl/scenes/kr_soil_mound.png", kr::encode_png_argb(kMoundW, kMoundH, soil_mound()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wangdemo: %s\n", e.what());
         return 1;
