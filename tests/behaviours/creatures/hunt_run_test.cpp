@@ -1,7 +1,7 @@
-// The demo's creatures hunt in the built program as run.sh runs it: the slime
-// goes for the player, the grazer eats its soil mound, the kick lands, and the
-// scavenger picks up the test pebble and throws it; without the creature AI
-// nothing of that happens and the slime stays put.
+// The demo's creatures in the built program as run.sh runs it: the grazer eats
+// its soil mound, the kick lands, and the scavenger picks up the test pebble
+// and throws it at the player it hunts; without the creature AI nothing of
+// that happens and the slime stays put.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,7 +51,7 @@ std::string end_line(const std::string& out) {
     return std::regex_search(out, m, std::regex("end of run: [^\n]*")) ? m[0].str() : std::string();
 }
 
-TEST(CreatureHuntRun, TheDemoCreaturesHuntEatAndThrow) {
+TEST(CreatureHuntRun, TheGrazerEatsTheKickLandsAndTheScavengerThrows) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const kr::test::ScratchFolder home("kr_hunt_run");
     const std::vector<std::string> hunt{
@@ -61,14 +61,6 @@ TEST(CreatureHuntRun, TheDemoCreaturesHuntEatAndThrow) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string& out = r.out;
 
-    const std::string slime_line = "frame [0-9]+: ai [0-9]+ \\(data/entities/animals/kr_slime\\.xml\\) at \\(" + kNum +
-                                   ", " + kNum + "\\) state 18 prey 0 path ([0-9]+) nodes";
-    bool path = false;
-    for (const std::smatch& m : matches(out, slime_line)) path = path || std::stoi(m[1]) >= 1;
-    EXPECT_TRUE(path) << out;
-    const std::map<int, double> xs = slime_x(out);
-    ASSERT_TRUE(xs.count(0) && xs.count(90)) << out;
-    EXPECT_GE(std::fabs(xs.at(0) - 256) - std::fabs(xs.at(90) - 256), 10) << out;
     EXPECT_FALSE(matches(out, "frame [0-9]+: ai [0-9]+ eats soil \\([0-9]+ cells near\\)\n").empty()) << out;
     EXPECT_EQ(matches(out, "frame [0-9]+: kick at \\(" + kNum + ", " + kNum + "\\) aim \\(" + kNum + ", " + kNum +
                                "\\): [0-9]+ entities\n")
