@@ -62,7 +62,7 @@ protected:
 TEST_F(EngineRun, TenFramesWithAPictureAndAReport) {
     const ProgramRun r = run({"--frames", "10", "--shot", "out.png"}, {"KR_PERF_AT=5", "KR_CELLS=10,20"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    for (const char* line : {"data.wak: ", "loaded 36 materials\n", "GPU: llvmpipe", "reactions: ",
+    for (const char* line : {"data.wak: ", "loaded 38 materials\n", "GPU: llvmpipe", "reactions: ",
                              "material textures: ", "ran 11 frames at simulation speed x1 in ", "wrote out.png\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     // Every cell around (10, 20) lies above the window: -1 each.

@@ -55,7 +55,7 @@ TEST_F(ProgramEntry, FindsTheArchiveBesideItself) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::string first = "data.wak: " + (scratch / "game" / "data" / "data.wak").string() + "\n";
     EXPECT_EQ(r.out.substr(0, first.size()), first);
-    EXPECT_NE(r.out.find("loaded 36 materials\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("loaded 38 materials\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("GPU: llvmpipe"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("reactions: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("material textures: "), std::string::npos) << r.out;
