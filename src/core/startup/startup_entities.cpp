@@ -12,6 +12,7 @@
 #include "core/loop/engine_state.h"
 #include "core/startup/core_switches.h"
 #include "core/startup/material_lookup.h"
+#include "core/startup/script_gui_binding.h"
 #include "core/startup/shared_run_state.h"
 #include "core/startup/start_entity_ids.h"
 #include "core/startup/startup_scratch.h"
@@ -98,12 +99,13 @@ void start_entities(Engine& e, StartupScratch& scratch) {
     ent.slots = uint32_t(table.ents.size());
 
     // 14. World seed holder and the entity Lua host, whose run flags and globals every host
-    // shares from here on, with the Biome functions.
+    // shares from here on, with the script GUI's and the Biome functions.
     ent.seed.world_seed = int32_t(e.options.world_seed);
     ent.lua = std::make_unique<LuaHost>(*e.wak, &ent.seed);
     ent.lua->game_folder = std::filesystem::path(e.wak_path).parent_path().string();
     share_run_state(*ent.lua);
     bind_entity_families(*ent.lua, LuaHostKind::EntityRuntime);
+    bind_script_gui(*ent.lua, LuaHostKind::EntityRuntime);
     bind_api(*ent.lua, LuaHostKind::EntityRuntime, ApiFamily::Biome, biome_api());
 
     // 15. The entity world, which reads the sizes of shape images through the host; the
