@@ -31,8 +31,8 @@ struct CreatureTurn {
     bool flying = false;   // kind 2
     bool grounded = false;
     float feet_y = 0;      // a.y + box.w - 1
-    AiSteering steer;      // its own position with no goal until a stage says otherwise
-    PathRequest request;   // built fresh each tick
+    AiSteering steer{};    // its own position with no goal until a stage says otherwise
+    PathRequest request{}; // built fresh each tick
     bool wants_path = false;   // a stage asked for a path search
     bool npc_handled = false;  // the NPC item stage dealt with its prey this tick
     float aim_y = 0;           // the aim height target_aim_y chose this tick
