@@ -98,9 +98,10 @@ TEST_F(EntityWorldDemoGame, EnginePlayerFileDrawsItsOwnFigure) {
     EXPECT_EQ(first(1, "HitboxComponent").fields.at("aabb_max_y"), "3");
     EXPECT_TRUE(rt.has_damage_received_script(1));
     const std::vector<int> kids = rt.get_children(1);
-    ASSERT_EQ(kids.size(), 2u);
+    ASSERT_EQ(kids.size(), 3u);
     EXPECT_EQ(rt.get_name(kids[0]), "arm_r");
     EXPECT_EQ(rt.get_name(kids[1]), "cape");
+    EXPECT_EQ(rt.get_name(kids[2]), "kr_wanderer_mark");  // its icon in the HUD and over the head
 }
 
 struct DemoGameGpuTable : ::testing::Test {
