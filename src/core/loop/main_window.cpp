@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "behaviours/behaviour_switches.h"
 #include "core/loop/window_input.h"
 #include "core/startup/core_switches.h"
 #include "core/startup/run_options.h"
@@ -45,6 +46,7 @@ void pump_main_window(Window& window) {
     window.pump(events);
     WindowProcContext& ctx = window_proc_context();
     ctx.automated = automated_run();
+    ctx.scripted_mouse = behaviour_switches().mouse.has_value();
     for (const WindowEvent& e : events) {
         ctx.f3_held = window.key_held_now(vk::F3);
         const WindowProcResult r = main_window_proc(window_input(), ctx, e);

@@ -107,7 +107,9 @@ void key_down(WindowInput& in, const WindowProcContext& ctx, const WindowEvent& 
 WindowProcResult main_window_proc(WindowInput& in, const WindowProcContext& ctx, const WindowEvent& e) {
     WindowProcResult r;
     if (ctx.automated && (is_keyboard(e.kind) || is_mouse(e.kind))) {
-        if (e.kind == WindowEventKind::MouseMove) {
+        // A scripted mouse stays where the script puts it: on a display shared with other
+        // windows the pointer's moves arrive at any time and would move it between frames.
+        if (e.kind == WindowEventKind::MouseMove && !ctx.scripted_mouse) {
             in.mouse_x = e.x;
             in.mouse_y = e.y;
             in.mouse_moved = true;

@@ -9,6 +9,7 @@ namespace kr {
 // The flags of other features that the window procedure reads.
 struct WindowProcContext {
     bool automated = false;
+    bool scripted_mouse = false;  // KR_MOUSE places the mouse of an automated run; the pointer is ignored
     bool clip_editor_open = false;
     bool text_field_active = false;
     bool panel_open = false;

@@ -123,6 +123,14 @@ TEST(WindowProc, EventTable) {
              w.mouse_y = 30;
              w.mouse_moved = true;
          }},
+        {"a scripted mouse ignores the pointer's moves",
+         [] {
+             WindowProcContext c = with(true, false, false, false, false);
+             c.scripted_mouse = true;
+             return c;
+         }(),
+         {move(40, 30), of(WindowEventKind::LeftDown)},
+         [](WindowInput&) {}},
         {"automated runs still close",
          with(true, false, false, false, false),
          {of(WindowEventKind::Close)},
