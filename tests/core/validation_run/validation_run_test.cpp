@@ -59,8 +59,8 @@ TEST(ValidationRun, DemoThirtyFramesHasNoMessages) {
     for (const char* name : {"VK_LAYER_PATH", "VK_ADD_LAYER_PATH"})
         if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
     env.insert(env.end(), {std::string("VK_INSTANCE_LAYERS=") + kLayer,
-                           "VK_LAYER_SETTINGS_PATH=" + (scratch / "vk_layer_settings.txt").string(),
-                           "KR_CLICKAT=" + run_sh_default("KR_CLICKAT"), "KR_MOUSE=" + run_sh_default("KR_MOUSE")});
+                           "VK_LAYER_SETTINGS_PATH=" + (scratch / "vk_layer_settings.txt").string()});
+    for (const std::string& e : run_sh_environment()) env.push_back(e);
     const ProgramRun run =
         run_program({kProgram.string(), kArchive, "--frames", "30", "--shot", (scratch / "castprobe.png").string()},
                     env, scratch.path());

@@ -87,11 +87,7 @@ TEST(SkyExposureRun, TheDefaultPictureShowsNoBlockEdges) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const kr::test::ScratchFolder pictures("kr_sky_edges");
     const fs::path shot = pictures.path() / "castprobe.png";
-    const ProgramRun r = run_frames(
-        "60",
-        {"KR_CLICKAT=" + run_sh_default("KR_CLICKAT"), "KR_MOUSE=" + run_sh_default("KR_MOUSE"),
-         "XDG_DATA_HOME=" + (fs::path(KR_TEST_SOURCE_DIR) / "testdata" / "profile").string()},
-        {"--shot", shot.string()});
+    const ProgramRun r = run_frames("60", run_sh_environment(), {"--shot", shot.string()});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string bytes = slurp(shot);
     kr::Image image;
