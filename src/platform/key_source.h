@@ -10,6 +10,9 @@ struct KeySource {
     std::function<bool()> foreground = {};
     std::function<bool(int virtual_key)> key_held = {};
     std::function<bool(int button)> button_held = {};
+    // The buttons are an automated run's scripted presses: they count without the focus,
+    // which a window on a display shared with others may never get.
+    bool scripted_buttons = false;
 };
 
 }  // namespace kr

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/loop/window_input.h"
+#include "core/startup/run_options.h"
 #include "platform/virtual_keys.h"
 #include "platform/window.h"
 
@@ -27,6 +28,7 @@ KeySource window_key_source(const Window& window, const WindowInput& input) {
     s.key_held = [&window](int virtual_key) { return window.key_held_now(virtual_key); };
     // The window procedure keeps no middle button.
     s.button_held = [&input](int button) { return button == 1 ? input.left_held : button == 2 && input.right_held; };
+    s.scripted_buttons = automated_run();
     return s;
 }
 
@@ -37,7 +39,7 @@ void poll_keys(KeyState& state, const KeySource& source) {
     for (const GameKeyPair& p : kKeyMap)
         state.keys_now[size_t(p.game_key)] = uint8_t(foreground && source.key_held(p.virtual_key));
     for (int button = 1; button <= 3; ++button)
-        state.buttons_now[size_t(button)] = uint8_t(foreground && source.button_held(button));
+        state.buttons_now[size_t(button)] = uint8_t((foreground || source.scripted_buttons) && source.button_held(button));
 }
 
 bool key_state(const KeyState& state, int key, int mode) {

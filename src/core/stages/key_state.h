@@ -24,7 +24,8 @@ struct KeyState {
 KeySource window_key_source(const Window& window, const WindowInput& input);
 
 // Takes the tick's sample: the last one becomes the previous, and outside the
-// foreground window every key and button reads as up. Once per simulation tick.
+// foreground window every key and button reads as up (scripted buttons still
+// count). Once per simulation tick.
 void poll_keys(KeyState& state, const KeySource& source);
 
 // Mode 0: down now; mode 1: down now and up in the previous sample; any other

@@ -75,4 +75,18 @@ TEST(PlayerControl, BackgroundWindowReadsEveryKeyAndButtonUp) {
     EXPECT_TRUE(kr::key_state(state, 4, 2));  // the key went up with the focus
 }
 
+// An automated run's scripted click counts in a window that never had the focus.
+TEST(PlayerControl, ScriptedButtonsCountWithoutTheFocus) {
+    FakeKeys fake;
+    fake.foreground = false;
+    fake.keys = {65};
+    fake.buttons = {1};
+    kr::KeySource source = fake.source();
+    source.scripted_buttons = true;
+    kr::KeyState state;
+    kr::poll_keys(state, source);
+    EXPECT_TRUE(kr::mouse_button_state(state, 1, 1));
+    EXPECT_FALSE(kr::key_state(state, 4, 0));  // keys still need the focus
+}
+
 }  // namespace
