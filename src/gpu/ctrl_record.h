@@ -34,6 +34,7 @@ enum CtrlWord : uint32_t {
     kCtrlRenderAlpha = 22,         // float, 0 to 1
     kCtrlGravityScale = 23,        // float
     kCtrlReverseOrder = 24,        // tests: 1 walks the invocations of order-free kernels backwards (lane_order.glsl)
+    kCtrlBlindness = 35,           // float, the player's blindness 0 to 1, by which the render darkens the world
     // Counters of the player's life that the entities kernel counts and the host reads and zeroes each frame.
     kCtrlPlayerDeaths = 37,  // float, deaths put back at the spawn point
     kCtrlSavingGraces = 38,  // int, fatal hits a saving grace held at 1 hp

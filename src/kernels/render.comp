@@ -5,7 +5,8 @@
 // flames from the fire and lava palettes, the sky (sky_pictures.glsl) behind
 // air and see-through materials, then light, the sprite layers (sprite_layers.glsl:
 // the winning sprite pixel blended over the cell and lit like it unless it
-// glows, the additive sprite light added), glow, fog of war and weather fog.
+// glows, the additive sprite light added), glow, fog of war and weather fog,
+// all of it darkened by the player's blindness (control word 35).
 // pass_ 0 scales that picture to the ow x oh window pixels (render_view.glsl
 // gives the mapping), keeps it in work60 for the clip capture and writes it
 // into outPix with the low-health pulse at the edges and the HUD overlay on
@@ -19,6 +20,7 @@
 #include "bind/matTexels.glsl"
 #include "bind/matTexIndex.glsl"
 #include "bind/ctrl.glsl"
+#include "ctrl_record.glsl"
 #include "bind/overlay.glsl"
 #include "bind/sky.glsl"
 #include "bind/work48.glsl"
@@ -84,7 +86,16 @@ float fog_at(ivec2 world)
     return clamp(mix(a, d, f.y), 0.0, 1.0);
 }
 
-uint cell_picture(ivec2 c, uint n)
+// What the player still sees of the world: 1 less its blindness, which the
+// effects over time keep in 0..1; a value out of range counts as its bound,
+// one that is not a number as none.
+float sight()
+{
+    float blind = uintBitsToFloat(ctrl[kCtrlBlindness]);
+    return isnan(blind) ? 1.0 : 1.0 - clamp(blind, 0.0, 1.0);
+}
+
+uint cell_picture(ivec2 c, uint n, float seen)
 {
     uint i = uint(c.y) * kGridW + uint(c.x);
     uint cell = cells[i];
@@ -135,7 +146,7 @@ uint cell_picture(ivec2 c, uint n)
     colour = weather_fog(colour);
     if ((flags & kFlagSkyDebug) != 0u)
         colour = mix(colour, vec3(sky_exposure(world), 0.0, 1.0 - sky_exposure(world)), 0.35);
-    return argb_pack(colour, 1.0);
+    return argb_pack(colour * seen, 1.0);
 }
 
 // While the player's health is low the edges of the picture pulse red.
@@ -173,13 +184,14 @@ void main()
         // the cells this kernel sees keeps every visible cell drawn whatever
         // the rounding of the two.
         uint n = material_count();
+        float seen = sight();
         ivec2 first = view.first, size = view.size;
         uvec2 stride = gl_NumWorkGroups.xy * 8u;
         for (uint y = gl_GlobalInvocationID.y; y < uint(size.y); y += stride.y)
             for (uint x = gl_GlobalInvocationID.x; x < uint(size.x); x += stride.x) {
                 ivec2 c = first + ivec2(x, y);
                 if (all(equal(c, clamp_cell(c))))
-                    work57[uint(c.y) * kGridW + uint(c.x)].x = cell_picture(c, n);
+                    work57[uint(c.y) * kGridW + uint(c.x)].x = cell_picture(c, n, seen);
             }
         return;
     }

@@ -25,6 +25,7 @@ const uint kCtrlCamOffsetY = 21u;
 const uint kCtrlRenderAlpha = 22u;
 const uint kCtrlGravityScale = 23u;
 const uint kCtrlReverseOrder = 24u;  // tests: lane_order.glsl
+const uint kCtrlBlindness = 35u;     // float
 const uint kCtrlPlayerDeaths = 37u;  // float
 const uint kCtrlSavingGraces = 38u;  // int
 const uint kCtrlExtraLives = 39u;    // int
