@@ -45,6 +45,10 @@ const FieldMap* first_component_fields(EntityRuntime& world, int entity, std::st
     return nullptr;
 }
 
+double limb_param(const FieldMap* fields, std::string_view name, double def_value) {
+    return fields ? field_number_or(*fields, name, def_value) : def_value;
+}
+
 double template_param(const EntityDef* def, std::string_view type, std::string_view field, double def_value) {
     double v;
     return def_number(first_def(def, type), field, v) ? v : def_value;

@@ -27,6 +27,8 @@ struct GenomeInfo {
 int gpu_slot_of_entity(EntityRuntime& world, int player, int entity);
 // The fields of the entity's first enabled component of the type; null without one.
 const FieldMap* first_component_fields(EntityRuntime& world, int entity, std::string_view type);
+// The field's number; the default when the map is null or the field missing or empty.
+double limb_param(const FieldMap* fields, std::string_view name, double def_value);
 // The field of the template's first component of the type as a number when
 // present and not empty, else the default.
 double template_param(const EntityDef* def, std::string_view type, std::string_view field, double def_value);

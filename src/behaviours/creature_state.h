@@ -2,13 +2,14 @@
 // What the tick keeps of the creatures between ticks: the animation the
 // creature AI chose for a creature standing still, per GPU slot, the AI's
 // state per steered creature, when its navigation grid was last rebuilt, the
-// tick's player projectile points, the step's path-search budget and the
-// player's pending kick.
+// tick's player projectile points, the step's path-search budget, the
+// player's pending kick and the limb bosses' states.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "behaviours/creature_ai_state.h"
+#include "behaviours/limb_boss_state.h"
 #include "gpu/entity_table.h"
 
 namespace kr {
@@ -38,6 +39,7 @@ struct CreatureState {
     int kick_frame = -1;                       // tick the player's kick lands, -1 none pending
     // The laser sight's spark materials ("spark_red_bright", "spark_blue"), looked up once: -2 not yet, -1 none.
     int laser_materials[2] = {-2, -2};
+    std::map<int, LimbBossState> limb_bosses;  // by boss entity id, kept while the entity lives
 };
 
 }  // namespace kr
