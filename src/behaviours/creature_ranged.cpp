@@ -15,10 +15,8 @@
 #include "behaviours/creature_state.h"
 #include "behaviours/creature_volley.h"
 #include "data/material_table.h"
-#include "entities/entity_def.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_slots.h"
-#include "lua/random_unit.h"
 #include "spells/particle_requests.h"
 
 namespace kr {
@@ -28,10 +26,8 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kNotAimed = 1e8f;  // an aim angle above this is not set
 constexpr int kDefaultAttackRest = 180;
-constexpr float kDefaultShotSpeed = 200;
 constexpr float kLaserStart = 4;  // pixels from the muzzle
 constexpr float kLaserLifetime = 3;
-const char* const kDefaultShot = "data/entities/projectiles/spear.xml";
 const char* const kLaserMaterials[2] = {"spark_red_bright", "spark_blue"};
 
 bool shoots_in(int state) {
@@ -144,24 +140,12 @@ bool aim(CreatureAiContext& c, CreatureTurn& t, AiPoint muzzle, const EntityStat
     return std::fabs(diff) * 180 / kPi <= s.ranged.ok_angle_deg;
 }
 
-float shot_speed(CreatureAiContext& c, const std::string& file) {
-    const EntityDef* def = c.slots.world.defs.get(file);
-    const ComponentDef* projectile = def ? def->first_component("ProjectileComponent") : nullptr;
-    if (!projectile) return kDefaultShotSpeed;
-    const auto text = [&](const char* name) {
-        const auto it = projectile->attrs.find(name);
-        return std::atof(it == projectile->attrs.end() ? "200" : it->second.c_str());
-    };
-    const double lo = text("speed_min"), hi = text("speed_max");
-    return float(lo + (hi - lo) * random_unit(c.rng));
-}
-
 void fire(CreatureAiContext& c, CreatureTurn& t, const EntityState& prey) {
     const RangedAttack& r = t.s.ranged;
-    const std::string file = r.entity_file.empty() ? kDefaultShot : r.entity_file;
+    const std::string file = r.entity_file.empty() ? kDefaultVolleyShot : r.entity_file;
     const AiPoint muzzle = muzzle_of(t, prey);
     float tx = prey.a.x, ty = target_aim_y(c.rng, c.slots.ents, t.s.prey_slot, t.e.a.y);
-    const float speed = shot_speed(c, file);
+    const float speed = float(volley_shot_speed(c.slots.world.defs, file, c.rng));
     if (r.predict) {
         const float time = std::hypot(tx - muzzle.x, ty - muzzle.y) / std::max(speed, 1.0f);
         tx += prey.a.z * 60 * time;

@@ -3,13 +3,14 @@
 // creature AI chose for a creature standing still, per GPU slot, the AI's
 // state per steered creature, when its navigation grid was last rebuilt, the
 // tick's player projectile points, the step's path-search budget, the
-// player's pending kick and the limb bosses' states.
+// player's pending kick and the special creatures' states.
 #include <map>
 #include <string>
 #include <vector>
 
 #include "behaviours/creature_ai_state.h"
 #include "behaviours/limb_boss_state.h"
+#include "behaviours/physics_creature_state.h"
 #include "gpu/entity_table.h"
 
 namespace kr {
@@ -40,6 +41,7 @@ struct CreatureState {
     // The laser sight's spark materials ("spark_red_bright", "spark_blue"), looked up once: -2 not yet, -1 none.
     int laser_materials[2] = {-2, -2};
     std::map<int, LimbBossState> limb_bosses;  // by boss entity id, kept while the entity lives
+    std::map<int, PhysicsCreatureState> physics_creatures;  // by entity id, kept while the entity lives
 };
 
 }  // namespace kr

@@ -409,6 +409,24 @@ SpriteCanvas stone_block() {
     return c;
 }
 
+// The drone, 10 x 6: a grey hull with a darker rim, a red eye at the front and
+// two rotor stubs on top.
+SpriteCanvas drone() {
+    return painted(10, 6,
+                   {rect(1, 1, 8, 4, 0xff46505au), rect(2, 2, 6, 2, 0xff7a8896u), dot(7, 2, 0xffe02020u),
+                    rect(1, 0, 2, 1, 0xff30363cu), rect(7, 0, 2, 1, 0xff30363cu), rect(3, 5, 4, 1, 0xff30363cu)});
+}
+
+// The drone's bolt, 3 x 3: a pale blue dot with a dim rim.
+SpriteCanvas drone_bolt() {
+    return painted(3, 3, {rect(0, 1, 3, 1, 0xff4060c0u), rect(1, 0, 1, 3, 0xff4060c0u), dot(1, 1, 0xffb0d0ffu)});
+}
+
+// A gold nugget, 6 x 4: a lump of gold with a shine.
+SpriteCanvas gold_nugget() {
+    return painted(6, 4, {oval(3, 2, 3, 2, 0xffb08010u), oval(2.5, 1.5, 2, 1.2, 0xffe0b020u), dot(2, 1, 0xfffff0a0u)});
+}
+
 SpriteCanvas water_barrel() {
     return painted(8, 10,
                    {rect(0, 0, 8, 10, 0xff604000u), rect(1, 0, 6, 10, 0xff906000u), rect(0, 2, 8, 1, 0xff404040u),
@@ -594,6 +612,9 @@ int main(int argc, char** argv) {
         write(data / "props_gfx/kr_stone_block.png", stone_block());
         write(data / "props_gfx/kr_plank.png", plank());
         write(data / "props_gfx/kr_water_barrel.png", water_barrel());
+        write(data / "enemies_gfx/kr_drone.png", drone());
+        write(data / "projectiles_gfx/kr_drone_bolt.png", drone_bolt());
+        write(data / "items_gfx/kr_goldnugget.png", gold_nugget());
         for (const auto& [name, first, last] :
              {std::tuple{"left", 0, 5}, std::tuple{"middle", 4, 8}, std::tuple{"right", 7, 11}})
             write(data / (std::string("ragdolls/kr_slime/") + name + ".png"), slime_part(first, last));

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "behaviours/bleeding.h"
+#include "behaviours/gold_request.h"
 #include "capture/capture_switches.h"
 #include "core/diagnostics/cpu_busy.h"
 #include "core/diagnostics/frame_counters.h"
@@ -463,6 +464,7 @@ void frame_loop(Engine& e) {
         st.world_store.enter(*d.profiler);
         run_world_store_stage(e.world, f.sim, e.view, static_cast<const int32_t*>(e.mapped.stripPtr), e.options,
                               core_switches().no_store);
+        take_gold_request(f.gold_request, in.gold_request, core_switches().gold_spam, f.clock.tick);
         if (const std::optional<TeleportRequest> teleport =
                 run_free_camera_controls(e.view, f.clock, in, e.options, e.entities.player_present,
                                          f.screen_messages))

@@ -42,6 +42,7 @@ struct FrameState {
     HudFrame hud;                        // what the HUD shows this frame, emptied at the HUD drawing
     ScreenMessages screen_messages;      // the message lines of the top centre, oldest first
     bool interact_request = false;       // the E key since the last tick; the tick clears it
+    bool gold_request = false;           // the G key or KR_GOLDSPAM since the last tick; the tick clears it
     DamageNumbers damage_numbers;        // the floating numbers of damage, filled by the tick, drawn by the HUD
     KeySource key_source;                // the main window's keyboard, from start-up on
     KeyState keys;                       // sampled once per tick, read by the scripts

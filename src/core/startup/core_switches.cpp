@@ -74,6 +74,8 @@ CoreSwitches read_core_switches() {
     s.no_scripts = env_is_set("KR_NOSCRIPTS");
     s.no_ai = env_is_set("KR_NOAI");
     s.kick_at = frame_switch("KR_KICKAT");
+    s.physics_ai_debug = env_is_set("KR_PAIDBG");
+    s.gold_spam = frame_switch("KR_GOLDSPAM");
     s.edit_wands = env_is_set("KR_EDITWANDS");
     s.throw_wand = frame_switch("KR_THROWWAND");
     s.throw_flask = frame_switch("KR_THROW");

@@ -63,6 +63,8 @@ struct CoreSwitches {
     int box_dump = -1;                              // KR_BOXDUMP: frame of the list of the largest entity boxes
     bool no_ai = false;                             // KR_NOAI: no creature AI, no navigation grid
     std::optional<int> kick_at;                     // KR_KICKAT: tick of an automated run's kick
+    bool physics_ai_debug = false;                  // KR_PAIDBG: every 60th tick a line per physics creature
+    std::optional<int> gold_spam;                   // KR_GOLDSPAM: the gold request every N-th tick from tick 11
     // The inventory, the flasks and the new-wand dialog.
     bool edit_wands = false;                 // KR_EDITWANDS: wands may be edited everywhere
     std::optional<int> throw_wand;           // KR_THROWWAND: frame of an automated run's throw of the held wand

@@ -80,7 +80,9 @@ void torches_pass(TickContext& tick);               // torches go out when smoth
 void world_rules_pass(TickContext& tick);           // whole-world material conversions, everything to gold
 void move_animations_pass(TickContext& tick);       // walkers and flyers get the animation of their movement
 void creature_ai_pass(TickContext& tick);           // creatures run their state machine and get their steering
+void physics_creatures_pass(TickContext& tick);     // physics creatures fly their bodies by forces and shoot
 void area_damage_pass(TickContext& tick);           // area damage of the entities near the window, not twins
+void gold_request_pass(TickContext& tick);          // the G key's or KR_GOLDSPAM's nugget over the player
 void poll_keys_pass(TickContext& tick);             // the keys and buttons the scripts read this tick
 void world_scripts_pass(TickContext& tick);         // the world callbacks of the game's and the mods' scripts
 void entity_host_passes_pass(TickContext& tick);    // host-moved projectiles, children, sprites, mana, suckers
