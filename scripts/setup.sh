@@ -22,6 +22,10 @@ set -- -DCMAKE_BUILD_TYPE="$BUILD_TYPE"
 [ -n "${KR_WARNINGS_AS_ERRORS:-}" ] && set -- "$@" -DKR_WARNINGS_AS_ERRORS="$KR_WARNINGS_AS_ERRORS"
 cmake -S "$ROOT" -B "$ROOT/build" -G Ninja "$@" >/dev/null
 cmake --build "$ROOT/build"
+# The driver's shader cache (the user's own) gets every kernel the engine builds, so the first run starts as fast
+# as any later one; the stamp skips this while the kernels and the driver stay the same.
+"$ROOT/build/bin/kr_warmkernels" "$ROOT/build/bin" --stamp "$ROOT/build/kernel_cache.stamp" >/dev/null ||
+    echo "setup: the shader cache was not filled; the first run compiles the kernels" >&2
 # The installation's GIF signing key beside the built program, made once from
 # the system's random source and readable by the owner only; never printed.
 "$ROOT/build/bin/kr_gifkey" "$ROOT/build/bin/save/gif_signing_key.txt" >/dev/null

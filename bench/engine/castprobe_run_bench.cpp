@@ -2,14 +2,21 @@
 // 1,280 x 720 window: a --run-seconds run for the frame rate and a --frames
 // run for the per-pass GPU times and the CPU stages, and prints the results as
 // table rows, with the time from start-up to the end of the first frame and
-// its stage breakdown.
+// its stage breakdown. Then the start-up alone, each case --startups times
+// (min / median / max): with an empty shader cache (a first run, a new
+// driver), with a cache kr_warmkernels filled as setup.sh fills it after a
+// build (the first run after it, then a second), and with --gpu-lua on that
+// cache. The cache folders are scratch folders named through Mesa's
+// environment; the user's own cache is not touched.
 //
-//   xvfb-run -a -s "-screen 0 2600x1500x24" kr_castprobe_run_bench [--frames N] [--seconds S]
+//   xvfb-run -a -s "-screen 0 2600x1500x24" kr_castprobe_run_bench [--frames N] [--seconds S] [--startups N]
 //   kr_castprobe_run_bench --from <saved output>...   (rows from earlier runs' output)
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -77,9 +84,8 @@ RunProfileLines parse_run_output(const std::string& text) {
     return out;
 }
 
-std::string run_engine(const std::string& arguments) {
-    const std::string command =
-        std::string("KR_PROFILE=1 '") + KR_BENCH_ENGINE + "' '" + KR_BENCH_WAK + "' " + arguments + " 2>&1";
+// Runs a command line under the shell, standard error with the output.
+std::string run_command(const std::string& command) {
     std::fprintf(stderr, "running: %s\n", command.c_str());
     std::FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) {
@@ -90,8 +96,15 @@ std::string run_engine(const std::string& arguments) {
     char buffer[4096];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
     const int status = pclose(pipe);
-    if (status != 0) std::fprintf(stderr, "kerva_castprobe %s ended with status %d\n", arguments.c_str(), status);
+    if (status != 0) std::fprintf(stderr, "%s ended with status %d\n", command.c_str(), status);
     return text;
+}
+
+// The engine with KR_PROFILE; a cache folder, when given, stands for Mesa's shader cache.
+std::string run_engine(const std::string& arguments, const std::string& cache = {}) {
+    const std::string cache_env = cache.empty() ? "" : "MESA_SHADER_CACHE_DIR='" + cache + "' ";
+    return run_command(cache_env + "KR_PROFILE=1 '" + KR_BENCH_ENGINE + "' '" + KR_BENCH_WAK + "' " + arguments +
+                       " 2>&1");
 }
 
 // Rows for the README's Performance table; false when the output held no summary.
@@ -129,11 +142,72 @@ bool print_rows(const RunProfileLines& p, const std::string& run) {
     return any;
 }
 
+// An empty scratch folder for a shader cache; removed by its destructor.
+struct CacheFolder {
+    std::string path;
+    CacheFolder() {
+        char name[] = "/tmp/kr_bench_cache_XXXXXX";
+        if (!mkdtemp(name)) {
+            std::perror("mkdtemp");
+            std::exit(1);
+        }
+        path = name;
+    }
+    ~CacheFolder() { std::filesystem::remove_all(path); }
+};
+
+// Start-up to the end of frame 0 in ms of each run of one case, in the order run.
+struct StartupCase {
+    const char* label;
+    std::vector<double> ms;
+};
+
+void add_startup(StartupCase& c, const std::string& output) {
+    if (const std::optional<double> ms = parse_run_output(output).to_first_frame_end)
+        c.ms.push_back(*ms);
+    else
+        std::fprintf(stderr, "%s: no start-up line in the output:\n%s\n", c.label, output.c_str());
+}
+
+// Every case `runs` times; each run gets caches of its own, so the cold case is cold every time.
+std::vector<StartupCase> measure_startups(int runs) {
+    std::vector<StartupCase> cases = {{"empty shader cache", {}},
+                                      {"first run after kr_warmkernels", {}},
+                                      {"second run (warm cache)", {}},
+                                      {"--gpu-lua, warm cache", {}}};
+    for (int i = 0; i < runs; ++i) {
+        const CacheFolder cold;
+        add_startup(cases[0], run_engine("--frames 2", cold.path));
+        const CacheFolder warmed;
+        std::fputs(run_command("MESA_SHADER_CACHE_DIR='" + warmed.path + "' '" + KR_BENCH_WARM_TOOL + "' '" +
+                               KR_BENCH_KERNELS + "' 2>&1")
+                       .c_str(),
+                   stderr);
+        add_startup(cases[1], run_engine("--frames 2", warmed.path));
+        add_startup(cases[2], run_engine("--frames 2", warmed.path));
+        add_startup(cases[3], run_engine("--frames 2 --gpu-lua", warmed.path));
+    }
+    return cases;
+}
+
+void print_startup_rows(const std::vector<StartupCase>& cases) {
+    for (const StartupCase& c : cases) {
+        if (c.ms.empty()) continue;
+        std::vector<double> sorted = c.ms;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf(
+            "| castprobe start-up to the end of frame 0, %s | %.0f / %.0f / %.0f ms (min / median / max of "
+            "%zu) |\n",
+            c.label, sorted.front(), sorted[sorted.size() / 2], sorted.back(), sorted.size());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int frames = 300;
     double seconds = 10;
+    int startups = 3;
     std::vector<std::string> saved;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -141,10 +215,13 @@ int main(int argc, char** argv) {
             frames = std::atoi(argv[++i]);
         } else if (arg == "--seconds" && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
+        } else if (arg == "--startups" && i + 1 < argc) {
+            startups = std::atoi(argv[++i]);
         } else if (arg == "--from") {
             while (i + 1 < argc) saved.emplace_back(argv[++i]);
         } else {
-            std::fprintf(stderr, "usage: %s [--frames N] [--seconds S] | --from <output file>...\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--frames N] [--seconds S] [--startups N] | --from <output file>...\n",
+                         argv[0]);
             return 2;
         }
     }
@@ -175,5 +252,6 @@ int main(int argc, char** argv) {
             complete = false;
         }
     }
+    if (saved.empty()) print_startup_rows(measure_startups(startups));
     return complete ? 0 : 1;
 }

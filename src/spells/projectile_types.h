@@ -41,6 +41,8 @@ public:
     int pool_words(const uint32_t* words, size_t count);
     // Switches the periodic GPU Lua programs off for every type so far and every later one.
     void disable_gpu_lua();
+    // Types registered from now on run their periodic programs on the GPU.
+    void enable_gpu_lua() { gpu_lua_enabled = true; }
 
     // The kind registered under the index; none when it is negative or not registered.
     const ProjectileKind* kind_of_type(int type) const;

@@ -9,15 +9,18 @@
 #include "spells/frame/projectile_state.h"
 #include "spells/projectile_kinds.h"
 #include "spells/projectile_system.h"
+#include "spells/projectile_types.h"
 
 namespace kr {
 
-void attach_gpu_lua_hooks(GpuLuaHandoff& h, GpuLuaProgramSet* programs, ProjectileState& p, EntityWorldState& ent,
+void attach_gpu_lua_hooks(GpuLuaHandoff& h, GpuLuaProgramSet& programs, ProjectileState& p, EntityWorldState& ent,
                           FrameState& frame, GpuContext& g, const Wak& wak) {
-    h.on = programs && g.gpuLua && p.kinds && p.kinds->gpu_lua_enabled;
+    h.on = g.gpuLua && p.kinds;
     if (!h.on) return;
+    p.kinds->gpu_lua_enabled = true;
+    if (p.system) p.system->types().enable_gpu_lua();
     h.world = ent.world.get();
-    h.programs = programs;
+    h.programs = &programs;
     h.wak = &wak;
     h.twins = &p.twin_services;
     h.types = p.system ? &p.system->types() : nullptr;

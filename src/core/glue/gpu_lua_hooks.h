@@ -13,8 +13,10 @@ struct GpuContext;
 struct GpuLuaHandoff;
 struct GpuLuaProgramSet;
 
-// Fills the hand-off (after the twin hooks) and installs the hook; programs: null while GPU Lua is off.
-void attach_gpu_lua_hooks(GpuLuaHandoff& h, GpuLuaProgramSet* programs, ProjectileState& p, EntityWorldState& ent,
+// GPU Lua comes on once its pipeline is built (g.gpuLua): the projectile
+// kinds compiled from now on hand their scripts to it (those compiled before
+// keep theirs on the CPU), the hand-off is filled and the hook installed.
+void attach_gpu_lua_hooks(GpuLuaHandoff& h, GpuLuaProgramSet& programs, ProjectileState& p, EntityWorldState& ent,
                           FrameState& frame, GpuContext& g, const Wak& wak);
 
 }  // namespace kr

@@ -12,7 +12,6 @@
 #include "core/glue/core_callback_hooks.h"
 #include "core/glue/entity_slot_hooks.h"
 #include "core/glue/entity_sprite_hooks.h"
-#include "core/glue/gpu_lua_hooks.h"
 #include "core/glue/input_hooks.h"
 #include "core/glue/hud_hooks.h"
 #include "core/glue/inventory_drop_hooks.h"
@@ -107,7 +106,6 @@ void install_host_callbacks(Engine& e) {
         attach_body_damage_hooks(
             {e.physics, e.entities, *e.materials.table, e.frame, *e.g, e.projectiles.fx, e.world, window});
     attach_twin_hooks(e.projectiles, e.entities, e.frame, e.mapped, *e.g, window);
-    attach_gpu_lua_hooks(e.gpu_lua_handoff, e.gpu_lua.get(), e.projectiles, e.entities, e.frame, *e.g, *e.wak);
     chain_kill_hooks(world, {e.projectiles.twins, e.frame.sim, e.mapped, e.frame.uploads.context, e.g->fxState},
                      {.twin_death =
                           [&effects = e.projectiles.twin_effects](const ProjectileTwin& twin, double x, double y) {

@@ -21,6 +21,7 @@
 #include "core/loop/world_state.h"
 #include "core/startup/material_relations.h"
 #include "core/startup/run_options.h"
+#include "core/startup/startup_gpu_lua.h"
 #include "gpu/gpu_buffers.h"
 #include "gpu/gpu_context.h"
 #include "gpulua/gpu_lua_state.h"
@@ -43,6 +44,7 @@ struct Engine {
     MaterialState materials;
     std::unique_ptr<Window> window;
     std::unique_ptr<GpuContext> g;
+    GpuLuaBuild gpu_lua_build;  // the GPU Lua programs and pipeline being built, joined before the context goes
     WorldState world;
     EntityWorldState entities;
     PlayerState player;  // the gun, the inventory and the selected slots; destroyed before the entity world

@@ -13,6 +13,7 @@
 #include "core/diagnostics/cpu_busy.h"
 #include "core/diagnostics/frame_counters.h"
 #include "core/diagnostics/perf_report_due.h"
+#include "core/glue/gpu_lua_hooks.h"
 #include "core/hud/hud_steps.h"
 #include "core/loop/capture_exit.h"
 #include "core/loop/clip_editor_stage.h"
@@ -48,6 +49,7 @@
 #include "gpu/recording.h"
 #include "gpu/timestamps.h"
 #include "gpu/vk_check.h"
+#include "gpulua/gpu_lua_program_set.h"
 #include "physics/rigid_body_table.h"
 #include "platform/virtual_keys.h"
 #include "sky/sky_switches.h"
@@ -446,6 +448,11 @@ void frame_loop(Engine& e) {
         // longer hold their pool ranges.
         if (e.world.residency) e.world.residency->frame_done(parity - 1);
         start_particle_requests(e.mapped);
+        // GPU Lua comes on at the first frame that finds its build done.
+        if (std::unique_ptr<GpuLuaProgramSet> programs = e.gpu_lua_build.take(false)) {
+            e.gpu_lua = std::move(programs);
+            attach_gpu_lua_hooks(e.gpu_lua_handoff, *e.gpu_lua, e.projectiles, e.entities, f, g, *e.wak);
+        }
         const double wait_ms = seconds_between(wait_start, Clock::now()) * 1000.0;
         d.profiler->add_wait(float(wait_ms));
 
@@ -548,6 +555,8 @@ void frame_loop(Engine& e) {
 void shut_down(Engine& e) {
     if (!e.g) return;
     GpuContext& g = *e.g;
+    // A build still running ends first; it only reports how it went.
+    e.gpu_lua_build.take(true);
     KR_VK(vkDeviceWaitIdle(g.dev));
     end_capture(e);
     if (e.buffers_made) destroy_gpu_buffers(g, e.mapped);

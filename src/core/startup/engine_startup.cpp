@@ -20,7 +20,6 @@
 #include "data/material_table.h"
 #include "data/wak.h"
 #include "gpu/entity_table.h"
-#include "gpulua/gpu_lua_program_set.h"
 #include "physics/body_material_table.h"
 #include "lua/genome_relations.h"
 #include "platform/game_folder.h"
@@ -57,15 +56,9 @@ bool start_engine(Engine& e) {
     e.g = std::make_unique<GpuContext>();
     mark("window");
 
-    // 7, 8. GPU Lua when asked for, then the device, swapchain and kernels; a
-    // GPU-Lua pipeline the driver refuses leaves GPU Lua off.
-    const std::vector<uint32_t> gpu_lua_words =
-        e.options.gpu_lua ? start_gpu_lua(*e.wak, program_folder(), e.gpu_lua) : std::vector<uint32_t>{};
-    e.g->init(window_surface_source(*e.window), program_folder(), gpu_lua_words);
-    if (!e.g->gpuLuaRefusal.empty()) {
-        report_gpu_lua_refused(e.g->gpuLuaRefusal);
-        e.gpu_lua.reset();
-    }
+    // 8. The device, swapchain and kernels. GPU Lua (7), when asked for, is
+    // built on a worker once start-up is done (below).
+    e.g->init(window_surface_source(*e.window), program_folder(), {});
     mark("GPU device and kernels");
     if (!go_on()) return false;
 
@@ -173,6 +166,7 @@ bool start_engine(Engine& e) {
     // 32, 33. The orbs found, and the mod host joins the entity world.
     start_game_api(e.mods, e.entities);
     mark("game API");
+    if (e.options.gpu_lua) e.gpu_lua_build.start(*e.wak, *e.g, program_folder());
     mark_start_done(timing);
     return go_on();
 }

@@ -1,11 +1,15 @@
 #include "core/startup/startup_gpu_lua.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <vector>
 
 #include "data/wak.h"
+#include "gpu/buffer_table.h"
+#include "gpu/gpu_context.h"
 #include "gpulua/gpu_lua_program_set.h"
 #include "gpulua/spirv_compiler.h"
 
@@ -21,26 +25,61 @@ void report_gpu_lua_refused(const std::string& reason) {
     std::fprintf(stderr, "GPU Lua disabled; using Lua: %s%c", reason.c_str(), '\n');
 }
 
-std::vector<uint32_t> start_gpu_lua(const Wak& wak, const std::filesystem::path& program_folder,
-                                    std::unique_ptr<GpuLuaProgramSet>& set) {
+GpuLuaBuild::~GpuLuaBuild() {
+    if (worker_.joinable()) worker_.join();
+    if (kernel_) g_->destroy_kernel(kernel_);
+}
+
+void GpuLuaBuild::start(const Wak& wak, GpuContext& g, const std::filesystem::path& program_folder) {
+    g_ = &g;
+    worker_ = std::thread([this, &wak, program_folder] {
+        build(wak, program_folder);
+        done_ = true;
+    });
+}
+
+void GpuLuaBuild::build(const Wak& wak, const std::filesystem::path& program_folder) {
     const auto start = std::chrono::steady_clock::now();
     try {
         auto built = std::make_unique<GpuLuaProgramSet>(build_gpu_lua_programs([&wak](const std::string& path) {
             return read_gpu_lua_source(wak, path);
         }));
-        std::vector<uint32_t> words =
+        const std::vector<uint32_t> words =
             compile_glsl_to_spirv(built->glsl, (program_folder / kShadercLibraryName).string());
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        std::printf(
-            "GPU Lua startup: translated %zu programs / %u instructions / %u registers, compiled %zu SPIR-V bytes in "
-            "%.1f ms (native C++, no Python)%c",
-            gpu_lua_script_table.size(), built->instruction_count, built->register_count, words.size() * 4, ms, '\n');
-        set = std::move(built);
-        return words;
+        spirv_bytes_ = words.size() * 4;
+        compile_ms_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        kernel_ = g_->compile_pipeline(words, "gpu_lua");
+        programs_ = std::move(built);
     } catch (const std::exception& e) {
-        report_gpu_lua_refused(e.what());
-        return {};
+        refusal_ = e.what();
     }
+}
+
+std::unique_ptr<GpuLuaProgramSet> GpuLuaBuild::take(bool wait) {
+    if (!worker_.joinable() || (!wait && !done_)) return nullptr;
+    worker_.join();
+    if (programs_) {
+        try {
+            g_->allocate_kernel_sets(kernel_);
+            g_->write_kernel_sets(kernel_, simulation_bindings(*g_), render_bindings(*g_));
+        } catch (const std::exception& e) {
+            g_->destroy_kernel(kernel_);
+            programs_.reset();
+            refusal_ = e.what();
+        }
+    }
+    if (!programs_) {
+        report_gpu_lua_refused(refusal_);
+        return nullptr;
+    }
+    std::printf(
+        "GPU Lua startup: translated %zu programs / %u instructions / %u registers, compiled %zu SPIR-V bytes in "
+        "%.1f ms (native C++, no Python)%c",
+        gpu_lua_script_table.size(), programs_->instruction_count, programs_->register_count, spirv_bytes_, compile_ms_,
+        '\n');
+    g_->gpuLua = kernel_;
+    kernel_ = {};
+    return std::move(programs_);
 }
 
 }  // namespace kr

@@ -23,7 +23,8 @@ namespace kr {
 
 void start_projectile_system(Engine& e) {
     const MaterialTable& materials = *e.materials.table;
-    auto system = std::make_unique<ProjectileSystem>(static_cast<bool>(e.g->gpuLua));
+    // GPU Lua comes on later, once its pipeline is built (attach_gpu_lua_hooks).
+    auto system = std::make_unique<ProjectileSystem>(false);
     system->material_index = [&materials](const std::string& name) { return material_index_or_none(materials, name); };
     const MappedBuffers& m = e.mapped;
     system->bind_buffers({static_cast<std::byte*>(m.fxTablesPtr), kFxTablesBytes},
@@ -48,7 +49,6 @@ void start_projectile_kinds(Engine& e) {
     ProjectileState& p = e.projectiles;
     if (!ent.world) return;
     p.kinds = std::make_unique<ProjectileKinds>(*e.wak, ent.world->defs);
-    p.kinds->gpu_lua_enabled = static_cast<bool>(e.g->gpuLua);
     p.kinds->sprite_cache = p.sprites.get();
     e.player.spawn_shot = [&p](const Shot& shot, float x, float y, float dx, float dy, int frame, int shooter, int herd) {
         return p.system->spawn_shot(*p.kinds, shot, x, y, dx, dy, frame, shooter, herd);
