@@ -15,8 +15,13 @@ set(KR_VULKAN_TEST_ENV
 # configure time) reads the leak suppressions for system libraries; an
 # undefined behaviour report carries its stack and fails the test as an
 # address report does.
+# Such a build runs its programs many times slower (unoptimised code beside
+# every check), so its test time limits grow by KR_TEST_TIME_SCALE; the
+# whole-program runs' hang limit grows alike (tests/core/program_run.h).
 set(KR_SANITIZER_TEST_ENV "")
+set(KR_TEST_TIME_SCALE 1)
 if(KR_SANITIZE OR CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
+    set(KR_TEST_TIME_SCALE 10)
     list(APPEND KR_SANITIZER_TEST_ENV
         "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
@@ -54,12 +59,14 @@ function(kr_add_test name)
     if(T_RUN)
         list(APPEND labels run)
     endif()
-    set(props TIMEOUT 300)
+    math(EXPR timeout "300 * ${KR_TEST_TIME_SCALE}")
+    set(props TIMEOUT ${timeout})
     if(T_VULKAN)
         # lavapipe spreads every dispatch over all cores, so a GPU test takes
         # two of ctest's parallel slots; whole-window cell ticks on the CPU
         # can take minutes, hence the longer limit.
-        set(props TIMEOUT 1200 PROCESSORS 2)
+        math(EXPR timeout "1200 * ${KR_TEST_TIME_SCALE}")
+        set(props TIMEOUT ${timeout} PROCESSORS 2)
     endif()
     if(T_SERIAL)
         list(APPEND props RUN_SERIAL TRUE)

@@ -20,6 +20,15 @@
 
 namespace fs = std::filesystem;
 
+// A program built with AddressSanitizer runs many times slower, so the hang
+// limit grows by the factor its ctest time limits grow by (KR_TEST_TIME_SCALE
+// in cmake/Testing.cmake).
+#ifdef __SANITIZE_ADDRESS__
+inline constexpr double kHangScale = 10;
+#else
+inline constexpr double kHangScale = 1;
+#endif
+
 struct ProgramRun {
     int exit_code = -1;
     std::string out, err;
@@ -35,7 +44,7 @@ struct RunControl {
     // start, and the program starts with them blocked, so that they wait for
     // its first handler whatever the machine's load.
     std::string after_text;
-    double hang_seconds = 600;  // the program is killed when it has run this long
+    double hang_seconds = 600;  // the program is killed when it has run this long (times kHangScale)
     // Above 0: the last signal goes again this often until the program ends.
     // Two equal signals sent at once may reach the program as one; a repeat
     // is sure to arrive after the first was taken.
@@ -77,7 +86,7 @@ inline ProgramRun run_program(const std::vector<std::string>& argv, const std::v
     e.push_back(nullptr);
     ProgramRun r;
     auto start = std::chrono::steady_clock::now();
-    const auto hang_due = start + std::chrono::duration<double>(control.hang_seconds);
+    const auto hang_due = start + std::chrono::duration<double>(control.hang_seconds * kHangScale);
     pid_t pid = 0;
     if (posix_spawn(&pid, a[0], &actions, &attributes, a.data(), e.data()) == 0) {
         int status = 0;
