@@ -1,7 +1,6 @@
 // The attack stage of the creature AI: the kernels' own attacks switched off
 // while the host steers the creature, the aim height of the tick, the decision
 // tick, then melee, ranged and dash attacks in turn; and what they share.
-#include <algorithm>
 #include <cmath>
 
 #include "behaviours/ai_probes.h"
@@ -30,11 +29,6 @@ void disarm_kernel_attacks(CreatureAiContext& c, CreatureTurn& t) {
         e.rg.x = -1;
         upload_host_ent(c.slots, t.slot, ent_offset::rg + ent_offset::lx, 4);
     }
-}
-
-bool live_prey(const CreatureAiContext& c, int slot) {
-    return slot >= 0 && uint32_t(slot) < std::min<uint32_t>(c.slots.live_slots, kEntitySlots) &&
-           !(c.slots.ents[size_t(slot)].st.w & ent_flag::freed);
 }
 
 }  // namespace
@@ -79,7 +73,7 @@ bool clear_strike_line(const CreatureAiContext& c, const CreatureTurn& t) {
 void run_creature_attacks(CreatureAiContext& c, CreatureTurn& t) {
     disarm_kernel_attacks(c, t);
     CreatureAiState& s = t.s;
-    AttackTick a{.has_prey = live_prey(c, s.prey_slot)};
+    AttackTick a{.has_prey = live_creature_slot(c, s.prey_slot)};
     t.aim_y = a.has_prey ? target_aim_y(c.rng, c.slots.ents, s.prey_slot, t.e.a.y) : t.e.a.y;
     if (s.state != s.tracked_state) {
         s.tracked_state = s.state;

@@ -22,10 +22,6 @@ bool dashes_in(int state) {
     return state == ai_state::hunting || state == ai_state::fleeing || state == ai_state::helping;
 }
 
-float pf_field(const CreatureTurn& t, const char* name, double def) {
-    return t.pf ? float(field_number_or(*t.pf, name, def)) : float(def);
-}
-
 // In dash range, not in melee reach (when it strikes), with a clear strict line.
 bool dash_in_range(CreatureAiContext& c, const CreatureTurn& t, float d) {
     if (d > float(field_number_or(t.ai, "attack_dash_distance", 50))) return false;
@@ -40,7 +36,8 @@ void start_flying_dash(CreatureAiContext& c, CreatureTurn& t) {
     if (c.tick - s.jump_prep_tick <= kJumpGap) return;
     const float d = prey_distance(c, t);
     if (!dash_in_range(c, t, d)) return;
-    const float time = pf_field(t, "initial_jump_lob", 1) * 60 * d / std::max(pf_field(t, "jump_speed", 200), 1.0f);
+    const float time = float(path_finding_number(t, "initial_jump_lob", 1)) * 60 * d /
+                       std::max(float(path_finding_number(t, "jump_speed", 200)), 1.0f);
     if (time <= kLeastFlight) return;
     const EntityState& prey = prey_of(c, t);
     t.e.a.z = (prey.a.x - t.e.a.x) / time;
@@ -64,7 +61,7 @@ void start_leap(CreatureAiContext& c, CreatureTurn& t) {
     const float d = prey_distance(c, t);
     if (!dash_in_range(c, t, d)) return;
     const float time = float(field_number_or(t.ai, "attack_dash_lob", 0.9)) * 60 * d /
-                       std::max(pf_field(t, "jump_speed", 200), 1.0f);
+                       std::max(float(path_finding_number(t, "jump_speed", 200)), 1.0f);
     if (d < kLeastDistance || time <= kLeastFlight) return;
     if (s.jump_at >= 0 || c.tick - s.jump_prep_tick <= kJumpGap) return;
     const EntityState& prey = prey_of(c, t);
