@@ -1,7 +1,8 @@
-// The demo's creatures in the built program as run.sh runs it: the grazer eats
-// its soil mound, the kick lands, and the scavenger picks up the test pebble
-// and throws it at the player it hunts; without the creature AI nothing of
-// that happens and the slime stays put.
+// The demo's creatures in the built program as run.sh runs it: the slime and
+// the bat hunt the player along their paths and the bat bites it, the grazer
+// eats its soil mound, the kick lands, and the scavenger picks up the test
+// pebble and throws it at the player it hunts; without the creature AI nothing
+// of that happens and the slime stays put.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -35,15 +36,32 @@ std::vector<std::smatch> matches(const std::string& out, const std::string& patt
     return all;
 }
 
-// The x of the hunting slime (the one that starts right of the player) in the list line of each listed frame.
+constexpr double kPlayerStartX = 256;
+
+// The x of the hunting slime (of the listed kr_slime entities the one that starts nearest the player; the
+// hexed slime is listed too) in the list line of each listed frame.
 std::map<int, double> slime_x(const std::string& out) {
     std::map<int, std::map<int, double>> by_entity;
     for (const std::smatch& m :
          matches(out, "frame ([0-9]+): kr_slime entity ([0-9]+) at \\((" + kNum + "), " + kNum + "\\)\n"))
         by_entity[std::stoi(m[2])][std::stoi(m[1])] = std::stod(m[3]);
+    const std::map<int, double>* nearest = nullptr;
     for (const auto& [entity, xs] : by_entity)
-        if (xs.count(0) && xs.at(0) > 300) return xs;
-    return {};
+        if (xs.count(0) && (!nearest || std::fabs(xs.at(0) - kPlayerStartX) <
+                                            std::fabs(nearest->at(0) - kPlayerStartX)))
+            nearest = &xs;
+    return nearest ? *nearest : std::map<int, double>{};
+}
+
+// The path lines of a hunter of the file hunting the player: "ai E (file) at (X, Y) state 18 prey 0 path K
+// nodes" with K at least 1.
+size_t hunts_on_a_path(const std::string& out, const std::string& file) {
+    size_t n = 0;
+    for (const std::smatch& m : matches(out, "frame [0-9]+: ai [0-9]+ \\(data/entities/animals/" + file +
+                                                 "\\) at \\(" + kNum + ", " + kNum +
+                                                 "\\) state 18 prey 0 path ([0-9]+) nodes"))
+        n += std::stoi(m[1]) >= 1;
+    return n;
 }
 
 std::string end_line(const std::string& out) {
@@ -51,7 +69,7 @@ std::string end_line(const std::string& out) {
     return std::regex_search(out, m, std::regex("end of run: [^\n]*")) ? m[0].str() : std::string();
 }
 
-TEST(CreatureHuntRun, TheGrazerEatsTheKickLandsAndTheScavengerThrows) {
+TEST(CreatureHuntRun, TheHuntersBiteTheGrazerEatsTheKickLandsAndTheScavengerThrows) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
     const kr::test::ScratchFolder home("kr_hunt_run");
     const std::vector<std::string> hunt{
@@ -60,6 +78,17 @@ TEST(CreatureHuntRun, TheGrazerEatsTheKickLandsAndTheScavengerThrows) {
     const ProgramRun r = run_demo(home.path(), 130, hunt);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::string& out = r.out;
+
+    EXPECT_GE(hunts_on_a_path(out, "kr_slime.xml"), 1u) << out;
+    EXPECT_GE(hunts_on_a_path(out, "kr_bat.xml"), 1u) << out;
+    const std::map<int, double> xs = slime_x(out);
+    ASSERT_TRUE(xs.count(0) && xs.count(90)) << out;
+    EXPECT_LE(std::fabs(xs.at(90) - kPlayerStartX), std::fabs(xs.at(0) - kPlayerStartX) - 10) << out;
+    EXPECT_FALSE(matches(out, "frame [0-9]+: ai [0-9]+ melee hits slot 0 for " + kNum + "\n").empty()) << out;
+    const std::vector<std::smatch> hp =
+        matches(out, "frame 120: player \\(" + kNum + ", " + kNum + "\\) hp (" + kNum + "),");
+    ASSERT_EQ(hp.size(), 1u) << out;
+    EXPECT_LT(std::stod(hp[0][1]), 4.0);
 
     EXPECT_FALSE(matches(out, "frame [0-9]+: ai [0-9]+ eats soil \\([0-9]+ cells near\\)\n").empty()) << out;
     EXPECT_EQ(matches(out, "frame [0-9]+: kick at \\(" + kNum + ", " + kNum + "\\) aim \\(" + kNum + ", " + kNum +
