@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "behaviours/behaviour_switches.h"
+#include "behaviours/field_writes.h"
 #include "entities/entity_runtime.h"
 
 namespace kr {
@@ -261,11 +262,7 @@ double component_number(EntityRuntime& world, int component, const std::string& 
 }
 
 void set_component_number(EntityRuntime& world, int component, const std::string& field, double value) {
-    ComponentRecord* c = world.find_component(component);
-    if (!c) return;
-    std::string text(size_t(std::snprintf(nullptr, 0, "%f", value)), '\0');
-    std::snprintf(text.data(), text.size() + 1, "%f", value);
-    c->fields[field] = std::move(text);
+    if (ComponentRecord* c = world.find_component(component)) put_field_float(c->fields, field, value);
 }
 
 }  // namespace kr

@@ -58,6 +58,7 @@ CoreSwitches read_core_switches() {
     s.path_log = env_is_set("KR_PATHLOG");
     s.ai_steer = env_is_set("KR_AISTEER");
     if (const std::optional<std::string> depth = env_text("KR_AIDEPTH")) s.ai_depth = std::atoi(depth->c_str());
+    s.fish_log = env_is_set("KR_FISHLOG");
     s.perf_log = env_is_set("KR_PERFLOG");
     if (const std::optional<std::string> interact = env_text("KR_INTERACT")) s.interact = std::atoi(interact->c_str());
     if (const std::optional<std::string> box_dump = env_text("KR_BOXDUMP")) s.box_dump = std::atoi(box_dump->c_str());

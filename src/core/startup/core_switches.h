@@ -47,6 +47,7 @@ struct CoreSwitches {
     bool path_log = false;                          // KR_PATHLOG: the points of each creature path found
     bool ai_steer = false;                          // KR_AISTEER: each steered creature every 10 ticks
     int ai_depth = -1;                              // KR_AIDEPTH: a hunter's wander depth after misses, -1 its own
+    bool fish_log = false;                          // KR_FISHLOG: each fish every 30th tick
     bool perf_log = false;                          // KR_PERFLOG: a line of frame times and counts every 60 frames
     bool tile_log = false;                          // KR_TILELOG: tile spawn script lines
     bool portals = false;                           // KR_PORTALS: the start spawns that are teleports

@@ -19,6 +19,8 @@ constexpr TickPass kTickPasses[] = {
     {TickSection::torches, world_rules_pass},
     {TickSection::torches, move_animations_pass},
     {TickSection::creature_ai, creature_ai_pass},
+    {TickSection::special_creatures, ghosts_pass},
+    {TickSection::special_creatures, fish_pass},
     {TickSection::physics_creatures, physics_creatures_pass},
     {TickSection::physics_creatures, area_damage_pass},
     {TickSection::physics_creatures, gold_request_pass},
@@ -67,6 +69,7 @@ const char* label(TickSection section) {
     case TickSection::loose_cells: return "loose ground: cut regions";
     case TickSection::torches: return "torches, world rules, move animations";
     case TickSection::creature_ai: return "creature AI + path finding";
+    case TickSection::special_creatures: return "ghosts, fish, limb bosses";
     case TickSection::physics_creatures: return "physics creatures";
     case TickSection::scripts: return "scripts + runtime update";
     case TickSection::host_passes: return "host passes: children, audio, biome, polymorph";

@@ -24,6 +24,7 @@ enum class TickSection {
     loose_cells,
     torches,
     creature_ai,
+    special_creatures,
     physics_creatures,
     scripts,
     host_passes,
@@ -80,6 +81,8 @@ void torches_pass(TickContext& tick);               // torches go out when smoth
 void world_rules_pass(TickContext& tick);           // whole-world material conversions, everything to gold
 void move_animations_pass(TickContext& tick);       // walkers and flyers get the animation of their movement
 void creature_ai_pass(TickContext& tick);           // creatures run their state machine and get their steering
+void ghosts_pass(TickContext& tick);                // ghosts float to their targets, leashed to their homes
+void fish_pass(TickContext& tick);                  // fish choose where to swim, flee and school
 void physics_creatures_pass(TickContext& tick);     // physics creatures fly their bodies by forces and shoot
 void area_damage_pass(TickContext& tick);           // area damage of the entities near the window, not twins
 void gold_request_pass(TickContext& tick);          // the G key's or KR_GOLDSPAM's nugget over the player

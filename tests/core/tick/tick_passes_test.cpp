@@ -71,8 +71,8 @@ TEST(TickPasses, TheSyncPortalAndDamageRowsInTheTicksOrder) {
     EXPECT_EQ(row_of(bodies_hp_messages_pass), int(table.size()) - 1);
 }
 
-// Rows 4 to 6 between the portals and the twin sync, row 9 after loose ground, row 10 the creature AI, the
-// placement of pick-ups after the test hooks and before the inventory.
+// Rows 4 to 6 between the portals and the twin sync, row 9 after loose ground, row 10 the creature AI, row 11's
+// ghosts and fish after it, the placement of pick-ups after the test hooks and before the inventory.
 TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
     const std::span<const TickPass> table = tick_passes();
     auto row_of = [&table](TickPassFn pass) {
@@ -92,6 +92,8 @@ TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
         {world_rules_pass, TickSection::torches},
         {move_animations_pass, TickSection::torches},
         {creature_ai_pass, TickSection::creature_ai},
+        {ghosts_pass, TickSection::special_creatures},
+        {fish_pass, TickSection::special_creatures},
         {area_damage_pass, TickSection::physics_creatures},
         {test_hooks_pass, TickSection::materials},
         {picked_up_items_pass, TickSection::materials},
@@ -109,6 +111,7 @@ TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
     EXPECT_STREQ(label(TickSection::entity_game_effects), "logic: game effects of the entities");
     EXPECT_STREQ(label(TickSection::torches), "torches, world rules, move animations");
     EXPECT_STREQ(label(TickSection::creature_ai), "creature AI + path finding");
+    EXPECT_STREQ(label(TickSection::special_creatures), "ghosts, fish, limb bosses");
 }
 
 // The held slot at the end of the materials step; the inventory, the flask actions, the suction and the
