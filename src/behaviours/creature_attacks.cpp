@@ -49,13 +49,9 @@ void face_prey(CreatureAiContext& c, CreatureTurn& t) {
 
 void hurt_prey(CreatureAiContext& c, CreatureTurn& t, float damage, bool stamp_attacker) {
     const int slot = t.s.prey_slot;
-    EntityState& p = prey_of(c, t);
-    if (c.slots.bleed_on_damage) c.slots.bleed_on_damage(slot, damage, p.a.x, p.a.y, 0, 0, 1, 1.0f, 1.0f);
-    p.x.x += int32_t(std::lround(double(damage) * 1000.0));
-    p.ex3.z |= kDamageTypeMelee;
-    upload_host_ent(c.slots, slot, ent_offset::x + ent_offset::lx, 4);
-    upload_host_ent(c.slots, slot, ent_offset::ex3 + ent_offset::lz, 4);
+    melee_hit_slot(c.slots, slot, damage, true);
     if (!stamp_attacker) return;
+    EntityState& p = prey_of(c, t);
     p.ex8.w = int32_t(attacker_code(c.tick, t.slot));
     upload_host_ent(c.slots, slot, ent_offset::ex8 + ent_offset::lw, 4);
 }

@@ -11,6 +11,7 @@
 #include "behaviours/creature_ai_state.h"
 #include "behaviours/limb_boss_state.h"
 #include "behaviours/physics_creature_state.h"
+#include "behaviours/worm_state.h"
 #include "gpu/entity_table.h"
 
 namespace kr {
@@ -42,6 +43,7 @@ struct CreatureState {
     int laser_materials[2] = {-2, -2};
     std::map<int, LimbBossState> limb_bosses;  // by boss entity id, kept while the entity lives
     std::map<int, PhysicsCreatureState> physics_creatures;  // by entity id, kept while the entity lives
+    std::map<int, WormState> worm_states;  // worms and dragons by entity id, kept while the entity lives
 };
 
 }  // namespace kr

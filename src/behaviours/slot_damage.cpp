@@ -82,6 +82,17 @@ void damage_slot(GpuSlots& s, int slot, double damage) {
     }
 }
 
+void melee_hit_slot(GpuSlots& s, int slot, double damage, bool mark_melee) {
+    if (!is_ent_slot(slot)) return;
+    EntityState& e = s.ents[size_t(slot)];
+    if (s.bleed_on_damage) s.bleed_on_damage(slot, float(damage), e.a.x, e.a.y, 0.0f, 0.0f, 1, 1.0f, 1.0f);
+    e.x.x = pending_after(e.x.x, damage);
+    upload_host_ent(s, slot, ent_offset::x + ent_offset::lx, 4);
+    if (!mark_melee) return;
+    e.ex3.z |= kDamageTypeMelee;
+    upload_host_ent(s, slot, ent_offset::ex3 + ent_offset::lz, 4);
+}
+
 int recent_attacker_id(const GpuSlots& s, int slot, int max_age) {
     if (!is_ent_slot(slot)) return 0;
     const uint32_t code = uint32_t(s.ents[size_t(slot)].ex8.w);

@@ -22,6 +22,10 @@ void subtract_slot_hp(GpuSlots& s, int slot, double amount);
 // (`GpuSlots::attacker`, slot + 1) with the tick through attacker_code.
 void damage_slot(GpuSlots& s, int slot, double damage);
 
+// A creature's bite or strike: the slot's blood, the damage into its pending damage and, when marked, the
+// melee bit of its damage types, each lane uploaded; no attacker is stamped.
+void melee_hit_slot(GpuSlots& s, int slot, double damage, bool mark_melee);
+
 // The entity of the last hit's attacker stamped in the slot's ex8.w: the player for attacker slot 0, the
 // slot's entity otherwise; 0 without an attacker or when the hit is more than max_age ticks away from this tick
 // (either way, ticks taken modulo 2^20). The default age takes every stamp.

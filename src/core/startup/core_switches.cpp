@@ -75,6 +75,7 @@ CoreSwitches read_core_switches() {
     s.no_scripts = env_is_set("KR_NOSCRIPTS");
     s.no_ai = env_is_set("KR_NOAI");
     s.kick_at = frame_switch("KR_KICKAT");
+    if (const std::optional<std::string> convert = env_text("KR_CONVERT")) s.convert = parse_convert_switch(*convert);
     s.physics_ai_debug = env_is_set("KR_PAIDBG");
     s.gold_spam = frame_switch("KR_GOLDSPAM");
     s.edit_wands = env_is_set("KR_EDITWANDS");

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/testing/convert_hook.h"
 #include "core/testing/test_hook_switches.h"
 
 namespace kr {
@@ -64,6 +65,7 @@ struct CoreSwitches {
     int box_dump = -1;                              // KR_BOXDUMP: frame of the list of the largest entity boxes
     bool no_ai = false;                             // KR_NOAI: no creature AI, no navigation grid
     std::optional<int> kick_at;                     // KR_KICKAT: tick of an automated run's kick
+    std::optional<ConvertSwitch> convert;           // KR_CONVERT: "tick:from:to" materials converted at the tick
     bool physics_ai_debug = false;                  // KR_PAIDBG: every 60th tick a line per physics creature
     std::optional<int> gold_spam;                   // KR_GOLDSPAM: the gold request every N-th tick from tick 11
     // The inventory, the flasks and the new-wand dialog.

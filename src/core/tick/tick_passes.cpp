@@ -14,6 +14,8 @@ constexpr TickPass kTickPasses[] = {
     {TickSection::entity_game_effects, game_effects_pass},
     {TickSection::projectile_twin_sync, projectile_twin_sync_pass},
     {TickSection::loose_ground, loose_ground_pass},
+    {TickSection::worms, worms_pass},
+    {TickSection::worms, convert_hook_pass},
     {TickSection::loose_cells, loose_cells_pass},
     {TickSection::torches, torches_pass},
     {TickSection::torches, world_rules_pass},
@@ -66,6 +68,7 @@ const char* label(TickSection section) {
     case TickSection::entity_game_effects: return "logic: game effects of the entities";
     case TickSection::projectile_twin_sync: return "projectile twin sync";
     case TickSection::loose_ground: return "loose ground";
+    case TickSection::worms: return "worms";
     case TickSection::loose_cells: return "loose ground: cut regions";
     case TickSection::torches: return "torches, world rules, move animations";
     case TickSection::creature_ai: return "creature AI + path finding";

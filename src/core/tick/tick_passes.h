@@ -21,6 +21,7 @@ enum class TickSection {
     entity_game_effects,
     projectile_twin_sync,
     loose_ground,
+    worms,
     loose_cells,
     torches,
     creature_ai,
@@ -76,6 +77,8 @@ void hp_effects_pass(TickContext& tick);    // regeneration, poison, radiation; 
 void game_effects_pass(TickContext& tick);  // the entities' game effects into their creature records
 void projectile_twin_sync_pass(TickContext& tick);  // CPU twins follow their GPU projectiles or end with them
 void loose_ground_pass(TickContext& tick);          // LooseGroundComponents loosen ground and break chunks out
+void worms_pass(TickContext& tick);                 // worms swim through the ground, dragons fly their phases
+void convert_hook_pass(TickContext& tick);          // KR_CONVERT: at its tick one material becomes another
 void loose_cells_pass(TickContext& tick);           // loose cells that lost their hold fall as bodies
 void torches_pass(TickContext& tick);               // torches go out when smothered and ignite what they touch
 void world_rules_pass(TickContext& tick);           // whole-world material conversions, everything to gold

@@ -87,6 +87,8 @@ TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
         {game_effects_pass, TickSection::entity_game_effects},
         {projectile_twin_sync_pass, TickSection::projectile_twin_sync},
         {loose_ground_pass, TickSection::loose_ground},
+        {worms_pass, TickSection::worms},
+        {convert_hook_pass, TickSection::worms},
         {loose_cells_pass, TickSection::loose_cells},
         {torches_pass, TickSection::torches},
         {world_rules_pass, TickSection::torches},
@@ -107,6 +109,8 @@ TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
         }
     }
     EXPECT_STREQ(label(TickSection::stains), "logic: stains, ingestion, statuses");
+    EXPECT_STREQ(label(TickSection::worms), "worms");
+    EXPECT_EQ(row_of(convert_hook_pass), row_of(worms_pass) + 1);
     EXPECT_STREQ(label(TickSection::hp_effects), "logic: effects on hp");
     EXPECT_STREQ(label(TickSection::entity_game_effects), "logic: game effects of the entities");
     EXPECT_STREQ(label(TickSection::torches), "torches, world rules, move animations");
