@@ -6,7 +6,8 @@
 // collapse pictures that chunks of loose ground are cut with, the rope
 // segment, the spell cards' background and the spell icons, the castprobe
 // hall's props (the training dummy, the hanging lantern, the spell refresh,
-// the full heal, the spark coil and the lamp), the electricity spark and the
+// the full heal, the spark coil, the lamp and the wisp lamp), the wisp and the
+// minnow, the electricity spark and the
 // spell refresh's glints,
 // the projectiles with their explosion strips, and the ring emitter's
 // emission picture. The frame sizes and strips are those of the sprite XML
@@ -483,6 +484,24 @@ SpriteCanvas lamp() {
                    {rect(1, 8, 5, 3, 0xff383028u), oval(3.5, 4, 3.5, 4, 0xc0f0f0d0u), rect(3, 3, 1, 5, 0xffffd070u)});
 }
 
+// The wisp lamp, 7 x 12: a dark post under a hollow cage of pale green glass that its wisp leaves.
+SpriteCanvas wisp_lamp() {
+    return painted(7, 12, {rect(2, 7, 3, 5, 0xff2c3430u), rect(0, 11, 7, 1, 0xff2c3430u),
+                           oval(3.5, 3.5, 3.5, 3.5, 0xa0a8f0c8u), oval(3.5, 3.5, 2, 2, 0x40d0fff0u)});
+}
+
+// The wisp, 5 x 5: a pale cyan glow round a white core.
+SpriteCanvas wisp() {
+    return painted(5, 5, {oval(2.5, 2.5, 2.5, 2.5, 0x8090f0ffu), oval(2.5, 2.5, 1.3, 1.3, 0xfff0ffffu)});
+}
+
+// The minnow, 6 x 3, facing right: a silver body with a darker back, a forked tail and an eye.
+SpriteCanvas minnow() {
+    return painted(6, 3, {oval(3.5, 1.5, 2.5, 1.5, 0xffb8c8d0u), rect(2, 0, 3, 1, 0xff607888u),
+                          dot(0, 0, 0xff8098a8u), dot(0, 2, 0xff8098a8u), dot(1, 1, 0xff8098a8u),
+                          dot(5, 1, 0xff182028u)});
+}
+
 // The torch, 3 x 9: a wooden stick under a pitch-dark head that its flame sits on.
 SpriteCanvas torch() { return painted(3, 9, {rect(1, 2, 1, 7, 0xff6a4526u), rect(0, 0, 3, 2, 0xff302418u)}); }
 
@@ -636,6 +655,9 @@ int main(int argc, char** argv) {
             write(data / "ui_gfx/gun_actions" / (std::string(id) + ".png"), spell_icon(id));
         write(data / "props_gfx/kr_spark_coil.png", spark_coil());
         write(data / "props_gfx/kr_lamp.png", lamp());
+        write(data / "props_gfx/kr_wisp_lamp.png", wisp_lamp());
+        write(data / "entities/animals/gfx/kr_wisp.png", wisp());
+        write(data / "entities/animals/gfx/kr_minnow.png", minnow());
         write(data / "props_gfx/kr_torch.png", torch());
         write(data / "particles/kr_electricity.png", electricity());
         for (const auto& [n, arm] : {std::pair{"1", 2}, std::pair{"2", 3}, std::pair{"3", 1}})

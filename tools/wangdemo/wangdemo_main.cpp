@@ -163,6 +163,20 @@ constexpr int kBasinW = 12, kBasinH = 9;
 constexpr uint32_t kWater = 0x2f5bd8;
 std::vector<uint32_t> hall_basin() { return std::vector<uint32_t>(size_t(kBasinW) * kBasinH, 0xff000000u | kWater); }
 
+// The minnows' basin of the scene list: water under the hall's floor at
+// (204, 792), between the burrower's bed and the start shot's lane, 40 x 26
+// cells inside a shell of static rock two cells thick, so that the ground
+// round it neither drains nor fills it.
+constexpr int kMinnowBasinW = 44, kMinnowBasinH = 30, kMinnowShell = 2;
+
+std::vector<uint32_t> minnow_basin() {
+    std::vector<uint32_t> cells(size_t(kMinnowBasinW) * kMinnowBasinH, 0xff000000u | kRockStatic);
+    for (int y = kMinnowShell; y < kMinnowBasinH - kMinnowShell; ++y)
+        for (int x = kMinnowShell; x < kMinnowBasinW - kMinnowShell; ++x)
+            cells[size_t(y) * kMinnowBasinW + size_t(x)] = 0xff000000u | kWater;
+    return cells;
+}
+
 // A low mound of soil on the hall floor, where the grazer feeds.
 constexpr int kMoundW = 20, kMoundH = 5;
 
@@ -197,6 +211,8 @@ int main(int argc, char** argv) {
         write(data / "biome_impl/scenes/kr_hall_wire.png", kr::encode_png_argb(kHallWireCells, 1, hall_wire()));
         write(data / "biome_impl/scenes/kr_hall_basin.png", kr::encode_png_argb(kBasinW, kBasinH, hall_basin()));
         write(data / "biome_impl/scenes/kr_soil_mound.png", kr::encode_png_argb(kMoundW, kMoundH, soil_mound()));
+        write(data / "biome_impl/scenes/kr_minnow_basin.png",
+              kr::encode_png_argb(kMinnowBasinW, kMinnowBasinH, minnow_basin()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "wangdemo: %s\n", e.what());
         return 1;
