@@ -39,9 +39,9 @@ int gpu_slot_of_entity(EntityRuntime& world, int player, int entity) {
     return e->gpu_slot;
 }
 
-const FieldMap* first_component_fields(EntityRuntime& world, int entity, std::string_view type) {
+FieldMap* first_component_fields(EntityRuntime& world, int entity, std::string_view type) {
     for (int id : world.get_components(entity, type, "", false))
-        if (const ComponentRecord* c = world.find_component(id)) return &c->fields;
+        if (ComponentRecord* c = world.find_component(id)) return &c->fields;
     return nullptr;
 }
 

@@ -25,8 +25,9 @@ struct GenomeInfo {
 // 0 for the player; the entity's slot when it is 0..4095; -1 otherwise, also
 // for an id that names no entity.
 int gpu_slot_of_entity(EntityRuntime& world, int player, int entity);
-// The fields of the entity's first enabled component of the type; null without one.
-const FieldMap* first_component_fields(EntityRuntime& world, int entity, std::string_view type);
+// The fields of the entity's first enabled component of the type, to read or to write in place (without a
+// change notice); null without one.
+FieldMap* first_component_fields(EntityRuntime& world, int entity, std::string_view type);
 // The field's number; the default when the map is null or the field missing or empty.
 double limb_param(const FieldMap* fields, std::string_view name, double def_value);
 // The field of the template's first component of the type as a number when

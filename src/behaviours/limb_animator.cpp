@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "behaviours/ai_readers.h"
+#include "behaviours/field_writes.h"
 #include "behaviours/limb_boss_parts.h"
 #include "entities/gpu_entity_table.h"
 
@@ -177,7 +178,7 @@ void animate_limbs(LimbBossContext& c, LimbBossTurn& t, FieldMap& animator) {
         step_gait(c, t, g, move, dir);
     bool grounded = false;
     for (const LimbState& l : t.s.limbs) grounded = grounded || l.on_ground;
-    animator["mHasGroundAttachmentOnAnyLeg"] = grounded ? "1" : "0";
+    put_field_flag(animator, "mHasGroundAttachmentOnAnyLeg", grounded);
 }
 
 }  // namespace kr

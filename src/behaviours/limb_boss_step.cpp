@@ -5,6 +5,7 @@
 
 #include "behaviours/ai_readers.h"
 #include "behaviours/creature_state.h"
+#include "behaviours/field_writes.h"
 #include "behaviours/limb_boss_parts.h"
 #include "entities/entity_runtime.h"
 #include "entities/gpu_entity_table.h"
@@ -45,12 +46,6 @@ bool outside_window(const LimbBossContext& c, float x, float y) {
            y >= float(c.view_y + kLimbWindowHeight);
 }
 
-FieldMap* first_fields(EntityRuntime& world, int entity, std::string_view type) {
-    const std::vector<int> ids = world.get_components(entity, type, "", false);
-    ComponentRecord* r = ids.empty() ? nullptr : world.find_component(ids.front());
-    return r ? &r->fields : nullptr;
-}
-
 void keep_state(LimbBossTurn& t) {
     LimbBossState& s = t.s;
     if (s.initialised && s.limbs.size() == t.groups.size()) return;
@@ -67,7 +62,7 @@ void take_state(LimbBossTurn& t, FieldMap* boss) {
     if (t.state == s.last_state) return;
     s.anchor = {t.e.a.x, t.e.a.y};
     s.wander_deadline = 0;
-    if (boss) (*boss)["mStatePrev"] = std::to_string(t.state);
+    if (boss) put_field_int(*boss, "mStatePrev", t.state);
     s.last_state = t.state;
 }
 
@@ -118,7 +113,7 @@ void run_limbs(LimbBossContext& c, LimbBossTurn& t) {
             l.initialised = true;
         }
     }
-    FieldMap* animator = first_fields(world, t.entity, "IKLimbsAnimatorComponent");
+    FieldMap* animator = first_component_fields(world, t.entity, "IKLimbsAnimatorComponent");
     if (animator) animate_limbs(c, t, *animator);
     for (size_t i = 0; i < t.groups.size(); ++i) {
         if (!t.defs[i]) continue;
@@ -138,7 +133,7 @@ void run_boss(LimbBossContext& c, int slot, int entity, const std::vector<LimbDe
     LimbBossTurn t{.slot = slot, .entity = entity, .e = g.ents[size_t(slot)], .s = c.creatures.limb_bosses[entity],
                    .groups = groups};
     keep_state(t);
-    FieldMap* boss = first_fields(world, entity, "LimbBossComponent");
+    FieldMap* boss = first_component_fields(world, entity, "LimbBossComponent");
     t.boss = boss;
     take_state(t, boss);
     t.ai = first_component_fields(world, entity, "AnimalAIComponent");

@@ -23,6 +23,7 @@ constexpr TickPass kTickPasses[] = {
     {TickSection::creature_ai, creature_ai_pass},
     {TickSection::special_creatures, ghosts_pass},
     {TickSection::special_creatures, fish_pass},
+    {TickSection::special_creatures, limb_bosses_pass},
     {TickSection::physics_creatures, physics_creatures_pass},
     {TickSection::physics_creatures, area_damage_pass},
     {TickSection::physics_creatures, gold_request_pass},

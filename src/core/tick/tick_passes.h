@@ -86,6 +86,7 @@ void move_animations_pass(TickContext& tick);       // walkers and flyers get th
 void creature_ai_pass(TickContext& tick);           // creatures run their state machine and get their steering
 void ghosts_pass(TickContext& tick);                // ghosts float to their targets, leashed to their homes
 void fish_pass(TickContext& tick);                  // fish choose where to swim, flee and school
+void limb_bosses_pass(TickContext& tick);           // limb bosses move to their goals, walk and strike
 void physics_creatures_pass(TickContext& tick);     // physics creatures fly their bodies by forces and shoot
 void area_damage_pass(TickContext& tick);           // area damage of the entities near the window, not twins
 void gold_request_pass(TickContext& tick);          // the G key's or KR_GOLDSPAM's nugget over the player

@@ -96,6 +96,7 @@ TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
         {creature_ai_pass, TickSection::creature_ai},
         {ghosts_pass, TickSection::special_creatures},
         {fish_pass, TickSection::special_creatures},
+        {limb_bosses_pass, TickSection::special_creatures},
         {area_damage_pass, TickSection::physics_creatures},
         {test_hooks_pass, TickSection::materials},
         {picked_up_items_pass, TickSection::materials},
