@@ -1,7 +1,9 @@
 // The physics creatures' step without the physics step: 100 creatures with
-// eyes spread over an empty 1024 x 576 window with its navigation grid, each
-// seeing the player in the middle, so each flies a path towards it, turns and,
-// in range, shoots.
+// eyes spread over an empty 1024 x 576 window, each seeing the player in the
+// middle, so each flies towards it, turns and, in range, shoots. With the
+// navigation grid (the player marked on it) every creature re-plans its
+// flying path every 30 ticks; without it the goals are flown to straight,
+// which leaves the step's own work.
 #include <benchmark/benchmark.h>
 
 #include "physics_creatures_fixture.h"
@@ -12,8 +14,11 @@ using namespace kr;
 
 void BM_PhysicsCreaturesStep(benchmark::State& state) {
     test::PhysicsCreaturesFixture b;
-    b.grid.rebuild(0, 0, 1024, 576, [](int, int y) { return uint8_t(y >= 540 || y < 16 ? 0x40 : 0); });
     b.host[0].a = {512, 288, 0, 0};
+    if (state.range(1) != 0) {
+        b.grid.rebuild(0, 0, 1024, 576, [](int, int y) { return uint8_t(y >= 540 || y < 16 ? 0x40 : 0); });
+        b.grid.set_marker(512, 288, 0, b.world.player);  // the player's PathFindingGridMarkerComponent
+    }
     const test::Fields ai{{"creature_detection_range_x", "600"}, {"creature_detection_range_y", "300"},
                           {"attack_ranged_enabled", "1"}, {"attack_ranged_max_distance", "200"},
                           {"attack_ranged_frames_between", "60"}};
@@ -26,6 +31,6 @@ void BM_PhysicsCreaturesStep(benchmark::State& state) {
         b.shots.clear();
     }
 }
-BENCHMARK(BM_PhysicsCreaturesStep)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PhysicsCreaturesStep)->Args({100, 1})->Args({100, 0})->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -49,6 +49,19 @@ int open_node(Open o) { return int(uint32_t(o)); }
 
 int cell_of(float p, int origin) { return int(std::floor((p - float(origin)) * 0.25f)); }
 
+// A search's tables, kept by the thread from one search to the next, so that
+// a search neither allocates them nor touches fresh pages.
+struct SearchTables {
+    std::vector<float> best;
+    std::vector<PathNode> nodes;
+    std::vector<Open> open;  // a binary heap, smallest on top
+};
+
+SearchTables& search_tables() {
+    thread_local SearchTables tables;
+    return tables;
+}
+
 class Search {
 public:
     Search(const PathGrid& g, float sx, float sy, const PathRequest& q) : g_(g), q_(q), sx_(sx), sy_(sy) {}
@@ -81,9 +94,10 @@ private:
     const PathRequest& q_;
     float sx_, sy_;
     int goal_c_ = 0, goal_r_ = 0;
-    std::vector<float> best_;
-    std::vector<PathNode> nodes_;
-    std::vector<Open> open_;  // a binary heap, smallest on top
+    SearchTables& tables_ = search_tables();
+    std::vector<float>& best_ = tables_.best;
+    std::vector<PathNode>& nodes_ = tables_.nodes;
+    std::vector<Open>& open_ = tables_.open;
     bool initial_jumps_done_ = false;
 };
 
@@ -308,6 +322,7 @@ PathSearchResult Search::run() {
     best_.assign(size_t(g_.width) * size_t(g_.height), kUnreached);
     nodes_.clear();
     nodes_.reserve(kReservedNodes);
+    open_.clear();
     open_.reserve(4 * kReservedNodes);
     add(c, r, -1, 0, 0);
 

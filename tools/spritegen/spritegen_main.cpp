@@ -1,6 +1,7 @@
 // Draws the demo game's sprite pictures: the player in its marker colour with
 // its arm, the slime, the grub, the bat and the mossback with their animation strips,
-// the base creature's body and shadow, the strider's body and leg segment, the flasks, the two flask pictures a
+// the base creature's body and shadow, the strider's body and leg segment, the burrower's and the dragon's heads and segments, the flasks, the
+// two flask pictures a
 // material's colour is laid over, the inventory's statistic icons, the wand, the crate (in
 // red-green shades, which a physics shape tints with its material), the
 // collapse pictures that chunks of loose ground are cut with, the rope
@@ -235,6 +236,27 @@ SpriteCanvas strider_body() {
 // kernel turns it about the root and stretches it to the segment's length.
 SpriteCanvas strider_leg() {
     return painted(10, 3, {rect(0, 0, 10, 3, 0xff244636u), rect(1, 1, 8, 1, 0xff6fa888u), dot(9, 1, 0xffa8d0b0u)});
+}
+
+// The burrower's head, 7 x 7 round its middle: a pink-brown snout with a dark mouth at the front (+x, the way
+// the worm step turns it) and its body segment, a 6 x 6 ringed disc.
+SpriteCanvas burrower_head() {
+    return painted(7, 7, {oval(3.5, 3.5, 3.5, 3.5, 0xffb06a60u), oval(3, 3.5, 2.2, 2.2, 0xffc88478u),
+                          rect(5, 3, 2, 1, 0xff301818u)});
+}
+SpriteCanvas burrower_body() {
+    return painted(6, 6, {oval(3, 3, 3, 3, 0xff9c5a52u), oval(3, 3, 2, 2, 0xffb06a60u), rect(2, 0, 1, 6, 0xff86483fu)});
+}
+
+// The dragon's head, 12 x 10 round its middle, jaws and an eye towards +x, and its body segment, a 10 x 8 scaled
+// disc with a crest.
+SpriteCanvas dragon_head() {
+    return painted(12, 10, {oval(6, 5, 6, 5, 0xff5a1e2au), oval(5, 5, 4, 3.5, 0xff8a2c3cu),
+                            rect(8, 4, 4, 2, 0xff2a0c10u), dot(7, 2, 0xfff0d040u), rect(1, 0, 2, 2, 0xffd8a050u)});
+}
+SpriteCanvas dragon_body() {
+    return painted(10, 8, {oval(5, 4, 5, 4, 0xff6e2232u), oval(5, 4.5, 3.5, 2.5, 0xff9c3444u),
+                           rect(3, 0, 4, 1, 0xffd8a050u)});
 }
 
 // A grey pebble with a pale top.
@@ -631,6 +653,10 @@ int main(int argc, char** argv) {
         write(data / "entities/animals/gfx/kr_strider_leg.png", strider_leg());
         write(data / "entities/animals/gfx/sheep_fly.png", stand_and_walk(12, 8, sheep_fly_frame));
         write(data / "entities/animals/gfx/sheep_bat.png", stand_and_walk(12, 8, sheep_bat_frame));
+        write(data / "entities/animals/gfx/kr_burrower_head.png", burrower_head());
+        write(data / "entities/animals/gfx/kr_burrower_body.png", burrower_body());
+        write(data / "entities/animals/gfx/kr_dragon_head.png", dragon_head());
+        write(data / "entities/animals/gfx/kr_dragon_body.png", dragon_body());
         write(data / "items_gfx/flask.png", flask());
         write(data / "items_gfx/kr_pebble.png", pebble());
         write(data / "items_gfx/wand.png", wand());

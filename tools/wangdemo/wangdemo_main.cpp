@@ -2,8 +2,8 @@
 // library's template with glass pockets, open halls and spawn pixels painted
 // into its tiles), the cavern hall with its colour and background pictures,
 // the shrine of the scene list as a .plz picture, and the castprobe start: the
-// arena hall round the spawn point as a .plz picture, the ledge in it and the
-// copper wire in its floor.
+// arena hall round the spawn point as a .plz picture, the ledge in it, the
+// copper wire in its floor and the burrower's soil bed under it.
 // Usage: wangdemo <staged game data folder>
 #include <algorithm>
 #include <cmath>
@@ -190,6 +190,21 @@ std::vector<uint32_t> soil_mound() {
     return cells;
 }
 
+// The burrower's bed of the scene list under the hall floor at (92, 792), left of the start shot's lane: a
+// pocket in rock, a room from x 96 to 199 with air from y 794 to 829 and a bed of soil from 830 to 877 below
+// it, on 14 rows of rock. A worm rising out of the soil falls back long before it reaches the roof, so the
+// creatures on the hall floor stay out of its hunt.
+constexpr int kBedW = 112, kBedH = 100;
+constexpr int kBedWall = 4, kBedRoof = 2, kBedAir = 36, kBedSoil = 48;
+
+std::vector<uint32_t> burrow_bed() {
+    std::vector<uint32_t> cells(size_t(kBedW) * kBedH, 0xff000000u | kRockStatic);
+    for (int y = kBedRoof; y < kBedRoof + kBedAir + kBedSoil; ++y)
+        for (int x = kBedWall; x < kBedW - kBedWall; ++x)
+            cells[size_t(y) * kBedW + size_t(x)] = 0xff000000u | (y < kBedRoof + kBedAir ? kAir : kSoil);
+    return cells;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +226,7 @@ int main(int argc, char** argv) {
         write(data / "biome_impl/scenes/kr_hall_wire.png", kr::encode_png_argb(kHallWireCells, 1, hall_wire()));
         write(data / "biome_impl/scenes/kr_hall_basin.png", kr::encode_png_argb(kBasinW, kBasinH, hall_basin()));
         write(data / "biome_impl/scenes/kr_soil_mound.png", kr::encode_png_argb(kMoundW, kMoundH, soil_mound()));
+        write(data / "biome_impl/scenes/kr_burrow_bed.png", kr::encode_png_argb(kBedW, kBedH, burrow_bed()));
         write(data / "biome_impl/scenes/kr_minnow_basin.png",
               kr::encode_png_argb(kMinnowBasinW, kMinnowBasinH, minnow_basin()));
     } catch (const std::exception& e) {

@@ -97,7 +97,9 @@ TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
         {ghosts_pass, TickSection::special_creatures},
         {fish_pass, TickSection::special_creatures},
         {limb_bosses_pass, TickSection::special_creatures},
+        {physics_creatures_pass, TickSection::physics_creatures},
         {area_damage_pass, TickSection::physics_creatures},
+        {gold_request_pass, TickSection::physics_creatures},
         {test_hooks_pass, TickSection::materials},
         {picked_up_items_pass, TickSection::materials},
         {flask_suction_pass, TickSection::inventory_hud},
@@ -116,6 +118,9 @@ TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
     EXPECT_STREQ(label(TickSection::entity_game_effects), "logic: game effects of the entities");
     EXPECT_STREQ(label(TickSection::torches), "torches, world rules, move animations");
     EXPECT_STREQ(label(TickSection::creature_ai), "creature AI + path finding");
+    EXPECT_STREQ(label(TickSection::physics_creatures), "physics creatures");
+    EXPECT_EQ(row_of(area_damage_pass), row_of(physics_creatures_pass) + 1);
+    EXPECT_EQ(row_of(gold_request_pass), row_of(area_damage_pass) + 1);
     EXPECT_STREQ(label(TickSection::special_creatures), "ghosts, fish, limb bosses");
 }
 
