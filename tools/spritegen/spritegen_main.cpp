@@ -1,7 +1,7 @@
 // Draws the demo game's sprite pictures: the player in its marker colour with
 // its arm, the slime, the grub, the bat and the mossback with their animation strips,
-// the base creature's body and shadow, the strider's body and leg segment, the burrower's and the dragon's heads and segments, the flasks, the
-// two flask pictures a
+// the base creature's body and shadow, the strider's body and leg segment, the burrower's and the dragon's
+// heads and segments, the flasks, the two flask pictures a
 // material's colour is laid over, the inventory's statistic icons, the wand, the crate (in
 // red-green shades, which a physics shape tints with its material), the
 // collapse pictures that chunks of loose ground are cut with, the rope
