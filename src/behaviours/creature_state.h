@@ -41,6 +41,7 @@ struct CreatureState {
     int kick_frame = -1;                       // tick the player's kick lands, -1 none pending
     // The laser sight's spark materials ("spark_red_bright", "spark_blue"), looked up once: -2 not yet, -1 none.
     int laser_materials[2] = {-2, -2};
+    std::map<int, float> invisibility_hp;  // INVISIBILITY component -> its wearer's hp at its last tick
     std::map<int, LimbBossState> limb_bosses;  // by boss entity id, kept while the entity lives
     std::map<int, PhysicsCreatureState> physics_creatures;  // by entity id, kept while the entity lives
     std::map<int, WormState> worm_states;  // worms and dragons by entity id, kept while the entity lives

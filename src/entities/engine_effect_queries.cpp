@@ -12,16 +12,21 @@ constexpr int kMaxListenerAncestors = 64;
 }
 
 std::vector<ActiveGameEffect> EntityRuntime::collect_game_effects() {
+    static const std::string kType = "GameEffectComponent";
     std::vector<ActiveGameEffect> out;
-    std::vector<int> ids;
-    for (int carrier : entities_with_component("GameEffectComponent")) {
-        get_components(ids, carrier, "GameEffectComponent", "", false);
-        const int target = find_entity(carrier)->parent;
-        for (int id : ids) {
+    const auto holders = type_index.find(kType);
+    if (holders == type_index.end()) return out;
+    // One lookup of each carrier and of each of its effects: the rows are read every tick by several steps.
+    for (const auto& [carrier, count] : holders->second) {
+        const EntityRecord* e = find_entity(carrier);
+        if (!e || !e->alive) continue;
+        const auto effects = e->components_by_type.find(kType);
+        if (effects == e->components_by_type.end()) continue;
+        const int target = e->parent != 0 ? e->parent : carrier;
+        for (int id : effects->second) {
             ComponentRecord* c = find_component(id);
-            if (!c || c->type != "GameEffectComponent" || !c->enabled) continue;
-            out.push_back(ActiveGameEffect{target != 0 ? target : carrier, id, c->fields["effect"],
-                                           c->fields["disable_movement"] == "1",
+            if (!c || !c->enabled) continue;
+            out.push_back(ActiveGameEffect{target, id, c->fields["effect"], c->fields["disable_movement"] == "1",
                                            std::atoi(c->fields["mCasterHerdId"].c_str())});
         }
     }

@@ -32,6 +32,7 @@ constexpr TickPass kTickPasses[] = {
     {TickSection::host_passes, entity_host_passes_pass},
     {TickSection::host_passes, biome_pass},
     {TickSection::host_passes, sprite_respawns_pass},
+    {TickSection::game_effects, effects_over_time_pass},
     {TickSection::game_effects, material_damage_pass},
     {TickSection::game_effects, particle_emitters_pass},
     {TickSection::game_effects, projectile_lifetimes_pass},

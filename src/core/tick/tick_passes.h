@@ -95,6 +95,7 @@ void world_scripts_pass(TickContext& tick);         // the world callbacks of th
 void entity_host_passes_pass(TickContext& tick);    // host-moved projectiles, children, sprites, mana, suckers
 void biome_pass(TickContext& tick);                 // colour grading, biome trackers, the player's new-biome message
 void sprite_respawns_pass(TickContext& tick);       // entities with sprites added at run time get a new GPU record
+void effects_over_time_pass(TickContext& tick);     // invisibility, mana, farts, poisoning, internal fire, blindness
 void material_damage_pass(TickContext& tick);       // creatures and props take damage from the materials around them
 void particle_emitters_pass(TickContext& tick);     // effect holders', the player's and near emitters emit
 void projectile_lifetimes_pass(TickContext& tick);  // script-side projectiles explode and die at their lifetime

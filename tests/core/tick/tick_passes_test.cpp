@@ -100,6 +100,8 @@ TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
         {physics_creatures_pass, TickSection::physics_creatures},
         {area_damage_pass, TickSection::physics_creatures},
         {gold_request_pass, TickSection::physics_creatures},
+        {effects_over_time_pass, TickSection::game_effects},
+        {material_damage_pass, TickSection::game_effects},
         {test_hooks_pass, TickSection::materials},
         {picked_up_items_pass, TickSection::materials},
         {flask_suction_pass, TickSection::inventory_hud},
@@ -122,6 +124,8 @@ TEST(TickPasses, TheStatusTorchAndPlacementRowsInTheTicksOrder) {
     EXPECT_EQ(row_of(area_damage_pass), row_of(physics_creatures_pass) + 1);
     EXPECT_EQ(row_of(gold_request_pass), row_of(area_damage_pass) + 1);
     EXPECT_STREQ(label(TickSection::special_creatures), "ghosts, fish, limb bosses");
+    EXPECT_NE(table[size_t(row_of(effects_over_time_pass)) - 1].section, TickSection::game_effects)
+        << "the effects over time come first in the game effects";
 }
 
 // The held slot at the end of the materials step; the inventory, the flask actions, the suction and the
