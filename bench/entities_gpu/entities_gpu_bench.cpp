@@ -1,8 +1,9 @@
 // The GPU entity table and its kernels: spawns per second of the demo game's
 // creature and item files into the table, and the entity passes of one tick
 // (ents_prev, entities, displace, vines, the sprite layers and the three
-// sprite phases) at 1,000 slots and 2,000 sprite instances, also as a number
-// of full-window copy passes.
+// sprite phases) at 1,000 slots and 2,000 sprite instances, and the sprites of
+// 1,000 worm segments plain, at angle 0 and turned, also as numbers of
+// full-window copy passes.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -47,6 +48,16 @@ void BM_TableSpawns(benchmark::State& state) {
         spawns += 3000;
     }
     state.counters["spawns_per_s"] = benchmark::Counter(double(spawns), benchmark::Counter::kIsRate);
+}
+
+// The sprite layers cleared and the three sprite phases, as every frame records them.
+void record_sprites(CommandSink& sink, PassRecorder& rec, EntityWorld& w) {
+    sink.barrier(BarrierKind::before_transfer);
+    sink.fill(w.g.spriteLayer0, 0, VK_WHOLE_SIZE, 0);
+    sink.fill(w.g.spriteLayer1, 0, VK_WHOLE_SIZE, 0xFFFFFFFFu);
+    sink.fill(w.g.spriteLayer2, 0, VK_WHOLE_SIZE, 0);
+    sink.barrier(BarrierKind::after_transfer);
+    rec.phases(KernelId::sprites, w.pc, kSpritePhases, {uint32_t(w.pc.ent_count)});
 }
 
 struct PassBench {
@@ -103,13 +114,7 @@ struct PassBench {
                 if (on(1)) rec.pass(KernelId::entities, w.pc, per_slot);
                 if (on(2)) rec.pass(KernelId::displace, w.pc, {kSlots});
                 if (on(3)) rec.pass(KernelId::vines, w.pc, per_slot);
-                if (!on(4)) continue;
-                sink.barrier(BarrierKind::before_transfer);
-                sink.fill(w.g.spriteLayer0, 0, VK_WHOLE_SIZE, 0);
-                sink.fill(w.g.spriteLayer1, 0, VK_WHOLE_SIZE, 0xFFFFFFFFu);
-                sink.fill(w.g.spriteLayer2, 0, VK_WHOLE_SIZE, 0);
-                sink.barrier(BarrierKind::after_transfer);
-                rec.phases(KernelId::sprites, w.pc, kSpritePhases, {uint32_t(w.pc.ent_count)});
+                if (on(4)) record_sprites(sink, rec, w);
             }
         });
     }
@@ -137,8 +142,68 @@ void BM_EntityPasses(benchmark::State& state) {
     state.counters["copy_passes_per_tick"] = ms_per_tick / b.copy->pass_ms(b.w.pc);
 }
 
+// 1,000 worm segments of 8 x 3 pixels spread over the window, each its own
+// sprite instance: mode 0 drawn as plain records, 1 as segments at angle 0,
+// 2 as segments each turned by an angle of its own.
+struct SegmentBench {
+    static constexpr int kSegments = 1000, kLength = 8, kThickness = 3;
+    EntityWorld w{kMaterials};
+    std::unique_ptr<bench::CopyPassTimer> copy;
+
+    SegmentBench() {
+        std::vector<uint32_t> atlas(1 + kLength * kThickness, 0xFFC08040u);
+        atlas[0] = 0;
+        std::vector<uint32_t> words;
+        for (int i = 0; i < kSegments; ++i) {
+            SpriteInstance s;
+            s.slot = i;
+            s.stand = s.walk = {1, kLength, kThickness, 1, 6};
+            s.offset_x = kLength / 2;
+            s.offset_y = kThickness / 2;
+            pack_body_image(s, words);
+        }
+        w.upload_instances(words);
+        w.upload_atlas(atlas);
+        w.pc.ent_count = kSegments;
+        copy = std::make_unique<bench::CopyPassTimer>(w.g);
+    }
+    void set_mode(int mode) {
+        std::vector<EntityState> records(kSegments);
+        for (int i = 0; i < kSegments; ++i) {
+            EntityState& r = records[size_t(i)];
+            r.a.x = float(8 + (i % 50) * 20);
+            r.a.y = float(10 + (i / 50) * 27);
+            r.ex7.x = mode == 2 ? 0.1f + 0.37f * float(i % 17) : 0.0f;
+            if (mode > 0) {
+                r.st.w = ent_flag::not_self_moving;
+                r.ex19.w = 1;  // a worm's segment
+            }
+        }
+        w.upload_records(records);
+        run(1);  // the pipeline's first dispatch compiles it, outside the timings
+    }
+    void run(int n) {
+        w.g.one_shot([&](VkCommandBuffer) {
+            VulkanCommandSink sink(w.g, SetRole::simulation);
+            PassRecorder rec(sink);
+            for (int t = 0; t < n; ++t, ++w.tick) {
+                w.pc.frame = w.tick;
+                record_sprites(sink, rec, w);
+            }
+        });
+    }
+};
+
+void BM_SegmentSprites(benchmark::State& state) {
+    static SegmentBench* b = new SegmentBench;
+    b->set_mode(int(state.range(0)));
+    bench::time_tick_submits(state, *b->copy, b->w.pc, 10, [] {}, [](int ticks) { b->run(ticks); });
+}
+
 BENCHMARK(BM_TableSpawns)->Unit(benchmark::kMillisecond);
 // Arg: -1 every entity pass of a tick, else one of them (see PassBench::run).
 BENCHMARK(BM_EntityPasses)->DenseRange(-1, 4)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Arg: 0 plain records, 1 segments at angle 0, 2 turned segments (see SegmentBench).
+BENCHMARK(BM_SegmentSprites)->DenseRange(0, 2)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
