@@ -19,6 +19,14 @@ constexpr int kKeptFailures = 10;       // failed searches after which an old di
 constexpr float kSchoolReach = 48;      // a school mate nearer than this may give the point
 constexpr double kSchoolScatter = 8;    // cells round the mate's position
 
+// Whether the line to the point is all liquid. A point that is no number or lies beyond any window (a field's
+// bad text) is out of reach, before the walker would count its samples.
+bool reachable(const FishContext& c, const FishTurn& t, double x, double y) {
+    constexpr double kFar = 1 << 20;
+    if (!(std::abs(x - t.x) < kFar && std::abs(y - t.y) < kFar)) return false;
+    return line_all_liquid(c.view, t.x, t.y, float(x), float(y));
+}
+
 // The heading of one try.
 double draw_angle(FishContext& c, const FishTurn& t, bool keep, double tvx, double tvy) {
     constexpr double two_pi = 6.2831853;
@@ -46,8 +54,7 @@ void near_school_mate(FishContext& c, const FishTick& tick, const FishTurn& t, d
 
 void search_swim_target(FishContext& c, const FishTick& tick, FishTurn& t) {
     FieldMap& f = t.f;
-    if (t.has_dir && std::hypot(double(t.tx) - t.x, double(t.ty) - t.y) >= kArrived &&
-        line_all_liquid(c.view, t.x, t.y, t.tx, t.ty))
+    if (t.has_dir && std::hypot(double(t.tx) - t.x, double(t.ty) - t.y) >= kArrived && reachable(c, t, t.tx, t.ty))
         return;
     const bool keep = t.has_dir && !t.threatened;
     const double tvx = field_number_or(f, "mTargetVec.x", 0), tvy = field_number_or(f, "mTargetVec.y", 0);
@@ -61,7 +68,7 @@ void search_swim_target(FishContext& c, const FishTick& tick, FishTurn& t) {
         const double d = lo + random_unit(c.rng) * (hi - lo);
         double cx = t.x + std::cos(a) * d, cy = t.y + std::sin(a) * d;
         if (calm && flock && c.rng() % 3 == 0) near_school_mate(c, tick, t, cx, cy);
-        if (!line_all_liquid(c.view, t.x, t.y, float(cx), float(cy))) continue;
+        if (!reachable(c, t, cx, cy)) continue;
         t.tx = float(cx);
         t.ty = float(cy);
         t.has_dir = true;

@@ -155,6 +155,19 @@ TEST(FishPass, AnOldDirectionOutlivesTenFailedSearchesButNotEleven) {
     }
 }
 
+TEST(FishPass, ATargetOrRangeThatIsNoNumberIsOutOfReach) {
+    for (const Fields& bad : {Fields{{"mTargetPos.x", "nan"}}, Fields{{"mTargetPos.x", "1e30"}},
+                             Fields{{"move_check_range_min", "nan"}, {"mTargetPos.x", "201"}}}) {
+        Pond p;
+        p.water(0, 0, 400, 300);
+        const int fish = p.heading(200, 150, 230, 150, bad);
+        p.step();
+        const double d = p.target_distance(fish);
+        EXPECT_TRUE(std::isfinite(d)) << bad.begin()->first;
+        EXPECT_LE(d, 64) << bad.begin()->first;
+    }
+}
+
 TEST(FishPass, AFishThatMovedLessThanTwoCellsSinceTheLastTestIsStuck) {
     for (const float moved : {1.9f, 2.0f}) {
         Pond p;
