@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -41,7 +42,13 @@ bool AudioClient::launch_host(const std::string& game_folder, const std::string&
     }
     char name[64];
     std::snprintf(name, sizeof name, "kr_audio_%lu", static_cast<unsigned long>(::getpid()));
-    if (!mapping.create(name, kAudioBlockSize)) return false;
+    if (!mapping.create(name, kAudioBlockSize)) {
+        // Only this process can own a name made of its id: one that is there already was left by an
+        // earlier engine of the same id, killed before its host took the name, and is removed.
+        if (errno != EEXIST) return false;
+        SharedMemory::unlink_name(name);
+        if (!mapping.create(name, kAudioBlockSize)) return false;
+    }
     if (!mapping.map(kAudioBlockSize)) {
         mapping.unlink_name();
         return false;

@@ -13,6 +13,7 @@
 
 #include "audio/audio_block.h"
 #include "audio/audio_client.h"
+#include "platform/shared_memory.h"
 #include "audio_test_support.h"
 
 namespace kr {
@@ -135,6 +136,22 @@ TEST_F(AudioClientTest, StartUpPublishesTheDemoEventsInBankOrder) {
                                         "FMOD_Studio_System_LoadBankFile " + bank_folder + "Music.bank 0 -> 0",
                                         "FMOD_Studio_System_LoadBankFile " + bank_folder + "World.bank 0 -> 0"}));
     EXPECT_EQ(trace.back(), "FMOD_Studio_System_Release -> 0");
+}
+
+// An engine killed before its host took the block's name leaves the object behind; a later engine that
+// gets the same process id still starts its host.
+TEST_F(AudioClientTest, ABlockLeftByAnEarlierProcessOfTheSameIdIsReplaced) {
+    const std::string name = "kr_audio_" + std::to_string(static_cast<unsigned long>(::getpid()));
+    {
+        SharedMemory stale;
+        ASSERT_TRUE(stale.create(name, 64));
+    }
+    ASSERT_TRUE(test::shm_object_exists(name));
+    launch();
+    ASSERT_TRUE(launched);
+    EXPECT_TRUE(client.is_ready());
+    EXPECT_FALSE(test::shm_object_exists(name));
+    EXPECT_EQ(finish(), 0);
 }
 
 TEST_F(AudioClientTest, PlayMakesOneShotInstancesAndSetsOnlyUsefulVolumes) {
