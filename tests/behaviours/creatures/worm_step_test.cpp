@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "data/material_gpu.h"
@@ -162,6 +163,18 @@ TEST(WormPass, AnOwnHerdPreyIsNeverHuntedOrBitten) {
     EXPECT_EQ(w.rec(other).ex3.z, kDamageTypeMelee);
     EXPECT_EQ(w.fired, (std::vector<std::string>{"attack_bite", "attack_bite"}));
     EXPECT_EQ(w.rec(own).x.x, 0);
+}
+
+// A bite whose damage passes what the pending-damage lane holds leaves the lane at its greatest value.
+TEST(WormPass, AnEndlessBiteHoldsThePendingDamageInRange) {
+    WormFixture w;
+    w.fill(0, 0, 1023, 575, w.soil);
+    w.worm(300, 300, 2, {{"WormComponent", {{"target_kill_radius", "5"}, {"bite_damage", "1e30"}}},
+                         {"WormAIComponent", {{"speed", "0"}, {"speed_hunt", "0"}}}});
+    const int prey = w.creature(301, 300);
+    w.rec(prey).x.x = 5;
+    w.step();
+    EXPECT_EQ(w.rec(prey).x.x, std::numeric_limits<int32_t>::max());
 }
 
 TEST(WormPass, WithTwoHundredFiftyEditsItEatsNothing) {
