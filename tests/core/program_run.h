@@ -131,6 +131,21 @@ inline size_t count_of(const std::string& text, const std::string& piece) {
     return n;
 }
 
+// Every match of the pattern in the text, in order.
+inline std::vector<std::smatch> line_matches(const std::string& text, const std::string& pattern) {
+    std::vector<std::smatch> all;
+    const std::regex line(pattern);
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it)
+        all.push_back(*it);
+    return all;
+}
+
+// The run's "end of run:" state line; empty without one.
+inline std::string end_of_run_line(const std::string& out) {
+    std::smatch m;
+    return std::regex_search(out, m, std::regex("end of run: [^\n]*")) ? m[0].str() : std::string();
+}
+
 // The default run.sh gives a switch: `export NAME="${NAME:-value}"`.
 inline std::string run_sh_default(const std::string& name) {
     const std::string script = slurp(fs::path(KR_TEST_SOURCE_DIR) / "run.sh");

@@ -28,14 +28,6 @@ ProgramRun run_demo(const fs::path& home, int frames, const std::vector<std::str
     return run_program({kProgram.string(), kArchive, "--frames", std::to_string(frames)}, env, home);
 }
 
-std::vector<std::smatch> matches(const std::string& out, const std::string& pattern) {
-    std::vector<std::smatch> all;
-    const std::regex line(pattern);
-    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it)
-        all.push_back(*it);
-    return all;
-}
-
 constexpr double kPlayerStartX = 256;
 
 // The x of the hunting slime (of the listed kr_slime entities the one that starts nearest the player; the
@@ -43,7 +35,7 @@ constexpr double kPlayerStartX = 256;
 std::map<int, double> slime_x(const std::string& out) {
     std::map<int, std::map<int, double>> by_entity;
     for (const std::smatch& m :
-         matches(out, "frame ([0-9]+): kr_slime entity ([0-9]+) at \\((" + kNum + "), " + kNum + "\\)\n"))
+         line_matches(out, "frame ([0-9]+): kr_slime entity ([0-9]+) at \\((" + kNum + "), " + kNum + "\\)\n"))
         by_entity[std::stoi(m[2])][std::stoi(m[1])] = std::stod(m[3]);
     const std::map<int, double>* nearest = nullptr;
     for (const auto& [entity, xs] : by_entity)
@@ -57,17 +49,13 @@ std::map<int, double> slime_x(const std::string& out) {
 // nodes" with K at least 1.
 size_t hunts_on_a_path(const std::string& out, const std::string& file) {
     size_t n = 0;
-    for (const std::smatch& m : matches(out, "frame [0-9]+: ai [0-9]+ \\(data/entities/animals/" + file +
+    for (const std::smatch& m : line_matches(out, "frame [0-9]+: ai [0-9]+ \\(data/entities/animals/" + file +
                                                  "\\) at \\(" + kNum + ", " + kNum +
                                                  "\\) state 18 prey 0 path ([0-9]+) nodes"))
         n += std::stoi(m[1]) >= 1;
     return n;
 }
 
-std::string end_line(const std::string& out) {
-    std::smatch m;
-    return std::regex_search(out, m, std::regex("end of run: [^\n]*")) ? m[0].str() : std::string();
-}
 
 TEST(CreatureHuntRun, TheHuntersBiteTheGrazerEatsTheKickLandsAndTheScavengerThrows) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display";
@@ -84,35 +72,35 @@ TEST(CreatureHuntRun, TheHuntersBiteTheGrazerEatsTheKickLandsAndTheScavengerThro
     const std::map<int, double> xs = slime_x(out);
     ASSERT_TRUE(xs.count(0) && xs.count(90)) << out;
     EXPECT_LE(std::fabs(xs.at(90) - kPlayerStartX), std::fabs(xs.at(0) - kPlayerStartX) - 10) << out;
-    EXPECT_FALSE(matches(out, "frame [0-9]+: ai [0-9]+ melee hits slot 0 for " + kNum + "\n").empty()) << out;
+    EXPECT_FALSE(line_matches(out, "frame [0-9]+: ai [0-9]+ melee hits slot 0 for " + kNum + "\n").empty()) << out;
     const std::vector<std::smatch> hp =
-        matches(out, "frame 120: player \\(" + kNum + ", " + kNum + "\\) hp (" + kNum + "),");
+        line_matches(out, "frame 120: player \\(" + kNum + ", " + kNum + "\\) hp (" + kNum + "),");
     ASSERT_EQ(hp.size(), 1u) << out;
     EXPECT_LT(std::stod(hp[0][1]), 4.0);
 
-    EXPECT_FALSE(matches(out, "frame [0-9]+: ai [0-9]+ eats soil \\([0-9]+ cells near\\)\n").empty()) << out;
-    EXPECT_EQ(matches(out, "frame [0-9]+: kick at \\(" + kNum + ", " + kNum + "\\) aim \\(" + kNum + ", " + kNum +
+    EXPECT_FALSE(line_matches(out, "frame [0-9]+: ai [0-9]+ eats soil \\([0-9]+ cells near\\)\n").empty()) << out;
+    EXPECT_EQ(line_matches(out, "frame [0-9]+: kick at \\(" + kNum + ", " + kNum + "\\) aim \\(" + kNum + ", " + kNum +
                                "\\): [0-9]+ entities\n")
                   .size(),
               1u);
-    EXPECT_EQ(matches(out, "frame 38: kick at ").size(), 1u) << out;
+    EXPECT_EQ(line_matches(out, "frame 38: kick at ").size(), 1u) << out;
 
     const std::vector<std::smatch> picks =
-        matches(out, "frame ([0-9]+): npc ([0-9]+) \\(data/entities/animals/kr_scavenger\\.xml\\) picks up ([0-9]+) "
+        line_matches(out, "frame ([0-9]+): npc ([0-9]+) \\(data/entities/animals/kr_scavenger\\.xml\\) picks up ([0-9]+) "
                      "\\(data/entities/items/kr_pebble\\.xml\\)\n");
     ASSERT_EQ(picks.size(), 1u) << out;
     const int picked = std::stoi(picks[0][1]);
     EXPECT_GE(picked, 60);
     EXPECT_LE(picked, 63);
     const std::vector<std::smatch> throws =
-        matches(out, "frame ([0-9]+): npc " + picks[0][2].str() + " throws " + picks[0][3].str() + "\n");
+        line_matches(out, "frame ([0-9]+): npc " + picks[0][2].str() + " throws " + picks[0][3].str() + "\n");
     ASSERT_EQ(throws.size(), 1u) << out;
     EXPECT_GE(std::stoi(throws[0][1]), picked + 61);
 
     const ProgramRun again = run_demo(home.path(), 130, hunt);
     ASSERT_EQ(again.exit_code, 0) << again.err;
-    EXPECT_FALSE(end_line(out).empty());
-    EXPECT_EQ(end_line(out), end_line(again.out));
+    EXPECT_FALSE(end_of_run_line(out).empty());
+    EXPECT_EQ(end_of_run_line(out), end_of_run_line(again.out));
 }
 
 TEST(CreatureHuntRun, WithoutTheCreatureAiTheSlimeStaysPut) {
