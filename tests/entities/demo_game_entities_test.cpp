@@ -201,7 +201,8 @@ TEST_F(DemoGameGpuTable, RopePinnedWhereItIsPlaced) {
 }
 
 // Every picture that an entity file of the demo game names is in the packed
-// game: each sprite component and physics image shape makes a sprite.
+// game: each sprite component and physics image shape makes a sprite, and so
+// does each sprite component of a limb boss's limbs (one leg segment each).
 TEST_F(DemoGameGpuTable, EveryNamedPictureLoads) {
     size_t files = 0;
     for (const WakEntry& entry : wak.entries) {
@@ -213,8 +214,15 @@ TEST_F(DemoGameGpuTable, EveryNamedPictureLoads) {
         const EntityDef* def = table.defs.get(path);
         ASSERT_NE(def, nullptr);
         size_t pictures = def->components_of_type("PhysicsImageShapeComponent").size();
-        for (const ComponentDef* c : def->components_of_type("SpriteComponent"))
-            pictures += component_def_value(*c, "image_file", "").empty() ? 0 : 1;
+        auto count_sprites = [&](const EntityDef& of) {
+            for (const ComponentDef* c : of.components_of_type("SpriteComponent"))
+                pictures += component_def_value(*c, "image_file", "").empty() ? 0 : 1;
+        };
+        count_sprites(*def);
+        if (def->first_component("LimbBossComponent"))
+            for (const ChildDef& child : def->children)
+                if (const EntityDef* limb = table.defs.get(child.key); limb && limb->first_component("IKLimbComponent"))
+                    count_sprites(*limb);
         const size_t before = table.sprites.size();
         table.spawn_from_xml({path, 0, 0, {}}, path == "data/entities/player.xml", false);
         EXPECT_EQ(table.sprites.size() - before, pictures);

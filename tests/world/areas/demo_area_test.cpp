@@ -31,6 +31,14 @@ protected:
     MaterialTable materials;
 };
 
+// A burrowing worm lives in the ground; every other entity starts in the open.
+bool burrows(const Wak& wak, const std::string& file) {
+    std::vector<uint8_t> doc;
+    return wak.read(file, doc) &&
+           std::string_view(reinterpret_cast<const char*>(doc.data()), doc.size()).find("<WormComponent") !=
+               std::string_view::npos;
+}
+
 int count_file(const AreaBuild& a, const std::string& file) {
     int n = 0;
     for (const SpawnEntry& s : a.spawns) n += s.file == file;
@@ -97,7 +105,8 @@ constexpr int kWindowX = kSpawnX - 512, kWindowY = kSpawnY - 288;
 constexpr int kPlayerBox[4] = {-3, 3, -12, 3};  // min x, max x, min y, max y
 
 // The player starts in open air, standing on the ledge of the scene list; the
-// start region's entities inside the window sit in air or water, among them the ones
+// start region's entities inside the window sit in air or water (a worm in its
+// ground), among them the ones
 // the scene list places there: a slime, a bat, a flask and a rope.
 TEST_F(DemoAreas, StartWindowAroundTheSpawnPoint) {
     AreaGenerator generator(wak, materials, kCastprobeSeed);
@@ -123,7 +132,9 @@ TEST_F(DemoAreas, StartWindowAroundTheSpawnPoint) {
                 if (!seen.emplace(y, x, s.file).second) continue;
                 if (x < kWindowX || y < kWindowY || x >= kWindowX + 1024 || y >= kWindowY + 576) continue;
                 ++in_window[s.file];
-                // Air, or a pool's liquid (the wet torch stands in the hall floor's basin); never solid or sand.
+                // Air, or a pool's liquid (the wet torch stands in the hall floor's basin); never solid or sand,
+                // but for a worm, which burrows.
+                if (burrows(wak, s.file)) continue;
                 const int m = cells.material_at(x, y);
                 const MaterialDef* at = m > 0 && size_t(m) < materials.size() ? &materials.materials[size_t(m)] : nullptr;
                 EXPECT_TRUE(m == 0 || (at && at->cell_type == kCellLiquid && !read_liquid_gas_props(*at).liquid_sand))
