@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gpu/device_choice.h"
+#include "gpu/driver_pin.h"
 #include "gpu/spirv.h"
 #include "gpu/vk_check.h"
 
@@ -111,6 +112,7 @@ void GpuContext::create_device(const std::vector<const char*>& extensions) {
     dci.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
     dci.ppEnabledExtensionNames = extensions.data();
     KR_VK(vkCreateDevice(g.phys, &dci, nullptr, &g.dev));
+    keep_driver_loaded(dev);
     vkGetDeviceQueue(dev, queueFamily, 0, &queue);
 }
 
