@@ -20,6 +20,11 @@ struct MaterialDef;
 
 constexpr size_t kMaterialRecordWords = 12;
 constexpr size_t kMaterialRecordTailWords = 8;
+// The kernels read the records (not the tail) from a uniform buffer of 64 KiB,
+// 48 bytes each: a table of more materials cannot start.
+constexpr size_t kMaterialRecordBytes = kMaterialRecordWords * 4;
+constexpr size_t kMaterialUniformBytes = 65536;
+constexpr size_t kMaterialUniformRecords = kMaterialUniformBytes / kMaterialRecordBytes;  // 1,365
 
 // Kinds of the flag word (word 1); exactly one is set.
 constexpr uint32_t kMatKindStatic = 0x01;

@@ -77,6 +77,7 @@ const std::array<BoundBuffer, kBindingCount> kBoundBuffers = {
     KR_BOUND(cellLayerB),
     KR_BOUND(cellLayerBPrev),  // 63-66
     KR_BOUND(hitLiquid),       // 67
+    KR_BOUND(matRecords),      // 68, the uniform one
 };
 
 #undef KR_BOUND

@@ -1,5 +1,5 @@
 #pragma once
-// The buffer table: which GpuContext member each of the 68 binding numbers
+// The buffer table: which GpuContext member each of the 69 binding numbers
 // names, the sizes that depend on other subsystems, and the descriptor sets.
 #include <array>
 #include <cstdint>
@@ -39,7 +39,7 @@ struct BoundBuffer {
 // The member under each binding number.
 extern const std::array<BoundBuffer, kBindingCount> kBoundBuffers;
 
-// All 85 buffers of the table, bound ones first, in binding order.
+// All 86 buffers of the table, bound ones first, in binding order.
 std::vector<GpuBuffer*> table_buffers(GpuContext& g);
 
 // The simulation table, and the render table whose binding 23 is ctrlR once

@@ -23,6 +23,7 @@ inline constexpr VkMemoryPropertyFlags kMemCached = kMemHost | VK_MEMORY_PROPERT
 inline constexpr VkBufferUsageFlags kUseStorage = VK_BUFFER_USAGE_STORAGE_BUFFER_BIT;
 inline constexpr VkBufferUsageFlags kUseSrc = VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
 inline constexpr VkBufferUsageFlags kUseDst = VK_BUFFER_USAGE_TRANSFER_DST_BIT;
+inline constexpr VkBufferUsageFlags kUseUniform = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT;
 
 // The first memory type allowed by type_bits whose flags hold all of wanted.
 std::optional<uint32_t> find_memory_type(const VkPhysicalDeviceMemoryProperties& props, uint32_t type_bits,

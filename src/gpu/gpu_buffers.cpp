@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/material_gpu.h"
 #include "gpu/cell_probe.h"
 #include "gpu/edits_record.h"
 #include "gpu/entity_table.h"
@@ -73,12 +74,23 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
            fxHostPtr, fxXevPtr, bodyReadPtr, cellsReadPtr, fprojReadPtr, luaReadPtr, entReadPtr, rigidHostPtr,
            rigidShapesPtr, hitLiquidPtr, ctrlPtr, ovrPtr, stripPtr] = m;
     const uint64_t M = sz.materials;
+    // The kernels read the material records from a uniform buffer of 64 KiB.
+    if (M > kMaterialUniformRecords)
+        throw std::runtime_error("the material table holds " + std::to_string(M) +
+                                 " materials; the kernels' material records hold at most " +
+                                 std::to_string(kMaterialUniformRecords));
+    if (g.maxUniformRange < kMaterialUniformBytes)
+        throw std::runtime_error("the device's uniform buffers hold " + std::to_string(g.maxUniformRange) +
+                                 " bytes; the kernels' material records need " +
+                                 std::to_string(kMaterialUniformBytes));
 
     // 1. Cells, reactions, materials, the picture and the staging buffers.
     g.make_buffer(g.cells, kCell4, kSSD, kMemDevice);
     g.make_buffer(g.reactIndex, at_least_16(sz.react_index_words * 4), kSD, kMemDevice);
     g.make_buffer(g.reactRecords, at_least_16(sz.react_record_words * 4), kSD, kMemDevice);
     g.make_buffer(g.mats, at_least_16((M * 12 + 8) * 4), kSD, kMemDevice);
+    g.make_buffer(g.matRecords, kMaterialUniformBytes, kUseUniform | kUseDst, kMemDevice);
+    g.zero_now(g.matRecords, 0, VK_WHOLE_SIZE);
     g.make_buffer(g.outPix, kPictureBytes, kSS, kMemDevice);
     g.make_buffer(g.cellsExt, 2 * kCell4, kSSD, kMemDevice);
     g.make_buffer(g.intent, kCell4, kSD, kMemDevice);
@@ -237,6 +249,8 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     g.make_buffer(g.strip, 102400, kUseDst, kMemHost);
     KR_VK(vkMapMemory(g.dev, g.strip.mem, 0, VK_WHOLE_SIZE, 0, (void**)&stripPtr));
     upload_start(g, g.mats, start.mats, "mats");
+    upload_start(g, g.matRecords, start.mats.first(std::min<size_t>(start.mats.size(), M * kMaterialRecordWords)),
+                 "matRecords");
     upload_start(g, g.reactIndex, start.react_index, "reactIndex");
     upload_start(g, g.reactRecords, start.react_records, "reactRecords");
     upload_start(g, g.matTexels, start.mat_texels, "matTexels");

@@ -61,7 +61,7 @@ struct BufferStartContents {
 // Total bytes asked for by the buffers of the table that exist.
 uint64_t buffer_table_bytes(const GpuContext& g);
 
-// Makes the 85 buffers (84 without KR_GPU_LUA_LOG) and fills them. With
+// Makes the 86 buffers (85 without KR_GPU_LUA_LOG) and fills them. With
 // KR_UPLOADLOG set, prints the table's total memory once.
 MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sizes, const BufferStartContents& start);
 

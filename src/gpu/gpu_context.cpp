@@ -95,6 +95,7 @@ void GpuContext::create_device(const std::vector<const char*>& extensions) {
     std::fflush(stdout);
     vkGetPhysicalDeviceMemoryProperties(phys, &memProps);
     maxStorageBuffers = props.limits.maxPerStageDescriptorStorageBuffers;
+    maxUniformRange = props.limits.maxUniformBufferRange;
     maxGroupInvocations = props.limits.maxComputeWorkGroupInvocations;
     for (int i = 0; i < 3; ++i) maxGroupSize[i] = props.limits.maxComputeWorkGroupSize[i];
     timestampPeriod = static_cast<double>(props.limits.timestampPeriod);
@@ -167,12 +168,15 @@ void GpuContext::create_frame_objects() {
     pli.pPushConstantRanges = &range;
     KR_VK(vkCreatePipelineLayout(g.dev, &pli, nullptr, &g.pl));
 
-    const VkDescriptorPoolSize size{VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2 * kKernelSetCapacity * kBindingCount};
+    const VkDescriptorPoolSize sizes[2] = {
+        {VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 2 * kKernelSetCapacity * (kBindingCount - 1)},
+        {VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER, 2 * kKernelSetCapacity},
+    };
     VkDescriptorPoolCreateInfo dpi{};
     dpi.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_POOL_CREATE_INFO;
     dpi.maxSets = 2 * kKernelSetCapacity;
-    dpi.poolSizeCount = 1;
-    dpi.pPoolSizes = &size;
+    dpi.poolSizeCount = 2;
+    dpi.pPoolSizes = sizes;
     KR_VK(vkCreateDescriptorPool(g.dev, &dpi, nullptr, &g.dpool));
 }
 

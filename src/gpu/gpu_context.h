@@ -36,6 +36,7 @@ struct GpuContext {
     uint32_t queueFamily = 0;
     VkPhysicalDeviceMemoryProperties memProps{};
     uint32_t maxStorageBuffers = 0;          // storage buffers one kernel may declare
+    uint32_t maxUniformRange = 0;            // bytes of a uniform buffer a kernel may see
     uint32_t maxGroupInvocations = 0;        // invocations of one group
     std::array<uint32_t, 3> maxGroupSize{};  // a group's size in each direction
 
@@ -77,6 +78,7 @@ struct GpuContext {
     GpuBuffer partReq, cellLayerAPrev, probe, spriteLayer1, worldCuts, spriteLayer2;
     GpuBuffer work57, work58, work59, work60, farCells, farMap, work63, LuaTasks;
     GpuBuffer cellLayerB, cellLayerBPrev, hitLiquid;
+    GpuBuffer matRecords;  // the uniform copy of the material records in mats
     // Buffers without a binding.
     GpuBuffer readback, overlayStage, strip, farRead, cellsRead, bodyRead, fprojRead, luaRead, entRead;
     GpuBuffer rigidHost, rigidShapes, ctrlR;

@@ -1,5 +1,6 @@
-// Compute pipelines: each kernel gets a set layout of exactly the storage
-// buffers its SPIR-V declares, and two sets of it (simulation and render).
+// Compute pipelines: each kernel gets a set layout of exactly the buffers its
+// SPIR-V declares, and two sets of it (simulation and render).
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -68,9 +69,12 @@ Kernel GpuContext::compile_pipeline(const std::vector<uint32_t>& words, const st
 
     Kernel k;
     k.name = name;
-    k.bindings = spirv_storage_bindings(words, name);
-    if (k.bindings.size() > maxStorageBuffers)
-        throw std::runtime_error("kernel " + name + " declares " + std::to_string(k.bindings.size()) +
+    k.bindings = spirv_bindings(words, name);
+    const auto storage_count = std::count_if(k.bindings.begin(), k.bindings.end(), [](uint32_t b) {
+        return binding_descriptor_type(b) == VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+    });
+    if (uint64_t(storage_count) > maxStorageBuffers)
+        throw std::runtime_error("kernel " + name + " declares " + std::to_string(storage_count) +
                                  " storage buffers, the device allows " + std::to_string(maxStorageBuffers) +
                                  " per kernel");
     // The tile passes run groups as large as a tile, which some devices do not allow.
@@ -96,7 +100,7 @@ Kernel GpuContext::compile_pipeline(const std::vector<uint32_t>& words, const st
     try {
         std::vector<VkDescriptorSetLayoutBinding> lb;
         for (uint32_t b : k.bindings)
-            lb.push_back({b, VK_DESCRIPTOR_TYPE_STORAGE_BUFFER, 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr});
+            lb.push_back({b, binding_descriptor_type(b), 1, VK_SHADER_STAGE_COMPUTE_BIT, nullptr});
         VkDescriptorSetLayoutCreateInfo dli{};
         dli.sType = VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO;
         dli.bindingCount = static_cast<uint32_t>(lb.size());
@@ -173,7 +177,7 @@ void GpuContext::write_kernel_sets(Kernel& k, const BindingTable& sim, const Bin
             w.dstSet = set;
             w.dstBinding = b;
             w.descriptorCount = 1;
-            w.descriptorType = VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
+            w.descriptorType = binding_descriptor_type(b);
             w.pBufferInfo = &infos.back();
             writes.push_back(w);
         }

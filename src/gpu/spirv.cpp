@@ -42,7 +42,7 @@ struct Variable {
 
 }  // namespace
 
-std::vector<uint32_t> spirv_storage_bindings(const std::vector<uint32_t>& words, const std::string& kernel) {
+std::vector<uint32_t> spirv_bindings(const std::vector<uint32_t>& words, const std::string& kernel) {
     auto malformed = [&] { return std::runtime_error("kernel " + kernel + ": malformed SPIR-V module"); };
     if (words.size() < 5) throw malformed();
 
@@ -81,9 +81,14 @@ std::vector<uint32_t> spirv_storage_bindings(const std::vector<uint32_t>& words,
         const uint32_t pointee = ptr == pointers.end() ? 0 : ptr->second.second;
         const bool storage = v->second.storage == kStorageBuffer ||
                              (v->second.storage == kStorageUniform && buffer_blocks.count(pointee));
-        if (!storage) throw std::runtime_error(where + " is not a storage buffer");
+        const bool uniform = v->second.storage == kStorageUniform && !buffer_blocks.count(pointee);
         if (b >= kBindingCount)
             throw std::runtime_error(where + " is beyond the last binding " + std::to_string(kBindingCount - 1));
+        if (binding_descriptor_type(b) == VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER) {
+            if (!uniform) throw std::runtime_error(where + " is not a uniform buffer");
+        } else if (!storage) {
+            throw std::runtime_error(where + " is not a storage buffer");
+        }
         result.insert(b);
     }
     return {result.begin(), result.end()};

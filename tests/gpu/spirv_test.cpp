@@ -50,14 +50,14 @@ TEST(SpirvBindings, KernelDeclaresItsBindings) {
     const auto words = read_spirv(std::filesystem::path(KR_TEST_KERNEL_DIR) / "storage33.spv");
     std::vector<uint32_t> all(33);
     for (uint32_t b = 0; b < all.size(); ++b) all[b] = b;
-    EXPECT_EQ(spirv_storage_bindings(words, "storage33"), all);
+    EXPECT_EQ(spirv_bindings(words, "storage33"), all);
 }
 
 TEST(SpirvBindings, MalformedWordsNameTheKernel) {
     // A header, then an instruction claiming more words than remain.
     const std::vector<uint32_t> words = {kSpirvMagic, 0x10300, 0, 10, 0, (9u << 16) | 71u, 1};
     try {
-        spirv_storage_bindings(words, "bent");
+        spirv_bindings(words, "bent");
         FAIL() << "expected an exception";
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "kernel bent: malformed SPIR-V module");

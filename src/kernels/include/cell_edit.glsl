@@ -52,7 +52,6 @@ bool is_empty_or_gas(uint m)
     return m == 0u || k == kKindEmpty || k == kKindGas;
 }
 
-uint mat_flags(uint m) { return mats[m * 3u].y; }
 // Hit points of the fire word (bits 20..31 hold hp / 50).
 float mat_hp(uint m) { return float(fire_word(m) >> 20) * 50.0; }
 

@@ -8,17 +8,17 @@
 // speed step; the burn pass moves it to bit 17 and clears it. A cell "has
 // oxygen" while either is set, so a cell sealed from air never holds them.
 //
-// Needs cell_state.glsl, mats.glsl and matTables.glsl.
+// Needs bind/mats.glsl and bind/matTables.glsl.
+#include "cell_state.glsl"
+#include "material_record.glsl"
 
 const uint kExtAirNow = 1u << 16;
 const uint kExtAirLast = 1u << 17;
 
 bool ext_has_air(uvec2 ext) { return (ext.y & (kExtAirNow | kExtAirLast)) != 0u; }
 
-// Materials in the window: 12 record words each, then the 8-word tail.
-uint material_count() { return (uint(mats.length()) - 2u) / 3u; }
-uint fire_word(uint m) { return mats[3u * m + 2u].z; }
-uint heat_word(uint m) { return mats[3u * m + 2u].w; }
+uint fire_word(uint m) { return mat_record(m, 2u).z; }
+uint heat_word(uint m) { return mat_record(m, 2u).w; }
 
 int fire_word_hp(uint fw) { return int(fw << 16) >> 16; }
 bool fire_word_burnable(uint fw) { return (fw & (1u << 16)) != 0u; }
@@ -30,9 +30,6 @@ uint heat_autoignition(uint hw) { return hw & 0xFFu; }
 uint heat_of_fire(uint hw) { return (hw >> 8) & 0xFFu; }
 uint heat_smoke_chance(uint hw) { return (hw >> 16) & 0xFFu; }
 uint heat_flame_chance(uint hw) { return hw >> 24; }
-
-// The engine's fire, smoke and steam materials from the tail of the records.
-uvec4 material_tail() { return mats[3u * material_count() + 1u]; }
 
 // The material a burning cell of m becomes, and the smoke it gives off: its
 // own rows of the effect table, else the engine's fire and smoke.

@@ -3,8 +3,10 @@
 #include <bit>
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <string>
 
+#include "data/material_gpu.h"
 #include "gpu/cell_probe.h"
 #include "gpu/ctrl_record.h"
 #include "gpu/edits_record.h"
@@ -82,6 +84,7 @@ std::map<std::string, uint64_t> expected_sizes(uint64_t M) {
         {"cellLayerB", c4},
         {"cellLayerBPrev", c4},
         {"hitLiquid", 335888},
+        {"matRecords", 65536},
     };
 }
 
@@ -115,7 +118,7 @@ TEST(BufferTable, EverySizeForTheDemoGame) {
     EXPECT_EQ(g.stagingFrame.size, 8388608u);
     EXPECT_GE(g.staging.size, 4718592u);
     EXPECT_EQ(g.luaRead.buf, VK_NULL_HANDLE);  // no KR_GPU_LUA_LOG
-    EXPECT_EQ(table_buffers(g).size(), 85u);
+    EXPECT_EQ(table_buffers(g).size(), 86u);
 }
 
 void expect_mapped(const MappedBuffers& m, bool lua) {
@@ -143,7 +146,7 @@ TEST(BufferTable, MappedPointersAndTheGpuLuaLogSwitch) {
     EXPECT_EQ(t.g.luaRead.size, 524288u);
     const uint64_t total = buffer_table_bytes(t.g);
     EXPECT_EQ(
-        out, "gpu buffer table: 85 buffers, " + std::to_string(total) + " bytes (" + [&] {
+        out, "gpu buffer table: 86 buffers, " + std::to_string(total) + " bytes (" + [&] {
             char s[32];
             std::snprintf(s, sizeof s, "%.1f", double(total) / 1048576.0);
             return std::string(s);
@@ -229,6 +232,21 @@ TEST(BufferTable, MatRenderGlowAndLiquidClasses) {
     EXPECT_EQ(wang[1], 0.5f);
 }
 
+// The kernels read the material records from a uniform buffer of 1,365
+// records: a larger table stops the start-up before any buffer is made.
+TEST(BufferTable, MoreMaterialsThanTheUniformRecordsHoldDoNotStart) {
+    BufferTableSizes sizes;
+    sizes.materials = kMaterialUniformRecords + 1;
+    try {
+        create_gpu_buffers(demo_table().g, sizes, {});
+        FAIL() << "expected an exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "the material table holds 1366 materials; the kernels' material records hold at most 1365");
+    }
+    EXPECT_EQ(demo_table().g.matRecords.size, kMaterialUniformBytes);
+}
+
 // The constants the kernels compile against equal the host's.
 TEST(BufferTable, KernelRecordLayoutsMatchTheHost) {
     test::DemoTable& t = demo_table();
@@ -273,6 +291,8 @@ TEST(BufferTable, KernelRecordLayoutsMatchTheHost) {
         uint32_t(sizeof(CutRecord) / 4),
         uint32_t(offsetof(CutRecord, seed) / 4),
         uint32_t(offsetof(CutRecord, y_high) / 4),
+        uint32_t(kMaterialRecordWords),
+        uint32_t(kMaterialUniformRecords),
     };
     const auto* got = static_cast<const uint32_t*>(t.mapped.probePtr);
     for (std::size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(got[i], want[i]) << "constant " << i;

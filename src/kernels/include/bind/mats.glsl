@@ -1,4 +1,4 @@
 #ifndef KR_BIND_MATS
 #define KR_BIND_MATS
-layout(std430, set = 0, binding = 1) buffer MatsBuf { uvec4 mats[]; };
+layout(std430, set = 0, binding = 1) readonly buffer MatsBuf { uvec4 mats[]; };
 #endif

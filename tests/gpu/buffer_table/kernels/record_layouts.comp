@@ -7,6 +7,7 @@
 #include "hit_liquid.glsl"
 #include "cell_probe.glsl"
 #include "world_cuts.glsl"
+#include "material_record_size.glsl"
 #include "bind/probe.glsl"
 
 layout(local_size_x = 1) in;
@@ -19,7 +20,8 @@ void main()
                       kFarMapSide, kFarSlots, kFarMapInFlight, kFarMapNewCount, kFarMapNewRecords, kFarMapWords,
                       kFarBlockWords, kHitLiquidHeaderWords, kHitLiquidProfileWords, kHitLiquidProjectilesWord,
                       kProbeHeaderWords, kProbeRecordWords, kProbeMax, kProbeAnswered, kProbeLive,
-                      uint(kShiftModeProbe), kCutsHeaderWords, kCutRecordWords, kCutSeed, kCutYHigh);
+                      uint(kShiftModeProbe), kCutsHeaderWords, kCutRecordWords, kCutSeed, kCutYHigh,
+                      kMaterialRecordWords, kMaterialUniformRecords);
     for (int i = 0; i < v.length(); ++i)
         probe[i] = v[i];
 }
