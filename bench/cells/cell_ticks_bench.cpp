@@ -98,6 +98,15 @@ void reactions(CellWorld& w, int n) {
 }
 
 void BM_ReactionTicks(benchmark::State& state) { measure(state, dense(), reactions); }
+// The same with the landed react, one pipeline for all six phases: the
+// reference the tests compare the phases' own pipelines with.
+void landed_reactions(CellWorld& w, int n) {
+    const Kernel landed = shared_pass_pipeline(w.g.kernel(KernelId::react));
+    w.inputs.react_reference = &landed;
+    reactions(w, n);
+    w.inputs.react_reference = nullptr;
+}
+void BM_LandedReactionTicks(benchmark::State& state) { measure(state, dense(), landed_reactions); }
 void BM_StaticReactionTicks(benchmark::State& state) { measure(state, still(), reactions); }
 void BM_AirReactionTicks(benchmark::State& state) { measure(state, air(), reactions); }
 
@@ -120,6 +129,7 @@ void BM_BurnPasses(benchmark::State& state) {
 BENCHMARK(BM_BurnPasses)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LandedReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticMovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticWholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -39,6 +39,15 @@ struct Kernel {
     VkDescriptorSet set(SetRole role) const { return role == SetRole::simulation ? dset : dsetR; }
 };
 
+// The kernel as one pipeline that reads pass_ for every pass, as it ran before
+// its passes had pipelines of their own: a reference for tests. It shares the
+// kernel's pipeline, layout and sets, and is never destroyed itself.
+inline Kernel shared_pass_pipeline(const Kernel& k) {
+    Kernel one = k;
+    one.pass_pipes.clear();
+    return one;
+}
+
 // Destroys the kernel's pipelines, leaving its layouts and sets.
 void destroy_pipelines(VkDevice dev, Kernel& k);
 

@@ -21,6 +21,7 @@ std::span<const int32_t> kernel_passes(KernelId id) {
     case KernelId::entities: return kEntityPasses;
     case KernelId::intent:
     case KernelId::apply: return kPairPasses;
+    case KernelId::react: return kReactPhases;
     default: return {};
     }
 }

@@ -18,8 +18,13 @@
 // group a tile; a block belongs to the tile of its first cell. A block that
 // changes a cell other than by its air bit, draws a roll or meets a reaction
 // entry flags its tile.
+//
+// Each phase has a pipeline of its own (pass_variant.glsl), which keeps only
+// its own pairing; the pipeline that reads the phase from pass_ serves as the
+// reference the tests compare the phases' pipelines with.
 #include "common.glsl"
 #include "pc.glsl"
+#include "pass_variant.glsl"
 #include "bind/cells.glsl"
 #include "bind/mats.glsl"
 #include "bind/cellsExt.glsl"
@@ -73,7 +78,7 @@ uint mat_of(uint k) { return cell_material(cl[k]); }
 // Drawn only for a reaction entry, which has flagged the block already.
 uint roll(uint k, int event)
 {
-    return cell_hash(pos_of(k), pc.frame, pc.pass_ * 0x1000 + event, pc.seed);
+    return cell_hash(pos_of(k), pc.frame, kernel_pass() * 0x1000 + event, pc.seed);
 }
 
 // Puts a new material into a block cell; its lifetime, fire and heat start over.
@@ -86,15 +91,42 @@ void put_material(uint k, uint m)
     dirty[k] = true;
 }
 
-void request_spawn(uint k, uint entity) { claim_spawn(pos_of(k).y * kGridW + pos_of(k).x, entity); }
+uint index_of(uint k) { return pos_of(k).y * kGridW + pos_of(k).x; }
 
-// A blob around block cell k, when its entry gives it a radius or the
-// lonely-pixel rule and it has an output.
-void blob_from(uint k, uint made, uint was, uint radius, bool restricted, uint w3)
+// What a fired entry asks for beyond the block's cells: blobs around its two
+// cells and an entity. The block asks once both pairs have run: blob and
+// spawn requests are settled by window index whatever their order, and so
+// the requests' code exists once, which a CPU driver runs for every block.
+struct Fired {
+    bool fired;
+    uint at_a, at_b;      // window indices of the pair's cells
+    uint was_a, was_b;    // their materials before the entry
+    uint made;            // the entry's outputs: first | second << 16
+    uint w3, w4;          // its blob and entity words
+};
+
+const Fired kNoneFired = Fired(false, 0u, 0u, 0u, 0u, 0u, 0u, 0u);
+
+// A blob around the cell at window index `at`, when its entry gives it a
+// radius or the lonely-pixel rule and it has an output.
+void blob_from(uint at, uint made, uint was, uint radius, bool restricted, uint w3)
 {
     bool lonely = (w3 & (1u << 19)) != 0u;
     if (made != 0xFFFFu && (radius != 0u || lonely))
-        request_blob(pos_of(k).y * kGridW + pos_of(k).x, made, was, radius, restricted, lonely);
+        request_blob(at, made, was, radius, restricted, lonely);
+}
+
+void fired_requests(Fired f)
+{
+    uint w3 = f.w3;
+    if ((w3 & 0x8FFFFu) != 0u) {
+        blob_from(f.at_a, f.made & 0xFFFFu, f.was_a, w3 & 0xFFu, (w3 & (1u << 16)) != 0u, w3);
+        blob_from(f.at_b, f.made >> 16, f.was_b, (w3 >> 8) & 0xFFu, (w3 & (1u << 17)) != 0u, w3);
+    }
+    // Entities appear at the cell of the reaction's first input: the
+    // second cell of the pair when the entry is a mirror.
+    if ((f.w4 & 0x7FFFFFFFu) != 0u)
+        claim_spawn((f.w4 & 0x80000000u) != 0u ? f.at_b : f.at_a, f.w4 & 0x7FFFFFFFu);
 }
 
 // The third cell of an entry among the block's two spare cells, or 4 for none.
@@ -117,10 +149,12 @@ uint region_entries(uint region, uint ma, uint mb, uint n)
 }
 
 // Tries the entries of the pair (a, b), the fast region's before the normal
-// region's; true when one fired. Both regions share one loop because a CPU
-// driver runs a loop's body at least once, even when no invocation enters it.
-bool try_reactions(uint a, uint b, uint dir, uint t0, uint t1)
+// region's; true when one fired, with what it asks for beyond the block in
+// `fired`. Both regions share one loop because a CPU driver runs a loop's
+// body at least once, even when no invocation enters it.
+bool try_reactions(uint a, uint b, uint dir, uint t0, uint t1, out Fired fired)
 {
+    fired = kNoneFired;
     uint n = material_count();
     uint ma = mat_of(a), mb = mat_of(b);
     uint fast = region_entries(n * (n + 1u), ma, mb, n);
@@ -159,10 +193,6 @@ bool try_reactions(uint a, uint b, uint dir, uint t0, uint t1)
             put_material(a, w0 & 0xFFFFu);
         if ((w0 >> 16) != 0xFFFFu)
             put_material(b, w0 >> 16);
-        if ((w3 & 0x8FFFFu) != 0u) {
-            blob_from(a, w0 & 0xFFFFu, ma, w3 & 0xFFu, (w3 & (1u << 16)) != 0u, w3);
-            blob_from(b, w0 >> 16, mb, (w3 >> 8) & 0xFFu, (w3 & (1u << 17)) != 0u, w3);
-        }
         // Naming the spare cell instead of indexing by third keeps every index
         // into the block arrays constant, so a driver can hold them in registers.
         if (third != 4u && (w2 >> 16) != 0xFFFFu) {
@@ -171,11 +201,7 @@ bool try_reactions(uint a, uint b, uint dir, uint t0, uint t1)
             else
                 put_material(t1, w2 >> 16);
         }
-        // Entities appear at the cell of the reaction's first input: the
-        // second cell of the pair when the entry is a mirror.
-        uint w4 = reactRecords[base + 4u];
-        if ((w4 & 0x7FFFFFFFu) != 0u)
-            request_spawn((w4 & 0x80000000u) != 0u ? b : a, w4 & 0x7FFFFFFFu);
+        fired = Fired(true, index_of(a), index_of(b), ma, mb, w0, w3, reactRecords[base + 4u]);
         return true;
     }
     return false;
@@ -206,7 +232,7 @@ uint side_mat(Side c) { return cell_material(c.cl); }
 uint side_roll(Side c, int event)
 {
     busy = true;
-    return cell_hash(c.at, pc.frame, pc.pass_ * 0x1000 + event, pc.seed);
+    return cell_hash(c.at, pc.frame, kernel_pass() * 0x1000 + event, pc.seed);
 }
 
 void side_put(inout Side c, uint m)
@@ -331,15 +357,17 @@ void fire_and_heat(uint a, uint b)
     side_into(b, cb);
 }
 
-void react_pair(uint a, uint b, uint dir, uint t0, uint t1)
+Fired react_pair(uint a, uint b, uint dir, uint t0, uint t1)
 {
-    if (!try_reactions(a, b, dir, t0, t1))
+    Fired fired;
+    if (!try_reactions(a, b, dir, t0, t1, fired))
         fire_and_heat(a, b);
+    return fired;
 }
 
 void main()
 {
-    uint phase = uint(pc.pass_);
+    uint phase = uint(kernel_pass());
     uint f = uint(pc.frame) & 1u;
     uvec2 off = phase < 2u ? uvec2(phase & 1u, f) : phase < 4u ? uvec2(f, phase & 1u) : uvec2(phase & 1u, f ^ (phase & 1u));
     uint tile = work63[kWork63TileList + gl_WorkGroupID.x];
@@ -362,7 +390,7 @@ void main()
     }
     uint occupied = 0u;
     for (uint k = 0u; k < 4u; ++k) {
-        cl[k] = cells[pos_of(k).y * kGridW + pos_of(k).x];
+        cl[k] = cells[index_of(k)];
         was[k] = cl[k];
         occupied |= cl[k] & kCellMaterialMask;
         dirty[k] = false;
@@ -371,22 +399,32 @@ void main()
     if (occupied == 0u)
         return;
     for (uint k = 0u; k < 4u; ++k) {
-        el[k] = cellsExt[pos_of(k).y * kGridW + pos_of(k).x];
+        el[k] = cellsExt[index_of(k)];
         el0[k] = el[k];
     }
 
-    react_pair(0u, 1u, dir, 2u, 3u);
-    react_pair(2u, 3u, dir, 0u, 1u);
+    Fired first = react_pair(0u, 1u, dir, 2u, 3u);
+    Fired second = react_pair(2u, 3u, dir, 0u, 1u);
+    // The loop starts at the first pair that fired and takes the second only
+    // where it fired as well.
+    for (uint r = first.fired ? 0u : 1u; r < 2u; ++r) {
+        Fired f = r == 0u ? first : second;
+        if (!f.fired)
+            break;
+        fired_requests(f);
+    }
 
+    // Read once for the block: a CPU driver pays for every load compiled in.
+    uint serial = tile_serial();
     for (uint k = 0u; k < 4u; ++k) {
         if (!dirty[k])
             continue;
-        uint i = pos_of(k).y * kGridW + pos_of(k).x;
+        uint i = index_of(k);
         cells[i] = cl[k];
         cellsExt[i] = el[k];
         // A changed cell word wakes its tile for the movement passes.
         if (cl[k] != was[k])
-            tile_touch(i);
+            tile_stamp(i, serial);
         busy = busy || cl[k] != was[k] || uvec2(el[k].x, el[k].y & ~kExtAirNow) != uvec2(el0[k].x, el0[k].y & ~kExtAirNow);
     }
     if (busy)

@@ -167,7 +167,10 @@ void record_reactions(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& p
             fill_between_passes(sink, {{&g.work63, kWork63TileStampsBytes, 0, kWork63TileStampsOffset}});
         pc.pass_ = 2;
         rec.pass(KernelId::paint, pc, {1});
-        rec.bind(KernelId::react);
+        if (in.react_reference)
+            rec.bind(*in.react_reference);
+        else
+            rec.bind(KernelId::react);
         for (int32_t phase : kReactPhases) {
             pc.pass_ = phase;
             rec.dispatch_indirect(pc, g.work63, kWork63TileArgsOffset);

@@ -11,6 +11,7 @@
 
 #include "gpu/command_sink.h"
 #include "gpu/gpu_write.h"
+#include "gpu/kernel.h"
 #include "gpu/push_constants.h"
 #include "physics/rigid_body_record.h"
 
@@ -40,6 +41,9 @@ struct SimulationInputs {
     bool no_displace = false;      // KR_NODISPLACE
     bool all_tiles_awake = false;  // KR_ALLTILES: the cell passes run every tile
     uint32_t largest_blob_radius = 0;  // of the reaction table: wide blobs keep more tiles running
+    // A test switch: when set, this pipeline runs every react phase in place
+    // of the phases' own (shared_pass_pipeline of react, the landed kernel).
+    const Kernel* react_reference = nullptr;
     bool part_dump = false;        // KR_PARTDUMP: the read-back carries the event records
     bool gpu_lua = false;          // the GPU-Lua pipeline is built and GPU Lua still on
     bool far_jobs = false;         // far blocks are being generated or read back

@@ -87,8 +87,11 @@ const uint kReactUpLeftOut = 32u;
 uint tile_of_cell(uint i) { return (i / kGridW / kTileSize) * kTilesX + (i % kGridW) / kTileSize; }
 
 // The cell at window index i changed, or may change: its tile and the tiles
-// around it run the next movement passes.
-void tile_touch(uint i) { work63[kWork63TileStamps + tile_of_cell(i)] = work63[kWork63TileSerial]; }
+// around it run the next movement passes. A kernel that stamps several cells
+// may read the serial once and stamp each with it.
+uint tile_serial() { return work63[kWork63TileSerial]; }
+void tile_stamp(uint i, uint serial) { work63[kWork63TileStamps + tile_of_cell(i)] = serial; }
+void tile_touch(uint i) { tile_stamp(i, tile_serial()); }
 
 // Work in `tile` this speed step may change a cell: it and the tiles around
 // it run the next two steps' react phases and burn.
