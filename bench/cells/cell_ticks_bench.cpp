@@ -80,6 +80,16 @@ void BM_StaticMovementTicks(benchmark::State& state) { measure(state, still(), m
 void BM_AirWholeTicks(benchmark::State& state) { measure(state, air(), whole); }
 void BM_AirMovementTicks(benchmark::State& state) { measure(state, air(), movement); }
 
+// The movement passes as intent and apply ran every one of them before the
+// vertical pairs went to column_moves: the reference the tests compare with.
+void reference_movement(CellWorld& w, int n) {
+    w.inputs.reference_movement = true;
+    movement(w, n);
+    w.inputs.reference_movement = false;
+}
+void BM_ReferenceMovementTicks(benchmark::State& state) { measure(state, dense(), reference_movement); }
+void BM_StaticReferenceMovementTicks(benchmark::State& state) { measure(state, still(), reference_movement); }
+
 // The six react phases and the burn pass of each tick and nothing else, as
 // the simulation records them at speed 1. The movement passes of a later
 // whole tick see the frames jump and wake every tile, so the whole ticks of a
@@ -128,10 +138,12 @@ void BM_BurnPasses(benchmark::State& state) {
 
 BENCHMARK(BM_BurnPasses)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceMovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LandedReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticMovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StaticReferenceMovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticWholeTicks)->Arg(5)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StaticReactionTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AirMovementTicks)->Arg(10)->Iterations(2)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -24,7 +24,7 @@ inline constexpr std::array kKernelNames = {
 };
 
 inline constexpr std::size_t kKernelCount = kKernelNames.size();
-static_assert(kKernelCount == 32);
+static_assert(kKernelCount == 33);
 
 // One step of the start-up load order: a file kernel, or the GPU-Lua slot.
 struct KernelLoadStep {

@@ -11,6 +11,8 @@ namespace {
 constexpr std::array<int32_t, 2> kRenderPasses{0, 1};
 // The eight movement passes of a speed step, which pair the cells each its own way.
 constexpr std::array<int32_t, 8> kPairPasses{0, 1, 2, 3, 4, 5, 6, 7};
+// The vertical passes, two a dispatch: each pipeline is built for the first of its two.
+constexpr std::array<int32_t, 2> kColumnPasses{0, 6};
 
 }  // namespace
 
@@ -21,6 +23,7 @@ std::span<const int32_t> kernel_passes(KernelId id) {
     case KernelId::entities: return kEntityPasses;
     case KernelId::intent:
     case KernelId::apply: return kPairPasses;
+    case KernelId::column_moves: return kColumnPasses;
     case KernelId::react: return kReactPhases;
     default: return {};
     }

@@ -18,27 +18,13 @@
 #include "bind/work63.glsl"
 #include "material_record.glsl"
 #include "cell_pairs.glsl"
-#include "intent_word.glsl"
+#include "movement_rules.glsl"
 #include "tile_pairs.glsl"
 
 KR_PAIR_GROUP
 
 // One step of the cell's lifetime; false when the cell has none.
-bool age(inout uint cell, inout uvec2 ext)
-{
-    uint life = mat_lifetime(cell_material(cell));
-    if (life == 0u)
-        return false;
-    uint left = ext_lifetime(ext);
-    left = (left == 0u ? min(life, 0xFFFFu) : left) - 1u;
-    if (left == 0u) {
-        cell = 0u;
-        ext = uvec2(0u);
-    } else {
-        ext = ext_with_lifetime(ext, left);
-    }
-    return true;
-}
+bool age(inout uint cell, inout uvec2 ext) { return age_cell(mat_lifetime(cell_material(cell)), cell, ext); }
 
 // Writes a pair cell back: the word when it changed, the ext words when they did.
 void store(uint i, uint cell, uvec2 ext, bool cell_changed, bool ext_changed)

@@ -22,65 +22,10 @@
 #include "bind/work63.glsl"
 #include "material_record.glsl"
 #include "cell_pairs.glsl"
-#include "intent_word.glsl"
+#include "movement_rules.glsl"
 #include "tile_pairs.glsl"
 
 KR_PAIR_GROUP
-
-bool is_fluid_space(uint k) { return k == kKindEmpty || k == kKindGas || k == kKindFire; }
-bool is_gaseous(uint k) { return k == kKindGas || k == kKindFire; }
-bool is_falling(uint k) { return k == kKindLiquid || k == kKindPowder; }
-
-// What movement reads of the record of a pair's material, in two reads: a CPU
-// driver runs every branch of this kernel, and each read of a buffer costs it
-// a loop over the invocations, so every field comes from these two.
-struct Mover {
-    uint kind;
-    float density;
-    float gravity;    // liquid gravity
-    uint viscosity;
-    float flow;       // flow speed
-    uint gas;         // gas speed bytes
-};
-
-Mover mover_of(uint m)
-{
-    uvec4 r0 = mats[m * 3u];
-    uvec4 r1 = mats[m * 3u + 1u];
-    return Mover(r0.y & kKindMask, uintBitsToFloat(r0.z), uintBitsToFloat(r0.w), r1.x & 0xFFFFu,
-                 uintBitsToFloat(r1.z), r1.w);
-}
-
-// Whether this pair may change in some pass of this kind: it drew a roll
-// that could succeed.
-bool may_change = false;
-
-// Chance p in [0, 1] against 16 bits of the pair's random word.
-bool roll(uint h, float p)
-{
-    may_change = may_change || p > 0.0;
-    return float(h & 0xFFFFu) < p * 65536.0;
-}
-
-// Whether a falling cell of the given density may move into a cell of kind
-// ko and density od.
-bool can_enter(float density, uint ko, float od)
-{
-    return is_fluid_space(ko) || (ko == kKindLiquid && density > od);
-}
-// The same for a cell of material o, with one read of its record.
-bool can_enter(float density, uint o)
-{
-    uvec4 r0 = mats[o * 3u];
-    return can_enter(density, r0.y & kKindMask, uintBitsToFloat(r0.z));
-}
-bool can_enter(Mover m, Mover o) { return can_enter(m.density, o.kind, o.density); }
-
-float fall_chance(Mover m) { return clamp(m.gravity * 2.0, 0.125, 1.0); }
-float gas_chance(Mover m, uint which)
-{
-    return float(m.gas & 0xFFu) * float((m.gas >> (8u * which)) & 0xFFu) / 10000.0;
-}
 
 uint material_at(ivec2 p) { return in_window(p) ? cell_material(cells[cell_index(p)]) : 0xFFFFFFFFu; }
 // Outside the window counts as a wall.
@@ -88,20 +33,6 @@ bool enterable_at(float density, ivec2 p)
 {
     uint o = material_at(p);
     return o != 0xFFFFFFFFu && can_enter(density, o);
-}
-
-uint vertical(Mover a, Mover b, uint h)
-{
-    if (is_falling(a.kind) && can_enter(a, b))
-        return roll(h, is_fluid_space(b.kind) ? fall_chance(a) : 0.5) ? kIntentSwap : 0u;
-    if (is_gaseous(b.kind) && a.kind == kKindEmpty)
-        return roll(h, gas_chance(b, 1u)) ? kIntentSwap : 0u;
-    if (is_gaseous(a.kind) && is_gaseous(b.kind) && b.density < a.density)
-        return roll(h, 0.5) ? kIntentSwap : 0u;
-    // Gases sink only as a slow drift; buoyancy carries them up.
-    if (is_gaseous(a.kind) && b.kind == kKindEmpty)
-        return roll(h, gas_chance(a, 3u) * 0.125) ? kIntentSwap : 0u;
-    return 0u;
 }
 
 uint diagonal(CellPair pr, Mover a, Mover b, uint h)
@@ -187,7 +118,7 @@ uint pair_word(CellPair pr, uint fi, uint si)
     uint word = pr.shape == kPairVertical ? vertical(ra, rb, h)
               : pr.shape == kPairDiagonal ? diagonal(pr, ra, rb, h)
                                           : horizontal(pr, a, b, ra, rb, acell, bcell, h);
-    if (may_change || word != 0u || is_gaseous(ra.kind) || is_gaseous(rb.kind))
+    if (pair_may_change(word, ra, rb))
         tile_touch(fi);
     // Cells held by a rigid body stay where the body put them.
     if ((word & kIntentSwap) != 0u && (bodyCells[fi] != 0u || bodyCells[si] != 0u))

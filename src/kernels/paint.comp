@@ -2,10 +2,10 @@
 // Kernel "paint": the brush. Every window cell within brush_r of (brush_x,
 // brush_y) becomes brush_mat (0 erases). A material the table does not have
 // paints nothing. Pass 1, one group, builds the tile list of the next
-// movement pass instead, and pass 2 that of the next speed step's react
-// phases and burn (tile_list.glsl): the brush is the one small window kernel
-// that runs only now and then, so the builders' code costs no other pass
-// anything.
+// movement pass instead, pass 3 the one list of the next two, and pass 2
+// that of the next speed step's react phases and burn (tile_list.glsl): the
+// brush is the one small window kernel that runs only now and then, so the
+// builders' code costs no other pass anything.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -20,8 +20,8 @@ KR_WINDOW_GROUP
 
 void main()
 {
-    if (pc.pass_ == 1) {
-        build_tile_list();
+    if (pc.pass_ == 1 || pc.pass_ == 3) {
+        build_tile_list(pc.pass_ == 1 ? 1u : 2u);
         return;
     }
     if (pc.pass_ == 2) {

@@ -64,17 +64,14 @@ TileRun run_scene(const std::string& materials, void (*paint)(CellWorld&), const
     r.react_tiles = listed_tiles(w);
     w.read_back();
     r.sand = w.count("sand");
-    const uint64_t cell_bytes = w.cells.size() * 4;
-    r.hashes = {hash_buffer(w, w.g.cells, cell_bytes), hash_buffer(w, w.g.cellsExt, 2 * cell_bytes),
-                hash_buffer(w, w.g.cellLayerA, cell_bytes), hash_buffer(w, w.g.cellLayerB, cell_bytes)};
+    r.hashes = hash_window(w);
     w.run_movement_ticks(1, 1);
     r.movement_tiles = listed_tiles(w);
     return r;
 }
 
 TileRun run_scene(const HashScene& scene, const std::vector<int>& speeds, int ticks_each, bool all_awake) {
-    return run_scene(scene.demo ? demo_materials() : std::string(kBenchMaterials), scene.paint, speeds, ticks_each,
-                     all_awake);
+    return run_scene(scene_materials(scene), scene.paint, speeds, ticks_each, all_awake);
 }
 
 void expect_same(const TileRun& tiles, const TileRun& awake) {

@@ -100,22 +100,36 @@ inline uint64_t hash_buffer(CellWorld& w, GpuBuffer& b, uint64_t bytes) {
     return fnv1a(w.mapped.cellsReadPtr, bytes);
 }
 
-// Paints the scene in a fresh CellWorld, runs `ticks` whole ticks (ten per
-// submit) and hashes what the kernels left.
-inline CellHashes run_hash_scene(const HashScene& scene, int ticks) {
-    CellWorld w(scene.demo ? demo_materials() : std::string(kBenchMaterials));
+inline std::string scene_materials(const HashScene& scene) {
+    return scene.demo ? demo_materials() : std::string(kBenchMaterials);
+}
+
+// Paints the scene into the world's window and uploads it, with distinct
+// layer words, so a swap that forgets a layer shows in its hash.
+inline void start_hash_scene(CellWorld& w, const HashScene& scene) {
     scene.paint(w);
     w.upload();
-    // Distinct layer words, so a swap that forgets a layer shows in its hash.
     std::vector<uint32_t> layer(w.cells.size());
     for (size_t i = 0; i < layer.size(); ++i) layer[i] = uint32_t(i) * 2654435761u;
     w.g.upload_whole(w.g.cellLayerA, layer.data(), layer.size() * 4);
     for (uint32_t& v : layer) v = ~v;
     w.g.upload_whole(w.g.cellLayerB, layer.data(), layer.size() * 4);
-    w.run_ticks(ticks, 10);
+}
+
+// The hashes of what the kernels left in the window.
+inline CellHashes hash_window(CellWorld& w) {
     const uint64_t cell_bytes = w.cells.size() * 4;
     return {hash_buffer(w, w.g.cells, cell_bytes), hash_buffer(w, w.g.cellsExt, 2 * cell_bytes),
             hash_buffer(w, w.g.cellLayerA, cell_bytes), hash_buffer(w, w.g.cellLayerB, cell_bytes)};
+}
+
+// Paints the scene in a fresh CellWorld, runs `ticks` whole ticks (ten per
+// submit) and hashes what the kernels left.
+inline CellHashes run_hash_scene(const HashScene& scene, int ticks) {
+    CellWorld w(scene_materials(scene));
+    start_hash_scene(w, scene);
+    w.run_ticks(ticks, 10);
+    return hash_window(w);
 }
 
 }  // namespace kr::test

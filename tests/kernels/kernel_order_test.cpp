@@ -4,24 +4,18 @@
 // kCtrlReverseOrder). A child writes the buffers the scene leaves into a file;
 // the parent compares the four files byte for byte.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "child_runs.h"
 #include "gpu/ctrl_record.h"
 #include "gpu/work63_layout.h"
 #include "projectile_world.h"
 #include "rigid_world.h"
-
-extern char** environ;
 
 namespace kr::test {
 namespace {
@@ -42,45 +36,14 @@ struct Dump {
 };
 
 // In a child: the scene's dump into the file the parent named; false in the parent.
-bool child_writes(const Dump& d) {
-    const char* out = std::getenv(kOutVar);
-    if (!out) return false;
-    std::ofstream(out, std::ios::binary).write(d.bytes.data(), std::streamsize(d.bytes.size()));
-    return true;
-}
-bool in_child() { return std::getenv(kOutVar) != nullptr; }
+bool child_writes(const Dump& d) { return test::child_writes(kOutVar, d.bytes); }
+bool in_child() { return !child_out(kOutVar).empty(); }
 uint32_t reversed() { return in_child() && std::string(std::getenv(kReversedVar)) == "1" ? 1u : 0u; }
 
 // Runs this test in a child with the thread count and order; its dump.
 std::vector<char> run_child(int threads, bool reverse) {
-    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::filesystem::path out = std::filesystem::temp_directory_path() /
-                                      ("kernel_order_" + std::to_string(getpid()) + "_" + t->name() + "_" +
-                                       std::to_string(threads) + (reverse ? "r" : "f") + ".bin");
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).rfind("LP_NUM_THREADS=", 0) != 0) env.emplace_back(*e);
-    env.push_back("LP_NUM_THREADS=" + std::to_string(threads));
-    env.push_back(std::string(kOutVar) + "=" + out.string());
-    env.push_back(std::string(kReversedVar) + "=" + (reverse ? "1" : "0"));
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = std::string("--gtest_filter=") + t->test_suite_name() + "." + t->name();
-    char* argv[] = {const_cast<char*>(self.c_str()), filter.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) {
-        ADD_FAILURE() << "cannot start " << self;
-        return {};
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << threads << " threads, reversed " << reverse;
-    std::ifstream in(out, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(out);
-    return bytes;
+    return run_test_in_child(kOutVar, threads, {std::string(kReversedVar) + "=" + (reverse ? "1" : "0")},
+                             std::to_string(threads) + (reverse ? "r" : "f"));
 }
 
 void expect_same_in_every_order() {

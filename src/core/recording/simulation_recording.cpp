@@ -105,29 +105,44 @@ bool cells_uploaded(const GpuContext& g, const SimulationInputs& in) {
            buffer_uploaded(g.bodyCells, in);
 }
 
+// Each speed step's eight movement passes, each over the tile list built
+// for it: the vertical pairs two passes a dispatch (column_moves, passes 0
+// and 1, 6 and 7), the others by intent and apply, one pass each.
 void record_movement(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in,
                      SimulationFrame& frame) {
+    constexpr int32_t kOnePassList = 1, kTwoPassList = 3;  // paint's list builders
+    constexpr uint32_t kColumnMoveGroups = kGridW / 8;      // column_moves walks 8 columns a group
     const int32_t base_pass = pc.pass_;
     const int32_t iterations = in.speed * 8;
     const int64_t first_frame = int64_t(in.tick) * in.speed;
     // The tile stamps hold for consecutive frames only.
     bool wake = frame.wake_tiles || frame.next_movement_frame != first_frame;
-    for (int32_t i = 0; i < iterations; ++i) {
-        pc.pass_ = i % 8;
+    for (int32_t i = 0; i < iterations;) {
+        const int32_t pass = i % 8;
+        const bool columns = !in.reference_movement && (pass == 0 || pass == 6);
         pc.frame = i / 8 + in.tick * in.speed;
-        if (i > 0 && i % 8 == 0 && pc.brush_mat >= 0) rec.pass(KernelId::paint, pc, kWindowGroups);
+        if (i > 0 && pass == 0 && pc.brush_mat >= 0) {
+            pc.pass_ = pass;
+            rec.pass(KernelId::paint, pc, kWindowGroups);
+        }
         // Zero stamps wake every tile; intent writes every word apply reads.
         if (wake || in.all_tiles_awake)
             fill_between_passes(sink, {{&g.work63, kWork63TileStampsBytes, 0, kWork63TileStampsOffset}});
         wake = false;
-        // The pass's tile list, then the pass over it.
-        pc.pass_ = 1;
+        // The tile list, then the passes over it.
+        pc.pass_ = columns ? kTwoPassList : kOnePassList;
         rec.pass(KernelId::paint, pc, {1});
-        pc.pass_ = i % 8;
+        pc.pass_ = pass;
+        if (columns) {
+            rec.pass(KernelId::column_moves, pc, {kColumnMoveGroups});
+            i += 2;
+            continue;
+        }
         rec.bind(KernelId::intent);
         rec.dispatch_indirect(pc, g.work63, kWork63TileArgsOffset);
         rec.bind(KernelId::apply);
         rec.dispatch_indirect(pc, g.work63, kWork63TileArgsOffset);
+        ++i;
     }
     frame.next_movement_frame = first_frame + in.speed;
     frame.wake_tiles = false;

@@ -40,6 +40,7 @@ struct SimulationInputs {
     bool gpu_rigid = false;        // KR_GPU_RIGID, read once at start-up
     bool no_displace = false;      // KR_NODISPLACE
     bool all_tiles_awake = false;  // KR_ALLTILES: the cell passes run every tile
+    bool reference_movement = false;  // tests: every movement pass by intent and apply, as before column_moves
     uint32_t largest_blob_radius = 0;  // of the reaction table: wide blobs keep more tiles running
     // A test switch: when set, this pipeline runs every react phase in place
     // of the phases' own (shared_pass_pipeline of react, the landed kernel).

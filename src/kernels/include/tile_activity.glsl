@@ -93,6 +93,22 @@ uint tile_serial() { return work63[kWork63TileSerial]; }
 void tile_stamp(uint i, uint serial) { work63[kWork63TileStamps + tile_of_cell(i)] = serial; }
 void tile_touch(uint i) { tile_stamp(i, tile_serial()); }
 
+// Whether `tile` is in the movement list (ascending): a binary search of
+// at most 10 rounds.
+bool tile_listed(uint tile)
+{
+    uint count = work63[kWork63TileCount];
+    uint lo = 0u, hi = count;
+    while (lo < hi) {
+        uint mid = (lo + hi) / 2u;
+        if (work63[kWork63TileList + mid] < tile)
+            lo = mid + 1u;
+        else
+            hi = mid;
+    }
+    return lo < count && work63[kWork63TileList + lo] == tile;
+}
+
 // Work in `tile` this speed step may change a cell: it and the tiles around
 // it run the next two steps' react phases and burn.
 void react_touch(uint tile) { work63[kWork63ReactFlags + tile] = 1u; }

@@ -111,9 +111,11 @@ void list_tiles(bool react)
         write_group_counts(kWork63BurnArgs, at);
 }
 
-// The next movement pass's list: a tile is recent when stamped within
-// kTileAwakePasses passes. Woken tiles (stamp 0) take the pass's serial.
-void build_tile_list()
+// The list of the next `passes` movement passes, which run over the one
+// list: a tile is recent when stamped within kTileAwakePasses passes of the
+// first. Woken tiles (stamp 0) take the first pass's serial; the serial
+// afterwards is the last pass's.
+void build_tile_list(uint passes)
 {
     uint first = gl_LocalInvocationIndex * kTilesPerLane;
     uint serial = work63[kWork63TileSerial] + 1u;
@@ -127,7 +129,7 @@ void build_tile_list()
     }
     list_tiles(false);
     if (gl_LocalInvocationIndex == kTileListLanes - 1u)
-        work63[kWork63TileSerial] = serial;
+        work63[kWork63TileSerial] = serial + passes - 1u;
 }
 
 // The next speed step's react list: a tile is recent when flagged in one of
