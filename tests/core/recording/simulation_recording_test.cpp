@@ -102,13 +102,22 @@ TEST_F(SimulationRecording, PassStampsInPlanOrder) {
 TEST_F(SimulationRecording, SpeedThreeRunsTwentyFourMovesAndThreeReactionRounds) {
     in.speed = 3;
     const RecordingSink sink = record();
+    // Each step: passes 0 and 1 by column_moves, 2 to 5 by intent and apply, 6 and 7 by column_moves.
+    const std::vector<Command> columns = sink.dispatches("column_moves");
     const std::vector<Command> intent = sink.dispatches("intent");
-    ASSERT_EQ(intent.size(), 24u);
-    ASSERT_EQ(sink.dispatches("apply").size(), 24u);
-    for (int i = 0; i < 24; ++i) {
-        EXPECT_EQ(intent[i].pc.pass_, i % 8);
-        EXPECT_EQ(intent[i].pc.frame, 3 * 7 + i / 8);
-        EXPECT_EQ(sink.dispatches("apply")[i].pc.frame, intent[i].pc.frame);
+    ASSERT_EQ(columns.size(), 6u);
+    ASSERT_EQ(intent.size(), 12u);
+    ASSERT_EQ(sink.dispatches("apply").size(), 12u);
+    for (int s = 0; s < 3; ++s) {
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(columns[s * 2 + k].pc.pass_, 6 * k);
+            EXPECT_EQ(columns[s * 2 + k].pc.frame, 3 * 7 + s);
+        }
+        for (int p = 0; p < 4; ++p) {
+            EXPECT_EQ(intent[s * 4 + p].pc.pass_, 2 + p);
+            EXPECT_EQ(intent[s * 4 + p].pc.frame, 3 * 7 + s);
+            EXPECT_EQ(sink.dispatches("apply")[s * 4 + p].pc.frame, intent[s * 4 + p].pc.frame);
+        }
     }
     const std::vector<Command> react = sink.dispatches("react");
     const std::vector<Command> burn = sink.dispatches("burn");
@@ -126,43 +135,45 @@ TEST_F(SimulationRecording, SpeedThreeRunsTwentyFourMovesAndThreeReactionRounds)
 }
 
 // Paint runs before movement and again at the head of each further speed
-// step: the intent dispatch it precedes has these indexes.
+// step: the movement dispatch it precedes (column_moves or intent, six a
+// step) has these indexes.
 TEST_F(SimulationRecording, PaintRepeatsAtTheStartOfEachFurtherSpeedStep) {
     struct Case {
         int speed;
         int brush;
-        std::vector<int> before_intent;
+        std::vector<int> before_move;
     };
-    for (const Case& c : {Case{3, 4, {0, 8, 16}}, Case{1, 0, {0}}, Case{3, -1, {}}}) {
+    for (const Case& c : {Case{3, 4, {0, 6, 12}}, Case{1, 0, {0}}, Case{3, -1, {}}}) {
         in.speed = c.speed;
         pc.brush_mat = c.brush;
         std::vector<int> got;
-        int intents = 0;
+        int moves = 0;
         bool painted = false;
         for (const Command& cmd : record().cmds) {
             if (cmd.kind != Cmd::dispatch) continue;
             if (cmd.kernel == "paint" && cmd.pc.pass_ == 0) painted = true;
-            if (cmd.kernel == "intent") {
-                if (painted) got.push_back(intents);
+            if (cmd.kernel == "intent" || cmd.kernel == "column_moves") {
+                if (painted) got.push_back(moves);
                 painted = false;
-                ++intents;
+                ++moves;
             }
         }
-        EXPECT_EQ(got, c.before_intent) << "speed " << c.speed << " brush " << c.brush;
+        EXPECT_EQ(got, c.before_move) << "speed " << c.speed << " brush " << c.brush;
     }
 }
 
 // Each movement pass runs over the tile list the paint kernel's pass 1 built
-// just before it, each speed step's react phases and burn over the lists its
-// pass 2 built; the tile stamps are zeroed (every tile woken) when cells
+// just before it (pass 3 for the two vertical passes of column_moves), each
+// speed step's react phases and burn over the lists its pass 2 built; the tile stamps are zeroed (every tile woken) when cells
 // changed outside the tracked kernels or the frames do not follow on.
 TEST_F(SimulationRecording, CellPassesRunOverTileListsAndWakeTilesWhenCellsChangeBehindIt) {
     in.entity_slots = 0;
     const RecordingSink first = record();
     const std::vector<Command> lists = first.dispatches("paint");
-    ASSERT_EQ(lists.size(), 9u);
+    const std::vector<int32_t> builders{3, 1, 1, 1, 1, 3, 2};
+    ASSERT_EQ(lists.size(), builders.size());
     for (size_t k = 0; k < lists.size(); ++k) {
-        EXPECT_EQ(lists[k].pc.pass_, k < 8 ? 1 : 2);
+        EXPECT_EQ(lists[k].pc.pass_, builders[k]);
         EXPECT_EQ(lists[k].groups.x * lists[k].groups.y * lists[k].groups.z, 1u);
     }
     for (const char* k : {"intent", "apply", "react", "burn"})
@@ -180,7 +191,7 @@ TEST_F(SimulationRecording, CellPassesRunOverTileListsAndWakeTilesWhenCellsChang
     const Case cases[] = {
         {"the next tick", [](SimulationRecording&) {}, 0},
         {"a frame jump", [](SimulationRecording& t) { t.in.speed = 2; }, 1},
-        {"every tile forced awake", [](SimulationRecording& t) { t.in.all_tiles_awake = true; }, 9},
+        {"every tile forced awake", [](SimulationRecording& t) { t.in.all_tiles_awake = true; }, 7},
         {"an edit, which stamps its own cells", [](SimulationRecording& t) { t.in.edit_count = 1; }, 0},
         {"GPU Lua, before the react phases and next tick", [](SimulationRecording& t) { t.in.gpu_lua = true; }, 1},
         {"the tick after GPU Lua", [](SimulationRecording&) {}, 1},
@@ -349,11 +360,10 @@ TEST_F(SimulationRecording, FullTickKernelOrder) {
     std::vector<std::string> order = sink.kernel_order();
     order.erase(std::unique(order.begin(), order.end()), order.end());
     EXPECT_EQ(order, (std::vector<std::string>{
-                         "terrain",      "explode_rays", "edits",        "paint",        "intent",       "apply",
-                         "paint",        "intent",       "apply",        "paint",        "intent",       "apply",
-                         "paint",        "intent",       "apply",        "paint",        "intent",       "apply",
-                         "paint",        "intent",       "apply",        "paint",        "intent",       "apply",
-                         "paint",        "intent",       "apply",        "ents_prev",    "gpu_lua",      "entities",
+                         "terrain",      "explode_rays", "edits",        "paint",        "column_moves", "paint",
+                         "intent",       "apply",        "paint",        "intent",       "apply",        "paint",
+                         "intent",       "apply",        "paint",        "intent",       "apply",        "paint",
+                         "column_moves", "ents_prev",    "gpu_lua",      "entities",
                          "displace",     "vines",        "rigid_events", "rigid_solve",  "rigid_commit", "rigid_solve",
                          "rigid_commit", "rigid_frame",  "rigid_burn",   "rigid_raster", "paint",        "react",
                          "burn",         "sprites",      "projectiles",  "fx_hand",      "proj_spawn",   "proj_step",    "fx_anims",
