@@ -111,6 +111,7 @@ void wait_frames_done(GpuContext& g) {
     // The render fence may be reset while the render is being recorded, so
     // waiting on it could wait for ever; the queue going idle covers every
     // frame submitted so far, the render included.
+    const std::lock_guard<std::mutex> lock(g.queueLock);
     KR_VK(vkQueueWaitIdle(g.queue));
 }
 

@@ -14,6 +14,8 @@ void GpuContext::destroy_kernel(Kernel& k) {
 }
 
 GpuContext::~GpuContext() {
+    // The present thread ends first: it uses the queue and the swapchain.
+    presenter.reset();
     if (dev != VK_NULL_HANDLE) {
         // Nothing may still run on what is about to go.
         vkDeviceWaitIdle(dev);

@@ -1,9 +1,11 @@
 // The two submits of a frame: the simulation fenced by fence, the render by
 // fenceR. The host waits for the last simulation at the start of a frame and
 // for the last render just before it submits the new simulation, so it always
-// records one frame ahead of the device.
+// records one frame ahead of the device. The present and the acquire of the
+// next image run on the present thread: the next frame's work begins while
+// the device still draws and the window system still copies this one.
+#include <mutex>
 #include <stdexcept>
-#include <string>
 #include <utility>
 
 #include "gpu/gpu_context.h"
@@ -11,42 +13,63 @@
 
 namespace kr {
 
-bool GpuContext::begin_frame(uint64_t frame) {
+void GpuContext::begin_frame(uint64_t frame) {
     GpuContext& g = *this;
     KR_VK(vkWaitForFences(g.dev, 1, &g.fence, VK_TRUE, UINT64_MAX));
     simPending = false;
     passStamps = queryPools[frame % 2];
     frameStamps = queryPools[2 + frame % 2];
     imageAvail = imageAvails[frame % 2];
-
-    // A surface that went out of date between frames gets a new swapchain and
-    // one more try; only when that fails too does the run end.
-    for (int attempt = 0;; ++attempt) {
-        const VkResult r = vkAcquireNextImageKHR(dev, swapchain, UINT64_MAX, imageAvail, VK_NULL_HANDLE, &image_index);
-        if (r == VK_SUCCESS || r == VK_SUBOPTIMAL_KHR) break;
-        if (r == VK_ERROR_OUT_OF_DATE_KHR && attempt == 0) {
-            KR_VK(vkDeviceWaitIdle(g.dev));
-            recreate_swapchain();
-            continue;
-        }
-        if (r == VK_ERROR_OUT_OF_DATE_KHR) return false;
-        throw std::runtime_error("vkAcquireNextImageKHR failed");
-    }
+    presenter->acquire(imageAvail);
     KR_VK(vkResetFences(g.dev, 1, &g.fence));
+}
+
+bool GpuContext::take_image() {
+    // A surface that went out of date between frames gets a new swapchain and
+    // one more try; only when that fails too does the run end. The present
+    // thread has nothing left to do once its acquire is in.
+    AcquiredImage a = presenter->acquired();
+    if (a.result == VK_ERROR_OUT_OF_DATE_KHR) {
+        wait_idle();
+        recreate_swapchain();
+        presenter->acquire(imageAvail);
+        a = presenter->acquired();
+    }
+    if (a.result == VK_ERROR_OUT_OF_DATE_KHR) return false;
+    if (a.result != VK_SUCCESS && a.result != VK_SUBOPTIMAL_KHR)
+        throw std::runtime_error("vkAcquireNextImageKHR failed");
+    image_index = a.image;
     return true;
+}
+
+void GpuContext::wait_idle() {
+    GpuContext& g = *this;
+    if (presenter) presenter->drain();
+    const std::lock_guard<std::mutex> lock(queueLock);
+    KR_VK(vkDeviceWaitIdle(g.dev));
+}
+
+void GpuContext::wait_last_render() {
+    GpuContext& g = *this;
+    if (!renderPending) return;
+    KR_VK(vkWaitForFences(g.dev, 1, &g.fenceR, VK_TRUE, UINT64_MAX));
+    KR_VK(vkResetFences(g.dev, 1, &g.fenceR));
+    renderPending = false;
 }
 
 void GpuContext::submit_simulation() {
     GpuContext& g = *this;
     KR_VK(vkEndCommandBuffer(g.cmd));
-    KR_VK(vkWaitForFences(g.dev, 1, &g.fenceR, VK_TRUE, UINT64_MAX));
-    KR_VK(vkResetFences(g.dev, 1, &g.fenceR));
+    wait_last_render();
 
     VkSubmitInfo s1{};
     s1.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
     s1.commandBufferCount = 1;
     s1.pCommandBuffers = &cmd;
-    KR_VK(vkQueueSubmit(g.queue, 1, &s1, g.fence));
+    {
+        const std::lock_guard<std::mutex> lock(queueLock);
+        KR_VK(vkQueueSubmit(g.queue, 1, &s1, g.fence));
+    }
     simPending = true;
 
     std::swap(cmd, cmdR);
@@ -70,22 +93,14 @@ void GpuContext::submit_render() {
     si.pCommandBuffers = &cmd;
     si.signalSemaphoreCount = 1;
     si.pSignalSemaphores = &renderDone[image_index];
-    KR_VK(vkQueueSubmit(g.queue, 1, &si, g.fenceR));
+    {
+        const std::lock_guard<std::mutex> lock(queueLock);
+        KR_VK(vkQueueSubmit(g.queue, 1, &si, g.fenceR));
+    }
+    renderPending = true;
     std::swap(cmd, cmdR);
 }
 
-void GpuContext::present(int tick) {
-    VkPresentInfoKHR pi{};
-    pi.sType = VK_STRUCTURE_TYPE_PRESENT_INFO_KHR;
-    pi.waitSemaphoreCount = 1;
-    pi.pWaitSemaphores = &renderDone[image_index];
-    pi.swapchainCount = 1;
-    pi.pSwapchains = &swapchain;
-    pi.pImageIndices = &image_index;
-    const VkResult r = vkQueuePresentKHR(queue, &pi);
-    if (r != VK_SUCCESS && r != VK_SUBOPTIMAL_KHR && r != VK_ERROR_OUT_OF_DATE_KHR)
-        throw std::runtime_error("present failed (VkResult " + std::to_string(static_cast<int>(r)) + ", frame " +
-                                 std::to_string(tick) + ")");
-}
+void GpuContext::present(int tick) { presenter->present(image_index, tick); }
 
 }  // namespace kr

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "gpu/gpu_buffer.h"
 #include "gpu/kernel.h"
 #include "gpu/kernel_id.h"
+#include "gpu/present_thread.h"
 #include "gpu/uploads.h"
 
 namespace kr {
@@ -33,6 +36,8 @@ struct GpuContext {
     VkPhysicalDevice phys = VK_NULL_HANDLE;
     VkDevice dev = VK_NULL_HANDLE;
     VkQueue queue = VK_NULL_HANDLE;
+    // Held around every host use of the queue: the present thread shares it.
+    std::mutex queueLock;
     uint32_t queueFamily = 0;
     VkPhysicalDeviceMemoryProperties memProps{};
     uint32_t maxStorageBuffers = 0;          // storage buffers one kernel may declare
@@ -51,6 +56,7 @@ struct GpuContext {
     VkCommandBuffer cmdR = VK_NULL_HANDLE;
     std::array<VkQueryPool, 4> queryPools{};  // two pass-stamp pools, then two frame-stamp pools
     bool simPending = false;
+    bool renderPending = true;  // fenceR starts signalled
     VkQueryPool frameStamps = VK_NULL_HANDLE;
     VkQueryPool passStamps = VK_NULL_HANDLE;
     double timestampPeriod = 1.0;
@@ -101,16 +107,27 @@ struct GpuContext {
     void recreate_swapchain();
 
     // The frame handshake. begin_frame waits for the last simulation, takes
-    // the frame's stamp pools and semaphore and acquires an image (false when
-    // the surface stays out of date, which ends the run like a closed window);
-    // submit_simulation ends cmd, waits for the last render and submits the
-    // simulation, then begins cmd for the render; submit_render and present
-    // finish the frame.
-    bool begin_frame(uint64_t frame);
+    // the frame's stamp pools and semaphore and has the present thread
+    // acquire the next image while the frame's work goes on;
+    // wait_last_render waits for the last render (submit_simulation does
+    // when it was not done before); submit_simulation ends cmd and submits
+    // the simulation, then begins cmd for the render; take_image waits for the
+    // acquired image (false when the surface stays out of date, which ends
+    // the run like a closed window); submit_render submits the render and
+    // present hands the image to the present thread, so the next frame starts
+    // while the device still draws this one.
+    void begin_frame(uint64_t frame);
+    void wait_last_render();
     void submit_simulation();
+    bool take_image();
     void submit_render();
     void present(int tick);
     uint32_t image_index = 0;
+    // Made by init for a window; presents and acquires (gpu/present_thread.h).
+    std::unique_ptr<PresentThread> presenter;
+    // Waits for the present thread's work, then for the device to go idle:
+    // before the swapchain is replaced and at shutdown.
+    void wait_idle();
 
     // Start-up without a window: instance, the first device with a graphics
     // and compute queue family, and every frame object, then the kernels.

@@ -1,5 +1,6 @@
 // One-shot submits on cmd: fills, buffer copies and the waits they need.
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 
 #include "gpu/gpu_context.h"
@@ -28,6 +29,7 @@ void GpuContext::one_shot(const std::function<void(VkCommandBuffer)>& record) {
     si.sType = VK_STRUCTURE_TYPE_SUBMIT_INFO;
     si.commandBufferCount = 1;
     si.pCommandBuffers = &cmd;
+    const std::lock_guard<std::mutex> lock(queueLock);
     KR_VK(vkQueueSubmit(queue, 1, &si, VK_NULL_HANDLE));
     KR_VK(vkQueueWaitIdle(queue));
 }

@@ -27,6 +27,7 @@ void GpuContext::init(const SurfaceSource& surface, const std::filesystem::path&
 
     create_frame_objects();
     recreate_swapchain();
+    presenter = std::make_unique<PresentThread>(*this);
     load_kernels(shader_folder, gpu_lua_words);
 }
 

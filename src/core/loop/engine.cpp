@@ -29,7 +29,8 @@ int run_engine(const std::string& wak_path, const RunOptions& options) {
         if (start_engine(e)) frame_loop(e);
     } catch (...) {
         // Leave the device idle before the objects unwind; the failure itself
-        // goes on to the top-level handler.
+        // goes on to the top-level handler. The present thread ends first.
+        if (e.g) e.g->presenter.reset();
         if (e.g && e.g->dev) vkDeviceWaitIdle(e.g->dev);
         throw;
     }

@@ -48,7 +48,6 @@
 #include "gpu/read_backs.h"
 #include "gpu/recording.h"
 #include "gpu/timestamps.h"
-#include "gpu/vk_check.h"
 #include "gpulua/gpu_lua_program_set.h"
 #include "physics/rigid_body_table.h"
 #include "platform/virtual_keys.h"
@@ -128,7 +127,10 @@ void serve_render_toggles(RenderSwitches& switches, WindowInput& in) {
 }
 
 // Last frame's GPU timestamps into the profiler, from the third tick on; the
-// GPU time of the latest finished frame from the second.
+// GPU time of the latest finished frame from the second. Read between the
+// last render and the new simulation: lavapipe answers a query only once the
+// device is idle, which it is only there now that the next frame begins while
+// the last one is still drawn.
 void read_last_gpu_stamps(GpuContext& g, const FrameClock& clock, Diagnostics& d) {
     std::array<uint64_t, kPassStampsWritten> s{};
     // Reads the stamps from `first` to `last`, both included.
@@ -247,7 +249,20 @@ void fill_frame_pc(PC& pc, const ViewState& v, const FrameClock& clock, const Ru
     pc.ent_count = int32_t(sprite_instances);
 }
 
-void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const ReadBacks& reads) {
+// A swapchain replaced while its image was acquired has a size of its own:
+// the render of this frame draws at that size.
+void take_swapchain_size(ViewState& v, PC& pc, const GpuContext& g) {
+    if (uint32_t(v.out_w) == g.extent.width && uint32_t(v.out_h) == g.extent.height) return;
+    v.out_w = int(g.extent.width);
+    v.out_h = int(g.extent.height);
+    update_window_scale(v);
+    pc.ow = v.out_w;
+    pc.oh = v.out_h;
+    pc.scale = int32_t(std::lround(v.scale * 16.0));
+}
+
+// False when the surface stays out of date, which ends the run like a closed window.
+bool record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const ReadBacks& reads) {
     GpuContext& g = *e.g;
     FrameState& f = e.frame;
     FrameProfiler& profiler = *e.diagnostics.profiler;
@@ -296,6 +311,8 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
         record_simulation(sink, g, f.pc, sim, f.sim);
     }
     st.last_render.enter(profiler);
+    g.wait_last_render();
+    read_last_gpu_stamps(g, f.clock, e.diagnostics);
     g.submit_simulation();
     submit_pending_clip(e.capture, f.render.clip, e.mapped);
 
@@ -308,6 +325,8 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     ri.entity_slots = e.entities.slots;
     ri.zoom = float(e.view.scale);
     ri.flags = render_flags(f.render_switches, false, std::nullopt);
+    if (!g.take_image()) return false;
+    take_swapchain_size(e.view, f.pc, g);
     ri.swapchain_image = g.images[g.image_index];
     ri.shot = e.options.shot;
     if (e.options.automated()) ri.frames = e.options.frames;
@@ -369,6 +388,7 @@ void record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     g.submit_render();
     g.present(f.clock.tick);
     add_cpu_spans(e.diagnostics.profile, f.clock.tick);
+    return true;
 }
 
 // The picture frames' dumps and pictures, after both fences of the frame.
@@ -434,7 +454,7 @@ void frame_loop(Engine& e) {
         }
         if (!e.options.automated() && in.client_width > 0 &&
             (uint32_t(in.client_width) != g.extent.width || uint32_t(in.client_height) != g.extent.height)) {
-            KR_VK(vkDeviceWaitIdle(g.dev));
+            g.wait_idle();
             g.recreate_swapchain();
             e.view.out_w = int(g.extent.width);
             e.view.out_h = int(g.extent.height);
@@ -442,7 +462,7 @@ void frame_loop(Engine& e) {
 
         st.wait_gpu.enter(*d.profiler);
         const Clock::time_point wait_start = Clock::now();
-        if (!g.begin_frame(++parity)) break;
+        g.begin_frame(++parity);
         mark_frame_done(d.start, d.profile.on ? stdout : nullptr);
         // The last frame's simulation is done: the region tables it read no
         // longer hold their pool ranges.
@@ -464,7 +484,6 @@ void frame_loop(Engine& e) {
         take_cpu_stamp(d.profile, 0);
 
         st.input_camera.enter(*d.profiler);
-        read_last_gpu_stamps(g, f.clock, d);
         update_window_scale(e.view);
         serve_render_toggles(f.render_switches, in);
 
@@ -537,7 +556,7 @@ void frame_loop(Engine& e) {
         st.recording_other.enter(*d.profiler);
         gpu_events_stage(e);
         physics_stage(e, st.physics);
-        record_and_submit(e, st, loop, reads);
+        if (!record_and_submit(e, st, loop, reads)) break;
         mark_frame_submitted(d.start);
         if (e.world.residency) e.world.residency->frame_submitted(parity);
 
@@ -557,7 +576,7 @@ void shut_down(Engine& e) {
     GpuContext& g = *e.g;
     // A build still running ends first; it only reports how it went.
     e.gpu_lua_build.take(true);
-    KR_VK(vkDeviceWaitIdle(g.dev));
+    g.wait_idle();
     end_capture(e);
     if (e.buffers_made) destroy_gpu_buffers(g, e.mapped);
     e.buffers_made = false;
