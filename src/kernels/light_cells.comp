@@ -5,9 +5,11 @@
 // first marks in shared memory the lights that reach its 8 x 8 cells, so a
 // cell visits a handful of lights rather than all 128, in the order of the
 // lights buffer whatever order the invocations ran in: a cell's sum of lights
-// comes out the same on every run. Groups wholly
-// outside the picture do nothing. With lighting off (render flags bit 0) the
-// render draws every cell at full light and this pass does nothing.
+// comes out the same on every run. Only the 8 x 8 tiles that hold cells the
+// render draws are lit: group g lights the g-th of them (counted across from
+// the first), and the groups beyond their number do nothing, so the cost
+// follows the picture, not the window. With lighting off (render flags bit 0)
+// the render draws every cell at full light and this pass does nothing.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -40,35 +42,9 @@ vec4 light_record(uint k, out vec3 colour)
     return vec4(uintBitsToFloat(lights[b]), uintBitsToFloat(lights[b + 1u]), uintBitsToFloat(lights[b + 2u]), 0.0);
 }
 
-void main()
+// The light of window cell c.
+vec3 cell_light(ivec2 c)
 {
-    view_init();
-    ivec2 group_first = ivec2(gl_WorkGroupID.xy) * 8;
-    // Uniform per group, so the barriers below are reached by all or none.
-    bool group_seen = cell_visible(group_first, 8) || cell_visible(group_first + 7, 8);
-    if (!group_seen || (render_flags() & kFlagLighting) == 0u)
-        return;
-
-    if (gl_LocalInvocationIndex < kMaxLightCount / 32u)
-        tile_lights[gl_LocalInvocationIndex] = 0u;
-    barrier();
-    uint count = min(lights[0], kMaxLightCount);
-    if (4u + 8u * count > uint(lights.length()))
-        count = 0u;
-    vec2 lo = vec2(group_first + ivec2(pc.view_x, pc.view_y)), hi = lo + 8.0;
-    for (uint k = gl_LocalInvocationIndex; k < count; k += 64u) {
-        vec3 colour;
-        vec4 l = light_record(k, colour);
-        vec2 nearest = clamp(l.xy, lo, hi);
-        if (l.z > 0.0 && distance(nearest, l.xy) < l.z)
-            atomicOr(tile_lights[k / 32u], 1u << (k % 32u));
-    }
-    barrier();
-
-    uint i;
-    if (!window_cell(i))
-        return;
-    ivec2 c = ivec2(gl_GlobalInvocationID.xy);
     float s = 0.0;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
@@ -84,5 +60,40 @@ void main()
             light += colour * (f * f) * 1.5;
         }
     }
-    work48[4u + i] = packUnorm4x8(vec4(light * 0.5, 1.0));
+    return light;
+}
+
+void main()
+{
+    view_init();
+    if ((render_flags() & kFlagLighting) == 0u)
+        return;
+    // The tiles of the cells the render draws, and this group's share of them.
+    ivec2 first_tile = clamp_cell(view.first) >> 3;
+    ivec2 tiles = (clamp_cell(view.first + view.size - 1) >> 3) - first_tile + 1;
+    uint tile_count = uint(tiles.x * tiles.y);
+    uint groups = gl_NumWorkGroups.x * gl_NumWorkGroups.y;
+    uint count = min(lights[0], kMaxLightCount);
+    if (4u + 8u * count > uint(lights.length()))
+        count = 0u;
+    // The tile index is the same for every invocation of the group, so the
+    // barriers below are reached by all or none.
+    for (uint t = gl_WorkGroupID.y * gl_NumWorkGroups.x + gl_WorkGroupID.x; t < tile_count; t += groups) {
+        ivec2 tile_first = (first_tile + ivec2(int(t % uint(tiles.x)), int(t / uint(tiles.x)))) * 8;
+        if (gl_LocalInvocationIndex < kMaxLightCount / 32u)
+            tile_lights[gl_LocalInvocationIndex] = 0u;
+        barrier();
+        vec2 lo = vec2(tile_first + ivec2(pc.view_x, pc.view_y)), hi = lo + 8.0;
+        for (uint k = gl_LocalInvocationIndex; k < count; k += 64u) {
+            vec3 colour;
+            vec4 l = light_record(k, colour);
+            vec2 nearest = clamp(l.xy, lo, hi);
+            if (l.z > 0.0 && distance(nearest, l.xy) < l.z)
+                atomicOr(tile_lights[k / 32u], 1u << (k % 32u));
+        }
+        barrier();
+        ivec2 c = tile_first + ivec2(gl_LocalInvocationID.xy);
+        work48[4u + cell_index(c)] = packUnorm4x8(vec4(cell_light(c) * 0.5, 1.0));
+        barrier();
+    }
 }

@@ -95,7 +95,27 @@ float sight()
     return isnan(blind) ? 1.0 : 1.0 - clamp(blind, 0.0, 1.0);
 }
 
-uint cell_picture(ivec2 c, uint n, float seen)
+// The sky behind window cell i (at c) from the sky layer, drawn anew when
+// the layer holds it from an earlier sky generation.
+vec3 sky_behind(ivec2 c, uint i, uint generation)
+{
+    uint at = kSkyLayerWord + 4u * i;
+    vec3 sky = vec3(uintBitsToFloat(work49[at]), uintBitsToFloat(work49[at + 1u]), uintBitsToFloat(work49[at + 2u]));
+    for (bool stale = work49[at + 3u] != generation; stale; stale = false) {
+        sky = sky_colour(c);
+        work49[at] = floatBitsToUint(sky.r);
+        work49[at + 1u] = floatBitsToUint(sky.g);
+        work49[at + 2u] = floatBitsToUint(sky.b);
+        work49[at + 3u] = generation;
+    }
+    return sky;
+}
+
+// Lavapipe steps through every instruction of a branch that no lane of a run
+// of eight takes, but skips a loop that none enters: the parts that whole
+// stretches of the picture go without (the material of air, flames, the sky
+// behind rock, sprites, the switched-off layers) are loops of at most one round.
+uint cell_picture(ivec2 c, uint n, float seen, uint sky_generation)
 {
     uint i = uint(c.y) * kGridW + uint(c.x);
     uint cell = cells[i];
@@ -107,17 +127,17 @@ uint cell_picture(ivec2 c, uint n, float seen)
     vec3 colour = vec3(0.0);
     float cover = 0.0;  // how much of the sky behind the cell it hides
     bool emissive = false;
-    if (m != 0u && kind != kKindEmpty) {
+    for (bool drawn = m != 0u && kind != kKindEmpty; drawn; drawn = false) {
         vec4 base = argb_unpack(rec.x);
         vec3 c3 = texture_colour(m, world, base.rgb);
         // Shade 0 is the material's own colour; higher shades darken it a little.
         c3 *= 1.0 - float(cell_shade(cell)) / 1020.0;
-        if ((rec.y & kLiquidFlag) != 0u && fire_word_self_burning(fire_word(m))) {
-            vec3 lava = palette_colour(lava_palette_at(n), fire_colour_index(m, n), 6u, uvec2(world), pc.frame);
-            c3 = mix(c3, lava, 0.75);
+        for (bool lava = (rec.y & kLiquidFlag) != 0u && fire_word_self_burning(fire_word(m)); lava; lava = false) {
+            vec3 glowing = palette_colour(lava_palette_at(n), fire_colour_index(m, n), 6u, uvec2(world), pc.frame);
+            c3 = mix(c3, glowing, 0.75);
             emissive = true;
         }
-        if (shows_fire(cell, kind)) {
+        for (bool fire = shows_fire(cell, kind); fire; fire = false) {
             vec3 flame = palette_colour(fire_palette_at(n), fire_colour_index(m, n), 8u, uvec2(world), pc.frame);
             c3 = kind == kKindFire ? flame : mix(c3, flame, 0.7);
             emissive = true;
@@ -126,25 +146,25 @@ uint cell_picture(ivec2 c, uint n, float seen)
         colour = c3;
         cover = base.a;
     }
-    if (cover < 1.0)
-        colour = mix(sky_colour(c), colour, cover);
+    for (bool behind = cover < 1.0; behind; behind = false)
+        colour = mix(sky_behind(c, i, sky_generation), colour, cover);
     vec3 light = (flags & kFlagLighting) != 0u ? unpackUnorm4x8(work48[4u + i]).rgb * 2.0 : vec3(1.0);
     colour *= emissive ? max(light, vec3(1.0)) : light;
     // The sprite pixel over the cell, lit the same way, and the additive
     // sprite light on top, unlit.
     uint sprite = spriteLayer0[i];
-    if ((sprite & kSpriteDrawn) != 0u) {
+    for (bool drawn = (sprite & kSpriteDrawn) != 0u; drawn; drawn = false) {
         bool glowing = (sprite & kSpriteGlowing) != 0u;
         vec3 lit = argb_unpack(sprite).rgb * (glowing ? max(light, vec3(1.0)) : light);
         colour = mix(colour, lit, sprite_opacity(sprite));
     }
     colour += sprite_light(i);
-    if ((flags & kFlagNoGlow) == 0u)
+    for (bool glow = (flags & kFlagNoGlow) == 0u; glow; glow = false)
         colour += glow_at(c);
-    if ((flags & kFlagNoFog) == 0u)
+    for (bool fog = (flags & kFlagNoFog) == 0u; fog; fog = false)
         colour *= fog_at(world);
     colour = weather_fog(colour);
-    if ((flags & kFlagSkyDebug) != 0u)
+    for (bool debug = (flags & kFlagSkyDebug) != 0u; debug; debug = false)
         colour = mix(colour, vec3(sky_exposure(world), 0.0, 1.0 - sky_exposure(world)), 0.35);
     return argb_pack(colour * seen, 1.0);
 }
@@ -153,27 +173,28 @@ uint cell_picture(ivec2 c, uint n, float seen)
 uint low_health(uvec2 p, uint picture)
 {
     float pulse = sky_unit(kSkyLowHealthWord);
-    if (pulse <= 0.0)
-        return picture;
-    vec2 d = (vec2(p) + 0.5) / vec2(float(pc.ow), float(pc.oh)) * 2.0 - 1.0;
-    float edge = smoothstep(0.45, 1.2, length(d));
-    return argb_pack(mix(argb_unpack(picture).rgb, vec3(0.75, 0.04, 0.02), pulse * edge * 0.7), 1.0);
+    for (bool pulsing = pulse > 0.0; pulsing; pulsing = false) {
+        vec2 d = (vec2(p) + 0.5) / vec2(float(pc.ow), float(pc.oh)) * 2.0 - 1.0;
+        float edge = smoothstep(0.45, 1.2, length(d));
+        picture = argb_pack(mix(argb_unpack(picture).rgb, vec3(0.75, 0.04, 0.02), pulse * edge * 0.7), 1.0);
+    }
+    return picture;
 }
 
 uint hud_over(uvec2 p, uint picture)
 {
     uint tiles_per_row = (uint(pc.ow) + 31u) / 32u;
     uint tile = (p.y / 32u) * tiles_per_row + p.x / 32u;
-    if (tile >= kOverlayTiles || overlay[tile] == 0u)
-        return picture;
-    uint at = kOverlayTiles + tile * 1024u + (p.y % 32u) * 32u + p.x % 32u;
-    if (at >= uint(overlay.length()))
-        return picture;
-    uint hud = overlay[at];
-    uint a = hud >> 24;
-    if (a == 0u)
-        return picture;
-    return argb_pack(mix(argb_unpack(picture).rgb, argb_unpack(hud).rgb, float(a) / 255.0), 1.0);
+    for (bool shown = tile < kOverlayTiles && overlay[tile] != 0u; shown; shown = false) {
+        uint at = kOverlayTiles + tile * 1024u + (p.y % 32u) * 32u + p.x % 32u;
+        if (at >= uint(overlay.length()))
+            break;
+        uint hud = overlay[at];
+        uint a = hud >> 24;
+        if (a != 0u)
+            picture = argb_pack(mix(argb_unpack(picture).rgb, argb_unpack(hud).rgb, float(a) / 255.0), 1.0);
+    }
+    return picture;
 }
 
 void main()
@@ -185,13 +206,14 @@ void main()
         // the rounding of the two.
         uint n = material_count();
         float seen = sight();
+        uint sky_generation = work49[kSkyGenerationWord];
         ivec2 first = view.first, size = view.size;
         uvec2 stride = gl_NumWorkGroups.xy * 8u;
         for (uint y = gl_GlobalInvocationID.y; y < uint(size.y); y += stride.y)
             for (uint x = gl_GlobalInvocationID.x; x < uint(size.x); x += stride.x) {
                 ivec2 c = first + ivec2(x, y);
                 if (all(equal(c, clamp_cell(c))))
-                    work57[uint(c.y) * kGridW + uint(c.x)].x = cell_picture(c, n, seen);
+                    work57[uint(c.y) * kGridW + uint(c.x)].x = cell_picture(c, n, seen, sky_generation);
             }
         return;
     }

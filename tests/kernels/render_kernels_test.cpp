@@ -452,6 +452,54 @@ TEST(RenderKernels, SkyAtlasPicturesFollowTheDayAndTheWeather) {
     }
 }
 
+// Render pass 1 keeps the sky it drew behind each cell while nothing the sky
+// depends on moves. A frame after a change, and one where rock gave way to air
+// under an unchanged sky, must show what a window that never drew a sky shows.
+TEST(RenderKernels, SkyLayerIsDrawnAnewWhenTheViewTheDayOrTheWeatherMoves) {
+    struct Frame {
+        const char* what;
+        int32_t view_x = 0;
+        double time_of_day = 0;
+        float cloud_drift = 0;
+        bool rock_in_the_sky = true;
+    };
+    const Frame first{"first"};
+    const Frame changes[] = {{"the view moves", 7},
+                             {"the day moves on", 0, 0.3},
+                             {"the clouds drift", 0, 0, 37},
+                             {"rock gives way to air", 0, 0, 0, false}};
+    const auto draw = [](RenderWorld& w, const Frame& f) {
+        w.fill(0, 0, W, H, "air");
+        w.fill(0, 400, W, H - 400, "rock");
+        if (f.rock_in_the_sky) w.fill(300, 150, 200, 60, "rock");
+        w.pc.view_x = f.view_x;
+        w.in.time_of_day = f.time_of_day;
+        w.in.weather = {f.cloud_drift, 0, 0, 0, 0, 100, 0, 0, 1, 50, 0, 0};
+        w.render(1280, 720, 48, 1 | 4);
+        return w.picture;
+    };
+    for (const Frame& change : changes) {
+        SCOPED_TRACE(change.what);
+        std::vector<uint32_t> never_drawn;
+        {
+            RenderWorld w;
+            load_sky_atlas(w);
+            never_drawn = draw(w, change);
+        }
+        RenderWorld w;
+        load_sky_atlas(w);
+        const std::vector<uint32_t> before = draw(w, first);
+        const std::vector<uint32_t> after = draw(w, change);
+        size_t moved = 0, wrong = 0;
+        for (size_t i = 0; i < after.size(); ++i) {
+            moved += before[i] != after[i];
+            wrong += after[i] != never_drawn[i];
+        }
+        EXPECT_GT(moved, 1000u) << "the change shows";
+        EXPECT_EQ(wrong, 0u) << "pixels that differ from a window drawn for the first time";
+    }
+}
+
 // Not a check: one picture of a small scene for a reviewer's eye, in the
 // build's test-output folder.
 TEST(RenderKernels, WritesAScenePictureForReview) {

@@ -18,7 +18,12 @@
 //   work48  word 4 + cell: light falling on the cell (packUnorm4x8 of rgb / 2), light_cells
 //   work49  glow at half size (512 x 288), two planes of two words per texel
 //           (packHalf2x16 of r, g and of b, 0): plane A at word 0, plane B after it;
-//           glow pass 0 writes A, pass 1 blurs A into B across, pass 2 B into A down
+//           glow pass 0 writes A, pass 1 blurs A into B across, pass 2 B into A down;
+//           after the planes the sky layer: four words per cell, the sky behind it as
+//           render pass 1 last drew it (three floats) and the sky generation it was
+//           drawn in, then what the sky of the last frame depended on (the sky key,
+//           sky_pictures.glsl) and the generation, which sky_cols moves on whenever
+//           the key changes
 //   work50  fog of war: 96 x 64 world blocks of 16 x 16 cells, indexed by the block's
 //           world position modulo the map, two words each (the block's tag, its
 //           visibility as a float 0..1), fog
@@ -156,6 +161,10 @@ float sky_exposure(ivec2 world)
 // Glow planes in work49.
 const uvec2 kGlowSize = uvec2(kGridW / 2u, kGridH / 2u);
 const uint kGlowPlaneWords = 2u * (kGridW / 2u) * (kGridH / 2u);
+
+// The sky layer in work49, after the two glow planes.
+const uint kSkyLayerWord = 2u * kGlowPlaneWords;
+const uint kSkyKeyWord = kSkyLayerWord + 4u * kGridW * kGridH;
 
 // Fog map in work50.
 const ivec2 kFogMap = ivec2(96, 64);

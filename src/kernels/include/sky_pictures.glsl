@@ -19,6 +19,12 @@
 // with the view at its own small fraction of it. Without a colour table (an
 // atlas that did not load) the plain gradient of render_view.glsl is drawn.
 // Needs render_view.glsl.
+//
+// The sky of a cell depends on nothing but the cell and the sky key below,
+// so render pass 1 keeps what it drew in the sky layer of work49 and draws
+// it again only in a new sky generation: while the view, the time of day
+// (the colour table's column) and the weather stand still, the pictures are
+// not drawn again.
 
 float sky_weather(uint i)
 {
@@ -98,5 +104,27 @@ vec3 sky_colour(ivec2 c)
     float noise_rows = max(float(sky[kSkyPictureWord + 3u * kSkyNoise + 2u]), 1.0);
     float noise = sky_texel(kSkyNoise, s.x + view_x * 0.5, s.y - noise_rows * floor(s.y / noise_rows)).r;
     return colour + (noise - 0.5) * 0.03;
+}
+
+// The sky key: a marker no zeroed buffer holds, the first visible cell and
+// the size of the view, the view origin's x, the day (the colour table's
+// column, or the day fraction itself for the plain gradient), the twelve
+// weather floats and the picture headers; then the generation word.
+const uint kSkyKeyWords = 8u + 12u + 3u * kSkyPictureCount;
+const uint kSkyGenerationWord = kSkyKeyWord + kSkyKeyWords;
+
+uint sky_key_word(uint k)
+{
+    if (k >= 20u)
+        return sky[kSkyPictureWord + k - 20u];
+    if (k >= 8u)
+        return sky[kSkyWeatherWord + k - 8u];
+    uint table = kSkyPictureWord + 3u * kSkyColours;
+    int columns = int(sky[table + 1u]), rows = int(sky[table + 2u]);
+    uint day = columns <= 0 || rows < 3 ? sky[kSkyDayFractionWord]
+                                        : uint(floor(fract(day_fraction()) * float(columns)));
+    uint head[8] = uint[8](0x536b7931u, uint(view.first.x), uint(view.first.y), uint(view.size.x),
+                           uint(view.size.y), uint(pc.view_x), day, 0u);
+    return head[k];
 }
 #endif
