@@ -2,7 +2,7 @@
 #define KR_MOVEMENT_RULES_GLSL
 // What the movement kernels decide a pair by: the movement fields of its two
 // materials' records, the pair's random word, and for the vertical pairs
-// nothing else. Include after bind/mats.glsl and material_record.glsl.
+// nothing else. Include after material_record.glsl.
 #include "cell_state.glsl"
 #include "intent_word.glsl"
 
@@ -24,8 +24,8 @@ struct Mover {
 
 Mover mover_of(uint m)
 {
-    uvec4 r0 = mats[m * 3u];
-    uvec4 r1 = mats[m * 3u + 1u];
+    uvec4 r0 = mat_record(m, 0u);
+    uvec4 r1 = mat_record(m, 1u);
     return Mover(r0.y & kKindMask, uintBitsToFloat(r0.z), uintBitsToFloat(r0.w), r1.x & 0xFFFFu,
                  uintBitsToFloat(r1.z), r1.w);
 }
@@ -50,7 +50,7 @@ bool can_enter(float density, uint ko, float od)
 // The same for a cell of material o, with one read of its record.
 bool can_enter(float density, uint o)
 {
-    uvec4 r0 = mats[o * 3u];
+    uvec4 r0 = mat_record(o, 0u);
     return can_enter(density, r0.y & kKindMask, uintBitsToFloat(r0.z));
 }
 bool can_enter(Mover m, Mover o) { return can_enter(m.density, o.kind, o.density); }
