@@ -41,13 +41,13 @@ vec3 emission(uint i, uint n)
     uint m = cell_material(cell);
     vec3 e = vec3(0.0);
     for (bool material = m != 0u && m < n; material; material = false) {
-        uint kind = mats[3u * m].y & kKindMask;
+        uint kind = mat_kind(m);
         uvec2 p = uvec2(i % kGridW, i / kGridW);
         for (bool flame = shows_fire(cell, kind); flame; flame = false)
             e = palette_colour(fire_glow_palette_at(n), fire_colour_index(m, n), 8u, p, pc.frame) * kFlameGlow;
         float g = float(min(matRender[m] & 0xFFFFu, 1000u)) / 1000.0;
         for (bool glows = g > 0.0; glows; glows = false)
-            e += argb_unpack(mats[3u * m].x).rgb * g;
+            e += argb_unpack(mat_record(m, 0u).x).rgb * g;
     }
     return e;
 }

@@ -122,7 +122,7 @@ uint cell_picture(ivec2 c, uint n, float seen, uint sky_generation)
     uint m = cell_material(cell);
     ivec2 world = c + ivec2(pc.view_x, pc.view_y);
     uint flags = render_flags();
-    uvec4 rec = m < n ? mats[3u * m] : uvec4(0u, kKindEmpty, 0u, 0u);
+    uvec4 rec = m < n ? mat_record(m, 0u) : uvec4(0u, kKindEmpty, 0u, 0u);
     uint kind = rec.y & kKindMask;
     vec3 colour = vec3(0.0);
     float cover = 0.0;  // how much of the sky behind the cell it hides

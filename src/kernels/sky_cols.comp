@@ -35,7 +35,7 @@ float passes_light(uint cell, uint n)
     uint m = cell_material(cell);
     if (m == 0u || m >= n)
         return -1.0;
-    uint flags = mats[3u * m].y;
+    uint flags = mat_flags(m);
     uint kind = flags & kKindMask;
     if (kind == kKindEmpty)
         return -1.0;
