@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <limits>
 
 #include "entities/entity_runtime.h"
 #include "entities/entity_state.h"
@@ -68,6 +69,9 @@ RegionStepTimes run_region_step(RegionStreaming& s, DeferredSpawns& spawns, cons
     tick.region_changed = s.region_changed;
     tick.region_table = &s.current_table;
     tick.log = f.tile_log;
+    // In play a tick's spawns also stop at a few milliseconds; an automated run's stop at their count alone,
+    // so that how busy the machine is cannot decide the tick an entity arrives in, nor the run's result.
+    if (f.automated) tick.spawn_millis = std::numeric_limits<double>::infinity();
     run_tile_spawn_scripts(spawns, world, tick, kTileScriptBudget);
     times.spawns_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - polled).count();
     s.region_changed = false;

@@ -3,7 +3,10 @@
 // entities that cannot be parked, and marker tiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "area_world_fixture.h"
 #include "entities/entity_runtime.h"
@@ -11,6 +14,8 @@
 #include "region_table_fixture.h"
 #include "world/biome_map.h"
 #include "world/deferred_spawns.h"
+#include "world/region_step.h"
+#include "world/region_streaming.h"
 
 namespace kr {
 namespace {
@@ -103,6 +108,32 @@ TEST_F(DeferredSpawnsTick, NearestFirstWithinBudgetInsideTheView) {
     EXPECT_EQ(rt.find_entity(s.deferred_spawns[13].entity)->name, "bat");
     EXPECT_EQ(s.deferred_spawns[14].entity, 0);
     EXPECT_EQ(s.deferred_spawns[15].entity, 0);
+}
+
+// A tick's spawns stop at its clock budget in play, at their count alone in an automated run, whose result must
+// not hang on how busy the machine is. Each spawn here outlasts the budget.
+TEST_F(DeferredSpawnsTick, AnAutomatedRunSpawnsByCountNotByTheClock) {
+    rt.callbacks.on_entity_spawned = [this](int id) {
+        rt.find_entity(id)->gpu_slot = next_slot++;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    for (const bool automated : {false, true}) {
+        DeferredSpawns spawns;
+        queue_deferred_spawns(spawns, "a@35,14,35,14", {at(100, 100), at(120, 100), at(140, 100)});
+        RegionStreaming streaming;
+        streaming.current_tile[0] = 35;
+        streaming.current_tile[1] = 14;
+        streaming.current_table = table;
+        RegionStepFrame f;
+        f.frame = 1;
+        f.player_x = 100;
+        f.player_y = 100;
+        f.automated = automated;
+        run_region_step(streaming, spawns, world, f);
+        const auto alive = std::count_if(spawns.deferred_spawns.begin(), spawns.deferred_spawns.end(),
+                                         [](const DeferredSpawn& r) { return r.alive; });
+        EXPECT_EQ(alive, automated ? 3 : 1) << (automated ? "automated" : "in play");
+    }
 }
 
 TEST_F(DeferredSpawnsTick, ParkedWhenFarWokenWhenBackKilledWhenNotParkable) {
