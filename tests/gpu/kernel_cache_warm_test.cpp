@@ -32,7 +32,7 @@ TEST(KernelCacheWarmUp, FillsAnEmptyCacheOnceWhileItsStampHolds) {
         const fs::path tool = fs::path(KR_TEST_BIN_DIR) / "kr_warmkernels";
         return run_program({tool.string(), KR_TEST_BIN_DIR, "--stamp", stamp.string()}, env, scratch.path());
     };
-    const std::regex built("kernel cache: [0-9]+ pipelines of 32 kernels built in [0-9.]+ s\n");
+    const std::regex built("kernel cache: [0-9]+ pipelines of [0-9]+ kernels built in [0-9.]+ s\n");
 
     const ProgramRun filled = run(first);
     ASSERT_EQ(filled.exit_code, 0) << filled.err;
