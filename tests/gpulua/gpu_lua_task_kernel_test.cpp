@@ -74,7 +74,7 @@ using Words = std::vector<uint32_t>;
 
 TEST(GpuLuaTaskKernel, TheShaderDeclaresExactlyTheGpuLuaBindings) {
     const std::vector<uint32_t> words = compile_glsl_to_spirv(world().set.glsl, test::kNativeCompiler);
-    EXPECT_EQ(spirv_bindings(words, "gpu_lua"), (std::vector<uint32_t>{0, 1, 22, 23, 33, 36, 64}));
+    EXPECT_EQ(spirv_bindings(words, "gpu_lua"), (std::vector<uint32_t>{0, 22, 23, 33, 36, 64, 68}));
 }
 
 TEST(GpuLuaTaskKernel, FieldsOfTheCurrentFrameApplyUpTo512) {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/material_gpu.h"
 #include "gpu/ctrl_record.h"
 #include "gpu/gpu_context.h"
 #include "gpu/projectile_table.h"
@@ -63,7 +64,7 @@ public:
 
         g.init_compute_device();
         make(cells, 64 * 64 * 4);
-        make(mats, 16 * 3 * 16);
+        make(mats, kMaterialUniformBytes, kUseUniform);  // the material records, a uniform buffer
         make(ents, 8 * kEntWords * 4);
         make(ctrl, 256);
         make(types, 512 * 18 * 16);
@@ -72,7 +73,7 @@ public:
         BindingTable t{};
         t.fill(&fx.b);
         t[0] = &cells.b;
-        t[1] = &mats.b;
+        t[68] = &mats.b;
         t[22] = &ents.b;
         t[23] = &ctrl.b;
         t[33] = &types.b;
@@ -151,8 +152,8 @@ public:
     PC pc;
 
 private:
-    void make(HostMapped& h, uint64_t size) {
-        g.make_buffer(h.b, size, kUseStorage | kUseSrc | kUseDst, kMemHost);
+    void make(HostMapped& h, uint64_t size, VkBufferUsageFlags extra_usage = 0) {
+        g.make_buffer(h.b, size, kUseStorage | kUseSrc | kUseDst | extra_usage, kMemHost);
         vkMapMemory(g.dev, h.b.mem, 0, VK_WHOLE_SIZE, 0, &h.map);
         std::memset(h.map, 0, size);
     }
