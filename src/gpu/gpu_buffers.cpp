@@ -172,7 +172,8 @@ MappedBuffers create_gpu_buffers(GpuContext& g, const BufferTableSizes& sz, cons
     KR_VK(vkMapMemory(g.dev, g.farRead.mem, 0, VK_WHOLE_SIZE, 0, (void**)&farReadPtr));
     g.make_buffer(g.work60, kPictureBytes, kSS, kMemDevice);
     g.make_buffer(g.work58, 3686464, kSS, kMemDevice);
-    g.make_buffer(g.work59, 4 * kCell4, kS, kMemDevice);
+    // Also a copy destination: the render recording lists the tiles its lights reach in it.
+    g.make_buffer(g.work59, 4 * kCell4, kSD, kMemDevice);
     g.make_buffer(g.work57, 2 * kCell4, kS, kMemDevice);
     g.zero_now(g.lights, 0, VK_WHOLE_SIZE);
 

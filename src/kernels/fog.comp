@@ -5,7 +5,9 @@
 // while it is in the map. Blocks that wrap around onto a slot of another
 // block start covered again. Besides the player, the fog-radius table
 // (entities with a fog-of-war radius) and the fog holes uncover blocks.
-// Invocations stride over the blocks of the window.
+// Invocations stride over the blocks of the window. The map is drawn only
+// when what it is drawn from moved since fog last drew it (fog_sources.glsl:
+// sky_cols, earlier in the frame, compares the key).
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -17,12 +19,11 @@
 #include "cell_state.glsl"
 #include "render_view.glsl"
 #include "fire_rules.glsl"
+#include "fog_sources.glsl"
 
 KR_RECORD_GROUP
 
 const float kPlayerSight = 180.0;
-const uint kMaxFogRadii = 16u;
-const uint kMaxFogHoles = 64u;
 const float kHoleRadius = 17.0;
 
 float uncover(vec2 centre, vec2 at, float radius)
@@ -31,28 +32,18 @@ float uncover(vec2 centre, vec2 at, float radius)
     return clamp((radius - d) / (0.35 * radius), 0.0, 1.0);
 }
 
-float table_count(uint at, uint limit)
-{
-    if (at >= uint(matTables.length()))
-        return 0.0;
-    float c = uintBitsToFloat(matTables[at]);
-    return isnan(c) ? 0.0 : clamp(c, 0.0, float(limit));
-}
-
 void main()
 {
-    view_init();
+    if (work50[kFogDueWord] == 0u)
+        return;
+    if (gl_GlobalInvocationID.x == 0u)
+        take_fog_key();
     uint n = material_count();
     vec2 player = vec2(uintBitsToFloat(ctrl[12]), uintBitsToFloat(ctrl[13]));
-    uint radii = 10u * n + 9735u, holes = 10u * n + 9350u;
-    uint radius_count = uint(table_count(radii, kMaxFogRadii));
-    uint hole_count = uint(table_count(holes, kMaxFogHoles));
-    if (radii + 1u + 3u * radius_count > uint(matTables.length()))
-        radius_count = 0u;
-    if (holes + 1u + 6u * hole_count > uint(matTables.length()))
-        hole_count = 0u;
+    FogSources s = fog_sources(n);
+    uint radii = s.radii, holes = s.holes, radius_count = s.radius_count, hole_count = s.hole_count;
 
-    ivec2 first = ivec2(floor(vec2(pc.view_x, pc.view_y) / float(kFogBlock)));
+    ivec2 first = fog_first_block();
     ivec2 span = ivec2(int(kGridW) / kFogBlock + 1, int(kGridH) / kFogBlock + 1);
     uint total = uint(span.x * span.y);
     uint stride = gl_NumWorkGroups.x * 64u;

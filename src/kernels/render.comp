@@ -3,7 +3,8 @@
 // work57: the material's colour or its texture (fixed to world positions, so
 // it stays put while the view scrolls), varied by the cell's shade byte,
 // flames from the fire and lava palettes, the sky (sky_pictures.glsl) behind
-// air and see-through materials, then light, the sprite layers (sprite_layers.glsl:
+// air and see-through materials, then light (from light_cells where a point
+// light may reach, else the sky light), the sprite layers (sprite_layers.glsl:
 // the winning sprite pixel blended over the cell and lit like it unless it
 // glows, the additive sprite light added), glow, fog of war and weather fog,
 // all of it darkened by the player's blindness (control word 35).
@@ -23,10 +24,12 @@
 #include "ctrl_record.glsl"
 #include "bind/overlay.glsl"
 #include "bind/sky.glsl"
+#include "bind/work47.glsl"
 #include "bind/work48.glsl"
 #include "bind/work49.glsl"
 #include "bind/work50.glsl"
 #include "bind/work57.glsl"
+#include "bind/work59.glsl"
 #include "bind/work60.glsl"
 #include "bind/matTables.glsl"
 #include "cell_state.glsl"
@@ -35,6 +38,8 @@
 #include "cell_colour.glsl"
 #include "sprite_layers.glsl"
 #include "sky_pictures.glsl"
+#include "sky_light.glsl"
+#include "lit_tiles.glsl"
 
 KR_WINDOW_GROUP
 
@@ -148,7 +153,16 @@ uint cell_picture(ivec2 c, uint n, float seen, uint sky_generation)
     }
     for (bool behind = cover < 1.0; behind; behind = false)
         colour = mix(sky_behind(c, i, sky_generation), colour, cover);
-    vec3 light = (flags & kFlagLighting) != 0u ? unpackUnorm4x8(work48[4u + i]).rgb * 2.0 : vec3(1.0);
+    // light_cells lit the tiles a point light may reach; the sky alone
+    // lights the others, and the light is rounded as work48 would hold it.
+    vec3 light = vec3(1.0);
+    for (bool lighting = (flags & kFlagLighting) != 0u; lighting; lighting = false) {
+        bool listed = tile_lit(c);
+        for (bool lit = listed; lit; lit = false)
+            light = word_light(work48[4u + i]);
+        for (bool sky_only = !listed; sky_only; sky_only = false)
+            light = word_light(light_word(sky_light(c)));
+    }
     colour *= emissive ? max(light, vec3(1.0)) : light;
     // The sprite pixel over the cell, lit the same way, and the additive
     // sprite light on top, unlit.

@@ -10,7 +10,8 @@
 // the columns the picture shows are walked, and only down to its last row,
 // since no cell reads the light of a cell below it. The first invocation
 // also keeps the sky key (sky_pictures.glsl): when it changed, a new sky
-// generation begins and render pass 1 draws the sky layer anew.
+// generation begins and render pass 1 draws the sky layer anew; and the fog
+// key (fog_sources.glsl), which tells fog whether to draw its map again.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -18,12 +19,14 @@
 #include "bind/sky.glsl"
 #include "bind/work47.glsl"
 #include "bind/work49.glsl"
+#include "bind/work50.glsl"
 #include "bind/ctrl.glsl"
 #include "bind/matTables.glsl"
 #include "cell_state.glsl"
 #include "render_view.glsl"
 #include "fire_rules.glsl"
 #include "sky_pictures.glsl"
+#include "fog_sources.glsl"
 
 KR_RECORD_GROUP
 
@@ -104,8 +107,10 @@ void main()
 {
     view_init();
     uint x = gl_GlobalInvocationID.x;
-    if (x == 0u)
+    if (x == 0u) {
         keep_sky_key();
+        keep_fog_key(material_count());
+    }
     ivec2 first = view.first - 2, last = first + view.size + 4;
     if (x >= kGridW || int(x) < first.x || int(x) >= last.x)
         return;

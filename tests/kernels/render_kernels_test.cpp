@@ -275,6 +275,29 @@ TEST(RenderKernels, LightsAndSkyLightTheCellsTheyReach) {
     EXPECT_EQ(w.pixel(300, 0), open) << "a grid from elsewhere";
 }
 
+// light_cells lights the tiles around a light, render pass 1 every other
+// tile by the sky alone: a light that reaches one cell changes that pixel
+// and no other, though the tiles around it are lit by the other path.
+TEST(RenderKernels, ALightChangesOnlyTheCellsItReaches) {
+    RenderWorld w;
+    w.fill(0, 398, W, H - 398, "rock");  // the sky light fades over the light's tiles
+    w.in.entity_slots = 1;
+    for (const std::array<int32_t, 2> view : {std::array<int32_t, 2>{0, 0}, std::array<int32_t, 2>{37, 11}}) {
+        SCOPED_TRACE(testing::Message() << "view " << view[0] << "," << view[1]);
+        w.pc.view_x = view[0];
+        w.pc.view_y = view[1];
+        w.lights.clear();
+        w.render(W, H, 16, 1 | 4 | 8);
+        const std::vector<uint32_t> dark = w.picture;
+        w.lights = {LightSource{0, 600.5f + float(view[0]), 400.5f + float(view[1]), 0.4f, 1.0f, 0.8f, 0.6f}};
+        w.render(W, H, 16, 1 | 4 | 8);
+        std::vector<size_t> changed;
+        for (size_t i = 0; i < dark.size(); ++i)
+            if (dark[i] != w.picture[i]) changed.push_back(i);
+        EXPECT_EQ(changed, (std::vector<size_t>{size_t(400) * W + 600}));
+    }
+}
+
 TEST(RenderKernels, HudOverlayCoversTheWorldWhereItsAlphaIsSet) {
     RenderWorld w;
     w.fill(0, 0, W, H, "rock");
@@ -386,6 +409,63 @@ TEST(RenderKernels, FogOfWarHidesWhatThePlayerHasNotSeen) {
     EXPECT_EQ(rgb_of(w.pixel(50, 500)), 0u);
     w.render(W, H, 16, kFlat);
     EXPECT_EQ(rgb_of(w.pixel(600, 100)), rock);
+}
+
+// fog draws its map again only when what the map is drawn from moves: a map
+// wiped behind its back stays wiped while the key holds (a view moved within
+// its block included), and is drawn anew once the player, the view's block,
+// a fog radius or a fog hole moves.
+TEST(RenderKernels, FogMapIsDrawnAnewWhenThePlayerTheViewOrTheFogSourcesMove) {
+    RenderWorld w;
+    w.fill(0, 0, W, H, "rock");
+    const uint32_t rock = rgb_of(w.colour("rock"));
+    constexpr uint32_t kFogDrawn = 8;
+    w.in.player = true;
+    w.in.tick_due = true;
+    const uint64_t n = w.table.size();
+    const auto table_at = [&](uint64_t word, std::vector<float> values) {
+        w.g.upload(w.g.matTables, word * 4, values.data(), values.size() * 4);
+    };
+    const auto sources = [&](bool radius, bool hole) {
+        table_at(10 * n + 9735, {radius ? 1.0f : 0.0f, 800.0f, 150.0f, 60.0f});
+        table_at(10 * n + 9350, {hole ? 1.0f : 0.0f, 800.0f, 450.0f, 2.0f, 1.0f, 0.0f, 0.0f});
+    };
+    struct Case {
+        const char* what;
+        float player_x = 300;
+        int32_t view_x = 0;
+        bool radius = false, hole = false;
+        bool drawn = true;
+        std::array<int, 2> uncovered{300, 300};  // a world cell the new map uncovers
+    };
+    const Case cases[] = {
+        {"nothing moves", 300, 0, false, false, false},
+        {"the view moves within its block", 300, 5, false, false, false},
+        {"the player moves", 301},
+        {"the view moves to the next block", 300, 16},
+        {"a fog radius appears", 300, 0, true, false, true, {800, 150}},
+        {"a fog hole appears", 300, 0, false, true, true, {800, 450}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        w.pc.view_x = 0;
+        sources(false, false);
+        for (const float x : {299.0f, 300.0f}) {  // the first differs from every key before it
+            w.place_player(x, 300.0f);
+            w.render(W, H, 16, kFogDrawn);
+        }
+        ASSERT_EQ(rgb_of(w.pixel(300, 300)), rock) << "around the player";
+        w.g.zero_now(w.g.work50, 0, 96 * 64 * 2 * 4);  // the map, not its key
+        w.render(W, H, 16, kFogDrawn);
+        ASSERT_EQ(rgb_of(w.pixel(300, 300)), 0u) << "the wiped map is kept";
+
+        w.pc.view_x = c.view_x;
+        w.place_player(c.player_x, 300.0f);
+        sources(c.radius, c.hole);
+        w.render(W, H, 16, kFogDrawn);
+        const int x = c.uncovered[0] - c.view_x, y = c.uncovered[1];
+        EXPECT_EQ(rgb_of(w.pixel(x, y)), c.drawn ? rock : 0u) << (c.drawn ? "drawn anew" : "kept");
+    }
 }
 
 // The demo game's sky atlas in a sky buffer sized for it, as start-up makes it.

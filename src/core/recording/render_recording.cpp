@@ -9,6 +9,7 @@
 #include "core/startup/core_switches.h"
 #include "gpu/entity_table.h"
 #include "gpu/gpu_context.h"
+#include "gpu/lit_tiles.h"
 #include "gpu/recording.h"
 #include "gpu/swapchain_copy.h"
 #include "sky/sky_layout.h"
@@ -161,6 +162,40 @@ std::vector<uint8_t> collect_lights(std::span<const LightSource> lights, uint32_
     return bytes;
 }
 
+std::vector<uint32_t> lit_tile_words(std::span<const uint8_t> lights, int32_t view_x, int32_t view_y) {
+    uint32_t count = 0;
+    if (lights.size() >= 16) std::memcpy(&count, lights.data(), 4);
+    count = std::min({count, kMaxLights, uint32_t(lights.size() >= 16 ? (lights.size() - 16) / 32 : 0)});
+    // The tiles from the one before a light's square to the one after it,
+    // clamped to the window before they are made whole numbers.
+    const auto tile_range = [](double centre, double radius, int32_t view, uint32_t tiles) {
+        const double lo = std::floor((centre - radius - view) / kLitTileSize) - 1;
+        const double hi = std::floor((centre + radius - view) / kLitTileSize) + 1;
+        return std::array<int32_t, 2>{int32_t(std::clamp(lo, 0.0, double(tiles))),
+                                      int32_t(std::clamp(hi, -1.0, double(tiles) - 1))};
+    };
+    std::vector<std::array<uint32_t, 4>> reach(kLitTileCount);  // the lights that may reach each tile
+    for (uint32_t k = 0; k < count; ++k) {
+        float rec[3];
+        std::memcpy(rec, lights.data() + 16 + std::size_t(k) * 32, sizeof rec);
+        if (!std::isfinite(rec[0]) || !std::isfinite(rec[1]) || !(rec[2] > 0)) continue;
+        const auto xs = tile_range(rec[0], rec[2], view_x, kLitTilesAcross);
+        const auto ys = tile_range(rec[1], rec[2], view_y, kLitTileCount / kLitTilesAcross);
+        for (int32_t ty = ys[0]; ty <= ys[1]; ++ty)
+            for (int32_t tx = xs[0]; tx <= xs[1]; ++tx)
+                reach[std::size_t(ty) * kLitTilesAcross + std::size_t(tx)][k / 32] |= 1u << (k % 32);
+    }
+    std::vector<uint32_t> words(kLitTileListWord, 0);
+    for (uint32_t t = 0; t < kLitTileCount; ++t) {
+        if (reach[t] == std::array<uint32_t, 4>{}) continue;
+        words[kLitTileMaskWord + t / 32] |= 1u << (t % 32);
+        words.push_back(t);
+        words.insert(words.end(), reach[t].begin(), reach[t].end());
+        ++words[0];
+    }
+    return words;
+}
+
 std::optional<ShotSequence> shot_sequence_from_text(const char* v) {
     ShotSequence s;
     if (!v || std::sscanf(v, "%d:%d:%d", &s.start, &s.step, &s.count) != 3) return std::nullopt;
@@ -186,6 +221,11 @@ void record_render(CommandSink& sink, GpuContext& g, PC& pc, const RenderInputs&
     const std::vector<uint8_t> lights = collect_lights(in.lights, in.entity_slots, in.slot_freed, pc.view_x, pc.view_y);
     sink.barrier(BarrierKind::before_transfer);
     sink.update(g.lights, 0, lights);
+    const std::vector<uint32_t> lit = lit_tile_words(lights, pc.view_x, pc.view_y);
+    // An inline update carries at most 65,536 bytes.
+    const std::span<const uint8_t> lit_bytes{reinterpret_cast<const uint8_t*>(lit.data()), lit.size() * 4};
+    for (std::size_t at = 0; at < lit_bytes.size(); at += 65536)
+        sink.update(g.work59, at, lit_bytes.subspan(at, std::min<std::size_t>(65536, lit_bytes.size() - at)));
     record_sky_constants(sink, g, in);
     sink.barrier(BarrierKind::after_transfer);
 
@@ -197,7 +237,7 @@ void record_render(CommandSink& sink, GpuContext& g, PC& pc, const RenderInputs&
     rec.phases(KernelId::glow, pc, kGlowPasses, {64, 36});
     pc.pass_ = 0;
     sink.pass_stamp(PassStamp::render_world);
-    rec.pass(KernelId::light_cells, pc, kWindowGroups);
+    rec.pass(KernelId::light_cells, pc, {std::max(lit[0], 1u)});
 
     const uint32_t w1 = uint32_t(std::ceil(float(pc.ow) / in.zoom)) + 4;
     const uint32_t h1 = uint32_t(std::ceil(float(pc.oh) / in.zoom)) + 4;

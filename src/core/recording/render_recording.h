@@ -54,6 +54,12 @@ uint32_t render_flags(const RenderSwitches& s, bool free_camera, std::optional<b
 std::vector<uint8_t> collect_lights(std::span<const LightSource> lights, uint32_t entity_slots,
                                     const std::function<bool(uint32_t)>& slot_freed, int32_t view_x, int32_t view_y);
 
+// The words of work59 for the lights buffer `lights` (collect_lights) at the
+// view (gpu/lit_tiles.h): every tile of 8 x 8 window cells that a light of
+// positive radius may reach, a tile to spare around the light's square, with
+// the lights that may reach it.
+std::vector<uint32_t> lit_tile_words(std::span<const uint8_t> lights, int32_t view_x, int32_t view_y);
+
 // KR_SHOTSEQ "start:step:count"; empty when unset (null) or not three integers.
 struct ShotSequence {
     int start = 0, step = 1, count = 0;

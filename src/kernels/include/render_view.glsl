@@ -15,7 +15,8 @@
 //
 // Work buffers between the passes:
 //   work47  word 4 + cell: sky light of the cell (float 0..1), sky_cols
-//   work48  word 4 + cell: light falling on the cell (packUnorm4x8 of rgb / 2), light_cells
+//   work48  word 4 + cell: light falling on the cell (packUnorm4x8 of rgb / 2), light_cells,
+//           on the tiles a point light may reach; render pass 1 lights the others itself
 //   work49  glow at half size (512 x 288), two planes of two words per texel
 //           (packHalf2x16 of r, g and of b, 0): plane A at word 0, plane B after it;
 //           glow pass 0 writes A, pass 1 blurs A into B across, pass 2 B into A down;
@@ -26,10 +27,12 @@
 //           the key changes
 //   work50  fog of war: 96 x 64 world blocks of 16 x 16 cells, indexed by the block's
 //           world position modulo the map, two words each (the block's tag, its
-//           visibility as a float 0..1), fog
+//           visibility as a float 0..1), fog; after the map the key it was drawn
+//           from (fog_sources.glsl), which sky_cols compares every frame
 //   work57  .x per cell: the cell's final colour 0xAARRGGBB, render pass 1
 //   work60  the picture without the HUD, ow x oh words, render pass 0 (the clip source)
 //   work58  work60 at half size, clip_half
+//   work59  the tiles a point light may reach (lit_tiles.glsl), the render recording
 
 #include "sky_layout.glsl"
 

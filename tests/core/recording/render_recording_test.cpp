@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <random>
 
 #include "core/recording/render_recording.h"
 #include "spells/frame/projectile_lights.h"
+#include "gpu/lit_tiles.h"
 #include "gpu/projectile_table.h"
 #include "recording_fake.h"
 #include "spells/fx_tables.h"
@@ -289,6 +292,65 @@ TEST_F(RenderRecording, NearestLightsOnly) {
     const std::vector<uint8_t> few = collect_lights(std::span(lights).first(5), 4, {}, 0, 0);
     std::memcpy(&count, few.data(), 4);
     EXPECT_EQ(count, 5u);
+}
+
+// light_cells lights only the tiles of work59's list: every tile that holds a
+// cell nearer a light than its radius is listed, and none two tiles beyond
+// its square; the mask and the list say the same, and light_cells gets a
+// group per listed tile.
+TEST_F(RenderRecording, LitTilesCoverWhatEachLightReaches) {
+    struct Case {
+        const char* what;
+        float x, y, radius;
+        int32_t view_x, view_y;
+        size_t listed_at_least, listed_at_most;
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"a light in the window", 100.5f, 50.5f, 10, 0, 0, 9, 25},
+        {"a light of a moved view", 1050.5f, 530.5f, 10, 950, 480, 9, 25},
+        {"on a tile corner", 64, 64, 0.5f, 0, 0, 4, 16},
+        {"at the window's corner", 0, 0, 20, 0, 0, 8, 16},
+        {"reaching in from beyond its edge", -15, 50, 16, 0, 0, 2, 14},
+        {"no radius", 100, 50, 0, 0, 0, 0, 0},
+        {"not a number", nan, 50, 20, 0, 0, 0, 0},
+        {"an endless radius", 100, 50, inf, 0, 0, kLitTileCount, kLitTileCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LightSource light{kLightWithoutSlot, c.x, c.y, c.radius, 1, 1, 1};
+        const std::vector<uint8_t> bytes = collect_lights(std::span(&light, 1), 0, {}, c.view_x, c.view_y);
+        const std::vector<uint32_t> words = lit_tile_words(bytes, c.view_x, c.view_y);
+        ASSERT_EQ(words.size(), kLitTileListWord + kLitTileEntryWords * words[0]);
+        EXPECT_GE(words[0], c.listed_at_least);
+        EXPECT_LE(words[0], c.listed_at_most);
+        const auto listed = [&](uint32_t t) { return (words[kLitTileMaskWord + t / 32] >> (t % 32)) & 1u; };
+        uint32_t in_mask = 0, last = 0;
+        for (uint32_t t = 0; t < kLitTileCount; ++t) in_mask += listed(t);
+        EXPECT_EQ(in_mask, words[0]);
+        for (uint32_t k = kLitTileListWord; k < words.size(); k += kLitTileEntryWords) {
+            EXPECT_TRUE(listed(words[k]));
+            EXPECT_TRUE(k == kLitTileListWord || words[k] > last) << "ascending";
+            last = words[k];
+            EXPECT_EQ(words[k + 1], 1u) << "the one light, bit 0";
+            EXPECT_EQ(words[k + 2] | words[k + 3] | words[k + 4], 0u);
+        }
+        // Every tile with a cell nearer the light than its radius.
+        for (uint32_t t = 0; t < kLitTileCount && std::isfinite(c.radius) && std::isfinite(c.x); ++t) {
+            const float lo_x = float(int32_t(t % kLitTilesAcross * 8) + c.view_x);
+            const float lo_y = float(int32_t(t / kLitTilesAcross * 8) + c.view_y);
+            const float dx = std::clamp(c.x, lo_x, lo_x + 8) - c.x, dy = std::clamp(c.y, lo_y, lo_y + 8) - c.y;
+            if (std::sqrt(dx * dx + dy * dy) < c.radius) {
+                EXPECT_TRUE(listed(t)) << "tile " << t;
+            }
+        }
+        in.lights = std::span(&light, 1);
+        pc.view_x = c.view_x;
+        pc.view_y = c.view_y;
+        const RecordingSink sink = record();
+        ASSERT_EQ(sink.dispatches("light_cells").size(), 1u);
+        EXPECT_EQ(sink.dispatches("light_cells")[0].groups.x, std::max(words[0], 1u));
+    }
 }
 
 TEST_F(RenderRecording, ProjectileLightsJoinTheListWithoutASlot) {
