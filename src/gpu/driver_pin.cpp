@@ -2,19 +2,28 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
 #endif
 
 namespace kr {
 
-void keep_driver_loaded(VkDevice dev) {
+void keep_driver_loaded() {
 #if defined(__SANITIZE_ADDRESS__)
-    // A device command the loader hands out as the driver's own function.
-    const PFN_vkVoidFunction f = vkGetDeviceProcAddr(dev, "vkCmdDispatch");
-    Dl_info info{};
-    if (f != nullptr && dladdr(reinterpret_cast<void*>(f), &info) != 0 && info.dli_fname != nullptr)
-        dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-#else
-    (void)dev;
+    // A layer between us and the driver hands out its own functions, so the
+    // driver is not found through a device command: every loaded library is
+    // kept. The names are taken first; dlopen runs outside the walk's lock.
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+                static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 #endif
 }
 

@@ -113,7 +113,7 @@ void GpuContext::create_device(const std::vector<const char*>& extensions) {
     dci.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
     dci.ppEnabledExtensionNames = extensions.data();
     KR_VK(vkCreateDevice(g.phys, &dci, nullptr, &g.dev));
-    keep_driver_loaded(dev);
+    keep_driver_loaded();
     vkGetDeviceQueue(dev, queueFamily, 0, &queue);
 }
 
