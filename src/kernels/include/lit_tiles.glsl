@@ -4,10 +4,10 @@
 // work59 (gpu/lit_tiles.h): word 0 their number, one bit per tile of 8 x 8
 // window cells from word kLitTileMaskWord, then an entry per listed tile: its
 // number and four words of a bit per light that may reach it. Needs
-// work59.glsl.
+// common.glsl and work59.glsl.
 const uint kLitTileSize = 8u;
-const uint kLitTilesAcross = 1024u / kLitTileSize;
-const uint kLitTileCount = kLitTilesAcross * (576u / kLitTileSize);
+const uint kLitTilesAcross = kGridW / kLitTileSize;
+const uint kLitTileCount = kLitTilesAcross * (kGridH / kLitTileSize);
 const uint kLitTileMaskWord = 4u;
 const uint kLitTileListWord = kLitTileMaskWord + kLitTileCount / 32u;
 const uint kLitTileEntryWords = 5u;
