@@ -7,9 +7,10 @@
 // passes do nothing and the render adds none. Only the tiles of 8 x 8 texels
 // near the picture are drawn: the blur reaches kGlowRadius x kGlowStep
 // texels, so tiles farther off the visible cells than that cannot light a
-// pixel. Group g draws the g-th of those tiles (counted across from the
-// first) and the groups beyond their number do nothing, so the cost follows
-// the picture, not the window.
+// pixel. The groups take those tiles in turn (counted across from the
+// first), so the cost follows the picture, not the window; a CPU driver pays
+// for every group it starts, so there are few of them, each taking many
+// tiles.
 #include "common.glsl"
 #include "pc.glsl"
 #include "pass_variant.glsl"
@@ -66,32 +67,52 @@ void plane_write(uint plane, uvec2 t, vec3 v)
     work49[w + 1u] = packHalf2x16(vec2(v.b, 0.0));
 }
 
-vec3 blur(uint plane, ivec2 t, ivec2 step_)
+// The weighted sum of the taps of one texel, tap k + kGlowRadius at
+// k x kGlowStep texels from it.
+vec3 blur(vec3 taps[2 * kGlowRadius + 1])
 {
     vec3 sum = vec3(0.0);
     float weight = 0.0;
     for (int k = -kGlowRadius; k <= kGlowRadius; ++k) {
         float w = 1.0 - abs(float(k)) / float(kGlowRadius + 1);
-        sum += plane_read(plane, t + step_ * (k * kGlowStep)) * w;
+        sum += taps[k + kGlowRadius] * w;
         weight += w;
     }
     return sum / weight;
 }
 
-void draw_texel(uvec2 t)
+// Passes 1 and 2 blur a line of a tile's 8 texels (`first`, then one texel
+// along `along` at a time) in the plane at `from` into the plane at `to`,
+// by `gain`. Texels kGlowStep apart share all but one of their taps, so
+// each of the line's two runs of every other texel reads each tap once and
+// shifts its taps along.
+const int kLineTexels = 8;
+
+void blur_line(uint from, uint to, ivec2 first, ivec2 along, float gain)
 {
-    if (kernel_pass() == 0) {
-        uint n = material_count();
-        uint i = 2u * t.y * kGridW + 2u * t.x;
-        vec3 e = emission(i, n) + emission(i + 1u, n) + emission(i + kGridW, n) + emission(i + kGridW + 1u, n);
-        plane_write(0u, t, e * 0.25);
-    } else if (kernel_pass() == 1) {
-        plane_write(kGlowPlaneWords, t, blur(0u, ivec2(t), ivec2(1, 0)));
-    } else {
-        // The two blurs spread the light thin; the gain brings the glow next
-        // to a flame back to about the flame's own brightness.
-        plane_write(0u, t, blur(kGlowPlaneWords, ivec2(t), ivec2(0, 1)) * 4.0);
+    for (int parity = 0; parity < kGlowStep; ++parity) {
+        ivec2 t = first + along * parity;
+        vec3 taps[2 * kGlowRadius + 1];
+        for (int k = -kGlowRadius; k <= kGlowRadius; ++k)
+            taps[k + kGlowRadius] = plane_read(from, t + along * (k * kGlowStep));
+        for (int j = parity; j < kLineTexels; j += kGlowStep) {
+            if (j > parity) {
+                for (int k = 0; k < 2 * kGlowRadius; ++k)
+                    taps[k] = taps[k + 1];
+                taps[2 * kGlowRadius] = plane_read(from, t + along * (kGlowRadius * kGlowStep));
+            }
+            plane_write(to, uvec2(t), blur(taps) * gain);
+            t += along * kGlowStep;
+        }
     }
+}
+
+void emit_texel(uvec2 t)
+{
+    uint n = material_count();
+    uint i = 2u * t.y * kGridW + 2u * t.x;
+    vec3 e = emission(i, n) + emission(i + 1u, n) + emission(i + kGridW, n) + emission(i + kGridW + 1u, n);
+    plane_write(0u, t, e * 0.25);
 }
 
 void main()
@@ -107,8 +128,24 @@ void main()
     ivec2 tiles = clamp((view.first + view.size + reach - 1) >> 4, ivec2(0), last_tile) - first_tile + 1;
     uint tile_count = uint(tiles.x * tiles.y);
     uint groups = gl_NumWorkGroups.x * gl_NumWorkGroups.y;
-    for (uint k = gl_WorkGroupID.y * gl_NumWorkGroups.x + gl_WorkGroupID.x; k < tile_count; k += groups) {
+    uint group = gl_WorkGroupID.y * gl_NumWorkGroups.x + gl_WorkGroupID.x;
+    if (kernel_pass() == 0) {
+        for (uint k = group; k < tile_count; k += groups) {
+            ivec2 tile = first_tile + ivec2(int(k % uint(tiles.x)), int(k / uint(tiles.x)));
+            emit_texel(uvec2(tile * 8) + gl_LocalInvocationID.xy);
+        }
+        return;
+    }
+    // The blurs take eight tiles a group, a line of a tile an invocation: the
+    // rows of a tile across, its columns down.
+    uint line = gl_LocalInvocationID.x;
+    for (uint k = group * 8u + gl_LocalInvocationID.y; k < tile_count; k += groups * 8u) {
         ivec2 tile = first_tile + ivec2(int(k % uint(tiles.x)), int(k / uint(tiles.x)));
-        draw_texel(uvec2(tile * 8) + gl_LocalInvocationID.xy);
+        // The two blurs spread the light thin; the gain of the second brings
+        // the glow next to a flame back to about the flame's own brightness.
+        if (kernel_pass() == 1)
+            blur_line(0u, kGlowPlaneWords, tile * 8 + ivec2(0, line), ivec2(1, 0), 1.0);
+        else
+            blur_line(kGlowPlaneWords, 0u, tile * 8 + ivec2(line, 0), ivec2(0, 1), 4.0);
     }
 }

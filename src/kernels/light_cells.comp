@@ -3,8 +3,8 @@
 // light may reach, into work48: the sky light (sky_light.glsl) plus the point
 // lights of the lights buffer. The render recording lists those tiles of 8 x 8
 // cells in work59 (lit_tiles.glsl), each with the lights that may reach it,
-// and dispatches a group per listed tile; render pass 1 lights the cells of
-// every other tile by the sky alone. A cell adds, in the order of the lights
+// and its groups take the listed tiles in turn; render pass 1 lights the
+// cells of every other tile by the sky alone. A cell adds, in the order of the lights
 // buffer, the lights that reach its tile (the same test for the whole tile,
 // so a light's share is added or not alike in every run). Listed tiles
 // outside the cells the render draws are left alone. With lighting off

@@ -11,7 +11,8 @@
 // pass_ 0 scales that picture to the ow x oh window pixels (render_view.glsl
 // gives the mapping), keeps it in work60 for the clip capture and writes it
 // into outPix with the low-health pulse at the edges and the HUD overlay on
-// top.
+// top. Both passes stride over their cells and pixels, so the recording
+// starts as few groups as keep the processor busy.
 #include "common.glsl"
 #include "pc.glsl"
 #include "pass_variant.glsl"
@@ -231,14 +232,16 @@ void main()
             }
         return;
     }
-    uvec2 p = gl_GlobalInvocationID.xy;
-    if (p.x >= uint(pc.ow) || p.y >= uint(pc.oh))
-        return;
-    uint at = p.y * uint(pc.ow) + p.x;
-    if (at >= uint(outPix.length()))
-        return;
-    ivec2 c = clamp_cell(pixel_cell(p));
-    uint picture = work57[uint(c.y) * kGridW + uint(c.x)].x;
-    work60[at] = picture;
-    outPix[at] = hud_over(p, low_health(p, picture));
+    uvec2 stride = gl_NumWorkGroups.xy * 8u;
+    for (uint y = gl_GlobalInvocationID.y; y < uint(pc.oh); y += stride.y)
+        for (uint x = gl_GlobalInvocationID.x; x < uint(pc.ow); x += stride.x) {
+            uvec2 p = uvec2(x, y);
+            uint at = p.y * uint(pc.ow) + p.x;
+            if (at >= uint(outPix.length()))
+                return;
+            ivec2 c = clamp_cell(pixel_cell(p));
+            uint picture = work57[uint(c.y) * kGridW + uint(c.x)].x;
+            work60[at] = picture;
+            outPix[at] = hud_over(p, low_health(p, picture));
+        }
 }

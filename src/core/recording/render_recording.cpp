@@ -20,6 +20,13 @@ namespace {
 
 constexpr int32_t kHalfW = kGridW / 2, kHalfH = kGridH / 2;
 
+// Lavapipe pays for every group it starts: the render's kernels loop over
+// their tiles, cells and pixels, so a few hundred groups take a whole picture.
+constexpr uint32_t kGroupsEachWay = 16;
+
+// The groups of 8 x 8 invocations each way for `size` cells or pixels.
+uint32_t groups_for(uint32_t size) { return std::min((size + 7) / 8, kGroupsEachWay); }
+
 template <typename T>
 std::span<const uint8_t> bytes_of(const T& v) {
     return {reinterpret_cast<const uint8_t*>(&v), sizeof(T)};
@@ -234,20 +241,20 @@ void record_render(CommandSink& sink, GpuContext& g, PC& pc, const RenderInputs&
     const int32_t base_pass = pc.pass_;
     rec.pass(KernelId::sky_cols, pc, {16});
     if (in.tick_due && in.player) rec.pass(KernelId::fog, pc, {17});
-    rec.phases(KernelId::glow, pc, kGlowPasses, {64, 36});
+    rec.phases(KernelId::glow, pc, kGlowPasses, {kGroupsEachWay, kGroupsEachWay});
     pc.pass_ = 0;
     sink.pass_stamp(PassStamp::render_world);
-    rec.pass(KernelId::light_cells, pc, {std::max(lit[0], 1u)});
+    rec.pass(KernelId::light_cells, pc, {std::clamp(lit[0], 1u, kGroupsEachWay * kGroupsEachWay)});
 
     const uint32_t w1 = uint32_t(std::ceil(float(pc.ow) / in.zoom)) + 4;
     const uint32_t h1 = uint32_t(std::ceil(float(pc.oh) / in.zoom)) + 4;
     rec.bind(KernelId::render);
     pc.pass_ = 1;
-    rec.dispatch(pc, {(w1 + 7) / 8, (h1 + 7) / 8});
+    rec.dispatch(pc, {groups_for(w1), groups_for(h1)});
     sink.pass_stamp(PassStamp::window_pixels);
     pc.pass_ = 0;
     rec.push(pc);
-    sink.dispatch((uint32_t(pc.ow) + 7) / 8, (uint32_t(pc.oh) + 7) / 8);
+    sink.dispatch(groups_for(uint32_t(pc.ow)), groups_for(uint32_t(pc.oh)));
     sink.pass_stamp(PassStamp::render_copy);
     sink.barrier(BarrierKind::before_readback);
     pc.pass_ = base_pass;

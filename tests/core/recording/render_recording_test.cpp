@@ -161,11 +161,12 @@ TEST_F(RenderRecording, FrameWithoutTickSkipsFogAndClipButPresents) {
         const std::vector<Command> render = sink.dispatches("render");
         ASSERT_EQ(render.size(), 2u);
         EXPECT_EQ(render[0].pc.pass_, 1);
-        EXPECT_EQ(render[0].groups.x, (640u + 4 + 7) / 8);
-        EXPECT_EQ(render[0].groups.y, (360u + 4 + 7) / 8);
+        // Both passes stride over the picture: at most 16 groups each way.
+        EXPECT_EQ(render[0].groups.x, 16u);
+        EXPECT_EQ(render[0].groups.y, 16u);
         EXPECT_EQ(render[1].pc.pass_, 0);
-        EXPECT_EQ(render[1].groups.x, 160u);
-        EXPECT_EQ(render[1].groups.y, 90u);
+        EXPECT_EQ(render[1].groups.x, 16u);
+        EXPECT_EQ(render[1].groups.y, 16u);
         ASSERT_EQ(sink.of(Cmd::copy_to_image).size(), 1u);
         EXPECT_EQ(sink.of(Cmd::copy_to_image)[0].image_region.bufferRowLength, 1280u);
         const std::vector<Command> images = sink.of(Cmd::image_barrier);
@@ -297,7 +298,7 @@ TEST_F(RenderRecording, NearestLightsOnly) {
 // light_cells lights only the tiles of work59's list: every tile that holds a
 // cell nearer a light than its radius is listed, and none two tiles beyond
 // its square; the mask and the list say the same, and light_cells gets a
-// group per listed tile.
+// group per listed tile, at most 256 of them, which take the tiles in turn.
 TEST_F(RenderRecording, LitTilesCoverWhatEachLightReaches) {
     struct Case {
         const char* what;
@@ -349,7 +350,7 @@ TEST_F(RenderRecording, LitTilesCoverWhatEachLightReaches) {
         pc.view_y = c.view_y;
         const RecordingSink sink = record();
         ASSERT_EQ(sink.dispatches("light_cells").size(), 1u);
-        EXPECT_EQ(sink.dispatches("light_cells")[0].groups.x, std::max(words[0], 1u));
+        EXPECT_EQ(sink.dispatches("light_cells")[0].groups.x, std::clamp(words[0], 1u, 256u));
     }
 }
 
