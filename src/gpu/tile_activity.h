@@ -7,7 +7,9 @@
 
 namespace kr {
 
-inline constexpr uint32_t kTileCount = 32 * 18;  // 32 x 32-cell tiles of the window
+// The window's tiles of 32 x 32 cells.
+inline constexpr uint32_t kTilesX = 32, kTilesY = 18;
+inline constexpr uint32_t kTileCount = kTilesX * kTilesY;
 
 // After the effect particles' cell claims, which end at word 1,909,796.
 inline constexpr uint32_t kWork63TilesWord = 1909796;

@@ -1,8 +1,8 @@
 #version 450
-// Kernel "edits": applies the frame's cell-edit queue to the window, one
-// invocation per cell. Records are applied in queue order, so a later record
-// sees what an earlier one did to the same cell; each invocation owns its cell,
-// so the result never depends on thread timing. It first settles the blast
+// Kernel "edits": applies the frame's cell-edit queue to the window, a tile
+// of cells per group (edit_window). Records are applied in queue order, so a
+// later record sees what an earlier one did to the same cell; each invocation
+// owns its cells, so the result never depends on thread timing. It first settles the blast
 // and create marks explode_rays left in the pass before. A cell that ends
 // other than it began stamps its tile (tile_activity.glsl).
 //
@@ -57,6 +57,12 @@
 KR_WINDOW_GROUP
 
 shared float rec[kEditsMaxRecords * kEditsRecordWords];
+shared bool tile_reached;  // some record may change a cell of the group's tile
+
+// How far past an explosion's radius explode_rays may mark a cell: the rays
+// run a cell past the radius, a set-off explosive blasts a disc of at most 32
+// cells round its own cell, and the scorched cell past either.
+const float kBlastReach = 32.0 + 4.0;
 
 float lane(uint r, uint l) { return rec[r * kEditsRecordWords + l]; }
 
@@ -222,6 +228,56 @@ void apply_record(uint r, inout uint cell, inout uvec2 ext, ivec2 w)
     }
 }
 
+// Whether record r may change a cell of the world cells lo .. hi (both
+// inclusive): the box round what its mode touches, with a cell to spare, for
+// every mode apply_record knows. A sea band and everything to gold may reach
+// any cell, and so may a record whose box is not a number. A sea band's
+// parameter record is tested as a record of its own, which can only add work.
+bool record_reaches(uint r, vec2 lo, vec2 hi)
+{
+    vec2 p = vec2(lane(r, kEditX), lane(r, kEditY));
+    vec2 q = vec2(lane(r, kEditRadius), lane(r, kEditModeA));
+    float radius = abs(q.x);
+    vec2 from, to;
+    switch (int(lane(r, kEditMode))) {
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+    case 5:
+    case 11:
+    case 12:
+        from = p - radius - 1.0;
+        to = p + radius + 1.0;
+        break;
+    case 2:
+        from = p - radius - kBlastReach;
+        to = p + radius + kBlastReach;
+        break;
+    case 6:
+        from = floor(p) - abs(q.y) - 1.0;
+        to = floor(p) + abs(q.y) + 1.0;
+        break;
+    case 7:
+    case 13:
+    case 14:
+        from = min(p, q) - 2.0;
+        to = max(p, q) + 2.0;
+        break;
+    case 9:
+        from = p - max(abs(q), vec2(0.5)) - 1.0;
+        to = p + max(abs(q), vec2(0.5)) + 1.0;
+        break;
+    case 8:
+    case 10:
+        return true;
+    default:
+        return false;
+    }
+    // Written so that a box that is not a number reaches.
+    return !(to.x < lo.x || to.y < lo.y || from.x > hi.x || from.y > hi.y);
+}
+
 // Every record in queue order; the one after a sea band is its parameters.
 void apply_records(uint count, inout uint cell, inout uvec2 ext, ivec2 w)
 {
@@ -233,22 +289,44 @@ void apply_records(uint count, inout uint cell, inout uvec2 ext, ivec2 w)
     }
 }
 
-void edit_window(uint count)
+// The cell at window cell c: its blast marks settled, then every record,
+// whose result is written only when they changed it.
+void edit_cell(uint count, uvec2 c)
 {
-    uint i;
-    if (!window_cell(i))
-        return;
-    ivec2 w = window_to_world(gl_GlobalInvocationID.xy);
+    uint i = c.y * kGridW + c.x;
+    ivec2 w = window_to_world(c);
     uint cell0 = cells[i];
     uvec2 ext0 = cellsExt[i];
     settle_blast(i, w);
-    uint cell = cells[i];
-    uvec2 ext = cellsExt[i];
+    uint settled = cells[i];
+    uvec2 settled_ext = cellsExt[i];
+    uint cell = settled;
+    uvec2 ext = settled_ext;
     apply_records(count, cell, ext, w);
-    cells[i] = cell;
-    cellsExt[i] = ext;
+    if (cell != settled || ext != settled_ext) {
+        cells[i] = cell;
+        cellsExt[i] = ext;
+    }
     if (cell != cell0 || ext != ext0)
         tile_touch(i);
+}
+
+// A group takes a tile of 32 x 32 cells (a 32 x 18 dispatch), each
+// invocation 16 of its cells, and leaves it at once when no record reaches
+// it: a CPU driver pays for every group it starts and every cell it reads.
+void edit_window(uint count)
+{
+    uvec2 first = gl_WorkGroupID.xy * kTileSize;
+    vec2 lo = vec2(window_to_world(first)), hi = lo + float(kTileSize - 1u);
+    for (uint r = gl_LocalInvocationIndex; r < count; r += 64u)
+        if (record_reaches(r, lo, hi))
+            tile_reached = true;
+    barrier();
+    if (!tile_reached)
+        return;
+    for (uint y = gl_LocalInvocationID.y; y < kTileSize; y += 8u)
+        for (uint x = gl_LocalInvocationID.x; x < kTileSize; x += 8u)
+            edit_cell(count, first + uvec2(x, y));
 }
 
 // The far blocks resident in the far map: a (16, 16, 256) dispatch, each
@@ -284,6 +362,8 @@ void main()
     uint count = min(edits[0], kEditsMaxRecords);
     for (uint k = gl_LocalInvocationIndex; k < count * kEditsRecordWords; k += 64u)
         rec[k] = uintBitsToFloat(edits[kEditsHeaderWords + k]);
+    if (gl_LocalInvocationIndex == 0u)
+        tile_reached = false;
     barrier();
     if (pc.pass_ == 1)
         edit_far_blocks(count);

@@ -113,9 +113,13 @@ TEST(CellWorld, ExplosionSetsOffExplosiveCellsAndStopsAtItsEnergy) {
     w.fill(40, 40, 400, 200, "rock");
     // A charge just inside the rim of a small blast opens a hole of its own past the rim.
     w.cell(110, 100) = uint32_t(w.material("charge"));
+    // So does one whose hole reaches the next tile of 32 x 32 cells (from x 608), which the blast does not.
+    w.fill(560, 80, 80, 40, "rock");
+    w.cell(606, 100) = uint32_t(w.material("charge"));
     w.upload();
     tick_with(w, {
                      {100.5f, 100.5f, 10.0f, 10.0f, 2.0f, -1.0f, 0.0f, 0.0f},
+                     {596.5f, 100.5f, 10.0f, 10.0f, 2.0f, -1.0f, 0.0f, 0.0f},
                      // 350 energy pays for three cells of 100 hit points per ray
                      {300.5f, 100.5f, 20.0f, 10.0f, 2.0f, -1.0f, 350.0f, 0.0f},
                  });
@@ -123,6 +127,8 @@ TEST(CellWorld, ExplosionSetsOffExplosiveCellsAndStopsAtItsEnergy) {
     EXPECT_NE(w.material_at(110, 100), uint32_t(w.material("charge")));
     EXPECT_NE(w.material_at(117, 100), rock) << "the set-off charge blasts its explosion radius of 8 cells";
     EXPECT_EQ(w.material_at(100, 86), rock) << "past the blast's radius, away from the charge, rock stays";
+    EXPECT_EQ(w.material_at(612, 100), 0u) << "the set-off hole crosses into the next tile";
+    EXPECT_EQ(w.material_at(616, 100), rock);
     EXPECT_NE(w.material_at(302, 100), rock);
     EXPECT_EQ(w.material_at(306, 100), rock) << "the rays run out of energy after three cells";
     EXPECT_EQ(count_in(w, 300 - 21, 79, 300 + 21, 121, 0), count_in(w, 296, 96, 304, 104, 0))

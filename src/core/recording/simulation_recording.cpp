@@ -79,7 +79,7 @@ void record_edits(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, c
     sink.barrier(BarrierKind::compute_rw);
     rec.bind(KernelId::edits);
     rec.push(pc);
-    sink.dispatch(kWindowGroups.x, kWindowGroups.y);
+    sink.dispatch(kTilesX, kTilesY);  // a group a tile
     if (in.far_jobs && in.far_resident) {
         const int32_t base = pc.pass_;
         pc.pass_ = 1;
