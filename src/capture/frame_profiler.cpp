@@ -66,7 +66,9 @@ int FrameProfiler::section_id(const char* label) {
 }
 
 void FrameProfiler::set_gpu_section(int index, float ms) {
-    if (index >= 0 && index < kGpuSections) open_record_.gpu_section_ms[index] = ms;
+    if (index < 0 || index >= kGpuSections) return;
+    open_record_.gpu_section_ms[index] = ms;
+    open_record_.gpu_timed = true;
 }
 
 void FrameProfiler::set_count(int index, int value) {

@@ -23,6 +23,7 @@ struct FrameRecord {
     float gpu_ms = 0;                                  // GPU time of the latest finished frame
     std::array<float, kCpuSections> cpu_ms{};          // by section id
     std::array<float, kGpuSections> gpu_section_ms{};  // by GPU section index
+    bool gpu_timed = false;                            // set_gpu_section gave a GPU section
     std::array<int32_t, kProfilerCounters> counts{};   // by counter index
 };
 

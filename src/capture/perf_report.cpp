@@ -62,16 +62,20 @@ void append_block(std::string& out, const FrameProfiler& p, const FrameRecord& r
 }
 
 // The mean frame: -1 as its number, every time the mean over the frames (a
-// section that did not run counts as 0), the counts of the last frame.
+// section that did not run counts as 0), the GPU sections over the frames
+// that timed them, the counts of the last frame.
 FrameRecord average_frame(const std::vector<FrameRecord>& frames) {
     double total = 0, wait = 0, gpu = 0;
     std::array<double, kCpuSections> cpu{};
     std::array<double, kGpuSections> gpu_sections{};
+    int timed = 0;
     for (const FrameRecord& r : frames) {
         total += r.total_ms;
         wait += r.wait_ms;
         gpu += r.gpu_ms;
         for (int i = 0; i < kCpuSections; ++i) cpu[i] += r.cpu_ms[i];
+        if (!r.gpu_timed) continue;
+        ++timed;
         for (int i = 0; i < kGpuSections; ++i) gpu_sections[i] += r.gpu_section_ms[i];
     }
     const double n = static_cast<double>(frames.size());
@@ -81,7 +85,9 @@ FrameRecord average_frame(const std::vector<FrameRecord>& frames) {
     mean.wait_ms = static_cast<float>(wait / n);
     mean.gpu_ms = static_cast<float>(gpu / n);
     for (int i = 0; i < kCpuSections; ++i) mean.cpu_ms[i] = static_cast<float>(cpu[i] / n);
-    for (int i = 0; i < kGpuSections; ++i) mean.gpu_section_ms[i] = static_cast<float>(gpu_sections[i] / n);
+    for (int i = 0; i < kGpuSections; ++i)
+        mean.gpu_section_ms[i] = timed > 0 ? static_cast<float>(gpu_sections[i] / timed) : 0.0f;
+    mean.gpu_timed = timed > 0;
     mean.counts = frames.back().counts;
     return mean;
 }
@@ -117,7 +123,13 @@ std::string perf_report_csv(const FrameProfiler& p, const std::vector<FrameRecor
     for (const FrameRecord& r : frames) {
         appendf(out, "%d,%.3f,%.3f,%.3f", r.frame, r.total_ms, r.wait_ms, r.gpu_ms);
         for (size_t i = 0; i < cpu_columns(p); ++i) appendf(out, ",%.3f", r.cpu_ms[i]);
-        for (size_t i = 0; i < gpu_columns(p); ++i) appendf(out, ",%.3f", r.gpu_section_ms[i]);
+        // A frame that did not time its GPU sections leaves them empty.
+        for (size_t i = 0; i < gpu_columns(p); ++i) {
+            if (r.gpu_timed)
+                appendf(out, ",%.3f", r.gpu_section_ms[i]);
+            else
+                out += ",";
+        }
         for (size_t i = 0; i < count_columns(p); ++i) appendf(out, ",%d", r.counts[i]);
         out += "\r\n";
     }

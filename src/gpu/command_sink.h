@@ -61,14 +61,22 @@ public:
 
     // One copy of size bytes.
     void copy(const GpuBuffer& src, uint64_t src_offset, const GpuBuffer& dst, uint64_t dst_offset, uint64_t size);
-    // A pass stamp at the bottom of the pipe.
+    // A pass stamp at the bottom of the pipe, unless the sink leaves them out.
     void pass_stamp(PassStamp stamp) {
-        timestamp(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, StampPool::pass, stamp_index(stamp));
+        if (pass_stamps_) timestamp(VK_PIPELINE_STAGE_BOTTOM_OF_PIPE_BIT, StampPool::pass, stamp_index(stamp));
     }
+    // Whether pass_stamp writes (it does until told otherwise): lavapipe pays
+    // about a millisecond for each timestamp, so the frame loop writes the
+    // pass stamps only in the frames whose GPU sections the profiler takes
+    // (pass_stamps_due). The frame stamps are always written.
+    void set_pass_stamps(bool on) { pass_stamps_ = on; }
     // Frame stamp 0 at the top of the pipe, 1 at the bottom.
     void frame_stamp(uint32_t index);
     // Both pools of the frame, at the start of the simulation recording.
     void reset_frame_stamps();
+
+private:
+    bool pass_stamps_ = true;
 };
 
 // Records into the command buffer that is g.cmd when the sink is made.

@@ -51,6 +51,10 @@ void store_gpu_sections(FrameProfiler& profiler, const GpuIntervals& intervals, 
     if (generated_world && read.fx) store(8, 13);
 }
 
+bool pass_stamps_due(bool every_frame, int frames_drawn) {
+    return every_frame || frames_drawn % kPassStampFrames == 0;
+}
+
 std::optional<float> gpu_frame_total(const std::array<uint64_t, kPassStampsWritten>* pass_stamps,
                                      const std::array<uint64_t, 2>* frame_stamps, double period_ns) {
     const auto ms = [&](uint64_t from, uint64_t to) {

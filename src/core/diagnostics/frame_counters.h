@@ -39,6 +39,13 @@ void store_contact_count(FrameProfiler& profiler, int contacts);
 // Live projectile slots: records whose 32-bit word at byte 60 (the serial) is not 0.
 int count_live_projectiles(const void* records, size_t count, size_t record_bytes);
 
+// Whether the frame writes its pass stamps: every frame while the run is
+// profiled or its reports are asked for by switch (`every_frame`: KR_PROFILE,
+// KR_PERF_AT, KR_PERF_AUTO), else one frame in kPassStampFrames, so that an
+// F10 report still times the GPU sections in a frame of each run of them.
+inline constexpr int kPassStampFrames = 8;
+bool pass_stamps_due(bool every_frame, int frames_drawn);
+
 // Which of last frame's pass stamps could be read.
 struct GpuStampsRead {
     bool main = false;    // 0 to 8 and 17

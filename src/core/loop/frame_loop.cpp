@@ -306,8 +306,10 @@ bool record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
         move_cell_edits(e.physics.corpses.material_conversion_circles, e.mapped.editsPtr, f.clock.tick, sw.edit_log);
     // A cut list that outgrew its buffer gets a larger one before the queued uploads are recorded.
     e.world.cuts.regrow_if_requested(g, f.uploads.pending);
+    const bool pass_stamps = pass_stamps_due(sw.profile || sw.perf_at || sw.perf_auto, f.clock.frames_drawn);
     {
         VulkanCommandSink sink(g, SetRole::simulation);
+        sink.set_pass_stamps(pass_stamps);
         record_simulation(sink, g, f.pc, sim, f.sim);
     }
     st.last_render.enter(profiler);
@@ -355,6 +357,7 @@ bool record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     sky_stage(e.sky, f.clock, reads, e.materials, e.entities, e.wak.get(), loop.sky, ri);
     {
         VulkanCommandSink sink(g, SetRole::render);
+        sink.set_pass_stamps(pass_stamps);
         record_render(sink, g, f.pc, ri, f.render);
     }
 

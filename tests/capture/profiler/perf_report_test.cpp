@@ -21,7 +21,8 @@ const Clock::time_point t0 = Clock::time_point{} + std::chrono::hours(100);
 const std::string kHeader =
     "mode castprobe, seed 1729514036, frame 5, player (512, 300), view (0, 0), window 1280x720, simulation speed x1";
 
-// Two closed frames with sections of equal, hidden and uneven times.
+// Two closed frames with sections of equal, hidden and uneven times; the
+// second times no GPU section.
 struct TwoFrames {
     FrameProfiler p{t0};
     TwoFrames() {
@@ -72,7 +73,7 @@ TEST(PerfReport, TextReportHasTheAverageTheSlowestAndTheLastFrames) {
                         "AVERAGE (counts: the last frame)\r\n"
                         "frame     -1    15.0 ms  (waiting for the GPU 0.5, GPU 1.5)\r\n"
                         "    CPU:  submit + present 11.48  window messages 2.50  HUD drawing 1.02\r\n"
-                        "    GPU:  cell movement 0.75\r\n"
+                        "    GPU:  cell movement 1.50\r\n"
                         "    counts:  entity slots 4  contacts 1\r\n"
                         "\r\nTHE 25 SLOWEST FRAMES\r\n" +
                         kBlockB + kBlockA + "\r\nTHE LAST 60 FRAMES\r\n" + kBlockA + kBlockB);
@@ -84,7 +85,7 @@ TEST(PerfReport, CsvHasOneColumnPerNameAndOneRowPerFrame) {
               "frame,total_ms,wait_ms,gpu_ms,\"window messages\",\"submit + present\",\"HUD drawing\","
               "\"gpu cell movement\",\"gpu entities\",\"entity slots\",\"contacts\"\r\n"
               "4,10.000,1.000,0.000,2.000,6.000,2.000,1.500,0.040,3,0\r\n"
-              "5,20.000,0.000,3.000,3.000,16.960,0.040,0.000,0.000,4,1\r\n");
+              "5,20.000,0.000,3.000,3.000,16.960,0.040,,,4,1\r\n");
 }
 
 size_t count(const std::string& text, const std::string& what) {

@@ -66,6 +66,13 @@ TEST(FrameCounters, GpuSectionsByTheStampsRead) {
     }
 }
 
+TEST(FrameCounters, PassStampsEveryFrameWhenAskedForElseOneInEight) {
+    for (int frame : {0, 1, 7, 8, 9, 16, 23}) {
+        EXPECT_TRUE(pass_stamps_due(true, frame)) << frame;
+        EXPECT_EQ(pass_stamps_due(false, frame), frame % 8 == 0) << frame;
+    }
+}
+
 TEST(FrameCounters, GpuFrameTotalFallsBackToTheFramePool) {
     std::array<uint64_t, kPassStampsWritten> pass{};
     pass[0] = 1000;

@@ -99,6 +99,17 @@ TEST_F(SimulationRecording, PassStampsInPlanOrder) {
     }
 }
 
+// A frame whose GPU sections nobody takes writes its frame stamp alone.
+TEST_F(SimulationRecording, WithoutPassStampsOnlyTheFrameStamp) {
+    RecordingSink sink(g);
+    sink.set_pass_stamps(false);
+    record_simulation(sink, g, pc, in, frame);
+    const std::vector<Command> stamps = sink.of(Cmd::timestamp);
+    ASSERT_EQ(stamps.size(), 1u);
+    EXPECT_EQ(stamps[0].pool, StampPool::frame);
+    EXPECT_EQ(stamps[0].first, 0u);
+}
+
 TEST_F(SimulationRecording, SpeedThreeRunsTwentyFourMovesAndThreeReactionRounds) {
     in.speed = 3;
     const RecordingSink sink = record();
