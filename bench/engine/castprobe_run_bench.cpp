@@ -2,7 +2,9 @@
 // 1,280 x 720 window: a --run-seconds run for the frame rate and a --frames
 // run for the per-pass GPU times and the CPU stages, and prints the results as
 // table rows, with the time from start-up to the end of the first frame and
-// its stage breakdown. Then the start-up alone, each case --startups times
+// its stage breakdown; then the --frames run once more without the profile,
+// as a player runs it (the profile times every pass of every frame, which
+// costs lavapipe a millisecond a pass), for its time per frame. Then the start-up alone, each case --startups times
 // (min / median / max): with an empty shader cache (a first run, a new
 // driver), with a cache kr_warmkernels filled as setup.sh fills it after a
 // build (the first run after it, then a second), and with --gpu-lua on that
@@ -35,6 +37,7 @@ struct RunProfileLines {
     std::optional<std::string> start_steps;                    // the "start-up:" line's steps
     std::optional<std::array<double, 2>> first_frame;          // recorded ms, then done on the GPU ms later
     std::optional<double> to_first_frame_end;                  // ms
+    std::optional<double> ms_per_frame;                        // the end-of-run line's, start-up left out
 };
 
 // The labels of the summary's GPU lines.
@@ -75,6 +78,9 @@ RunProfileLines parse_run_output(const std::string& text) {
             out.first_frame = std::array<double, 2>{a, b};
         } else if (std::sscanf(line.c_str(), "start-up to the end of frame 0: %lf ms", &a) == 1) {
             out.to_first_frame_end = a;
+        } else if (std::sscanf(line.c_str(), "ran %d frames at simulation speed x%d in %lf s (%lf ms per frame)", &frames,
+                               &ticks, &a, &b) == 4) {
+            out.ms_per_frame = b;
         } else if (line.size() > 27 && line.compare(0, 2, "  ") == 0 && line.compare(line.size() - 3, 3, " ms") == 0 &&
                    is_gpu_label(trim(line.substr(2, 24))) && std::sscanf(line.c_str() + 27, "%lf ms", &a) == 1) {
             // "  %-24s %.3f ms": the label fills columns 2 to 25.
@@ -100,11 +106,12 @@ std::string run_command(const std::string& command) {
     return text;
 }
 
-// The engine with KR_PROFILE; a cache folder, when given, stands for Mesa's shader cache.
-std::string run_engine(const std::string& arguments, const std::string& cache = {}) {
+// The engine, with KR_PROFILE unless `profiled` is false; a cache folder,
+// when given, stands for Mesa's shader cache.
+std::string run_engine(const std::string& arguments, const std::string& cache = {}, bool profiled = true) {
     const std::string cache_env = cache.empty() ? "" : "MESA_SHADER_CACHE_DIR='" + cache + "' ";
-    return run_command(cache_env + "KR_PROFILE=1 '" + KR_BENCH_ENGINE + "' '" + KR_BENCH_WAK + "' " + arguments +
-                       " 2>&1");
+    return run_command(cache_env + (profiled ? "KR_PROFILE=1 '" : "'") + KR_BENCH_ENGINE + "' '" + KR_BENCH_WAK +
+                       "' " + arguments + " 2>&1");
 }
 
 // Rows for the README's Performance table; false when the output held no summary.
@@ -128,6 +135,10 @@ bool print_rows(const RunProfileLines& p, const std::string& run) {
         std::printf(
             "| castprobe, %s: CPU input+camera / game logic / HUD / commands | %.2f / %.2f / %.2f / %.2f ms |\n",
             run.c_str(), (*p.cpu)[0], (*p.cpu)[1], (*p.cpu)[2], (*p.cpu)[3]);
+        any = true;
+    }
+    if (p.ms_per_frame && !p.whole_frame) {
+        std::printf("| castprobe, %s: time per frame | %.2f ms |\n", run.c_str(), *p.ms_per_frame);
         any = true;
     }
     if (p.to_first_frame_end) {
@@ -242,6 +253,8 @@ int main(int argc, char** argv) {
         outputs.emplace_back(std::string(seconds_text) + " s run",
                              run_engine("--run-seconds " + std::string(seconds_text)));
         outputs.emplace_back(std::to_string(frames) + " frames", run_engine("--frames " + std::to_string(frames)));
+        outputs.emplace_back(std::to_string(frames) + " frames without the profile",
+                             run_engine("--frames " + std::to_string(frames), {}, false));
     }
 
     std::printf("| benchmark | result |\n|---|---|\n");
