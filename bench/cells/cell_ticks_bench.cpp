@@ -4,7 +4,9 @@
 // reaction passes alone and the burn pass alone (ten to a tick); a mostly
 // static window (rock, settled sand, still water and oil) and an all-air
 // window for whole ticks, movement alone and reactions alone, once their tiles
-// have settled.
+// have settled. Whole ticks leave out the pass stamps, as seven frames in
+// eight of a run that is not profiled do (lavapipe pays about a millisecond
+// for each at 8 threads).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -31,6 +33,7 @@ struct Bench {
     std::unique_ptr<bench::CopyPassTimer> copy;
 
     Bench(const std::string& materials, void (*paint)(CellWorld&), int settle) : w(materials) {
+        w.pass_stamps = false;
         paint(w);
         w.upload();
         if (settle > 0) w.run_ticks(settle, 20);

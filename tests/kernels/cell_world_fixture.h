@@ -233,6 +233,7 @@ protected:
             g.one_shot([&](VkCommandBuffer) {
                 VulkanCommandSink vk(g, SetRole::simulation);
                 BatchSink sink(vk);
+                sink.set_pass_stamps(pass_stamps);
                 for (int t = 0; t < now; ++t, ++tick) record_tick(sink);
             });
             n -= now;
@@ -255,6 +256,9 @@ public:
     SimulationFrame frame;
     int tick = 0;
     int speed = 1;
+    // Whether whole ticks write the recording's pass stamps, as a frame does
+    // whose GPU sections the profiler takes.
+    bool pass_stamps = true;
 };
 
 }  // namespace kr::test
