@@ -4,11 +4,11 @@
 // table rows, with the time from start-up to the end of the first frame and
 // its stage breakdown; then the --frames run once more without the profile,
 // as a player runs it (the profile times every pass of every frame, which
-// costs lavapipe a millisecond a pass), for its time per frame. Then the start-up alone, each case --startups times
-// (min / median / max): with an empty shader cache (a first run, a new
-// driver), with a cache kr_warmkernels filled as setup.sh fills it after a
-// build (the first run after it, then a second), and with --gpu-lua on that
-// cache. The cache folders are scratch folders named through Mesa's
+// costs lavapipe a millisecond a pass), for its time per frame. Then the
+// start-up alone, each case --startups times (min / median / max): with an
+// empty shader cache (a first run, a new driver), with a cache
+// kr_warmkernels filled as setup.sh fills it after a build (the first run
+// after it, then a second), and with --gpu-lua on that cache. The cache folders are scratch folders named through Mesa's
 // environment; the user's own cache is not touched.
 //
 //   xvfb-run -a -s "-screen 0 2600x1500x24" kr_castprobe_run_bench [--frames N] [--seconds S] [--startups N]

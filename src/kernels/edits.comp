@@ -2,8 +2,8 @@
 // Kernel "edits": applies the frame's cell-edit queue to the window, a tile
 // of cells per group (edit_window). Records are applied in queue order, so a
 // later record sees what an earlier one did to the same cell; each invocation
-// owns its cells, so the result never depends on thread timing. It first settles the blast
-// and create marks explode_rays left in the pass before. A cell that ends
+// owns its cells, so the result never depends on thread timing. It first
+// settles the blast and create marks explode_rays left in the pass before. A cell that ends
 // other than it began stamps its tile (tile_activity.glsl).
 //
 // Record lanes (x, y, radius, a, mode, material, rate, b); positions are world
@@ -60,32 +60,27 @@ shared float rec[kEditsMaxRecords * kEditsRecordWords];
 shared bool tile_reached;  // some record may change a cell of the group's tile
 
 // How far past an explosion's radius explode_rays may mark a cell: the rays
-// run a cell past the radius, a set-off explosive blasts a disc of at most 32
-// cells round its own cell, and the scorched cell past either.
-const float kBlastReach = 32.0 + 4.0;
+// run a cell past the radius, a set-off explosive blasts a disc round its own
+// cell, and the scorched cell past either.
+const float kBlastReach = kSetOffRadiusMax + 4.0;
 
 float lane(uint r, uint l) { return rec[r * kEditsRecordWords + l]; }
 
-void settle_blast(uint i, ivec2 w)
+// Carries out the blast marks of cell c with ext words e at world cell w.
+void settle_blast(inout uint c, inout uvec2 e, ivec2 w)
 {
-    uvec2 e = cellsExt[i];
     if ((e.y & (kExtBlasted | kExtScorched)) == 0u)
         return;
     if ((e.y & kExtBlasted) != 0u) {
         int made = int(ext_created_plus_one(e)) - 1;
-        uint c = 0u;
-        uvec2 x = uvec2(0u);
-        put_cell(c, x, material_valid(made) ? uint(made) : 0u, w);
-        cells[i] = c;
-        cellsExt[i] = x;
+        c = 0u;
+        e = uvec2(0u);
+        put_cell(c, e, material_valid(made) ? uint(made) : 0u, w);
         return;
     }
-    uint c = cells[i];
     e.y &= ~kExtScorched;
     if (!ignite_cell(c, e))
         c = cell_make(cell_material(c), cell_shade(c) >> 1) | (c & ~(kCellMaterialMask | kCellShadeMask));
-    cells[i] = c;
-    cellsExt[i] = e;
 }
 
 bool in_disc(uint r, ivec2 w)
@@ -289,26 +284,23 @@ void apply_records(uint count, inout uint cell, inout uvec2 ext, ivec2 w)
     }
 }
 
-// The cell at window cell c: its blast marks settled, then every record,
-// whose result is written only when they changed it.
+// The cell at window cell c: its blast marks settled, then every record;
+// written, and its tile stamped, only when that changed it.
 void edit_cell(uint count, uvec2 c)
 {
     uint i = c.y * kGridW + c.x;
     ivec2 w = window_to_world(c);
     uint cell0 = cells[i];
     uvec2 ext0 = cellsExt[i];
-    settle_blast(i, w);
-    uint settled = cells[i];
-    uvec2 settled_ext = cellsExt[i];
-    uint cell = settled;
-    uvec2 ext = settled_ext;
+    uint cell = cell0;
+    uvec2 ext = ext0;
+    settle_blast(cell, ext, w);
     apply_records(count, cell, ext, w);
-    if (cell != settled || ext != settled_ext) {
+    if (cell != cell0 || ext != ext0) {
         cells[i] = cell;
         cellsExt[i] = ext;
-    }
-    if (cell != cell0 || ext != ext0)
         tile_touch(i);
+    }
 }
 
 // A group takes a tile of 32 x 32 cells (a 32 x 18 dispatch), each

@@ -29,7 +29,6 @@
 KR_RECORD_GROUP
 
 const float kStandardRayEnergy = 20000.0;
-const float kSetOffRadiusMax = 32.0;
 const uint kRaysMax = 4096u;
 
 float lane(uint r, uint l) { return uintBitsToFloat(edits[kEditsHeaderWords + r * kEditsRecordWords + l]); }

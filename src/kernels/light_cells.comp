@@ -4,9 +4,9 @@
 // lights of the lights buffer. The render recording lists those tiles of 8 x 8
 // cells in work59 (lit_tiles.glsl), each with the lights that may reach it,
 // and its groups take the listed tiles in turn; render pass 1 lights the
-// cells of every other tile by the sky alone. A cell adds, in the order of the lights
-// buffer, the lights that reach its tile (the same test for the whole tile,
-// so a light's share is added or not alike in every run). Listed tiles
+// cells of every other tile by the sky alone. A cell adds, in the order of
+// the lights buffer, the lights that reach its tile (the same test for the
+// whole tile, so a light's share is added or not alike in every run). Listed tiles
 // outside the cells the render draws are left alone. With lighting off
 // (render flags bit 0) the render draws every cell at full light and this
 // pass does nothing.

@@ -25,6 +25,8 @@ const uint kExtScorched = 1u << 30;
 const uint kExtCreateShift = 18u;
 const uint kExtCreateMask = 0xFFFu << kExtCreateShift;
 const uint kExtCreatedMax = 0xFFFu;  // materials from this index on cannot be asked for
+// The largest disc a set-off explosive cell blasts round itself.
+const float kSetOffRadiusMax = 32.0;
 
 uint ext_created_plus_one(uvec2 ext) { return (ext.y & kExtCreateMask) >> kExtCreateShift; }
 
