@@ -192,22 +192,27 @@ void damage_sounds(const EntityAudioContext& c, EntityRuntime& world, const Read
 
 }  // namespace
 
-void play_due_animation_events(const AnimationSoundContext& c, std::vector<QueuedAnimEvent>& queue) {
+void play_due_animation_events(const AnimationSoundContext& c, std::vector<QueuedAnimEvent>& queue, bool play) {
     if (!c.sounds.world) return;
     EntityRuntime& world = *c.sounds.world;
     const int now = world.frame_number();
     std::vector<QueuedAnimEvent> due, later;
     for (QueuedAnimEvent& q : queue) (q.due_tick > now ? later : due).push_back(std::move(q));
     queue = std::move(later);
+    if (!play) return;
     for (const QueuedAnimEvent& q : due)
         if (world.is_alive(q.entity)) play_animation_event_sound(c, q.entity, q.slot, q.event);
 }
 
 void update_entity_audio(const EntityAudioContext& c) {
     const EntitySoundContext& sounds = c.animation.sounds;
-    if (!sounds.world || !sounds.client.is_ready()) return;
+    if (!sounds.world) return;
+    // Without the host the due events go unheard: kept, they would pile up
+    // for as long as it stays away and then play late all at once.
+    const bool ready = sounds.client.is_ready();
+    if (c.queued_events) play_due_animation_events(c.animation, *c.queued_events, ready);
+    if (!ready) return;
     EntityRuntime& world = *sounds.world;
-    if (c.queued_events) play_due_animation_events(c.animation, *c.queued_events);
     const ReadBacks reads = c.animation.reads();
     const uint32_t used = std::min(reads.entity_slots, kEntitySlots);
     creature_movement(c, world, reads, used);

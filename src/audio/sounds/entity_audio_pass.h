@@ -49,11 +49,13 @@ struct EntityAudioContext {
     std::function<const std::vector<std::string>*(int kind)> launch_sound_roots = {};
 };
 
-// Does nothing while the host is not ready or no entity world exists.
+// Does nothing without an entity world; while the host is not ready it only
+// drops the queued animation events whose tick has come.
 void update_entity_audio(const EntityAudioContext& c);
 
-// Hands each queued event whose tick has come to play_animation_event_sound,
-// while its entity lives, and drops it; later events keep their order.
-void play_due_animation_events(const AnimationSoundContext& c, std::vector<QueuedAnimEvent>& queue);
+// Takes each queued event whose tick has come out of the queue and, with
+// `play`, hands it to play_animation_event_sound while its entity lives;
+// later events keep their order.
+void play_due_animation_events(const AnimationSoundContext& c, std::vector<QueuedAnimEvent>& queue, bool play);
 
 }  // namespace kr

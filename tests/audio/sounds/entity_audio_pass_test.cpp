@@ -305,20 +305,27 @@ TEST_F(EntityAudioPassWorld, TheListenerTakesTheLastEnabledComponentsZ) {
     EXPECT_EQ(starting(pass(), "listener "), Lines{"listener 40 50 9"});
 }
 
+// Due events play while the host is up; without it they are dropped unheard,
+// so the queue never holds more than the events still to come.
 TEST_F(EntityAudioPassWorld, DueAnimationEventsPlayWhileLaterOnesWait) {
-    creature(1);
-    const int alive = slot_entities[1];
-    const int gone = 999999;  // no such entity
-    std::vector<QueuedAnimEvent> queue{{alive, 1, 5, {0, "early", false, 1, 0}},
-                                       {alive, 1, 7, {0, "late", false, 1, 0}},
-                                       {gone, 1, 6, {0, "lost", false, 1, 0}},
-                                       {alive, 1, 6, {0, "now", false, 1, 0}}};
-    entity_audio.queued_events = &queue;
-    tick = 5;  // the pass runs at 6
-    const Lines sent = starting(pass(), "play ");
-    EXPECT_EQ(sent, (Lines{"play event:/creature/early 100 100", "play event:/creature/now 100 100"}));
-    ASSERT_EQ(queue.size(), 1u);
-    EXPECT_EQ(queue[0].event.name, "late");
+    for (const bool host_up : {true, false}) {
+        SCOPED_TRACE(host_up ? "host ready" : "no host");
+        if (!host_up) client.shutdown();
+        creature(1);
+        const int alive = slot_entities[1];
+        const int gone = 999999;  // no such entity
+        std::vector<QueuedAnimEvent> queue{{alive, 1, 5, {0, "early", false, 1, 0}},
+                                           {alive, 1, 7, {0, "late", false, 1, 0}},
+                                           {gone, 1, 6, {0, "lost", false, 1, 0}},
+                                           {alive, 1, 6, {0, "now", false, 1, 0}}};
+        entity_audio.queued_events = &queue;
+        tick = 5;  // the pass runs at 6
+        const Lines sent = starting(pass(), "play ");
+        EXPECT_EQ(sent, host_up ? (Lines{"play event:/creature/early 100 100", "play event:/creature/now 100 100"})
+                                : Lines{});
+        ASSERT_EQ(queue.size(), 1u);
+        EXPECT_EQ(queue[0].event.name, "late");
+    }
 }
 
 }  // namespace
