@@ -43,6 +43,11 @@ void run_effects_over_time(EffectsOverTimeContext& c) {
         }
     }
     c.slots.ctrl[kCtrlBlindness] = blindness_word(blind, c.slots.frame);
+    // The hit points kept for invisibilities whose entity is dead or gone are never read again.
+    std::erase_if(c.invisibility_hp, [&](const auto& entry) {
+        const ComponentRecord* component = world.find_component(entry.first);
+        return !component || !world.is_alive(component->entity);
+    });
 }
 
 }  // namespace kr

@@ -126,6 +126,8 @@ TEST_F(EffectsOverTimeTest, ACreatureIsShownFor60TicksByAHurtOrARiseOfItsAttackC
         EXPECT_EQ(shown_ticks(invisible, 2, 100), k.shown);
         f.world.kill_entity(c);
     }
+    tick(100);
+    EXPECT_TRUE(invisibility_hp.empty()) << "the dead creatures' invisibilities are forgotten";
 }
 
 TEST_F(EffectsOverTimeTest, AStainOfAnotherStatusCancelsInvisibilityWhileItLasts) {
