@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "gpu/gpu_context.h"
+#include "gpu/timestamps.h"
 #include "gpu/vk_check.h"
 
 namespace kr {
@@ -17,8 +18,7 @@ void GpuContext::begin_frame(uint64_t frame) {
     GpuContext& g = *this;
     KR_VK(vkWaitForFences(g.dev, 1, &g.fence, VK_TRUE, UINT64_MAX));
     simPending = false;
-    passStamps = queryPools[frame % 2];
-    frameStamps = queryPools[2 + frame % 2];
+    select_timestamp_pools(g, frame);
     imageAvail = imageAvails[frame % 2];
     presenter->acquire(imageAvail);
     KR_VK(vkResetFences(g.dev, 1, &g.fence));
