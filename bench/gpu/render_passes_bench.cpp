@@ -3,7 +3,9 @@
 // the window pixels, each timed by the recording's own pass stamps, for the
 // usual window sizes over a full window of cells in broad bands below 200 rows of air, with
 // 128 lights, with the sky drawn from the demo game's sky atlas or, without
-// one, the plain gradient. Lavapipe shares the processor with everything
+// one, the plain gradient, and with the clouds still (the sky layer drawn
+// once) or drifting a cell every frame (drawn anew each frame, as while the
+// view or the weather moves). Lavapipe shares the processor with everything
 // else running, so each stage is also given in window copy passes measured
 // alongside (bench/copy_pass_timer.h).
 #include <benchmark/benchmark.h>
@@ -48,6 +50,7 @@ struct RenderBench {
     std::vector<LightSource> lights;
     MappedBuffers mapped;
     std::unique_ptr<bench::CopyPassTimer> copy;
+    float cloud_drift = 0;  // weather 0, moved on by a drifting frame
 
     RenderBench() {
         g.init_compute(KR_BENCH_BIN_DIR, {});
@@ -90,7 +93,7 @@ struct RenderBench {
 
     // Milliseconds of the three render stages: sky/fog/glow, lights and
     // world, window pixels.
-    std::array<double, 3> frame(int ow, int oh, int scale) {
+    std::array<double, 3> frame(int ow, int oh, int scale, bool drifting) {
         PC pc;
         pc.gw = kGridW;
         pc.gh = kGridH;
@@ -102,6 +105,8 @@ struct RenderBench {
         in.flags = 1 | 4;  // lighting and glow on, fog of war off
         in.lights = lights;
         in.entity_slots = 1;
+        if (drifting) cloud_drift += 1;
+        in.weather[0] = cloud_drift;
         RenderFrame rf;
         g.one_shot([&](VkCommandBuffer cb) {
             vkCmdResetQueryPool(cb, g.passStamps, 0, 24);
@@ -124,11 +129,12 @@ RenderBench& bench() {
 void BM_RenderFrame(benchmark::State& state) {
     RenderBench& b = bench();
     const int ow = int(state.range(0)), oh = int(state.range(1)), scale = int(state.range(2));
+    const bool drifting = state.range(4) != 0;
     b.use_atlas(state.range(3) != 0);
-    b.frame(ow, oh, scale);  // pipelines warm
+    b.frame(ow, oh, scale, drifting);  // pipelines warm
     std::array<double, 3> sum{};
     for (auto _ : state) {
-        const auto t = b.frame(ow, oh, scale);
+        const auto t = b.frame(ow, oh, scale, drifting);
         state.SetIterationTime((t[0] + t[1] + t[2]) / 1000.0);
         for (int k = 0; k < 3; ++k) sum[k] += t[k];
     }
@@ -148,14 +154,16 @@ void BM_RenderFrame(benchmark::State& state) {
 }  // namespace
 
 // 1280 x 720 at its window scale (48 sixteenths), the 1024 x 576 window at
-// one pixel per cell, and the largest picture; the last argument 1 draws
-// the sky from the atlas, 0 the plain gradient.
+// one pixel per cell, and the largest picture; atlas 1 draws the sky from
+// the atlas, 0 the plain gradient; drift 1 moves the clouds every frame.
 BENCHMARK(BM_RenderFrame)
-    ->ArgNames({"ow", "oh", "scale", "atlas"})
-    ->Args({1280, 720, 48, 1})
-    ->Args({1280, 720, 48, 0})
-    ->Args({1024, 576, 16, 1})
-    ->Args({1024, 576, 16, 0})
-    ->Args({2560, 1440, 96, 1})
+    ->ArgNames({"ow", "oh", "scale", "atlas", "drift"})
+    ->Args({1280, 720, 48, 1, 0})
+    ->Args({1280, 720, 48, 0, 0})
+    ->Args({1024, 576, 16, 1, 0})
+    ->Args({1024, 576, 16, 0, 0})
+    ->Args({2560, 1440, 96, 1, 0})
+    ->Args({1280, 720, 48, 1, 1})
+    ->Args({1024, 576, 16, 1, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

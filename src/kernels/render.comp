@@ -7,7 +7,11 @@
 // light may reach, else the sky light), the sprite layers (sprite_layers.glsl:
 // the winning sprite pixel blended over the cell and lit like it unless it
 // glows, the additive sprite light added), glow, fog of war and weather fog,
-// all of it darkened by the player's blindness (control word 35).
+// all of it darkened by the player's blindness (control word 35). pass_ 2,
+// which runs first, keeps the sky layer: it draws the sky behind every
+// visible cell that shows some of it and holds it from an earlier sky
+// generation, so pass 1 only reads the layer and carries none of the sky's
+// code, which a CPU driver would pay for in every cell.
 // pass_ 0 scales that picture to the ow x oh window pixels (render_view.glsl
 // gives the mapping), keeps it in work60 for the clip capture and writes it
 // into outPix with the low-health pulse at the edges and the HUD overlay on
@@ -101,37 +105,86 @@ float sight()
     return isnan(blind) ? 1.0 : 1.0 - clamp(blind, 0.0, 1.0);
 }
 
-// The sky behind window cell i (at c) from the sky layer, drawn anew when
-// the layer holds it from an earlier sky generation.
-vec3 sky_behind(ivec2 c, uint i, uint generation)
+// How much of the sky behind a cell of material m (its record `rec`, its
+// kind) the cell hides: none for air, all while it shows fire, else its
+// colour's alpha.
+float sky_cover(uint cell, uint m, uint kind, uvec4 rec)
+{
+    if (m == 0u || kind == kKindEmpty)
+        return 0.0;
+    return shows_fire(cell, kind) ? 1.0 : argb_unpack(rec.x).a;
+}
+
+uvec4 picture_record(uint m, uint n) { return m < n ? mat_record(m, 0u) : uvec4(0u, kKindEmpty, 0u, 0u); }
+
+// Whether window cell c (index i) shows some of the sky and the sky layer
+// holds its sky from an earlier sky generation.
+bool sky_stale(ivec2 c, uint n, uint generation)
+{
+    uint i = uint(c.y) * kGridW + uint(c.x);
+    bool stale = work49[kSkyLayerWord + 4u * i + 3u] != generation;
+    uint cell = stale ? cells[i] : 0u;
+    uint m = cell_material(cell);
+    uvec4 rec = picture_record(m, n);
+    return stale && sky_cover(cell, m, rec.y & kKindMask, rec) < 1.0;
+}
+
+// The sky behind window cell c into the sky layer, with this generation.
+void draw_sky(ivec2 c, uint generation)
+{
+    uint at = kSkyLayerWord + 4u * (uint(c.y) * kGridW + uint(c.x));
+    vec3 sky = sky_colour(c);
+    work49[at] = floatBitsToUint(sky.r);
+    work49[at + 1u] = floatBitsToUint(sky.g);
+    work49[at + 2u] = floatBitsToUint(sky.b);
+    work49[at + 3u] = generation;
+}
+
+// Pass 2: the sky behind each visible cell that shows some of it, where the
+// layer holds it from an earlier generation. A run of up to 32 of the
+// invocation's cells along a row is first looked over, then the sky is drawn
+// for the stale ones alone: a CPU driver pays for the sky's code in every
+// round of a loop that holds it, taken or not, so the look-over loop holds
+// none of it.
+void keep_sky_layer()
+{
+    uint n = material_count();
+    uint generation = work49[kSkyGenerationWord];
+    uvec2 stride = gl_NumWorkGroups.xy * 8u;
+    for (uint y = gl_GlobalInvocationID.y; y < uint(view.size.y); y += stride.y)
+        for (uint x0 = gl_GlobalInvocationID.x; x0 < uint(view.size.x); x0 += 32u * stride.x) {
+            uint stale = 0u;
+            for (uint k = 0u; k < 32u; ++k) {
+                ivec2 c = view.first + ivec2(x0 + k * stride.x, y);
+                if (x0 + k * stride.x < uint(view.size.x) && all(equal(c, clamp_cell(c))) && sky_stale(c, n, generation))
+                    stale |= 1u << k;
+            }
+            for (; stale != 0u; stale &= stale - 1u)
+                draw_sky(view.first + ivec2(x0 + uint(findLSB(stale)) * stride.x, y), generation);
+        }
+}
+
+vec3 sky_behind(uint i)
 {
     uint at = kSkyLayerWord + 4u * i;
-    vec3 sky = vec3(uintBitsToFloat(work49[at]), uintBitsToFloat(work49[at + 1u]), uintBitsToFloat(work49[at + 2u]));
-    for (bool stale = work49[at + 3u] != generation; stale; stale = false) {
-        sky = sky_colour(c);
-        work49[at] = floatBitsToUint(sky.r);
-        work49[at + 1u] = floatBitsToUint(sky.g);
-        work49[at + 2u] = floatBitsToUint(sky.b);
-        work49[at + 3u] = generation;
-    }
-    return sky;
+    return vec3(uintBitsToFloat(work49[at]), uintBitsToFloat(work49[at + 1u]), uintBitsToFloat(work49[at + 2u]));
 }
 
 // Lavapipe steps through every instruction of a branch that no lane of a run
 // of eight takes, but skips a loop that none enters: the parts that whole
 // stretches of the picture go without (the material of air, flames, the sky
 // behind rock, sprites, the switched-off layers) are loops of at most one round.
-uint cell_picture(ivec2 c, uint n, float seen, uint sky_generation)
+uint cell_picture(ivec2 c, uint n, float seen)
 {
     uint i = uint(c.y) * kGridW + uint(c.x);
     uint cell = cells[i];
     uint m = cell_material(cell);
     ivec2 world = c + ivec2(pc.view_x, pc.view_y);
     uint flags = render_flags();
-    uvec4 rec = m < n ? mat_record(m, 0u) : uvec4(0u, kKindEmpty, 0u, 0u);
+    uvec4 rec = picture_record(m, n);
     uint kind = rec.y & kKindMask;
     vec3 colour = vec3(0.0);
-    float cover = 0.0;  // how much of the sky behind the cell it hides
+    float cover = sky_cover(cell, m, kind, rec);
     bool emissive = false;
     for (bool drawn = m != 0u && kind != kKindEmpty; drawn; drawn = false) {
         vec4 base = argb_unpack(rec.x);
@@ -147,13 +200,11 @@ uint cell_picture(ivec2 c, uint n, float seen, uint sky_generation)
             vec3 flame = palette_colour(fire_palette_at(n), fire_colour_index(m, n), 8u, uvec2(world), pc.frame);
             c3 = kind == kKindFire ? flame : mix(c3, flame, 0.7);
             emissive = true;
-            base.a = 1.0;
         }
         colour = c3;
-        cover = base.a;
     }
     for (bool behind = cover < 1.0; behind; behind = false)
-        colour = mix(sky_behind(c, i, sky_generation), colour, cover);
+        colour = mix(sky_behind(i), colour, cover);
     // light_cells lit the tiles a point light may reach; the sky alone
     // lights the others, and the light is rounded as work48 would hold it.
     vec3 light = vec3(1.0);
@@ -215,20 +266,23 @@ uint hud_over(uvec2 p, uint picture)
 void main()
 {
     view_init();
+    if (kernel_pass() == 2) {
+        keep_sky_layer();
+        return;
+    }
     if (kernel_pass() == 1) {
         // The recording sizes this dispatch from its own zoom; striding over
         // the cells this kernel sees keeps every visible cell drawn whatever
         // the rounding of the two.
         uint n = material_count();
         float seen = sight();
-        uint sky_generation = work49[kSkyGenerationWord];
         ivec2 first = view.first, size = view.size;
         uvec2 stride = gl_NumWorkGroups.xy * 8u;
         for (uint y = gl_GlobalInvocationID.y; y < uint(size.y); y += stride.y)
             for (uint x = gl_GlobalInvocationID.x; x < uint(size.x); x += stride.x) {
                 ivec2 c = first + ivec2(x, y);
                 if (all(equal(c, clamp_cell(c))))
-                    work57[uint(c.y) * kGridW + uint(c.x)].x = cell_picture(c, n, seen, sky_generation);
+                    work57[uint(c.y) * kGridW + uint(c.x)].x = cell_picture(c, n, seen);
             }
         return;
     }

@@ -10,7 +10,7 @@
 // the columns the picture shows are walked, and only down to its last row,
 // since no cell reads the light of a cell below it. The first invocation
 // also keeps the sky key (sky_pictures.glsl): when it changed, a new sky
-// generation begins and render pass 1 draws the sky layer anew; and the fog
+// generation begins and render pass 2 draws the sky layer anew; and the fog
 // key (fog_sources.glsl), which tells fog whether to draw its map again.
 #include "common.glsl"
 #include "pc.glsl"

@@ -242,12 +242,15 @@ void record_render(CommandSink& sink, GpuContext& g, PC& pc, const RenderInputs&
     rec.pass(KernelId::sky_cols, pc, {16});
     if (in.tick_due && in.player) rec.pass(KernelId::fog, pc, {17});
     rec.phases(KernelId::glow, pc, kGlowPasses, {kGroupsEachWay, kGroupsEachWay});
+    // The sky layer (render pass 2), over the cells the world pass draws.
+    const uint32_t w1 = uint32_t(std::ceil(float(pc.ow) / in.zoom)) + 4;
+    const uint32_t h1 = uint32_t(std::ceil(float(pc.oh) / in.zoom)) + 4;
+    pc.pass_ = 2;
+    rec.pass(KernelId::render, pc, {groups_for(w1), groups_for(h1)});
     pc.pass_ = 0;
     sink.pass_stamp(PassStamp::render_world);
     rec.pass(KernelId::light_cells, pc, {std::clamp(lit[0], 1u, kGroupsEachWay * kGroupsEachWay)});
 
-    const uint32_t w1 = uint32_t(std::ceil(float(pc.ow) / in.zoom)) + 4;
-    const uint32_t h1 = uint32_t(std::ceil(float(pc.oh) / in.zoom)) + 4;
     rec.bind(KernelId::render);
     pc.pass_ = 1;
     rec.dispatch(pc, {groups_for(w1), groups_for(h1)});

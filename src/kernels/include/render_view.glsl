@@ -21,7 +21,7 @@
 //           (packHalf2x16 of r, g and of b, 0): plane A at word 0, plane B after it;
 //           glow pass 0 writes A, pass 1 blurs A into B across, pass 2 B into A down;
 //           after the planes the sky layer: four words per cell, the sky behind it as
-//           render pass 1 last drew it (three floats) and the sky generation it was
+//           render pass 2 last drew it (three floats) and the sky generation it was
 //           drawn in, then what the sky of the last frame depended on (the sky key,
 //           sky_pictures.glsl) and the generation, which sky_cols moves on whenever
 //           the key changes

@@ -21,7 +21,7 @@
 // Needs render_view.glsl.
 //
 // The sky of a cell depends on nothing but the cell and the sky key below,
-// so render pass 1 keeps what it drew in the sky layer of work49 and draws
+// so render pass 2 keeps what it drew in the sky layer of work49 and draws
 // it again only in a new sky generation: while the view, the time of day
 // (the colour table's column) and the weather stand still, the pictures are
 // not drawn again.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -159,14 +160,14 @@ TEST_F(RenderRecording, FrameWithoutTickSkipsFogAndClipButPresents) {
         EXPECT_EQ(sink.dispatches("fog").size(), tick ? 1u : 0u);
         EXPECT_EQ(copies_to(sink, "clipBuf0"), tick);
         const std::vector<Command> render = sink.dispatches("render");
-        ASSERT_EQ(render.size(), 2u);
-        EXPECT_EQ(render[0].pc.pass_, 1);
-        // Both passes stride over the picture: at most 16 groups each way.
-        EXPECT_EQ(render[0].groups.x, 16u);
-        EXPECT_EQ(render[0].groups.y, 16u);
-        EXPECT_EQ(render[1].pc.pass_, 0);
-        EXPECT_EQ(render[1].groups.x, 16u);
-        EXPECT_EQ(render[1].groups.y, 16u);
+        ASSERT_EQ(render.size(), 3u);
+        // The sky layer, the world, the window pixels: each strides over the
+        // picture from at most 16 groups each way.
+        for (size_t k = 0; k < render.size(); ++k) {
+            EXPECT_EQ(render[k].pc.pass_, (std::array<int32_t, 3>{2, 1, 0}[k]));
+            EXPECT_EQ(render[k].groups.x, 16u);
+            EXPECT_EQ(render[k].groups.y, 16u);
+        }
         ASSERT_EQ(sink.of(Cmd::copy_to_image).size(), 1u);
         EXPECT_EQ(sink.of(Cmd::copy_to_image)[0].image_region.bufferRowLength, 1280u);
         const std::vector<Command> images = sink.of(Cmd::image_barrier);
@@ -179,7 +180,8 @@ TEST_F(RenderRecording, FrameWithoutTickSkipsFogAndClipButPresents) {
 
 TEST_F(RenderRecording, KernelOrderAndStamps) {
     const RecordingSink sink = record();
-    EXPECT_EQ(sink.kernel_order(), (std::vector<std::string>{"sky_cols", "fog", "glow", "light_cells", "render"}));
+    EXPECT_EQ(sink.kernel_order(),
+              (std::vector<std::string>{"sky_cols", "fog", "glow", "render", "light_cells", "render"}));
     std::vector<int32_t> glow;
     for (const Command& d : sink.dispatches("glow")) glow.push_back(d.pc.pass_);
     EXPECT_EQ(glow, (std::vector<int32_t>{0, 1, 2}));
