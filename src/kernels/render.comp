@@ -154,9 +154,9 @@ void keep_sky_layer()
     for (uint y = gl_GlobalInvocationID.y; y < uint(view.size.y); y += stride.y)
         for (uint x0 = gl_GlobalInvocationID.x; x0 < uint(view.size.x); x0 += 32u * stride.x) {
             uint stale = 0u;
-            for (uint k = 0u; k < 32u; ++k) {
+            for (uint k = 0u; k < 32u && x0 + k * stride.x < uint(view.size.x); ++k) {
                 ivec2 c = view.first + ivec2(x0 + k * stride.x, y);
-                if (x0 + k * stride.x < uint(view.size.x) && all(equal(c, clamp_cell(c))) && sky_stale(c, n, generation))
+                if (all(equal(c, clamp_cell(c))) && sky_stale(c, n, generation))
                     stale |= 1u << k;
             }
             for (; stale != 0u; stale &= stale - 1u)
