@@ -8,7 +8,7 @@ namespace kr {
 
 namespace {
 
-constexpr std::array<int32_t, 3> kRenderPasses{0, 1, 2};
+constexpr std::array<int32_t, 4> kRenderPasses{0, 1, 2, 3};
 // The eight movement passes of a speed step, which pair the cells each its own way.
 constexpr std::array<int32_t, 8> kPairPasses{0, 1, 2, 3, 4, 5, 6, 7};
 // The vertical passes, two a dispatch: each pipeline is built for the first of its two.

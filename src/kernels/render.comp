@@ -11,7 +11,9 @@
 // which runs first, keeps the sky layer: it draws the sky behind every
 // visible cell that shows some of it and holds it from an earlier sky
 // generation, so pass 1 only reads the layer and carries none of the sky's
-// code, which a CPU driver would pay for in every cell.
+// code, which a CPU driver would pay for in every cell. pass_ 3 is pass 1
+// with the sky debug view over the picture (render flags bit 1): a pipeline
+// of its own, so the world pass of every other frame carries none of its code.
 // pass_ 0 scales that picture to the ow x oh window pixels (render_view.glsl
 // gives the mapping), keeps it in work60 for the clip capture and writes it
 // into outPix with the low-health pulse at the edges and the HUD overlay on
@@ -230,7 +232,7 @@ uint cell_picture(ivec2 c, uint n, float seen)
     for (bool fog = (flags & kFlagNoFog) == 0u; fog; fog = false)
         colour *= fog_at(world);
     colour = weather_fog(colour);
-    for (bool debug = (flags & kFlagSkyDebug) != 0u; debug; debug = false)
+    if (kernel_pass() == 3)
         colour = mix(colour, vec3(sky_exposure(world), 0.0, 1.0 - sky_exposure(world)), 0.35);
     return argb_pack(colour * seen, 1.0);
 }
@@ -270,7 +272,7 @@ void main()
         keep_sky_layer();
         return;
     }
-    if (kernel_pass() == 1) {
+    if (kernel_pass() == 1 || kernel_pass() == 3) {
         // The recording sizes this dispatch from its own zoom; striding over
         // the cells this kernel sees keeps every visible cell drawn whatever
         // the rounding of the two.

@@ -209,6 +209,14 @@ TEST(RenderKernels, WeatherAndLowHealthChangeThePicture) {
     EXPECT_EQ(w.pixel(500, 400), at(clear, 500, 400)) << "the ground keeps its colour";
     w.in.weather[6] = 0.0f;
 
+    // The sky debug view: without a sky-exposure grid the sky counts as open
+    // everywhere, which the view shows red, and the picture is as before once
+    // it is off.
+    w.render(W, H, 16, kFlat | kRenderFlagSkyDebug);
+    EXPECT_GT(channel(w.pixel(500, 400), 16), channel(at(clear, 500, 400), 16) + 40);
+    w.render(W, H, 16, kFlat);
+    EXPECT_EQ(w.pixel(500, 400), at(clear, 500, 400));
+
     w.in.fog_amount = 1.0f;  // weather fog hazes the ground too
     w.render(W, H, 16, kFlat);
     EXPECT_GT(brightness(w.pixel(500, 400)), brightness(at(clear, 500, 400)) + 60);

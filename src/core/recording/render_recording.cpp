@@ -134,7 +134,7 @@ void toggle_render_switch(RenderSwitches& s, RenderToggle which, std::FILE* out)
 uint32_t render_flags(const RenderSwitches& s, bool free_camera, std::optional<bool> player_removes_fog) {
     uint32_t flags = 0;
     if (s.lighting) flags |= 1;
-    if (s.sky_debug) flags |= 2;
+    if (s.sky_debug) flags |= kRenderFlagSkyDebug;
     if (s.fog_display_off || free_camera || player_removes_fog.value_or(false)) flags |= 4;
     if (s.glow_off) flags |= 8;
     return flags;
@@ -252,7 +252,7 @@ void record_render(CommandSink& sink, GpuContext& g, PC& pc, const RenderInputs&
     rec.pass(KernelId::light_cells, pc, {std::clamp(lit[0], 1u, kGroupsEachWay * kGroupsEachWay)});
 
     rec.bind(KernelId::render);
-    pc.pass_ = 1;
+    pc.pass_ = (in.flags & kRenderFlagSkyDebug) != 0 ? 3 : 1;  // the world, with the sky debug view in pass 3
     rec.dispatch(pc, {groups_for(w1), groups_for(h1)});
     sink.pass_stamp(PassStamp::window_pixels);
     pc.pass_ = 0;

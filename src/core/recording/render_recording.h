@@ -43,6 +43,9 @@ enum class RenderToggle { fog_of_war, glow, lighting, sky_debug };
 // "lighting off", ...) to out; sky debug prints nothing.
 void toggle_render_switch(RenderSwitches& s, RenderToggle which, std::FILE* out = stdout);
 
+// Bit 1 of the render flags: the sky debug view (kFlagSkyDebug of kernels/include/render_view.glsl).
+inline constexpr uint32_t kRenderFlagSkyDebug = 2;
+
 // The render flags word of sky bytes 12 to 15. player_removes_fog is empty
 // without an entity world or a player, else whether the player carries the
 // "REMOVE_FOG_OF_WAR" game effect.
