@@ -88,7 +88,7 @@ uint argb_pack(vec3 rgb, float a)
 
 // Render flags word (sky word 3).
 const uint kFlagLighting = 1u;
-const uint kFlagSkyDebug = 2u;
+const uint kFlagSkyDebug = 2u;  // the recording draws the world by render pass 3 instead of 1
 const uint kFlagNoFog = 4u;
 const uint kFlagNoGlow = 8u;
 
