@@ -19,15 +19,12 @@ struct PhaseCase {
 };
 
 CellHashes run_scene(const PhaseCase& c, const Kernel* react_reference) {
-    CellWorld w(c.scene.demo ? demo_materials() : std::string(kBenchMaterials));
+    CellWorld w(scene_materials(c.scene));
+    start_hash_scene(w, c.scene);
     w.inputs.all_tiles_awake = c.all_awake;
     w.inputs.react_reference = react_reference;
-    c.scene.paint(w);
-    w.upload();
     w.run_ticks(kHashTestTicks, 10);
-    const uint64_t cell_bytes = w.cells.size() * 4;
-    return {hash_buffer(w, w.g.cells, cell_bytes), hash_buffer(w, w.g.cellsExt, 2 * cell_bytes),
-            hash_buffer(w, w.g.cellLayerA, cell_bytes), hash_buffer(w, w.g.cellLayerB, cell_bytes)};
+    return hash_window(w);
 }
 
 class ReactPhases : public ::testing::TestWithParam<PhaseCase> {};
