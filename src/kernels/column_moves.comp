@@ -29,10 +29,10 @@
 #include "pass_variant.glsl"
 #include "tile_activity.glsl"
 
-// Groups of 8 columns, four to a column of tiles: many small groups share
-// the walk out evenly among a CPU driver's threads.
-const uint kGroupColumns = 8u;
-layout(local_size_x = kGroupColumns, local_size_y = 1, local_size_z = 1) in;
+// Groups of 8 columns (tile_activity.glsl), four to a column of tiles: many
+// small groups share the walk out evenly among a CPU driver's threads. The
+// dispatch has none when the list is empty.
+layout(local_size_x = kColumnMoveColumns, local_size_y = 1, local_size_z = 1) in;
 
 // What a position of the walk must store once its passes are done.
 const uint kStoreCell = 1u;
@@ -125,7 +125,7 @@ void stamp(uint tile, uint serial)
 
 void main()
 {
-    uint x = gl_WorkGroupID.x * kGroupColumns + gl_LocalInvocationID.x;
+    uint x = gl_WorkGroupID.x * kColumnMoveColumns + gl_LocalInvocationID.x;
     uint tx = x / kTileSize;
     int first_pass = kernel_pass();
     bool steps = first_pass == 0;

@@ -16,21 +16,26 @@
 namespace kr::test {
 namespace {
 
-// The tiles of the last list built: the react list after whole ticks, the
-// movement list after movement ticks.
-uint32_t listed_tiles(CellWorld& w) {
-    w.g.copy_now(w.g.work63, uint64_t(kWork63TilesWord) * 4, w.g.cellsRead, 0, 16);
+// The last list built: the react list after whole ticks, the list of
+// movement passes 6 and 7 (column_moves) after movement ticks.
+struct LastList {
+    uint32_t tiles = 0;
+    uint32_t groups = 0;  // of the dispatch over it
+};
+
+LastList last_list(CellWorld& w) {
+    w.g.copy_now(w.g.work63, uint64_t(kWork63TilesWord) * 4, w.g.cellsRead, 0, 20);
     VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, nullptr, w.g.cellsRead.mem, 0, VK_WHOLE_SIZE};
     vkInvalidateMappedMemoryRanges(w.g.dev, 1, &range);
-    uint32_t words[4];
+    uint32_t words[5];
     std::memcpy(words, w.mapped.cellsReadPtr, sizeof words);
-    return words[1];
+    return {words[1], words[4]};
 }
 
 struct TileRun {
     CellHashes hashes;
     uint32_t react_tiles = 0;     // in the last react list
-    uint32_t movement_tiles = 0;  // in the list of one more movement pass
+    LastList movement;            // after one more movement tick
     size_t sand = 0;              // sand cells at the end
 };
 
@@ -61,12 +66,12 @@ TileRun run_scene(const std::string& materials, void (*paint)(CellWorld&), const
         }
     }
     TileRun r;
-    r.react_tiles = listed_tiles(w);
+    r.react_tiles = last_list(w).tiles;
     w.read_back();
     r.sand = w.count("sand");
     r.hashes = hash_window(w);
     w.run_movement_ticks(1, 1);
-    r.movement_tiles = listed_tiles(w);
+    r.movement = last_list(w);
     return r;
 }
 
@@ -80,7 +85,8 @@ void expect_same(const TileRun& tiles, const TileRun& awake) {
     EXPECT_EQ(tiles.hashes.layer_a, awake.hashes.layer_a) << "layer A";
     EXPECT_EQ(tiles.hashes.layer_b, awake.hashes.layer_b) << "layer B";
     EXPECT_EQ(awake.react_tiles, kTileCount);
-    EXPECT_EQ(awake.movement_tiles, kTileCount);
+    EXPECT_EQ(awake.movement.tiles, kTileCount);
+    EXPECT_EQ(awake.movement.groups, kGridW / kColumnMoveColumns);
 }
 
 class ActiveTiles : public ::testing::TestWithParam<HashScene> {};
@@ -126,15 +132,19 @@ TEST(ActiveTilesWideBlobs, MatchEveryTileAwake) {
 }
 
 // Once the still window's heap has settled, most of its tiles sleep in the
-// movement passes and in the react phases; an all-air window runs none.
+// movement passes and in the react phases; an all-air window runs none, and
+// column_moves dispatches no group for it.
 TEST(ActiveTilesSleep, SettledWindowsListFewTiles) {
     const HashScene& still = kHashScenes[3];
     const TileRun settled = run_scene(still, {1}, 120, false);
-    EXPECT_LT(settled.movement_tiles, kTileCount / 2);
+    EXPECT_GT(settled.movement.tiles, 0u);
+    EXPECT_LT(settled.movement.tiles, kTileCount / 2);
+    EXPECT_EQ(settled.movement.groups, kGridW / kColumnMoveColumns);
     EXPECT_LT(settled.react_tiles, kTileCount / 2);
     const HashScene air{"air", false, [](CellWorld&) {}};
     const TileRun empty = run_scene(air, {1}, 6, false);
-    EXPECT_EQ(empty.movement_tiles, 0u);
+    EXPECT_EQ(empty.movement.tiles, 0u);
+    EXPECT_EQ(empty.movement.groups, 0u);
     EXPECT_EQ(empty.react_tiles, 0u);
 }
 

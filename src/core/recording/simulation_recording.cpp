@@ -111,7 +111,6 @@ bool cells_uploaded(const GpuContext& g, const SimulationInputs& in) {
 void record_movement(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in,
                      SimulationFrame& frame) {
     constexpr int32_t kOnePassList = 1, kTwoPassList = 3;  // paint's list builders
-    constexpr uint32_t kColumnMoveGroups = kGridW / 8;      // column_moves walks 8 columns a group
     const int32_t base_pass = pc.pass_;
     const int32_t iterations = in.speed * 8;
     const int64_t first_frame = int64_t(in.tick) * in.speed;
@@ -134,7 +133,8 @@ void record_movement(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc
         rec.pass(KernelId::paint, pc, {1});
         pc.pass_ = pass;
         if (columns) {
-            rec.pass(KernelId::column_moves, pc, {kColumnMoveGroups});
+            rec.bind(KernelId::column_moves);
+            rec.dispatch_indirect(pc, g.work63, kWork63TileArgsOffset);
             i += 2;
             continue;
         }

@@ -56,6 +56,9 @@ const uint kTilesY = kGridH / kTileSize;  // 18
 const uint kTileCount = kTilesX * kTilesY;
 // Four frames of movement: every pairing of a cell comes round within them.
 const uint kTileAwakePasses = 32u;
+// column_moves walks this many columns a group; the dispatch over a list of
+// two passes has a group for each run of them, or none when no tile is listed.
+const uint kColumnMoveColumns = 8u;
 
 const uint kWork63Tiles = kWork63FxClaimsEnd;  // 1,909,796
 const uint kWork63TileSerial = kWork63Tiles;

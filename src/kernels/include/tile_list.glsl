@@ -128,8 +128,12 @@ void build_tile_list(uint passes)
         tile_hot[first + k] = s + kTileAwakePasses >= serial;
     }
     list_tiles(false);
-    if (gl_LocalInvocationIndex == kTileListLanes - 1u)
+    if (gl_LocalInvocationIndex == kTileListLanes - 1u) {
         work63[kWork63TileSerial] = serial + passes - 1u;
+        // The two vertical passes walk whole columns (column_moves).
+        if (passes == 2u && work63[kWork63TileCount] != 0u)
+            work63[kWork63TileArgs] = kGridW / kColumnMoveColumns;
+    }
 }
 
 // The next speed step's react list: a tile is recent when flagged in one of

@@ -187,7 +187,7 @@ TEST_F(SimulationRecording, CellPassesRunOverTileListsAndWakeTilesWhenCellsChang
         EXPECT_EQ(lists[k].pc.pass_, builders[k]);
         EXPECT_EQ(lists[k].groups.x * lists[k].groups.y * lists[k].groups.z, 1u);
     }
-    for (const char* k : {"intent", "apply", "react", "burn"})
+    for (const char* k : {"column_moves", "intent", "apply", "react", "burn"})
         for (const Command& d : first.dispatches(k)) {
             EXPECT_EQ(d.src, "work63") << k;
             EXPECT_EQ(d.offset, std::string(k) == "burn" ? kWork63BurnArgsOffset : kWork63TileArgsOffset) << k;
