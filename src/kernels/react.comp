@@ -19,6 +19,14 @@
 // changes a cell other than by its air bit, draws a roll or meets a reaction
 // entry flags its tile.
 //
+// An invocation walks a column of a tile's blocks twice. The first walk gives
+// the blocks whose only work is the air bit (a cell beside air has air this
+// step) that work at once and notes the others: those with a reaction entry,
+// a hot or burning cell or a cell that may freeze. The second walk runs the
+// whole pair work for the noted blocks alone. A CPU driver runs every
+// instruction of a kernel for every invocation, so the pair work's code now
+// costs a walk of blocks once, and again only for each further noted block.
+//
 // Each phase has a pipeline of its own (pass_variant.glsl), which keeps only
 // its own pairing; the pipeline that reads the phase from pass_ serves as the
 // reference the tests compare the phases' pipelines with.
@@ -38,11 +46,10 @@
 #include "spawn_claims.glsl"
 #include "tile_activity.glsl"
 
-// A phase has a quarter as many blocks as cells: a group of 16 x 16 gives
-// every block of a tile (tile_activity.glsl) an invocation of its own. Idle
-// invocations would cost a CPU driver as much as busy ones, as it runs an
-// invocation's every branch, even an early return.
-layout(local_size_x = 16, local_size_y = 16, local_size_z = 1) in;
+// A tile (tile_activity.glsl) holds 16 x 16 blocks of a phase: a group of 16
+// gives each column of them an invocation.
+const uint kTileBlocks = kTileSize / 2u;
+layout(local_size_x = kTileBlocks, local_size_y = 1, local_size_z = 1) in;
 
 // Direction codes of the table: where the second cell lies from the first.
 const uint kDirAny = 0u;
@@ -295,14 +302,21 @@ void emit_into(Side s, inout Side t)
         side_put(t, flame_material(side_mat(s)));
 }
 
+// A cell beside air takes this step's air bit: true when it had none.
+bool take_air(uint cell, inout uvec2 ext)
+{
+    if (cell_material(cell) == 0u || (ext.y & kExtAirNow) != 0u)
+        return false;
+    ext.y |= kExtAirNow;
+    return true;
+}
+
 // Fire, heat and air from s to t.
 void fire_side(inout Side s, inout Side t)
 {
     if (side_mat(t) == 0u) {
-        if (side_mat(s) != 0u && (s.el.y & kExtAirNow) == 0u) {
-            s.el.y |= kExtAirNow;
+        if (take_air(s.cl, s.el))
             s.dirty = true;
-        }
         if (cell_burning(s.cl))
             emit_into(s, t);
     } else if (side_mat(s) != 0u) {
@@ -365,29 +379,51 @@ Fired react_pair(uint a, uint b, uint dir, uint t0, uint t1)
     return fired;
 }
 
-void main()
+// Whether the pair (a, b) may have work beyond the air bit: an entry of its
+// two materials, a cell that is hot or burning, or one that may freeze.
+bool pair_has_more(uint a, uint b)
 {
-    uint phase = uint(kernel_pass());
-    uint f = uint(pc.frame) & 1u;
-    uvec2 off = phase < 2u ? uvec2(phase & 1u, f) : phase < 4u ? uvec2(f, phase & 1u) : uvec2(phase & 1u, f ^ (phase & 1u));
-    uint tile = work63[kWork63TileList + gl_WorkGroupID.x];
-    uvec2 c = off + 2u * tile_group_invocation(tile, gl_LocalInvocationID.xy, kTileSize / 2u);
-    if (c.x + 1u >= kGridW || c.y + 1u >= kGridH)
-        return;
-    // Every phase puts its pairs into the same slots, so the pair work below
-    // exists once: a CPU driver runs both sides of a branch, even one that
-    // depends on the phase alone, and three copies of it would cost three.
-    uint dir;
+    uint n = material_count();
+    uint ma = mat_of(a), mb = mat_of(b);
+    uint entries = region_entries(n * (n + 1u), ma, mb, n) | region_entries(0u, ma, mb, n);
+    if ((entries & 0xFFu) != 0u)
+        return true;
+    if (side_hot(side_of(a), fire_word(ma)) || side_hot(side_of(b), fire_word(mb)))
+        return true;
+    return ma != 0u && mb != 0u && (freeze_ready(side_of(a), side_of(b)) || freeze_ready(side_of(b), side_of(a)));
+}
+
+// The air bits of the pair (a, b), the whole of its work when it has no more.
+void pair_air(uint a, uint b)
+{
+    if (mat_of(b) == 0u && take_air(cl[a], el[a]))
+        dirty[a] = true;
+    if (mat_of(a) == 0u && take_air(cl[b], el[b]))
+        dirty[b] = true;
+}
+
+// The slots of the phase's block whose first cell is c, and the pairs'
+// direction. Every phase puts its pairs into the same slots, so the pair
+// work exists once: a CPU driver runs both sides of a branch, even one that
+// depends on the phase alone, and three copies of it would cost three.
+uint place_block(uint phase, uvec2 c)
+{
     if (phase < 2u) {
-        dir = kDirRight;
         at = uvec2[4](c, c + uvec2(1u, 0u), c + uvec2(0u, 1u), c + uvec2(1u, 1u));
-    } else if (phase < 4u) {
-        dir = kDirBottom;
-        at = uvec2[4](c, c + uvec2(0u, 1u), c + uvec2(1u, 0u), c + uvec2(1u, 1u));
-    } else {
-        dir = kDirAny;
-        at = uvec2[4](c, c + uvec2(1u, 1u), c + uvec2(1u, 0u), c + uvec2(0u, 1u));
+        return kDirRight;
     }
+    if (phase < 4u) {
+        at = uvec2[4](c, c + uvec2(0u, 1u), c + uvec2(1u, 0u), c + uvec2(1u, 1u));
+        return kDirBottom;
+    }
+    at = uvec2[4](c, c + uvec2(1u, 1u), c + uvec2(1u, 0u), c + uvec2(0u, 1u));
+    return kDirAny;
+}
+
+// Reads the block's cells; false for a block of air alone, which has nothing
+// to do.
+bool load_block()
+{
     uint occupied = 0u;
     for (uint k = 0u; k < 4u; ++k) {
         cl[k] = cells[index_of(k)];
@@ -395,14 +431,18 @@ void main()
         occupied |= cl[k] & kCellMaterialMask;
         dirty[k] = false;
     }
-    // A block of air alone has nothing to do.
     if (occupied == 0u)
-        return;
+        return false;
     for (uint k = 0u; k < 4u; ++k) {
         el[k] = cellsExt[index_of(k)];
         el0[k] = el[k];
     }
+    return true;
+}
 
+// The whole pair work of the loaded block whose pairs run in direction dir.
+void react_block(uint dir, uint serial)
+{
     Fired first = react_pair(0u, 1u, dir, 2u, 3u);
     Fired second = react_pair(2u, 3u, dir, 0u, 1u);
     // The loop starts at the first pair that fired and takes the second only
@@ -413,9 +453,6 @@ void main()
             break;
         fired_requests(f);
     }
-
-    // Read once for the block: a CPU driver pays for every load compiled in.
-    uint serial = tile_serial();
     for (uint k = 0u; k < 4u; ++k) {
         if (!dirty[k])
             continue;
@@ -426,6 +463,44 @@ void main()
         if (cl[k] != was[k])
             tile_stamp(i, serial);
         busy = busy || cl[k] != was[k] || uvec2(el[k].x, el[k].y & ~kExtAirNow) != uvec2(el0[k].x, el0[k].y & ~kExtAirNow);
+    }
+}
+
+void main()
+{
+    uint phase = uint(kernel_pass());
+    uint f = uint(pc.frame) & 1u;
+    uvec2 off = phase < 2u ? uvec2(phase & 1u, f) : phase < 4u ? uvec2(f, phase & 1u) : uvec2(phase & 1u, f ^ (phase & 1u));
+    uint tile = work63[kWork63TileList + gl_WorkGroupID.x];
+    uvec2 top = off + 2u * tile_group_invocation(tile, uvec2(gl_LocalInvocationID.x, 0u), kTileBlocks);
+    // The first walk: blocks with the air bit alone to do take it here.
+    uint more = 0u;
+    uint dir = kDirAny;
+    for (uint k = 0u; k < kTileBlocks; ++k) {
+        uvec2 c = top + uvec2(0u, 2u * k);
+        if (c.x + 1u >= kGridW || c.y + 1u >= kGridH)
+            break;
+        dir = place_block(phase, c);
+        if (!load_block())
+            continue;
+        if (pair_has_more(0u, 1u) || pair_has_more(2u, 3u)) {
+            more |= 1u << k;
+            continue;
+        }
+        pair_air(0u, 1u);
+        pair_air(2u, 3u);
+        for (uint s = 0u; s < 4u; ++s) {
+            if (dirty[s])
+                cellsExt[index_of(s)].y = el[s].y;
+        }
+    }
+    // The second: the whole pair work of the noted blocks. Read once for the
+    // walk: a CPU driver pays for every load compiled in.
+    uint serial = tile_serial();
+    for (; more != 0u; more &= more - 1u) {
+        dir = place_block(phase, top + uvec2(0u, 2u * uint(findLSB(more))));
+        load_block();
+        react_block(dir, serial);
     }
     if (busy)
         react_touch(tile);
