@@ -19,7 +19,7 @@
 // changes a cell other than by its air bit, draws a roll or meets a reaction
 // entry flags its tile.
 //
-// An invocation walks a column of a tile's blocks twice. The first walk gives
+// An invocation walks two columns of a tile's blocks twice. The first walk gives
 // the blocks whose only work is the air bit (a cell beside air has air this
 // step) that work at once and notes the others: those with a reaction entry,
 // a hot or burning cell or a cell that may freeze. The second walk runs the
@@ -46,10 +46,18 @@
 #include "spawn_claims.glsl"
 #include "tile_activity.glsl"
 
-// A tile (tile_activity.glsl) holds 16 x 16 blocks of a phase: a group of 16
-// gives each column of them an invocation.
+// A tile (tile_activity.glsl) holds 16 x 16 blocks of a phase: a group of 8
+// gives each invocation two columns of them, 8 blocks apart, so the pair work
+// that the second walk runs at least once is paid once for 32 blocks.
 const uint kTileBlocks = kTileSize / 2u;
-layout(local_size_x = kTileBlocks, local_size_y = 1, local_size_z = 1) in;
+const uint kWalkBlocks = 2u * kTileBlocks;
+layout(local_size_x = kTileBlocks / 2u, local_size_y = 1, local_size_z = 1) in;
+
+// The first cell of the walk's block k, for the walk whose first is `top`.
+uvec2 walk_block(uvec2 top, uint k)
+{
+    return top + uvec2(k / kTileBlocks * kTileBlocks, 2u * (k % kTileBlocks));
+}
 
 // Direction codes of the table: where the second cell lies from the first.
 const uint kDirAny = 0u;
@@ -476,10 +484,10 @@ void main()
     // The first walk: blocks with the air bit alone to do take it here.
     uint more = 0u;
     uint dir = kDirAny;
-    for (uint k = 0u; k < kTileBlocks; ++k) {
-        uvec2 c = top + uvec2(0u, 2u * k);
+    for (uint k = 0u; k < kWalkBlocks; ++k) {
+        uvec2 c = walk_block(top, k);
         if (c.x + 1u >= kGridW || c.y + 1u >= kGridH)
-            break;
+            continue;
         dir = place_block(phase, c);
         if (!load_block())
             continue;
@@ -498,7 +506,7 @@ void main()
     // walk: a CPU driver pays for every load compiled in.
     uint serial = tile_serial();
     for (; more != 0u; more &= more - 1u) {
-        dir = place_block(phase, top + uvec2(0u, 2u * uint(findLSB(more))));
+        dir = place_block(phase, walk_block(top, uint(findLSB(more))));
         load_block();
         react_block(dir, serial);
     }
