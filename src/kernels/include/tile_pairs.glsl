@@ -36,13 +36,17 @@ uvec2 tile_pair_invocation(uint tile, uint q, int pass, int frame)
     return uvec2(x0 + (q & 31u), (y0 >> 1) + (q >> 5));
 }
 
-// This invocation's pair in this pass, from the pass's tile list; false when
-// its second cell lies outside the window. The kernels that include this are
-// built once per pass as well (gpu/kernel_passes.h).
-bool listed_pair(out CellPair pr)
+// The pair of tile invocation q (0..511) of this group's tile in this pass,
+// from the pass's tile list; false when its second cell lies outside the
+// window. The kernels that include this are built once per pass as well
+// (gpu/kernel_passes.h).
+bool listed_pair_of(uint q, out CellPair pr)
 {
     int pass = kernel_pass();
     uint tile = work63[kWork63TileList + gl_WorkGroupID.x];
-    return invocation_pair(tile_pair_invocation(tile, gl_LocalInvocationIndex, pass, pc.frame), pass, pc.frame, pr);
+    return invocation_pair(tile_pair_invocation(tile, q, pass, pc.frame), pass, pc.frame, pr);
 }
+
+// This invocation's pair, in a group of 512.
+bool listed_pair(out CellPair pr) { return listed_pair_of(gl_LocalInvocationIndex, pr); }
 #endif
