@@ -1,10 +1,11 @@
 #ifndef KR_TILE_PAIRS_GLSL
 #define KR_TILE_PAIRS_GLSL
 // The movement passes run over the tile list of tile_activity.glsl: each
-// listed tile runs a group of 512 invocations, one for each pair whose first
-// cell lies in the tile (512 of them in every pass). This maps
-// such an invocation to the pair invocation of the full-window grid
-// (cell_pairs.glsl), so a pair is decided the same whichever tiles run.
+// listed tile runs a group for the 512 pairs whose first cell lies in the
+// tile (512 of them in every pass), intent's of 512 invocations, one a pair
+// (KR_PAIR_GROUP), apply's of 32 that walk 16 pairs each. This maps a tile
+// invocation to the pair invocation of the full-window grid (cell_pairs.glsl),
+// so a pair is decided the same whichever tiles run.
 #include "cell_pairs.glsl"
 #include "pass_variant.glsl"
 #include "tile_activity.glsl"
