@@ -74,6 +74,16 @@ void finish_cell(uint i, uint tile, uint cell, uvec2 ext, uint cell0, uvec2 ext0
         burn_touch(tile);
 }
 
+// Whether the react phases left the cell at c out, in a tile whose react
+// history is h: its tile did not run, or its blocks with the cells of a tile
+// that did not run.
+bool left_out_of(uvec2 c, uint h)
+{
+    uvec2 in_tile = c % kTileSize;
+    return (h & kReactListed) == 0u || (in_tile.x == 0u && (h & kReactLeftOut) != 0u) ||
+           (in_tile.y == 0u && (h & kReactUpOut) != 0u) || (in_tile == uvec2(0u) && (h & kReactUpLeftOut) != 0u);
+}
+
 // The whole step of the cell at c, of a tile whose react history is h.
 void burn_cell(uvec2 c, uint tile, uint h, bool wide_blobs)
 {
@@ -82,13 +92,8 @@ void burn_cell(uvec2 c, uint tile, uint h, bool wide_blobs)
     uvec2 ext = cellsExt[i];
     uint cell0 = cell;
     uvec2 ext0 = ext;
-    // A cell of a tile the react phases left out, or whose blocks with such a
-    // tile's cells did not run, takes the air bit the phases would have set.
-    uvec2 in_tile = c % kTileSize;
-    bool left_out = (h & kReactListed) == 0u || (in_tile.x == 0u && (h & kReactLeftOut) != 0u) ||
-                    (in_tile.y == 0u && (h & kReactUpOut) != 0u) ||
-                    (in_tile == uvec2(0u) && (h & kReactUpLeftOut) != 0u);
-    if (left_out) {
+    // A cell the react phases left out takes the air bit they would have set.
+    if (left_out_of(c, h)) {
         bool air = wide_blobs ? (ext.y & kExtAirLast) != 0u
                               : cell_material(cell) != 0u && react_air_bit(ivec2(c), pc.frame);
         ext.y = air ? ext.y | kExtAirNow : ext.y & ~kExtAirNow;
@@ -123,17 +128,14 @@ void main()
     uvec2 top = tile_group_invocation(tile, uvec2(gl_LocalInvocationID.x, 0u), kTileSize);
     bool wide_blobs = work63[kWork63WideBlobs] != 0u;
     uint h = work63[kWork63ReactHistory + tile];
-    // Cells of the tile's first row or column may have been left out by the
-    // react phases; with any blob asked for this step, every cell may lie in one.
-    bool listed = (h & kReactListed) != 0u && work63[kWork63Blobs] == 0u;
-    bool column_out = top.x % kTileSize == 0u && (h & kReactLeftOut) != 0u;
-    bool row_out = (h & (top.x % kTileSize == 0u ? kReactUpOut | kReactUpLeftOut : kReactUpOut)) != 0u;
+    // With any blob asked for this step, every cell may lie in one.
+    bool blobs = work63[kWork63Blobs] != 0u;
     uint noted = 0u;
     for (uint k = 0u; k < kTileSize; ++k) {
         uvec2 c = top + uvec2(0u, k);
         uint i = c.y * kGridW + c.x;
         uint cell = cells[i];
-        if (!listed || column_out || (k == 0u && row_out) || cell_burning(cell)) {
+        if (blobs || left_out_of(c, h) || cell_burning(cell)) {
             noted |= 1u << k;
             continue;
         }
