@@ -29,4 +29,22 @@ inline constexpr uint64_t kWork63TileStampsBytes = uint64_t(kTileCount) * 4;
 // and the react flags and history words.
 inline constexpr uint64_t kWork63BurnArgsOffset = (uint64_t(kWork63TilesWord) + 8 + 4 * kTileCount) * 4;
 
+// paint's pass_ for a list builder: the list's kind, plus kListPlaceStride
+// times the builder's place among the movement lists of its speed step.
+inline constexpr int32_t kListOnePass = 1, kListReact = 2, kListTwoPass = 3;
+inline constexpr int32_t kListPlaceStride = 8;
+inline constexpr int32_t list_builder_pass(int32_t kind, int32_t place) { return kind + kListPlaceStride * place; }
+
+// The builders' gates, after the projectile knockback sums: four words each,
+// the group counts first, of the movement list builders at places 1 to 5 of a
+// speed step, then of the react list builder. A builder runs over its gate
+// while the list before it held a tile.
+inline constexpr uint32_t kWork63ListGatesWord = 2085364;
+inline constexpr uint32_t kListGateWords = 4;
+inline constexpr uint32_t kListGatedPlaces = 5;
+inline constexpr uint64_t list_gate_offset(uint32_t place) {
+    return (uint64_t(kWork63ListGatesWord) + uint64_t(place - 1) * kListGateWords) * 4;
+}
+inline constexpr uint64_t kReactListGateOffset = list_gate_offset(kListGatedPlaces + 1);
+
 }  // namespace kr

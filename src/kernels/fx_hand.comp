@@ -1,5 +1,5 @@
 #version 450
-// Kernel "fx_hand": one group of 64 lanes, every frame, before proj_spawn:
+// Kernel "fx_hand": one group of 64 lanes, every frame with entity slots in use, before proj_spawn:
 // draws the HandPool (hand_pool.glsl) into spriteLayer0 with atomicMax: the
 // player's arm with its pivot on the arm root, the cape at its origin (both
 // mirrored when the player, slot 0, faces left), the player's held picture

@@ -1,9 +1,9 @@
 #version 450
 // Kernel "paint": the brush. Every window cell within brush_r of (brush_x,
 // brush_y) becomes brush_mat (0 erases). A material the table does not have
-// paints nothing. Pass 1, one group, builds the tile list of the next
-// movement pass instead, pass 3 the one list of the next two, and pass 2
-// that of the next speed step's react phases and burn (tile_list.glsl): the
+// paints nothing. A pass_ of kind 1 (tile_list.glsl), one group, builds the
+// tile list of the next movement pass instead, kind 3 the one list of the next
+// two, and kind 2 that of the next speed step's react phases and burn: the
 // brush is the one small window kernel that runs only now and then, so the
 // builders' code costs no other pass anything.
 #include "common.glsl"
@@ -20,11 +20,11 @@ KR_WINDOW_GROUP
 
 void main()
 {
-    if (pc.pass_ == 1 || pc.pass_ == 3) {
-        build_tile_list(pc.pass_ == 1 ? 1u : 2u);
+    if (list_kind() == kListOnePass || list_kind() == kListTwoPass) {
+        build_tile_list(list_kind() == kListOnePass ? 1u : 2u);
         return;
     }
-    if (pc.pass_ == 2) {
+    if (list_kind() == kListReact) {
         build_react_list();
         return;
     }

@@ -110,27 +110,36 @@ bool cells_uploaded(const GpuContext& g, const SimulationInputs& in) {
 // and 1, 6 and 7), the others by intent and apply, one pass each.
 void record_movement(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in,
                      SimulationFrame& frame) {
-    constexpr int32_t kOnePassList = 1, kTwoPassList = 3;  // paint's list builders
     const int32_t base_pass = pc.pass_;
     const int32_t iterations = in.speed * 8;
     const int64_t first_frame = int64_t(in.tick) * in.speed;
     // The tile stamps hold for consecutive frames only.
     bool wake = frame.wake_tiles || frame.next_movement_frame != first_frame;
+    int32_t place = 0;  // of the list among its speed step's
     for (int32_t i = 0; i < iterations;) {
         const int32_t pass = i % 8;
         const bool columns = !in.reference_movement && (pass == 0 || pass == 6);
         pc.frame = i / 8 + in.tick * in.speed;
+        if (pass == 0) place = 0;
         if (i > 0 && pass == 0 && pc.brush_mat >= 0) {
             pc.pass_ = pass;
             rec.pass(KernelId::paint, pc, kWindowGroups);
         }
         // Zero stamps wake every tile; intent writes every word apply reads.
-        if (wake || in.all_tiles_awake)
-            fill_between_passes(sink, {{&g.work63, kWork63TileStampsBytes, 0, kWork63TileStampsOffset}});
+        const bool woken = wake || in.all_tiles_awake;
+        if (woken) fill_between_passes(sink, {{&g.work63, kWork63TileStampsBytes, 0, kWork63TileStampsOffset}});
         wake = false;
-        // The tile list, then the passes over it.
-        pc.pass_ = columns ? kTwoPassList : kOnePassList;
-        rec.pass(KernelId::paint, pc, {1});
+        // The tile list, then the passes over it. A step's first list and one
+        // after woken tiles are always built; the others while the list before
+        // them held a tile.
+        pc.pass_ = list_builder_pass(columns ? kListTwoPass : kListOnePass, place);
+        if (place == 0 || woken || place > int32_t(kListGatedPlaces)) {
+            rec.pass(KernelId::paint, pc, {1});
+        } else {
+            rec.bind(KernelId::paint);
+            rec.dispatch_indirect(pc, g.work63, list_gate_offset(uint32_t(place)));
+        }
+        ++place;
         pc.pass_ = pass;
         if (columns) {
             rec.bind(KernelId::column_moves);
@@ -171,17 +180,26 @@ void record_rigid_bodies(CommandSink& sink, PassRecorder& rec, GpuContext& g, co
 
 // Each speed step's react phases and burn over the step's react list. `wake`
 // lists every tile: cells changed since the movement passes by work the tile
-// stamps do not follow.
+// stamps do not follow. After the tick's movement passes the list is built
+// over its gate, unless kernels that change cells ran since the movement
+// lists, which did not see their stamps.
 void record_reactions(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in,
-                      bool wake) {
+                      bool wake, bool after_movement) {
+    const bool direct_list = !after_movement || wake || in.all_tiles_awake || in.entity_slots > 0 ||
+                             in.rigid_count > 0 || in.gpu_lua;
     for (int32_t s = 0; s < in.speed; ++s) {
         pc.frame = in.tick * in.speed + s;
         // Each step starts without reaction blobs.
         fill_between_passes(sink, {{&g.work63, kWork63BlobHeaderWords * 4, 0, uint64_t(kWork63BlobsWord) * 4}});
         if (wake || in.all_tiles_awake)
             fill_between_passes(sink, {{&g.work63, kWork63TileStampsBytes, 0, kWork63TileStampsOffset}});
-        pc.pass_ = 2;
-        rec.pass(KernelId::paint, pc, {1});
+        pc.pass_ = kListReact;
+        if (direct_list) {
+            rec.pass(KernelId::paint, pc, {1});
+        } else {
+            rec.bind(KernelId::paint);
+            rec.dispatch_indirect(pc, g.work63, kReactListGateOffset);
+        }
         if (in.react_reference)
             rec.bind(*in.react_reference);
         else
@@ -198,7 +216,8 @@ void record_reactions(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& p
 }
 
 void record_effects(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in) {
-    rec.pass(KernelId::fx_hand, pc, {1});
+    // The hand pool draws at the player's and the NPCs' slots: none without entities.
+    if (in.entity_slots > 0) rec.pass(KernelId::fx_hand, pc, {1});
     sink.pass_stamp(PassStamp::projectile_spawn);
     if (in.tick_due) {
         fill_between_passes(sink, {{&g.fxCtl, 4}});
@@ -260,7 +279,7 @@ void record_cell_movement(CommandSink& sink, GpuContext& g, PC& pc, const Simula
 
 void record_cell_reactions(CommandSink& sink, GpuContext& g, PC& pc, const SimulationInputs& in) {
     PassRecorder rec(sink);
-    record_reactions(sink, rec, g, pc, in, false);
+    record_reactions(sink, rec, g, pc, in, false, false);
 }
 
 void record_entity_moves(PassRecorder& rec, const PC& pc, uint32_t entity_slots) {
@@ -374,7 +393,7 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
         fill_between_passes(sink, {{&g.fxXev, 4}});
     }
     sink.pass_stamp(PassStamp::reactions);
-    if (in.tick_due) record_reactions(sink, rec, g, pc, in, wake_reactions);
+    if (in.tick_due) record_reactions(sink, rec, g, pc, in, wake_reactions, true);
     sink.pass_stamp(PassStamp::sprites);
 
     fill_between_passes(sink, {{&g.spriteLayer0, VK_WHOLE_SIZE},

@@ -49,6 +49,46 @@ void write_group_counts(uint args, uint tiles)
     work63[args + 2u] = 1u;
 }
 
+// paint's pass_ for a list builder: the list's kind, plus kListPlaceStride
+// times the builder's place among the movement lists of its speed step.
+const int kListOnePass = 1;
+const int kListReact = 2;
+const int kListTwoPass = 3;
+const int kListPlaceStride = 8;
+
+int list_kind() { return pc.pass_ % kListPlaceStride; }
+uint list_place() { return uint(pc.pass_ / kListPlaceStride); }
+
+// The builders' gates in work63 (kWork63ListGates), four words each, the
+// group counts first. A movement list that holds no tile leaves every later
+// list of its speed step empty, since no pass runs a group until then, so the
+// builders after the first of a step run only while the list before them held
+// a tile. The react list builder runs while a movement list of the tick held
+// a tile or its own last list or burn's did; kernels that change cells between
+// the movement passes and the react phases have the host run it regardless.
+const uint kListGateWords = 4u;
+const uint kListGatedPlaces = 5u;  // places 1 to 5 of a step's six lists
+const uint kReactListGate = kWork63ListGates + kListGatedPlaces * kListGateWords;
+const uint kReactListBusy = kReactListGate + kListGateWords;  // the react list builder's last verdict
+
+uint list_gate(uint place) { return kWork63ListGates + (place - 1u) * kListGateWords; }
+
+// The gates a movement list of `tiles` tiles leaves for the builders after it.
+void raise_list_gates(uint tiles)
+{
+    uint place = list_place();
+    bool busy = tiles != 0u;
+    if (place == 0u) {
+        for (uint p = 2u; p <= kListGatedPlaces; ++p)
+            write_group_counts(list_gate(p), 0u);
+        write_group_counts(kReactListGate, busy || work63[kReactListBusy] != 0u ? 1u : 0u);
+    } else if (busy) {
+        write_group_counts(kReactListGate, 1u);
+    }
+    if (place < kListGatedPlaces)
+        write_group_counts(list_gate(place + 1u), busy ? 1u : 0u);
+}
+
 // The list of the tiles beside a recent one (tile_hot filled by every lane)
 // and the dispatch's group counts; the react list also marks its tiles in
 // their history words and builds burn's list, with the tiles burn flagged in
@@ -107,8 +147,10 @@ void list_tiles(bool react)
         }
     }
     at = place_tiles(burns, n, kWork63BurnList);
-    if (lane == kTileListLanes - 1u)
+    if (lane == kTileListLanes - 1u) {
         write_group_counts(kWork63BurnArgs, at);
+        work63[kReactListBusy] = work63[kWork63TileCount] + at != 0u ? 1u : 0u;
+    }
 }
 
 // The list of the next `passes` movement passes, which run over the one
@@ -130,9 +172,11 @@ void build_tile_list(uint passes)
     list_tiles(false);
     if (gl_LocalInvocationIndex == kTileListLanes - 1u) {
         work63[kWork63TileSerial] = serial + passes - 1u;
+        uint tiles = work63[kWork63TileCount];
         // The two vertical passes walk whole columns (column_moves).
-        if (passes == 2u && work63[kWork63TileCount] != 0u)
+        if (passes == 2u && tiles != 0u)
             work63[kWork63TileArgs] = kGridW / kColumnMoveColumns;
+        raise_list_gates(tiles);
     }
 }
 

@@ -80,4 +80,9 @@ const uint kWork63StepOutcomesEnd = kWork63StepOutcomes + 32768u * kWork63StepOu
 const uint kWork63Knockback = kWork63StepOutcomesEnd;  // 2,077,172
 const uint kWork63KnockbackEnd = kWork63Knockback + 2u * 4096u;  // 2,085,364
 const float kKnockbackUnit = 4096.0;
+
+// The gates of the tile-list builders (tile_list.glsl): the group counts of
+// the builders dispatched only while a list before them held a tile.
+const uint kWork63ListGates = kWork63KnockbackEnd;  // 2,085,364
+const uint kWork63ListGatesEnd = kWork63ListGates + 28u;
 #endif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <set>
 
 #include "core/recording/simulation_recording.h"
@@ -180,12 +181,29 @@ TEST_F(SimulationRecording, PaintRepeatsAtTheStartOfEachFurtherSpeedStep) {
 TEST_F(SimulationRecording, CellPassesRunOverTileListsAndWakeTilesWhenCellsChangeBehindIt) {
     in.entity_slots = 0;
     const RecordingSink first = record();
+    // The step's first list is always built; the others, and the react list
+    // without entities, bodies or GPU Lua, over their gates.
+    struct Builder {
+        int32_t pass;
+        uint64_t gate;  // 0: built directly
+    };
+    const Builder builders[] = {{list_builder_pass(kListTwoPass, 0), 0},
+                                {list_builder_pass(kListOnePass, 1), list_gate_offset(1)},
+                                {list_builder_pass(kListOnePass, 2), list_gate_offset(2)},
+                                {list_builder_pass(kListOnePass, 3), list_gate_offset(3)},
+                                {list_builder_pass(kListOnePass, 4), list_gate_offset(4)},
+                                {list_builder_pass(kListTwoPass, 5), list_gate_offset(5)},
+                                {kListReact, kReactListGateOffset}};
     const std::vector<Command> lists = first.dispatches("paint");
-    const std::vector<int32_t> builders{3, 1, 1, 1, 1, 3, 2};
-    ASSERT_EQ(lists.size(), builders.size());
+    ASSERT_EQ(lists.size(), std::size(builders));
     for (size_t k = 0; k < lists.size(); ++k) {
-        EXPECT_EQ(lists[k].pc.pass_, builders[k]);
-        EXPECT_EQ(lists[k].groups.x * lists[k].groups.y * lists[k].groups.z, 1u);
+        EXPECT_EQ(lists[k].pc.pass_, builders[k].pass) << k;
+        if (builders[k].gate == 0) {
+            EXPECT_EQ(lists[k].groups.x * lists[k].groups.y * lists[k].groups.z, 1u) << k;
+        } else {
+            EXPECT_EQ(lists[k].src, "work63") << k;
+            EXPECT_EQ(lists[k].offset, builders[k].gate) << k;
+        }
     }
     for (const char* k : {"column_moves", "intent", "apply", "react", "burn"})
         for (const Command& d : first.dispatches(k)) {
@@ -227,6 +245,54 @@ TEST_F(SimulationRecording, CellPassesRunOverTileListsAndWakeTilesWhenCellsChang
         in.uploads = &uploads;
         pc.shift_x = 0;
     }
+}
+
+// Woken tiles have every list built; kernels that change cells after the
+// movement lists have the react list built; so does a recording of the react
+// phases alone.
+TEST_F(SimulationRecording, ListBuildersRunOverGatesUnlessTheListsBeforeThemMissedCells) {
+    struct Case {
+        const char* what;
+        void (*set)(SimulationRecording&);
+        size_t gated;  // of the seven builders
+    };
+    const Case cases[] = {
+        {"nothing outside the cell passes", [](SimulationRecording& t) { t.in.entity_slots = 0; }, 6},
+        {"every tile forced awake",
+         [](SimulationRecording& t) {
+             t.in.entity_slots = 0;
+             t.in.all_tiles_awake = true;
+         },
+         0},
+        {"entities", [](SimulationRecording&) {}, 5},
+        {"rigid bodies",
+         [](SimulationRecording& t) {
+             t.in.entity_slots = 0;
+             t.in.rigid_count = 1;
+         },
+         5},
+        {"GPU Lua",
+         [](SimulationRecording& t) {
+             t.in.entity_slots = 0;
+             t.in.gpu_lua = true;
+         },
+         5},
+    };
+    const SimulationInputs base = in;
+    for (const Case& c : cases) {
+        in = base;
+        c.set(*this);
+        size_t gated = 0;
+        for (const Command& d : record().dispatches("paint")) gated += d.src == "work63" ? 1 : 0;
+        EXPECT_EQ(gated, c.gated) << c.what;
+    }
+    in = base;
+    in.entity_slots = 0;
+    RecordingSink alone(g);
+    record_cell_reactions(alone, g, pc, in);
+    const std::vector<Command> lists = alone.dispatches("paint");
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_EQ(lists[0].groups.x, 1u) << "the react list of the react phases alone";
 }
 
 // bodyCells is cleared before each raster, once more the tick after the last,
