@@ -77,7 +77,7 @@ struct FxBench {
             for (int t = 0; t < n; ++t, ++w.tick) {
                 w.pc.frame = w.tick;
                 w.pc.pass_ = 0;
-                record_fx_kernels(sink, rec, w.pc);
+                record_fx_kernels(sink, rec, w.g, w.pc, {true, true});
             }
         });
     }

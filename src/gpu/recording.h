@@ -91,6 +91,18 @@ public:
     // Pushes when needed, waits for the kernels that wrote the group counts,
     // dispatches them, pass barrier.
     void dispatch_indirect(const PC& pc, const GpuBuffer& args, uint64_t offset);
+    // A gated dispatch: `groups` when `direct`, else over the group counts a
+    // kernel before it left at `offset` of `gate`.
+    void dispatch_gated(const PC& pc, GroupCount groups, bool direct, const GpuBuffer& gate, uint64_t offset) {
+        if (direct)
+            dispatch(pc, groups);
+        else
+            dispatch_indirect(pc, gate, offset);
+    }
+    template <typename K>
+    void pass_gated(const K& k, const PC& pc, GroupCount groups, bool direct, const GpuBuffer& gate, uint64_t offset) {
+        if (bind(k)) dispatch_gated(pc, groups, direct, gate, offset);
+    }
     // Pushes now when the block differs from the one pushed last.
     void push(const PC& pc);
     CommandSink& sink() { return sink_; }

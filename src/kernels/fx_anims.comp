@@ -22,6 +22,9 @@
 // record's position, its texels tinted by the record's colour. A negative x
 // scale draws it behind the world: only on cells without material. A
 // particle covers at most kSpriteMaxExtent cells each way of its position.
+//
+// It runs over its gate (fx_gates.glsl) while an instance or flare it drew
+// may show again, after a launch or a step, or with the host's uploads.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -33,6 +36,7 @@
 #include "flare_record.glsl"
 #include "fx_anim_instances.glsl"
 #include "sprite_layers.glsl"
+#include "fx_gates.glsl"
 
 KR_RECORD_GROUP
 
@@ -88,20 +92,22 @@ const float kFlareMaxRadius = 128.0;
 
 uint flare_word(uint flare, uint word) { return fxFlares[flare * kFlareRecordWords + word]; }
 
-void draw_flare(uint flare)
+// Draws the flare and ages it; true while it has frames left.
+bool draw_flare(uint flare)
 {
     uint base = flare * kFlareRecordWords;
     if (base + kFlareRecordWords > uint(fxFlares.length()) || int(flare_word(flare, kFlareWordSprite)) != kFlareSprite)
-        return;
+        return false;
     int age = int(flare_word(flare, kFlareWordAge));
     int lifetime = int(flare_word(flare, kFlareWordLifetime));
     if (age < 0 || age >= lifetime)
-        return;
+        return false;
     fxFlares[base + kFlareWordAge] = uint(age + 1);
+    bool lasts = age + 1 < lifetime;
     float radius = min(uintBitsToFloat(flare_word(flare, kFlareWordRadius)), kFlareMaxRadius);
     float intensity = uintBitsToFloat(flare_word(flare, kFlareWordIntensity));
     if (!(radius > 0.0) || !(intensity > 0.0))
-        return;
+        return lasts;
     float fade = 1.0 - float(age) / float(lifetime);
     uint rgb = flare_word(flare, kFlareWordColour) & 0xFFFFFFu;
     vec2 at = uintBitsToFloat(uvec2(flare_word(flare, 0u), flare_word(flare, 1u))) - vec2(pc.view_x, pc.view_y);
@@ -116,6 +122,7 @@ void draw_flare(uint flare)
             if (opacity != 0u)
                 atomicMax(spriteLayer0[cell_index(ivec2(x, y))], sprite_word(rgb, opacity, true));
         }
+    return lasts;
 }
 
 const float kSpriteMaxExtent = 64.0;
@@ -188,12 +195,14 @@ void main()
     uint instances = min(fxCtl[kFxAnimCountWord], kFxAnimInstances);
     uint strides = (kFxAnimInstances + lanes - 1u) / lanes;
     uint lane = gl_GlobalInvocationID.x;
+    bool lasts = false;  // something drawn may show next frame
     for (uint first = 0u; first < strides; first += 32u) {
         uint todo = 0u;
         for (uint k = 0u; k < 32u && first + k < strides; ++k) {
             uint i = lane + (first + k) * lanes;
             todo |= i < instances && shown_frame(i) >= 0 ? 1u << k : 0u;
         }
+        lasts = lasts || todo != 0u;
         while (todo != 0u) {
             uint i = lane + (first + uint(findLSB(todo))) * lanes;
             todo &= todo - 1u;
@@ -201,7 +210,10 @@ void main()
         }
     }
     for (uint f = lane; f < kFlareRingRecords; f += lanes)
-        draw_flare(f);
+        lasts = draw_flare(f) || lasts;
     for (uint k = lane; k < kSpriteParticleRecords; k += lanes)
         draw_sprite_particle(k);
+    // The host rewrites the sprite particles in each frame that has them.
+    if (lasts)
+        write_group_counts(fx_gate(kFxGateAnims, true), kFxAnimGroups);
 }

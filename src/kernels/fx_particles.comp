@@ -12,7 +12,8 @@
 // frames (pass_ 1) only draw. Every live record draws its cell into
 // spriteLayer0 with atomicMax: its colour, its alpha (255 minus request flag
 // bits 8-15) faded by life over life at birth unless flag bit 3 is set, and
-// glowing when its colour word has kFxEventFlagB.
+// glowing when its colour word has kFxEventFlagB. It runs over its gate
+// (fx_gates.glsl) while the ring has live records or new requests.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/cells.glsl"
@@ -21,6 +22,7 @@
 #include "work63_layout.glsl"
 #include "sprite_layers.glsl"
 #include "fx_particle.glsl"
+#include "fx_gates.glsl"
 
 KR_RECORD_GROUP
 
@@ -57,6 +59,7 @@ void claim(uint r, inout FxEvent e)
     }
     work63[kWork63FxWaitingList + 2u * entry] = r;
     work63[kWork63FxWaitingList + 2u * entry + 1u] = i;
+    write_group_counts(fx_gate(kFxGateSettle, true), 1u);
     atomicMax(work63[kWork63FxClaims + i], fx_claim_value(r));
     e.pos = vec2(float(i % kGridW) + float(pc.view_x), float(i / kGridW) + float(pc.view_y)) + 0.5;
     e.vel = vec2(float(i), 0.0);
@@ -104,6 +107,7 @@ void main()
     uint lanes = gl_NumWorkGroups.x * gl_WorkGroupSize.x;
     uint strides = (kFxRingRecords + lanes - 1u) / lanes;
     uint lane = gl_GlobalInvocationID.x;
+    bool lives = false;  // a record lives on into the next frame
     for (uint first = 0u; first < strides; first += 32u) {
         uint todo = 0u;
         for (uint k = 0u; k < 32u && first + k < strides; ++k) {
@@ -118,8 +122,12 @@ void main()
                 step(r, e);
                 fxRing[r] = e;
             }
-            if (e.life > 0.0)
+            if (e.life > 0.0) {
                 draw(e);
+                lives = true;
+            }
         }
     }
+    if (lives)
+        write_group_counts(fx_gate(kFxGateParticles, true), kFxParticleGroups);
 }

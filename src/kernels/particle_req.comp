@@ -7,7 +7,8 @@
 // the others are dropped. Then the claimed words are cleared, and the frame's
 // partReq requests become ring records at consecutive slots from the cursor
 // fcnt[3], in request order, so the same requests take the same slots in
-// every run.
+// every run, and fx_particles' gate opens (fx_gates.glsl). It runs over its
+// own gate, which the claims open, unless the frame has requests.
 #include "common.glsl"
 #include "pc.glsl"
 #include "bind/partReq.glsl"
@@ -20,6 +21,7 @@
 #include "cell_edit.glsl"
 #include "fx_particle.glsl"
 #include "tile_activity.glsl"
+#include "fx_gates.glsl"
 
 KR_RECORD_GROUP
 
@@ -96,5 +98,7 @@ void main()
     if (lane == 0u) {
         work63[kWork63FxWaiting] = 0u;
         fcnt[kFcntParticleCursor] = (cursor + count) % kFxRingRecords;
+        if (count != 0u)
+            write_group_counts(fx_gate(kFxGateParticles, false), kFxParticleGroups);
     }
 }

@@ -5,7 +5,9 @@
 // (pc.frame AND 1) of fxHost, whose count it sets back to 0. A request of a
 // shot row launches the row's projectiles from its spawn records; one with a
 // negative shot lane shows an effect animation alone; a launched type with a
-// muzzle flash shows that (fx_anim_instances.glsl).
+// muzzle flash shows that (fx_anim_instances.glsl). It runs only with
+// queued payloads or requests (fx_gates.glsl), and then opens the gates of
+// proj_step's gathering pass and of fx_anims.
 //
 // Slots: a scan for free slots (d.w = 0) from the slot cursor fcnt[0]; the
 // 64 lanes look at 64 slots at once and take the free ones in slot order,
@@ -29,6 +31,7 @@
 #include "projectile_type.glsl"
 #include "projectile_private.glsl"
 #include "fx_anim_instances.glsl"
+#include "fx_gates.glsl"
 
 KR_RECORD_GROUP
 
@@ -198,6 +201,7 @@ void main()
     g_cursor = fcnt[kFcntSlotCursor] % kProjectileSlots;
     g_serial = fcnt[kFcntSerial] % kSerialMax;
     barrier();
+    uint queued = work63[kWork63Triggers];
     launch_queued();
     uint list = uint(pc.frame) & 1u;
     uint count = uint(clamp(spawnRequestCount[list], 0, int(kSpawnRequestsPerList)));
@@ -208,5 +212,10 @@ void main()
         spawnRequestCount[list] = 0;
         fcnt[kFcntSlotCursor] = g_cursor;
         fcnt[kFcntSerial] = g_serial;
+        // What was launched is gathered and stepped, and its flashes drawn.
+        if (queued != 0u || count != 0u) {
+            write_group_counts(fx_gate(kFxGateGather, false), 1u);
+            write_group_counts(fx_gate(kFxGateAnims, false), kFxAnimGroups);
+        }
     }
 }

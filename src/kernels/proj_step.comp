@@ -4,7 +4,9 @@
 // trigger queue proj_spawn has just taken, gathers the entity slots that can
 // be hit (projectile_targets.glsl) and lists the live slots in slot order;
 // pass_ 3 (one group, after it on ticks) writes what the step did; pass_ 1
-// (paused) does nothing.
+// (paused) does nothing. Passes 2 and 3 run over their gates (fx_gates.glsl):
+// pass 2 while a launch or live slots last tick gave it slots to gather, pass
+// 3 while pass 2 found live ones.
 //
 // Per live slot: the host's kill bit frees it; a slot handed over to its CPU
 // twin stays parked. A type with CPU scripts asks for its twin (-4) on its
@@ -51,6 +53,7 @@
 #include "projectile_private.glsl"
 #include "fx_anim_instances.glsl"
 #include "lane_order.glsl"
+#include "fx_gates.glsl"
 
 KR_RECORD_GROUP
 
@@ -202,9 +205,8 @@ void gather_live_slots()
         for (uint j = 0u; j < 64u; ++j)
             n += s_counts[j];
         work63[kWork63LiveSlots] = n;
-        work63[kWork63StepGroups] = (n + 63u) / 64u;
-        work63[kWork63StepGroups + 1u] = 1u;
-        work63[kWork63StepGroups + 2u] = 1u;
+        write_group_counts(kWork63StepGroups, (n + 63u) / 64u);
+        write_group_counts(kFxGateRecords, n != 0u ? 1u : 0u);
         fcnt[kFcntSlotsEnd] = s_live_end;
     }
 }
@@ -608,6 +610,11 @@ void write_records()
         edits[0] = s_kept[1];
         fxCtl[kFxAnimCountWord] = base.z + total.z;
         work63[kWork63Triggers] = s_kept[3];
+        // The slots are gathered again next tick; their explosions drawn now.
+        write_group_counts(fx_gate(kFxGateGather, true), 1u);
+        write_group_counts(fx_gate(kFxGateAnims, false), kFxAnimGroups);
+        if (s_kept[3] != 0u)
+            write_group_counts(fx_gate(kFxGateSpawn, true), 1u);
     }
 }
 

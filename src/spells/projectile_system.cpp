@@ -111,6 +111,12 @@ int ProjectileSystem::type_of_file(ProjectileKinds& kinds, const std::string& fi
     return type_for_projectile(kinds, kinds.get(file), file);
 }
 
+uint32_t ProjectileSystem::requests_of_tick(int tick) const {
+    if (!spawn) return 0;
+    const int32_t n = spawn->request_count[static_cast<uint32_t>(tick) & 1u];
+    return static_cast<uint32_t>(std::clamp<int32_t>(n, 0, static_cast<int32_t>(kSpawnRequestsPerList)));
+}
+
 bool ProjectileSystem::queue_spawn(int frame, float x, float y, float dx, float dy, float shot_lane, int owned,
                                    int owner, int herd) {
     const uint32_t parity = static_cast<uint32_t>(frame) & 1u;

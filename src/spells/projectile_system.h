@@ -46,6 +46,8 @@ public:
     // The type index of the file's plain kind, registered on first use; -1 when the type table is full.
     int type_of_file(ProjectileKinds& kinds, const std::string& file);
 
+    // The requests queued in the list of the tick's parity, which proj_spawn takes that tick.
+    uint32_t requests_of_tick(int tick) const;
     // Appends a request to the list of the frame's parity; false when it holds 256 already.
     bool queue_spawn(int frame, float x, float y, float dx, float dy, float shot_lane, int owned, int owner, int herd);
     // A request with an explicit owner code: team 1 the player's side, 2 the others;

@@ -33,6 +33,7 @@
 #include "gpu/gpu_context.h"
 #include "gpu/recording.h"
 #include "spells/fx_tables.h"
+#include "spells/particle_request.h"
 #include "spells/projectile_kind.h"
 #include "spells/projectile_system.h"
 #include "spells/spawn_records.h"
@@ -180,15 +181,21 @@ public:
         frame.wake_tiles = true;  // cells changed behind the kernels
     }
 
+    // The recording's inputs of a frame at the current tick, with the spawn
+    // and particle requests the host lists hold now.
+    SimulationInputs frame_inputs(bool tick_due) const {
+        SimulationInputs in = inputs;
+        in.tick_due = tick_due;
+        in.tick = tick;
+        in.speed = speed;
+        in.spawn_requests = projectiles.requests_of_tick(tick);
+        in.particle_requests = static_cast<const ParticleRequests*>(mapped.partReqPtr)->count;
+        return in;
+    }
+
     // Whole ticks through the simulation recording, batch ticks per submit.
     void run_ticks(int n, int batch = 100) {
-        submit_batches(n, batch, [&](CommandSink& sink) {
-            SimulationInputs in = inputs;
-            in.tick_due = true;
-            in.tick = tick;
-            in.speed = speed;
-            record_simulation(sink, g, pc, in, frame);
-        });
+        submit_batches(n, batch, [&](CommandSink& sink) { record_simulation(sink, g, pc, frame_inputs(true), frame); });
     }
 
     // The cell-movement passes of whole ticks and nothing else, recorded as
@@ -202,6 +209,13 @@ public:
             in.speed = speed;
             record_cell_movement(sink, g, pc, in, frame);
         });
+    }
+
+    // Effect state written behind the kernels' backs: every effect kernel
+    // runs without its gate up to the next tick.
+    void upload_fx(GpuBuffer& b, uint64_t offset, const void* data, uint64_t bytes) {
+        g.upload(b, offset, data, bytes);
+        frame.wake_fx = true;
     }
 
     // The GPU window into the host copy.

@@ -14,6 +14,7 @@
 #include "entities/entity_state.h"
 #include "entities/sprite_frames.h"
 #include "gpu/ctrl_record.h"
+#include "gpu/fx_gates.h"
 
 namespace kr::test {
 
@@ -63,11 +64,7 @@ public:
         g.one_shot([&](VkCommandBuffer) {
             VulkanCommandSink vk(g, SetRole::simulation);
             BatchSink sink(vk);
-            SimulationInputs in = inputs;
-            in.tick_due = false;
-            in.tick = tick;
-            in.speed = speed;
-            record_simulation(sink, g, pc, in, frame);
+            record_simulation(sink, g, pc, frame_inputs(false), frame);
         });
     }
 
@@ -113,16 +110,22 @@ public:
         std::memcpy(static_cast<void*>(out.data()), words.data(), out.size() * sizeof(EntityState));
         return out;
     }
-    // The first words of a device buffer, through cellsRead.
-    std::vector<uint32_t> read_words(GpuBuffer& src, size_t count) {
+    // `count` words of a device buffer from word `first`, through cellsRead.
+    std::vector<uint32_t> read_words(GpuBuffer& src, size_t count, uint64_t first = 0) {
         if (count * 4 > g.cellsRead.size) throw std::invalid_argument("EntityWorld: read_words past cellsRead");
         std::vector<uint32_t> out(count);
         if (count == 0) return out;
-        g.copy_now(src, 0, g.cellsRead, 0, count * 4);
+        g.copy_now(src, first * 4, g.cellsRead, 0, count * 4);
         VkMappedMemoryRange range{VK_STRUCTURE_TYPE_MAPPED_MEMORY_RANGE, nullptr, g.cellsRead.mem, 0, VK_WHOLE_SIZE};
         vkInvalidateMappedMemoryRanges(g.dev, 1, &range);
         std::memcpy(out.data(), mapped.cellsReadPtr, count * 4);
         return out;
+    }
+
+    // Whether the gate of an effect kernel is open in either tick's set.
+    bool fx_gate_open(FxGate kind) {
+        const std::vector<uint32_t> w = read_words(g.work63, 2 * kFxGatesPerSet * kFxGateWords, kWork63FxGatesWord);
+        return w[uint32_t(kind) * kFxGateWords] != 0 || w[(kFxGatesPerSet + uint32_t(kind)) * kFxGateWords] != 0;
     }
 
 private:

@@ -109,6 +109,26 @@ TEST(FxKernels, CosmeticRequestIsDrawnAtItsCell) {
     EXPECT_EQ(drawn, 2u);
 }
 
+// Once the ring is empty fx_particles and particle_req run over closed gates;
+// the next requests still reach the ring and are drawn.
+TEST(FxKernels, GatesCloseWithTheLastParticleAndRequestsStillShow) {
+    FxWorld w;
+    ParticleLaunch brief = cosmetic(0x123456);
+    brief.lifetime = 3;
+    w.request(100, 50, brief);
+    w.ticks(1);
+    EXPECT_TRUE(w.fx_gate_open(FxGate::particles));
+    w.ticks(5);
+    EXPECT_EQ(w.live_records(), 0u);
+    for (FxGate kind : {FxGate::spawn, FxGate::gather, FxGate::anims, FxGate::settle, FxGate::particles})
+        EXPECT_FALSE(w.fx_gate_open(kind)) << int(kind);
+    w.request(200, 60, cosmetic(0x654321));
+    for (const char* when : {"the tick of its request", "the tick after"}) {
+        w.ticks(1);
+        EXPECT_EQ(w.sprite_layer0()[60 * FxWorld::W + 200], layer_word(0x654321, 63)) << when;
+    }
+}
+
 TEST(FxKernels, WaterParticleDroppedOnRockBecomesOneWaterCell) {
     FxWorld w;
     w.fill(80, 300, 40, 4, "rock");
@@ -193,9 +213,9 @@ TEST(FxKernels, EffectAnimationInstanceShowsItsFramesThenEnds) {
     const float at[2] = {kViewX + 50.0f, kViewY + 20.0f};
     const uint32_t instance[4] = {0, 0, 5, uint32_t(w.tick)};
     const uint32_t count = 1;
-    w.g.upload(w.g.fxCtl, 4 * 4, &count, 4);
-    w.g.upload(w.g.fxCtl, 8 * 4, instance, 16);
-    w.g.upload(w.g.fxCtl, 8 * 4, at, 8);
+    w.upload_fx(w.g.fxCtl, 4 * 4, &count, 4);
+    w.upload_fx(w.g.fxCtl, 8 * 4, instance, 16);
+    w.upload_fx(w.g.fxCtl, 8 * 4, at, 8);
 
     const int start = w.tick;
     w.run_frame();
@@ -327,7 +347,7 @@ std::vector<uint32_t> draw_sprite_particles() {
     r[1].y = kViewY + 300.0f;
     r[1].scale_x = -1;
     r[1].colour = 0xFFFFFFFFu;
-    w.g.upload(w.g.fxState, kSpriteParticleTableOffset, r, sizeof r);
+    w.upload_fx(w.g.fxState, kSpriteParticleTableOffset, r, sizeof r);
     w.run_frame();
     return w.sprite_layer0();
 }

@@ -46,7 +46,7 @@ public:
 
     // Records into the slots from `first` on, in one upload.
     void upload_slots(std::span<const FProj> slots, uint32_t first = 0) {
-        g.upload(g.fxState, fproj_state_offset(first, 0), slots.data(), slots.size_bytes());
+        upload_fx(g.fxState, fproj_state_offset(first, 0), slots.data(), slots.size_bytes());
     }
 
     std::vector<uint32_t> sprite_layer0() { return read_words(g.spriteLayer0, size_t(W) * H); }

@@ -120,6 +120,26 @@ TEST(ProjectileKernels, WallHitFreesTheSlotRaisesABlastAndCarvesAHole) {
     EXPECT_EQ(w.material_at(310, 300), uint32_t(w.material("rock")));
 }
 
+// With no live slot left the gathering pass runs over a closed gate; the
+// next shot opens it and moves as the first did.
+TEST(ProjectileKernels, ShotAfterTheSlotsWentIdleLaunchesAndMoves) {
+    ProjectileStepWorld& w = fresh();
+    w.fill(300, 250, 64, 100, "rock");
+    w.upload();
+    ASSERT_TRUE(w.shoot("data/bomb.xml", 290.5f, 300.5f, 1, 0));
+    w.run_edit_ticks(8);
+    ASSERT_TRUE(ProjectileStepWorld::live(w.slots()).empty());
+    EXPECT_FALSE(w.fx_gate_open(FxGate::gather));
+    EXPECT_FALSE(w.fx_gate_open(FxGate::spawn));
+    ASSERT_TRUE(w.shoot("data/spark.xml", 100.5f, 200.5f, 1, 0));
+    w.run_ticks(1);
+    const std::vector<FProj> first = w.slots();
+    ASSERT_EQ(ProjectileStepWorld::live(first).size(), 1u);
+    const int k = ProjectileStepWorld::live(first)[0];
+    w.run_ticks(2);
+    EXPECT_NEAR(w.slots()[size_t(k)].a.x - first[size_t(k)].a.x, 10.0f, 1e-3);
+}
+
 TEST(ProjectileKernels, TwoBouncesThenTheHitKills) {
     ProjectileStepWorld& w = fresh();
     w.fill(310, 250, 20, 100, "rock");

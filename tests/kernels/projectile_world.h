@@ -100,7 +100,7 @@ public:
 
     // Lane `lane` of slot s in fxState, for the next tick.
     void write_lane(uint32_t slot, uint32_t lane, int32_t value) {
-        g.upload(g.fxState, fproj_state_offset(slot, lane), &value, 4);
+        upload_fx(g.fxState, fproj_state_offset(slot, lane), &value, 4);
     }
 
     ProjectileEvents* events() {

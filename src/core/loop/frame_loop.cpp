@@ -54,6 +54,7 @@
 #include "sky/sky_switches.h"
 #include "spells/frame/hit_liquid_policies.h"
 #include "spells/frame/projectile_lights.h"
+#include "spells/particle_request.h"
 #include "spells/projectile_kinds.h"
 #include "spells/projectile_system.h"
 
@@ -304,6 +305,8 @@ bool record_and_submit(Engine& e, Stages& st, const LoopSwitches& loop, const Re
     // The corpses' conversion circles follow the frame's own edits, within the same 256.
     sim.edit_count =
         move_cell_edits(e.physics.corpses.material_conversion_circles, e.mapped.editsPtr, f.clock.tick, sw.edit_log);
+    sim.spawn_requests = e.projectiles.system ? e.projectiles.system->requests_of_tick(f.clock.tick) : 0;
+    sim.particle_requests = e.mapped.partReqPtr ? static_cast<const ParticleRequests*>(e.mapped.partReqPtr)->count : 0;
     // A cut list that outgrew its buffer gets a larger one before the queued uploads are recorded.
     e.world.cuts.regrow_if_requested(g, f.uploads.pending);
     const bool pass_stamps = pass_stamps_due(sw.profile || sw.perf_at || sw.perf_auto, f.clock.frames_drawn);

@@ -10,6 +10,7 @@
 #include "gpu/ctrl_record.h"
 #include "gpu/far_map.h"
 #include "gpu/frame_uploads.h"
+#include "gpu/fx_gates.h"
 #include "gpu/gpu_context.h"
 #include "gpu/projectile_table.h"
 #include "gpu/recording.h"
@@ -133,12 +134,8 @@ void record_movement(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc
         // after woken tiles are always built; the others while the list before
         // them held a tile.
         pc.pass_ = list_builder_pass(columns ? kListTwoPass : kListOnePass, place);
-        if (place == 0 || woken || place > int32_t(kListGatedPlaces)) {
-            rec.pass(KernelId::paint, pc, {1});
-        } else {
-            rec.bind(KernelId::paint);
-            rec.dispatch_indirect(pc, g.work63, list_gate_offset(uint32_t(place)));
-        }
+        const bool direct = place == 0 || woken || place > int32_t(kListGatedPlaces);
+        rec.pass_gated(KernelId::paint, pc, {1}, direct, g.work63, direct ? 0 : list_gate_offset(uint32_t(place)));
         ++place;
         pc.pass_ = pass;
         if (columns) {
@@ -185,8 +182,8 @@ void record_rigid_bodies(CommandSink& sink, PassRecorder& rec, GpuContext& g, co
 // lists, which did not see their stamps.
 void record_reactions(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in,
                       bool wake, bool after_movement) {
-    const bool direct_list = !after_movement || wake || in.all_tiles_awake || in.entity_slots > 0 ||
-                             in.rigid_count > 0 || in.gpu_lua;
+    const bool direct_list =
+        !after_movement || wake || in.all_tiles_awake || in.entity_slots > 0 || in.rigid_count > 0 || in.gpu_lua;
     for (int32_t s = 0; s < in.speed; ++s) {
         pc.frame = in.tick * in.speed + s;
         // Each step starts without reaction blobs.
@@ -194,12 +191,7 @@ void record_reactions(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& p
         if (wake || in.all_tiles_awake)
             fill_between_passes(sink, {{&g.work63, kWork63TileStampsBytes, 0, kWork63TileStampsOffset}});
         pc.pass_ = kListReact;
-        if (direct_list) {
-            rec.pass(KernelId::paint, pc, {1});
-        } else {
-            rec.bind(KernelId::paint);
-            rec.dispatch_indirect(pc, g.work63, kReactListGateOffset);
-        }
+        rec.pass_gated(KernelId::paint, pc, {1}, direct_list, g.work63, kReactListGateOffset);
         if (in.react_reference)
             rec.bind(*in.react_reference);
         else
@@ -215,13 +207,20 @@ void record_reactions(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& p
     pc.frame = in.tick;
 }
 
-void record_effects(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in) {
+// The projectile and effect kernels. Those with gates (gpu/fx_gates.h) run
+// over them, unless the frame's requests or uploads give them work: `woken`
+// when effect state was written behind the kernels.
+void record_effects(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc, const SimulationInputs& in,
+                    bool woken) {
     // The hand pool draws at the player's and the NPCs' slots: none without entities.
     if (in.entity_slots > 0) rec.pass(KernelId::fx_hand, pc, {1});
     sink.pass_stamp(PassStamp::projectile_spawn);
     if (in.tick_due) {
-        fill_between_passes(sink, {{&g.fxCtl, 4}});
-        rec.pass(KernelId::proj_spawn, pc, {1});
+        // The next tick's gates start closed.
+        fill_between_passes(sink, {{&g.fxCtl, 4},
+                                   {&g.work63, kFxGateSetBytes, 0, fx_gate_offset(FxGate::spawn, pc.frame + 1)}});
+        rec.pass_gated(KernelId::proj_spawn, pc, {1}, woken || in.spawn_requests > 0, g.work63,
+                       fx_gate_offset(FxGate::spawn, pc.frame));
     }
     sink.pass_stamp(PassStamp::projectile_step);
     // The step dispatches only the groups its set-up pass found live slots
@@ -230,17 +229,17 @@ void record_effects(CommandSink& sink, PassRecorder& rec, GpuContext& g, PC& pc,
     rec.bind(KernelId::proj_step);
     if (in.tick_due) {
         pc.pass_ = 2;
-        rec.dispatch(pc, {1});
+        rec.dispatch_gated(pc, {1}, woken, g.work63, fx_gate_offset(FxGate::gather, pc.frame));
         pc.pass_ = 0;
         rec.push(pc);
     }
     rec.dispatch_indirect(pc, g.work63, kWork63StepGroupsOffset);
     if (in.tick_due) {
         pc.pass_ = 3;
-        rec.dispatch(pc, {1});
+        rec.dispatch_indirect(pc, g.work63, kFxGateRecordsOffset);
         pc.pass_ = 0;
     }
-    record_fx_kernels(sink, rec, pc);
+    record_fx_kernels(sink, rec, g, pc, {woken, in.particle_requests > 0});
 }
 
 void record_readbacks(CommandSink& sink, GpuContext& g, const PC& pc, const SimulationInputs& in,
@@ -290,17 +289,16 @@ void record_entity_moves(PassRecorder& rec, const PC& pc, uint32_t entity_slots)
     rec.pass(KernelId::entities, p, {1});
 }
 
-void record_fx_kernels(CommandSink& sink, PassRecorder& rec, const PC& pc) {
-    // The fx kernels walk their records in strides over the lanes they are
-    // given: a few groups each, since lavapipe pays for every group dispatched.
-    constexpr uint32_t kFxAnimGroups = 2;       // 128 lanes over the 1,023 effect-animation instances
-    constexpr uint32_t kFxParticleGroups = 16;  // 1,024 lanes over the 16,384 ring records
+void record_fx_kernels(CommandSink& sink, PassRecorder& rec, GpuContext& g, const PC& pc, FxKernelRuns runs) {
     sink.pass_stamp(PassStamp::explosion_anims);
-    rec.pass(KernelId::fx_anims, pc, {kFxAnimGroups});
+    rec.pass_gated(KernelId::fx_anims, pc, {kFxAnimGroups}, runs.woken, g.work63,
+                   fx_gate_offset(FxGate::anims, pc.frame));
     sink.pass_stamp(PassStamp::particle_requests);
-    rec.pass(KernelId::particle_req, pc, {1});
+    rec.pass_gated(KernelId::particle_req, pc, {1}, runs.woken || runs.particle_requests, g.work63,
+                   fx_gate_offset(FxGate::settle, pc.frame));
     sink.pass_stamp(PassStamp::particles);
-    rec.pass(KernelId::fx_particles, pc, {kFxParticleGroups});
+    rec.pass_gated(KernelId::fx_particles, pc, {kFxParticleGroups}, runs.woken, g.work63,
+                   fx_gate_offset(FxGate::particles, pc.frame));
 }
 
 std::vector<VkBufferCopy> strip_regions(int32_t shift_x, int32_t shift_y) {
@@ -325,8 +323,10 @@ std::vector<VkBufferCopy> strip_regions(int32_t shift_x, int32_t shift_y) {
 }
 
 void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const SimulationInputs& in, SimulationFrame& frame) {
-    // Cells changed by work the tile stamps do not follow wake every tile.
+    // Cells changed by work the tile stamps do not follow wake every tile;
+    // effect state written by the host wakes every effect kernel.
     if (cells_uploaded(g, in)) frame.wake_tiles = true;
+    if (buffer_uploaded(g.fxState, in) || buffer_uploaded(g.fxCtl, in)) frame.wake_fx = true;
     if (buffer_uploaded(g.bodyCells, in)) frame.bodies_rasterised = true;
     if (in.uploads) flush_oversized_frame_uploads(*in.uploads);
     sink.begin();
@@ -406,7 +406,9 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
     pc.pass_ = in.tick_due ? 0 : 1;
     if (in.entity_slots > 0) rec.pass(KernelId::projectiles, pc, {8});
     sink.pass_stamp(PassStamp::projectiles_fx);
-    record_effects(sink, rec, g, pc, in);
+    record_effects(sink, rec, g, pc, in, frame.wake_fx);
+    // Paused frames run no spawn or step: they leave the waking to the next tick.
+    if (in.tick_due) frame.wake_fx = false;
     pc.pass_ = base_pass;
 
     if (in.entity_slots > 0) record_readbacks(sink, g, pc, in, frame);

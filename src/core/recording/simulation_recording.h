@@ -33,22 +33,24 @@ struct FarCellsUpload {
 // the scroll (shift_x, shift_y) and the view origin.
 struct SimulationInputs {
     bool tick_due = false;
-    int32_t tick = 0;              // ticks done before this one: the base of PC::frame
-    int32_t speed = 1;             // cell-simulation speed step, 1 to 64
-    uint32_t entity_slots = 0;     // Ent records in use, at most kEntitySlots
-    uint32_t rigid_count = 0;      // records of the rigid-body table
-    bool gpu_rigid = false;        // KR_GPU_RIGID, read once at start-up
-    bool no_displace = false;      // KR_NODISPLACE
-    bool all_tiles_awake = false;  // KR_ALLTILES: the cell passes run every tile
-    bool reference_movement = false;  // tests: every movement pass by intent and apply, as before column_moves
+    int32_t tick = 0;                  // ticks done before this one: the base of PC::frame
+    int32_t speed = 1;                 // cell-simulation speed step, 1 to 64
+    uint32_t entity_slots = 0;         // Ent records in use, at most kEntitySlots
+    uint32_t rigid_count = 0;          // records of the rigid-body table
+    bool gpu_rigid = false;            // KR_GPU_RIGID, read once at start-up
+    bool no_displace = false;          // KR_NODISPLACE
+    bool all_tiles_awake = false;      // KR_ALLTILES: the cell passes run every tile
+    bool reference_movement = false;   // tests: every movement pass by intent and apply, as before column_moves
     uint32_t largest_blob_radius = 0;  // of the reaction table: wide blobs keep more tiles running
     // A test switch: when set, this pipeline runs every react phase in place
     // of the phases' own (shared_pass_pipeline of react, the landed kernel).
     const Kernel* react_reference = nullptr;
-    bool part_dump = false;        // KR_PARTDUMP: the read-back carries the event records
-    bool gpu_lua = false;          // the GPU-Lua pipeline is built and GPU Lua still on
-    bool far_jobs = false;         // far blocks are being generated or read back
-    uint32_t edit_count = 0;       // word 0 of the mapped edits buffer
+    bool part_dump = false;          // KR_PARTDUMP: the read-back carries the event records
+    bool gpu_lua = false;            // the GPU-Lua pipeline is built and GPU Lua still on
+    bool far_jobs = false;           // far blocks are being generated or read back
+    uint32_t edit_count = 0;         // word 0 of the mapped edits buffer
+    uint32_t spawn_requests = 0;     // in the tick's list of the mapped spawn requests (list tick AND 1)
+    uint32_t particle_requests = 0;  // word 0 of the mapped particle requests
     // Far blocks: only while the far map exists.
     bool far_map = false;
     uint32_t far_new_blocks = 0;  // blocks new this frame (farMap word 2,820)
@@ -62,10 +64,18 @@ struct SimulationInputs {
     std::function<void()> gpu_lua_sent = {};
 };
 
+// How the fx kernels after the projectile step run: each over its gate
+// (gpu/fx_gates.h) unless the frame woke them all or has particle requests,
+// which particle_req takes without its gate.
+struct FxKernelRuns {
+    bool woken = false;
+    bool particle_requests = false;
+};
+
 // The fx kernels after the projectile step: fx_anims, then particle_req
 // (last tick's cell claims settled, the frame's particle requests into the
 // ring), then fx_particles; each with its pass stamp.
-void record_fx_kernels(CommandSink& sink, PassRecorder& rec, const PC& pc);
+void record_fx_kernels(CommandSink& sink, PassRecorder& rec, GpuContext& g, const PC& pc, FxKernelRuns runs);
 
 // The entities kernel over the slots in use: the move of every record, then
 // in one group the attacks of the creatures the host does not steer.
@@ -91,6 +101,9 @@ struct SimulationFrame {
     // the tracked kernels changed cells since the last movement.
     int64_t next_movement_frame = -1;
     bool wake_tiles = true;
+    // Effect state written behind the kernels (uploads, tests): every effect
+    // kernel runs without its gate up to the next tick.
+    bool wake_fx = true;
     bool bodies_rasterised = false;  // bodyCells may hold cells: bodies rasterised, or bodyCells uploaded
 };
 

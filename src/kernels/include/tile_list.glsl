@@ -42,13 +42,6 @@ uint place_tiles(uint runs, uint n, uint list)
     return at;
 }
 
-void write_group_counts(uint args, uint tiles)
-{
-    work63[args] = tiles;
-    work63[args + 1u] = 1u;
-    work63[args + 2u] = 1u;
-}
-
 // paint's pass_ for a list builder: the list's kind, plus kListPlaceStride
 // times the builder's place among the movement lists of its speed step.
 const int kListOnePass = 1;

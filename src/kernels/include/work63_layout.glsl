@@ -81,8 +81,21 @@ const uint kWork63Knockback = kWork63StepOutcomesEnd;  // 2,077,172
 const uint kWork63KnockbackEnd = kWork63Knockback + 2u * 4096u;  // 2,085,364
 const float kKnockbackUnit = 4096.0;
 
+// Writes the group counts of an indirect dispatch at word `args`: `groups`
+// groups, or none.
+void write_group_counts(uint args, uint groups)
+{
+    work63[args] = groups;
+    work63[args + 1u] = 1u;
+    work63[args + 2u] = 1u;
+}
+
 // The gates of the tile-list builders (tile_list.glsl): the group counts of
 // the builders dispatched only while a list before them held a tile.
 const uint kWork63ListGates = kWork63KnockbackEnd;  // 2,085,364
 const uint kWork63ListGatesEnd = kWork63ListGates + 28u;
+
+// The gates of the projectile and effect kernels (fx_gates.glsl).
+const uint kWork63FxGates = kWork63ListGatesEnd;  // 2,085,392
+const uint kWork63FxGatesEnd = kWork63FxGates + 44u;
 #endif

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/recording/simulation_recording.h"
+#include "gpu/fx_gates.h"
 #include "gpu/tile_activity.h"
 #include "gpu/work63_layout.h"
 #include "recording_fake.h"
@@ -293,6 +294,67 @@ TEST_F(SimulationRecording, ListBuildersRunOverGatesUnlessTheListsBeforeThemMiss
     const std::vector<Command> lists = alone.dispatches("paint");
     ASSERT_EQ(lists.size(), 1u);
     EXPECT_EQ(lists[0].groups.x, 1u) << "the react list of the react phases alone";
+}
+
+// The effect kernels run over their gates, each tick closing the next tick's
+// set first; requests run their kernel without its gate, and uploads of
+// effect state every gated one up to the next tick.
+TEST_F(SimulationRecording, EffectKernelsRunOverTheirGatesUnlessRequestsOrUploadsGiveThemWork) {
+    record();  // the first frame wakes them all
+    const std::vector<std::pair<std::string, FxGate>> gated{{"proj_spawn", FxGate::spawn},
+                                                            {"proj_step", FxGate::gather},
+                                                            {"fx_anims", FxGate::anims},
+                                                            {"particle_req", FxGate::settle},
+                                                            {"fx_particles", FxGate::particles}};
+    const std::set<std::string> all{"proj_spawn", "proj_step", "fx_anims", "particle_req", "fx_particles"};
+    struct Case {
+        const char* what;
+        void (*set)(SimulationRecording&);
+        bool tick;
+        std::set<std::string> direct;
+    };
+    const Case cases[] = {
+        {"a tick", [](SimulationRecording&) {}, true, {}},
+        {"spawn requests", [](SimulationRecording& t) { t.in.spawn_requests = 2; }, true, {"proj_spawn"}},
+        {"particle requests", [](SimulationRecording& t) { t.in.particle_requests = 1; }, true, {"particle_req"}},
+        {"an upload into fxState", [](SimulationRecording& t) { t.pending.push_back({&t.g.fxState, 64, {1, 2, 3, 4}}); },
+         true, all},
+        {"a paused frame with an upload into fxCtl",
+         [](SimulationRecording& t) { t.pending.push_back({&t.g.fxCtl, 64, {1, 2, 3, 4}}); }, false,
+         {"fx_anims", "particle_req", "fx_particles"}},
+        {"the tick after it", [](SimulationRecording&) {}, true, all},
+        {"the next tick", [](SimulationRecording&) {}, true, {}},
+    };
+    int32_t ticks = in.tick;
+    for (const Case& c : cases) {
+        in.tick_due = c.tick;
+        in.tick = pc.frame = ticks;
+        in.spawn_requests = in.particle_requests = 0;
+        c.set(*this);
+        const RecordingSink sink = record();
+        for (const auto& [kernel, gate] : gated) {
+            std::vector<Command> runs = sink.dispatches(kernel);
+            if (kernel == "proj_step")
+                std::erase_if(runs, [](const Command& d) { return d.pc.pass_ != 2; });  // the gathering pass
+            if (!c.tick && (kernel == "proj_spawn" || kernel == "proj_step")) {
+                EXPECT_TRUE(runs.empty()) << c.what << ": " << kernel;
+                continue;
+            }
+            ASSERT_EQ(runs.size(), 1u) << c.what << ": " << kernel;
+            if (c.direct.count(kernel)) {
+                EXPECT_EQ(runs[0].src, "") << c.what << ": " << kernel;
+            } else {
+                EXPECT_EQ(runs[0].src, "work63") << c.what << ": " << kernel;
+                EXPECT_EQ(runs[0].offset, fx_gate_offset(gate, ticks)) << c.what << ": " << kernel;
+            }
+        }
+        const long closes = sink.find([&](const Command& f) {
+            return f.kind == Cmd::fill && f.dst == "work63" && f.offset == fx_gate_offset(FxGate::spawn, ticks + 1) &&
+                   f.size == kFxGateSetBytes;
+        });
+        EXPECT_EQ(closes >= 0, c.tick) << c.what;
+        if (c.tick) ++ticks;
+    }
 }
 
 // bodyCells is cleared before each raster, once more the tick after the last,
