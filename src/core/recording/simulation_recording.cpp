@@ -396,9 +396,15 @@ void record_simulation(CommandSink& sink, GpuContext& g, PC& pc, const Simulatio
     if (in.tick_due) record_reactions(sink, rec, g, pc, in, wake_reactions, true);
     sink.pass_stamp(PassStamp::sprites);
 
-    fill_between_passes(sink, {{&g.spriteLayer0, VK_WHOLE_SIZE},
-                               {&g.spriteLayer1, VK_WHOLE_SIZE, 0xFFFFFFFFu},
-                               {&g.spriteLayer2, VK_WHOLE_SIZE}});
+    // Layers 1 and 2 hold the sprites' pixels alone: they need clearing only
+    // after a frame whose sprites drew.
+    if (frame.sprites_drawn)
+        fill_between_passes(sink, {{&g.spriteLayer0, VK_WHOLE_SIZE},
+                                   {&g.spriteLayer1, VK_WHOLE_SIZE, 0xFFFFFFFFu},
+                                   {&g.spriteLayer2, VK_WHOLE_SIZE}});
+    else
+        fill_between_passes(sink, {{&g.spriteLayer0, VK_WHOLE_SIZE}});
+    frame.sprites_drawn = pc.ent_count > 0;
     if (pc.ent_count > 0) rec.phases(KernelId::sprites, pc, kSpritePhases, {uint32_t(pc.ent_count)});
 
     // Without a tick the projectile and fx kernels only draw.

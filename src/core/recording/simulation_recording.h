@@ -105,6 +105,7 @@ struct SimulationFrame {
     // kernel runs without its gate up to the next tick.
     bool wake_fx = true;
     bool bodies_rasterised = false;  // bodyCells may hold cells: bodies rasterised, or bodyCells uploaded
+    bool sprites_drawn = true;       // sprite layers 1 and 2 may hold pixels: the sprites ran since their last clear
 };
 
 // The cell-movement passes of one tick alone, as record_simulation records

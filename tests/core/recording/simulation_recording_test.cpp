@@ -357,6 +357,25 @@ TEST_F(SimulationRecording, EffectKernelsRunOverTheirGatesUnlessRequestsOrUpload
     }
 }
 
+// Sprite layer 0 is cleared every frame; layers 1 and 2, which only the
+// sprites draw into, after a frame whose sprites drew (and at the start).
+TEST_F(SimulationRecording, SpriteLayersOfTheSpritesAloneAreClearedOnlyAfterTheyDrew) {
+    struct Frame {
+        int32_t sprites;
+        bool cleared;  // layers 1 and 2
+    };
+    const Frame frames[] = {{0, true}, {0, false}, {3, false}, {0, true}, {0, false}};
+    for (size_t k = 0; k < std::size(frames); ++k) {
+        pc.ent_count = frames[k].sprites;
+        std::set<std::string> cleared;
+        for (const Command& f : record().of(Cmd::fill))
+            if (f.size == VK_WHOLE_SIZE) cleared.insert(f.dst);
+        EXPECT_EQ(cleared.count("spriteLayer0"), 1u) << "frame " << k;
+        EXPECT_EQ(cleared.count("spriteLayer1"), frames[k].cleared ? 1u : 0u) << "frame " << k;
+        EXPECT_EQ(cleared.count("spriteLayer2"), frames[k].cleared ? 1u : 0u) << "frame " << k;
+    }
+}
+
 // bodyCells is cleared before each raster, once more the tick after the last,
 // and in a tick that uploads into it; otherwise it holds nothing to clear.
 TEST_F(SimulationRecording, BodyCellsAreClearedOnlyWhenTheyMayHoldCells) {
